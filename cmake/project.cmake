@@ -1,0 +1,90 @@
+# Project-wide compile settings and the helpers every folder uses:
+#   qn_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+#   qn_test(<name> LABEL <label> SOURCES ... [DEPS ...] [TSAN] [ENV k=v ...])
+#   qn_bench(<name> SOURCES ... [DEPS ...])
+
+add_library(qn_options INTERFACE)
+target_include_directories(qn_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(qn_options INTERFACE -Wall -Wextra)
+if(QN_WERROR)
+  target_compile_options(qn_options INTERFACE -Werror)
+endif()
+
+if(QN_SANITIZE AND QN_TSAN)
+  message(FATAL_ERROR "QN_SANITIZE and QN_TSAN cannot be combined")
+endif()
+if(QN_SANITIZE)
+  set(QN_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_options(qn_options INTERFACE ${QN_SAN_FLAGS})
+  target_link_options(qn_options INTERFACE ${QN_SAN_FLAGS})
+  target_compile_definitions(qn_options INTERFACE QN_ASAN=1)
+endif()
+if(QN_TSAN)
+  set(QN_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(qn_options INTERFACE ${QN_SAN_FLAGS})
+  target_link_options(qn_options INTERFACE ${QN_SAN_FLAGS})
+  target_compile_definitions(qn_options INTERFACE QN_TSAN=1)
+endif()
+
+find_package(Threads REQUIRED)
+find_package(GTest)
+include(GoogleTest)
+
+function(qn_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC qn_options ${ARG_DEPS})
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
+endfunction()
+
+# Tests run each GoogleTest case as its own process (one CTest entry per case), so process-wide
+# state such as the settings store or the working folder never leaks from one case into the next.
+set(QN_TEST_ENV
+  SDL_VIDEODRIVER=offscreen
+  SDL_AUDIODRIVER=dummy
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1"
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
+  "QN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+  "QN_BINARY_DIR=${PROJECT_BINARY_DIR}")
+
+if(QN_TSAN)
+  add_custom_target(qn_tsan_tests)
+endif()
+
+function(qn_test name)
+  cmake_parse_arguments(ARG "TSAN" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  if(QN_TSAN AND NOT ARG_TSAN)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE qn_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  # One label per test: a list would not survive test discovery. "-tsan" marks the tests that the
+  # ThreadSanitizer pass runs; "ctest -L core" still selects them.
+  set(labels ${ARG_LABEL})
+  if(ARG_TSAN)
+    set(labels ${ARG_LABEL}-tsan)
+    if(QN_TSAN)
+      add_dependencies(qn_tsan_tests ${name})
+    endif()
+  endif()
+  # The environment travels as a launcher so that test discovery runs under it too.
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${QN_TEST_ENV};${ARG_ENV}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+function(qn_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE qn_options ${ARG_DEPS} benchmark::benchmark)
+endfunction()
