@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/base/format.h"
 
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -87,14 +88,15 @@ public:
                 if (precision && digits++ < 9) Put(c);
             }
         }
+        m_plain = m_length == 1;
         while (*length) Put(*length++);
         Put(conversion);
         m_text[m_length] = 0;
     }
 
     const char* Text() const { return m_text; }
-    // "%s" without flags, width or precision.
-    bool IsPlainText() const { return std::strcmp(m_text, "%s") == 0; }
+    // Nothing between "%" and the length modifier: no flags, width or precision.
+    bool IsPlain() const { return m_plain; }
 
 private:
     void Put(char c) {
@@ -103,7 +105,20 @@ private:
 
     char m_text[48];
     size_t m_length = 0;
+    bool m_plain = false;
 };
+
+// A plain conversion without the C library: the digits in the given base.
+template <typename T>
+TString Digits(T value, int base = 10, bool upper = false) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
+    if (upper) {
+        for (char* p = digits; p < end; ++p)
+            *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    }
+    return TString(digits, static_cast<int32_t>(end - digits));
+}
 
 struct TInteger {
     long long value;          // for d and i
@@ -112,8 +127,8 @@ struct TInteger {
 
 TString RenderInteger(const TStringFormatter& f, TInteger v) {
     const TString& directive = f.GetDirective();
-    uint32_t conversion = directive.CharAt(-1);
-    switch (conversion) {
+    const char* text = directive.CStr();
+    switch (text[directive.ByteLength() - 1]) {
         case 'n':
             return TString();
         case 'p': {
@@ -124,10 +139,16 @@ TString RenderInteger(const TStringFormatter& f, TInteger v) {
         case 'd':
         case 'i': {
             TPrintfSpec spec(directive, "ll");
+            if (spec.IsPlain()) return Digits(v.value);
             return TString::FormatPrintf(spec.Text(), v.value);
         }
         default: {
             TPrintfSpec spec(directive, "ll");
+            if (spec.IsPlain()) {
+                char conversion = text[directive.ByteLength() - 1];
+                int base = conversion == 'o' ? 8 : conversion == 'u' ? 10 : 16;
+                return Digits(v.bits, base, conversion == 'X');
+            }
             return TString::FormatPrintf(spec.Text(), v.bits);
         }
     }
@@ -144,7 +165,7 @@ TString RenderFloating(const TStringFormatter& f, double v) {
 
 TString RenderText(const TStringFormatter& f, const TString& text) {
     TPrintfSpec spec(f.GetDirective(), "");
-    if (spec.IsPlainText()) return text;
+    if (spec.IsPlain()) return text;
     return TString::FormatPrintf(spec.Text(), text.CStr());
 }
 
@@ -179,13 +200,6 @@ int TruncateToInt(double value) {
     return static_cast<int>(value);
 }
 
-template <typename T>
-TString Decimal(T value) {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return TString(digits, static_cast<int32_t>(result.ptr - digits));
-}
-
 // The rendering of an int, as the other types reuse it for their integer conversions.
 TString RenderInt(const TStringFormatter& f, int value) {
     return Render(
@@ -193,7 +207,7 @@ TString RenderInt(const TStringFormatter& f, int value) {
         [&] {
             return TInteger{value, static_cast<unsigned>(value)};
         },
-        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Decimal(value)); });
+        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Digits(value)); });
 }
 
 TString RenderAddress(const TStringFormatter& f, const void* value) {
@@ -230,7 +244,8 @@ bool TStringFormatter::ParseDirective(const TString& format, int32_t start) {
         if (AsciiIsDigit(next) && format.CharAt(percent + 2) == '%') {
             m_argument = static_cast<int32_t>(next - '0');
             m_directiveEnd = percent + 2;
-            m_directive = "%s";
+            static const TString kPositional("%s");
+            m_directive = kPositional;
             m_kind = kText;
             return true;
         }
@@ -246,6 +261,8 @@ bool TStringFormatter::ParseDirective(const TString& format, int32_t start) {
 
 bool TStringFormatter::NextDirective(const TString& format) {
     int32_t p = m_scanPosition;
+    // Room for the usual result at the start, rather than growing at every piece.
+    if (p == 0 && m_directiveEnd < 0) m_output.Reallocate(format.ByteLength() + 64);
     if (ParseDirective(format, p)) {
         if (m_scanPosition > p) AppendLiteral(format, p, m_scanPosition);
         if (m_argument < 0) m_argument = m_nextArgument++;
@@ -285,7 +302,7 @@ TString FormatArgument(const TStringFormatter& f, unsigned value) {
         [&] {
             return TInteger{value, value};
         },
-        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Decimal(value)); });
+        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Digits(value)); });
 }
 
 TString FormatArgument(const TStringFormatter& f, long value) {
@@ -294,7 +311,7 @@ TString FormatArgument(const TStringFormatter& f, long value) {
         [&] {
             return TInteger{value, static_cast<unsigned long>(value)};
         },
-        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Decimal(value)); });
+        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Digits(value)); });
 }
 
 TString FormatArgument(const TStringFormatter& f, unsigned long value) {
@@ -303,7 +320,7 @@ TString FormatArgument(const TStringFormatter& f, unsigned long value) {
         [&] {
             return TInteger{static_cast<long long>(value), value};
         },
-        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Decimal(value)); });
+        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Digits(value)); });
 }
 
 TString FormatArgument(const TStringFormatter& f, long long value) {
@@ -312,7 +329,7 @@ TString FormatArgument(const TStringFormatter& f, long long value) {
         [&] {
             return TInteger{value, static_cast<unsigned long long>(value)};
         },
-        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Decimal(value)); });
+        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Digits(value)); });
 }
 
 TString FormatArgument(const TStringFormatter& f, unsigned long long value) {
@@ -321,7 +338,7 @@ TString FormatArgument(const TStringFormatter& f, unsigned long long value) {
         [&] {
             return TInteger{static_cast<long long>(value), value};
         },
-        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Decimal(value)); });
+        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Digits(value)); });
 }
 
 TString FormatArgument(const TStringFormatter& f, unsigned char value) {

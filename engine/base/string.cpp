@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -16,59 +15,31 @@
 #include <new>
 #include <vector>
 
-#include "engine/base/tls.h"
+#include "engine/base/string_buffer.h"
 
 namespace QN50 {
 
-// The shared buffer. Its text lies right behind the record until the first growth moves it to a block
-// of its own. The counts are filled on demand by whichever thread asks; every writer writes the same
-// value, so relaxed atomics suffice. The cached position pair is only touched by the owner thread while
-// the buffer is shared (UseCacheHere).
-struct TString::TBuffer {
-    char* text;
-    std::atomic<int32_t> refs{1};
-    std::atomic<int32_t> chars{-1};  // code points; -1 = not counted yet
-    std::atomic<int32_t> bytes{-1};  // bytes before the terminator; -1 = not measured yet
-    int32_t capacity = 0;            // size of the text block, terminator included
-    int32_t cachedIndex = 0;
-    int32_t cachedOffset = 0;
-    uint64_t owner;
-    // 1 when every character is a lead byte followed by exactly its continuation bytes, 0 when not,
-    // -1 not checked yet. Only such text may be walked backwards, and only its counts may be summed:
-    // in other text a character cut short at the end would take in the bytes that follow it.
-    std::atomic<int8_t> wellFormed{-1};
+namespace string_internal {
 
-    char* InlineText() { return reinterpret_cast<char*>(this + 1); }
-};
-
-namespace {
-
-using TBuffer = TString::TBuffer;
-
-[[noreturn]] void OutOfMemory() {
+void OutOfMemory() {
     std::fputs("TString: out of memory\n", stderr);
     std::abort();
 }
 
-// Byte sizes are 32-bit; a text that would not fit is treated as an allocation failure.
-int32_t CheckedSize(int64_t size) {
-    if (size < 0 || size > INT32_MAX - 64) OutOfMemory();
-    return static_cast<int32_t>(size);
+int32_t BytesOf(TBuffer* b) {
+    int32_t n = b->bytes.load(std::memory_order_relaxed);
+    if (n < 0) {
+        n = CheckedSize(static_cast<int64_t>(std::strlen(b->text)));
+        b->bytes.store(n, std::memory_order_relaxed);
+    }
+    return n;
 }
 
-inline int LeadSize(uint8_t b) {
-    return b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-}
-inline bool IsContinuation(uint8_t b) {
-    return (b & 0xC0) == 0x80;
-}
+}  // namespace string_internal
 
-// One character forward from a non-zero byte; never passes the terminating zero.
-inline const char* StepChar(const char* p) {
-    int n = LeadSize(static_cast<uint8_t>(*p++));
-    while (--n > 0 && *p) ++p;
-    return p;
-}
+using namespace string_internal;
+
+namespace {
 
 // Walks up to n characters; returns the bytes passed and the characters actually passed.
 int32_t SpanChars(const char* text, int32_t n, int32_t* passed) {
@@ -94,10 +65,6 @@ int32_t ScanText(const char* text, bool* wellFormed) {
     }
     *wellFormed = ok;
     return count;
-}
-
-inline uint32_t FoldAscii(uint32_t c) {
-    return c >= 'A' && c <= 'Z' ? c + 32 : c;
 }
 
 TBuffer* NewBuffer(int32_t capacity) {
@@ -131,15 +98,6 @@ void Release(TBuffer* b) {
     std::free(b);
 }
 
-int32_t BytesOf(TBuffer* b) {
-    int32_t n = b->bytes.load(std::memory_order_relaxed);
-    if (n < 0) {
-        n = CheckedSize(static_cast<int64_t>(std::strlen(b->text)));
-        b->bytes.store(n, std::memory_order_relaxed);
-    }
-    return n;
-}
-
 int32_t CharsOf(TBuffer* b) {
     int32_t n = b->chars.load(std::memory_order_relaxed);
     if (n < 0) {
@@ -151,20 +109,10 @@ int32_t CharsOf(TBuffer* b) {
     return n;
 }
 
-int8_t WellFormedOf(TBuffer* b) {
-    return b->wellFormed.load(std::memory_order_relaxed);
-}
-
 // A character count that is the sum of two parts is only right when the first part ends complete.
 void SetJoinedCounts(TBuffer* b, int32_t chars1, int8_t wf1, int32_t chars2, int8_t wf2) {
     b->chars.store(chars1 >= 0 && chars2 >= 0 && wf1 == 1 ? chars1 + chars2 : -1, std::memory_order_relaxed);
     b->wellFormed.store(wf1 == 1 && wf2 == 1 ? 1 : -1, std::memory_order_relaxed);
-}
-
-// Normalising an index: negative counts from the end, still negative becomes 0.
-int32_t Normalise(int32_t index, int32_t length) {
-    if (index < 0) index = static_cast<int32_t>(std::max<int64_t>(0, int64_t{index} + length));
-    return index;
 }
 
 // The locale collation hook: the resolver waits in g_pendingResolver until the next comparison.
@@ -359,7 +307,7 @@ void TString::MakeWritable(int32_t capacity) {
 // The cached position pair of a shared buffer belongs to the thread that made the buffer; any other
 // thread first takes a private copy. A buffer held by this string alone may be used directly.
 void TString::UseCacheHere() const {
-    if (!m_buf || m_buf->owner == GetCurrentThreadIdentity()) return;
+    if (!m_buf || m_buf->owner == ThisThread()) return;
     if (m_buf->refs.load(std::memory_order_acquire) > 1) {
         const_cast<TString*>(this)->MakeWritable(0);
     }
@@ -420,7 +368,25 @@ bool TString::IsAscii() const {
 
 int32_t TString::ByteOffset(int32_t index) const {
     if (!m_buf || index <= 0) return 0;
-    UseCacheHere();
+    if (m_buf->owner != ThisThread()) UseCacheHere();
+    TBuffer* b = m_buf;
+    // Walking on by one character is the common case (layout, markup scans): keep it short.
+    const int32_t c = b->cachedIndex;
+    if (index == c) return b->cachedOffset;
+    if (index == c + 1) {
+        const char* at = b->text + b->cachedOffset;
+        if (!*at) return b->cachedOffset;
+        int32_t offset = static_cast<int32_t>(StepChar(at) - b->text);
+        b->cachedIndex = index;
+        b->cachedOffset = offset;
+        return offset;
+    }
+    return WalkTo(index);
+}
+
+// ByteOffset from the cached pair (c, o): forwards from it, backwards from it when the index lies in its
+// upper half and the text can be walked backwards, otherwise forwards from the start.
+int32_t TString::WalkTo(int32_t index) const {
     TBuffer* b = m_buf;
     const char* text = b->text;
     int32_t c = b->cachedIndex, o = b->cachedOffset;
@@ -429,11 +395,9 @@ int32_t TString::ByteOffset(int32_t index) const {
         offset = o + SpanChars(text + o, index - c, &reached);
         reached += c;
     } else if (index > c / 2 && WellFormed()) {
-        offset = o;
-        for (int32_t k = c - index; k > 0; --k) {
-            --offset;
-            while (offset > 0 && IsContinuation(static_cast<uint8_t>(text[offset]))) --offset;
-        }
+        const char* p = text + o;
+        for (int32_t k = c - index; k > 0; --k) p = StepBack(text, p);
+        offset = static_cast<int32_t>(p - text);
         reached = index;
     } else {
         offset = SpanChars(text, index, &reached);
@@ -627,47 +591,6 @@ void TString::ToLower() {
     }
 }
 
-void TString::Replace(const TString& searched, const TString& replacement, TStringSearchFlags flags,
-                      int32_t start) {
-    if (searched.IsEmpty() || IsEmpty()) return;
-    TString needle(searched), insert(replacement);  // either may share this string's buffer
-    MakeWritable(0);
-    // The replacement goes where the match starts, so the index after it is no use here.
-    flags = static_cast<TStringSearchFlags>(flags & ~kSearchIndexAfter);
-    const bool backward = flags & kSearchBackward;
-    const int32_t needleChars = needle.Length();
-    const int32_t insertBytes = insert.ByteLength();
-    const int32_t insertChars = insert.Length();
-    const bool insertComplete = insert.WellFormed();
-    int32_t from = start;
-    for (;;) {
-        int32_t match = Find(needle, from, flags);
-        if (match < 0) break;
-        int32_t at = ByteOffset(match);
-        int32_t end = ByteOffset(match + needleChars);
-        int32_t n = BytesOf(m_buf);
-        int32_t diff = insertBytes - (end - at);
-        MakeWritable(CheckedSize(int64_t{n} + diff + 1));
-        TBuffer* b = m_buf;
-        std::memmove(b->text + at + insertBytes, b->text + end, static_cast<size_t>(n - end) + 1);
-        std::memcpy(b->text + at, insert.CStr(), static_cast<size_t>(insertBytes));
-        b->bytes.store(n + diff, std::memory_order_relaxed);
-        int32_t chars = b->chars.load(std::memory_order_relaxed);
-        b->chars.store(chars >= 0 && insertComplete ? chars - needleChars + insertChars : -1,
-                       std::memory_order_relaxed);
-        if (!(WellFormedOf(b) == 1 && insertComplete)) b->wellFormed.store(-1, std::memory_order_relaxed);
-        b->cachedIndex = match;
-        b->cachedOffset = at;
-        if (!(flags & kSearchAll)) break;
-        if (backward) {
-            if (match == 0) break;  // -1 would be read as "from the end" and start over
-            from = match - 1;
-        } else {
-            from = match + insertChars;
-        }
-    }
-}
-
 // ---- formatting ----
 
 TString TString::FormatV(const char* format, va_list args) {
@@ -695,176 +618,6 @@ TString TString::FormatPrintf(const char* format, ...) {
     TString result = FormatV(format, args);
     va_end(args);
     return result;
-}
-
-// ---- searching ----
-
-// The first position of a search; may be -1 (nothing to search) or Length() (forward past the end).
-int32_t TString::SearchStart(int32_t start, bool backward) const {
-    int32_t length = Length();
-    int32_t pos;
-    if (start == kDefaultStart) {
-        pos = backward ? length - 1 : 0;
-    } else {
-        pos = std::min(Normalise(start, length), length);
-    }
-    if (backward && pos >= length) pos = length - 1;
-    return pos;
-}
-
-bool TString::MatchAt(const char* at, const TString& needle, bool ignoreCase) const {
-    if (!ignoreCase) return std::strncmp(at, needle.CStr(), static_cast<size_t>(needle.ByteLength())) == 0;
-    const char* q = needle.CStr();
-    while (*q) {
-        if (!*at) return false;
-        if (FoldAscii(Utf8Decode(at)) != FoldAscii(Utf8Decode(q))) return false;
-        at = StepChar(at);
-        q = StepChar(q);
-    }
-    return true;
-}
-
-int32_t TString::Find(const TString& needle, int32_t start, TStringSearchFlags flags) const {
-    if (IsEmpty()) return -1;
-    UseCacheHere();
-    const bool backward = flags & kSearchBackward;
-    const bool anchored = flags & kSearchAnchored;
-    const bool ignoreCase = flags & kSearchIgnoreCase;
-    const int32_t length = Length();
-    int32_t pos = SearchStart(start, backward);
-    if (pos < 0 || pos >= length) return -1;
-    if (needle.IsEmpty()) return pos;
-    const int32_t needleChars = needle.Length();
-    const int32_t after = (flags & kSearchIndexAfter) ? needleChars : 0;
-    const int32_t last = length - needleChars;  // the last position where the needle fits
-    if (last < 0) return -1;
-    if (!backward) {
-        if (pos > last) return -1;
-        const char* p = m_buf->text + ByteOffset(pos);
-        for (int32_t i = pos; i <= last; ++i, p = StepChar(p)) {
-            if (MatchAt(p, needle, ignoreCase)) return i + after;
-            if (anchored) break;
-        }
-        return -1;
-    }
-    if (pos > last) {
-        if (anchored) return -1;
-        pos = last;
-    }
-    if (anchored) return MatchAt(m_buf->text + ByteOffset(pos), needle, ignoreCase) ? pos + after : -1;
-    if (WellFormed()) {
-        const char* text = m_buf->text;
-        const char* p = text + ByteOffset(pos);
-        for (int32_t i = pos;; --i) {
-            if (MatchAt(p, needle, ignoreCase)) return i + after;
-            if (i == 0) return -1;
-            do --p;
-            while (p > text && IsContinuation(static_cast<uint8_t>(*p)));
-        }
-    }
-    // Text that cannot be walked backwards: walk forwards and keep the last match.
-    int32_t found = -1;
-    const char* p = m_buf->text;
-    for (int32_t i = 0; i <= pos; ++i, p = StepChar(p)) {
-        if (MatchAt(p, needle, ignoreCase)) found = i;
-    }
-    return found < 0 ? -1 : found + after;
-}
-
-int32_t TString::FindChar(uint32_t codePoint, int32_t start, TStringSearchFlags flags) const {
-    const bool ignoreCase = flags & kSearchIgnoreCase;
-    const bool backward = flags & kSearchBackward;
-    const bool anchored = flags & kSearchAnchored;
-    const int32_t after = (flags & kSearchIndexAfter) ? 1 : 0;
-    if (IsEmpty()) return -1;
-    UseCacheHere();
-    const int32_t length = Length();
-    int32_t pos = SearchStart(start, backward);
-    if (pos < 0 || pos >= length) return -1;
-    if (ignoreCase) codePoint = FoldAscii(codePoint);
-    auto matches = [&](const char* p) {
-        uint32_t c = Utf8Decode(p);
-        return (ignoreCase ? FoldAscii(c) : c) == codePoint;
-    };
-    const char* text = m_buf->text;
-    if (!backward || anchored) {
-        const char* p = text + ByteOffset(pos);
-        for (int32_t i = pos; i < length; ++i, p = StepChar(p)) {
-            if (matches(p)) return i + after;
-            if (anchored) break;
-        }
-        return -1;
-    }
-    if (WellFormed()) {
-        const char* p = text + ByteOffset(pos);
-        for (int32_t i = pos;; --i) {
-            if (matches(p)) return i + after;
-            if (i == 0) return -1;
-            do --p;
-            while (p > text && IsContinuation(static_cast<uint8_t>(*p)));
-        }
-    }
-    int32_t found = -1;
-    const char* p = text;
-    for (int32_t i = 0; i <= pos; ++i, p = StepChar(p)) {
-        if (matches(p)) found = i;
-    }
-    return found < 0 ? -1 : found + after;
-}
-
-int32_t TString::FindFirstOf(const TString& set, int32_t start) const {
-    if (IsEmpty() || set.IsEmpty()) return -1;
-    UseCacheHere();
-    const int32_t length = Length();
-    int32_t pos = start == kDefaultStart ? 0 : Normalise(start, length);
-    if (pos >= length) return -1;
-    // ASCII members in a bit table, the rest in a sorted list.
-    uint64_t ascii[2] = {0, 0};
-    std::vector<uint32_t> others;
-    for (const char* q = set.CStr(); *q; q = StepChar(q)) {
-        uint32_t c = Utf8Decode(q);
-        if (c < 128) {
-            ascii[c >> 6] |= uint64_t{1} << (c & 63);
-        } else {
-            others.push_back(c);
-        }
-    }
-    std::sort(others.begin(), others.end());
-    const char* p = m_buf->text + ByteOffset(pos);
-    for (int32_t i = pos; i < length; ++i, p = StepChar(p)) {
-        uint32_t c = Utf8Decode(p);
-        bool hit =
-            c < 128 ? (ascii[c >> 6] >> (c & 63)) & 1 : std::binary_search(others.begin(), others.end(), c);
-        if (hit) return i;
-    }
-    return -1;
-}
-
-// ---- numbers ----
-
-// The text from a character index on, for the number readers.
-const char* TString::TextFrom(int32_t index) const {
-    int32_t offset = ByteOffset(index < 0 ? Normalise(index, Length()) : index);
-    return m_buf->text + offset;
-}
-
-int TString::ToInt(int32_t index) const {
-    return IsEmpty() ? 0 : std::atoi(TextFrom(index));
-}
-
-uint32_t TString::ToUnsigned(int32_t index, int base) const {
-    if (IsEmpty()) return 0;
-    unsigned long value = std::strtoul(TextFrom(index), nullptr, base);
-    // 32-bit rules: a negated value whose size fits wraps, anything larger saturates.
-    if (value <= UINT32_MAX || -value <= UINT32_MAX) return static_cast<uint32_t>(value);
-    return UINT32_MAX;
-}
-
-float TString::ToFloat(int32_t index) const {
-    if (IsEmpty()) return 0.0f;
-    double value = std::atof(TextFrom(index));
-    if (std::isfinite(value) && std::fabs(value) > FLT_MAX) return value > 0 ? HUGE_VALF : -HUGE_VALF;
-    return static_cast<float>(value);
 }
 
 }  // namespace QN50

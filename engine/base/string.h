@@ -139,10 +139,12 @@ private:
 
     void MakeWritable(int32_t capacity);
     void UseCacheHere() const;
+    int32_t WalkTo(int32_t index) const;
     bool WellFormed() const;
     int32_t SearchStart(int32_t start, bool backward) const;
     bool MatchAt(const char* at, const TString& needle, bool ignoreCase) const;
     const char* TextFrom(int32_t index) const;
+    void Remember(int32_t index, const char* at) const;
     void AfterInsert(int32_t byteOffset, int32_t oldBytes, const TString& inserted);
 
     friend TString operator+(const TString& a, const TString& b);
