@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace QN50 {
 
@@ -114,8 +115,9 @@ TString Digits(T value, int base = 10, bool upper = false) {
     char digits[24];
     char* end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
     if (upper) {
-        for (char* p = digits; p < end; ++p)
+        for (char* p = digits; p < end; ++p) {
             *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        }
     }
     return TString(digits, static_cast<int32_t>(end - digits));
 }
@@ -188,8 +190,12 @@ TString Render(const TStringFormatter& f, FCharacter character, FInteger integer
 }
 
 // A value as a code point; values that are no code point render nothing.
-TString CodePoint(long long value) {
-    return value < 0 || value > 0x10FFFF ? TString() : TString(static_cast<uint32_t>(value));
+template <typename T>
+TString CodePoint(T value) {
+    if constexpr (std::is_signed_v<T>) {
+        if (value < 0) return TString();
+    }
+    return value > 0x10FFFF ? TString() : TString(static_cast<uint32_t>(value));
 }
 
 // Floating values as integers: truncated toward zero, held to the int range (NaN gives 0).
@@ -200,12 +206,16 @@ int TruncateToInt(double value) {
     return static_cast<int>(value);
 }
 
-// The rendering of an int, as the other types reuse it for their integer conversions.
-TString RenderInt(const TStringFormatter& f, int value) {
+// The rendering of an integer type. Unsigned conversions see the value in the unsigned type of its own
+// width, so an int -1 prints as ffffffff with "%x", as it always did.
+template <typename T>
+TString RenderIntegral(const TStringFormatter& f, T value) {
+    using TUnsigned = std::make_unsigned_t<T>;
     return Render(
         f, [&] { return CodePoint(value); },
         [&] {
-            return TInteger{value, static_cast<unsigned>(value)};
+            return TInteger{static_cast<long long>(value),
+                            static_cast<unsigned long long>(static_cast<TUnsigned>(value))};
         },
         [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Digits(value)); });
 }
@@ -293,52 +303,27 @@ void TStringFormatter::AppendLiteral(const TString& format, int32_t from, int32_
 // ---- the argument types ----
 
 TString FormatArgument(const TStringFormatter& f, int value) {
-    return RenderInt(f, value);
+    return RenderIntegral(f, value);
 }
 
 TString FormatArgument(const TStringFormatter& f, unsigned value) {
-    return Render(
-        f, [&] { return CodePoint(value); },
-        [&] {
-            return TInteger{value, value};
-        },
-        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Digits(value)); });
+    return RenderIntegral(f, value);
 }
 
 TString FormatArgument(const TStringFormatter& f, long value) {
-    return Render(
-        f, [&] { return CodePoint(value); },
-        [&] {
-            return TInteger{value, static_cast<unsigned long>(value)};
-        },
-        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Digits(value)); });
+    return RenderIntegral(f, value);
 }
 
 TString FormatArgument(const TStringFormatter& f, unsigned long value) {
-    return Render(
-        f, [&] { return CodePoint(value > 0x10FFFF ? -1 : static_cast<long long>(value)); },
-        [&] {
-            return TInteger{static_cast<long long>(value), value};
-        },
-        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Digits(value)); });
+    return RenderIntegral(f, value);
 }
 
 TString FormatArgument(const TStringFormatter& f, long long value) {
-    return Render(
-        f, [&] { return CodePoint(value); },
-        [&] {
-            return TInteger{value, static_cast<unsigned long long>(value)};
-        },
-        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Digits(value)); });
+    return RenderIntegral(f, value);
 }
 
 TString FormatArgument(const TStringFormatter& f, unsigned long long value) {
-    return Render(
-        f, [&] { return CodePoint(value > 0x10FFFF ? -1 : static_cast<long long>(value)); },
-        [&] {
-            return TInteger{static_cast<long long>(value), value};
-        },
-        [&] { return static_cast<double>(value); }, [&] { return RenderText(f, Digits(value)); });
+    return RenderIntegral(f, value);
 }
 
 TString FormatArgument(const TStringFormatter& f, unsigned char value) {
@@ -346,14 +331,7 @@ TString FormatArgument(const TStringFormatter& f, unsigned char value) {
 }
 
 TString FormatArgument(const TStringFormatter& f, float value) {
-    return Render(
-        f, [&] { return CodePoint(TruncateToInt(value)); },
-        [&] {
-            int v = TruncateToInt(value);
-            return TInteger{v, static_cast<unsigned>(v)};
-        },
-        [&] { return static_cast<double>(value); },
-        [&] { return RenderText(f, TString::FormatPrintf("%f", static_cast<double>(value))); });
+    return FormatArgument(f, static_cast<double>(value));  // every float is exactly a double
 }
 
 TString FormatArgument(const TStringFormatter& f, double value) {
@@ -382,7 +360,7 @@ TString FormatArgument(const TStringFormatter& f, const char* value) {
         case TStringFormatter::kCharacter:
             return CodePoint(Utf8Decode(text));
         case TStringFormatter::kInteger:
-            return RenderInt(f, std::atoi(text));
+            return RenderIntegral(f, std::atoi(text));
         case TStringFormatter::kFloating:
         case TStringFormatter::kLongFloating:
             return RenderFloating(f, TString(text).ToFloat());
@@ -397,7 +375,7 @@ TString FormatArgument(const TStringFormatter& f, const TString& value) {
         case TStringFormatter::kCharacter:
             return CodePoint(value.CharAt(0));
         case TStringFormatter::kInteger:
-            return RenderInt(f, value.ToInt());
+            return RenderIntegral(f, value.ToInt());
         case TStringFormatter::kFloating:
         case TStringFormatter::kLongFloating:
             return RenderFloating(f, value.ToFloat());

@@ -8,14 +8,23 @@ namespace QN50 {
 
 // ---- vectors ----
 
+namespace {
+
+template <typename TVec>
+TVec& DivideByLength(TVec& v) {
+    float length = v.Length();
+    if (length != 0.0f) v /= length;  // a zero vector stays as it is
+    return v;
+}
+
+}  // namespace
+
 float TVec3::Length() const {
     return std::sqrt(Dot(*this, *this));
 }
 
 TVec3& TVec3::Normalize() {
-    float length = Length();
-    if (length != 0.0f) *this /= length;
-    return *this;
+    return DivideByLength(*this);
 }
 
 float TVec4::Length() const {
@@ -23,9 +32,7 @@ float TVec4::Length() const {
 }
 
 TVec4& TVec4::Normalize() {
-    float length = Length();
-    if (length != 0.0f) *this /= length;
-    return *this;
+    return DivideByLength(*this);
 }
 
 TVec4 Cross(const TVec4& a, const TVec4& b, const TVec4& c) {

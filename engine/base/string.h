@@ -131,7 +131,7 @@ public:
     uint32_t ToUnsigned(int32_t index = 0, int base = 10) const;
     float ToFloat(int32_t index = 0) const;
 
-    // The shared buffer record; defined in string.cpp.
+    // The shared buffer record (engine/base/string_buffer.h, private to the string sources).
     struct TBuffer;
 
 private:

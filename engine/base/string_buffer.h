@@ -3,6 +3,7 @@
 // sources include this.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -23,7 +24,7 @@ struct TString::TBuffer {
     int32_t capacity = 0;            // size of the text block, terminator included
     int32_t cachedIndex = 0;
     int32_t cachedOffset = 0;
-    uint64_t owner;
+    uint64_t owner;  // GetCurrentThreadIdentity() of the thread that made the buffer
     // 1 when every character is a lead byte followed by exactly its continuation bytes, 0 when not,
     // -1 not checked yet. Only such text may be walked backwards, and only its counts may be summed:
     // in other text a character cut short at the end would take in the bytes that follow it.

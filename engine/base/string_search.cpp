@@ -274,8 +274,9 @@ void TString::Replace(const TString& searched, const TString& replacement, TStri
         int32_t diff = insertBytes - (end - at);
         MakeWritable(CheckedSize(int64_t{n} + diff + 1));
         TBuffer* b = m_buf;
-        if (diff != 0)
+        if (diff != 0) {
             std::memmove(b->text + at + insertBytes, b->text + end, static_cast<size_t>(n - end) + 1);
+        }
         std::memcpy(b->text + at, insert.CStr(), static_cast<size_t>(insertBytes));
         b->bytes.store(n + diff, std::memory_order_relaxed);
         int32_t chars = b->chars.load(std::memory_order_relaxed);

@@ -10,18 +10,11 @@ using namespace QN50;
 
 namespace {
 
-std::vector<int> Forward(const TKvList<int>& list) {
+// The elements in walking order: first to last, or last to first with the reverse iterators.
+std::vector<int> Walk(const TKvList<int>& list, bool reverse = false) {
     std::vector<int> out;
-    auto it = list.GetIterator();
-    auto end = list.GetEndIterator();
-    for (; !it->Equals(*end); it->Next()) out.push_back(*it->Get());
-    return out;
-}
-
-std::vector<int> Backward(const TKvList<int>& list) {
-    std::vector<int> out;
-    auto it = list.GetReverseIterator();
-    auto end = list.GetReverseEndIterator();
+    auto it = reverse ? list.GetReverseIterator() : list.GetIterator();
+    auto end = reverse ? list.GetReverseEndIterator() : list.GetEndIterator();
     for (; !it->Equals(*end); it->Next()) out.push_back(*it->Get());
     return out;
 }
@@ -49,8 +42,8 @@ TYPED_TEST(KvListTest, EmptyList) {
 TYPED_TEST(KvListTest, WalkInsertEraseAppend) {
     TypeParam list;
     for (int v : {1, 2, 3}) EXPECT_TRUE(list.PushBack(v));
-    EXPECT_EQ(Forward(list), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(Backward(list), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(Walk(list), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Walk(list, true), (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(list.GetFirst(), 1);
     EXPECT_EQ(list.GetLast(), 3);
     list.GetLast() = 4;
@@ -58,7 +51,7 @@ TYPED_TEST(KvListTest, WalkInsertEraseAppend) {
     EXPECT_TRUE(list.Insert(*list.GetEndIterator(), 5));      // appends
     EXPECT_TRUE(list.Insert(*list.GetIterator(), 0));         // prepends
     EXPECT_TRUE(list.Insert(*list.GetReverseIterator(), 6));  // after the last element
-    EXPECT_EQ(Forward(list), (std::vector<int>{0, 1, 2, 4, 5, 6}));
+    EXPECT_EQ(Walk(list), (std::vector<int>{0, 1, 2, 4, 5, 6}));
 
     // Next gives the element it left; Prev steps back; Clone keeps the position.
     auto it = list.GetIterator();
@@ -73,7 +66,7 @@ TYPED_TEST(KvListTest, WalkInsertEraseAppend) {
     auto reverse = list.GetReverseIterator();
     reverse->Next();
     EXPECT_TRUE(list.Erase(*reverse));  // removes 5
-    EXPECT_EQ(Forward(list), (std::vector<int>{0, 1, 4, 6}));
+    EXPECT_EQ(Walk(list), (std::vector<int>{0, 1, 4, 6}));
 
     // An iterator of another list is refused.
     TypeParam other;
@@ -84,10 +77,10 @@ TYPED_TEST(KvListTest, WalkInsertEraseAppend) {
 
     TypeParam empty;
     EXPECT_TRUE(empty.Append(list));
-    EXPECT_EQ(Forward(empty), Forward(list));
-    EXPECT_EQ(Forward(list), (std::vector<int>{0, 1, 4, 6}));
+    EXPECT_EQ(Walk(empty), Walk(list));
+    EXPECT_EQ(Walk(list), (std::vector<int>{0, 1, 4, 6}));
     EXPECT_TRUE(list.Append(list));  // appending a list to itself doubles it once
-    EXPECT_EQ(Forward(list), (std::vector<int>{0, 1, 4, 6, 0, 1, 4, 6}));
+    EXPECT_EQ(Walk(list), (std::vector<int>{0, 1, 4, 6, 0, 1, 4, 6}));
     EXPECT_TRUE(list.Clear());
     EXPECT_TRUE(list.IsEmpty());
 }
@@ -121,9 +114,9 @@ TEST(KvVectorList, RefusesFrontOperationsAndSort) {
     EXPECT_FALSE(list.PushFront(9));
     EXPECT_FALSE(list.PopFront());
     EXPECT_FALSE(list.Sort());
-    EXPECT_EQ(Forward(list), (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(Walk(list), (std::vector<int>{3, 1, 2}));
     EXPECT_TRUE(list.PopBack());
-    EXPECT_EQ(Forward(list), (std::vector<int>{3, 1}));
+    EXPECT_EQ(Walk(list), (std::vector<int>{3, 1}));
 }
 
 TEST(KvLinkList, HoldsSharedPointersWithoutOwningMore) {
