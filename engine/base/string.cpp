@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/base/identity.h"
 #include "engine/base/string_buffer.h"
 
 namespace QN50 {
@@ -116,7 +117,9 @@ void SetJoinedCounts(TBuffer* b, int32_t chars1, int8_t wf1, int32_t chars2, int
 }
 
 // The locale collation hook: the resolver waits in g_pendingResolver until the next comparison.
-std::atomic<TCollateResolver> g_pendingResolver{nullptr};
+// It starts out as the lookup of the optional collation library (engine/base/identity.h), so the first
+// comparison of the process looks for it.
+std::atomic<TCollateResolver> g_pendingResolver{&ResolveLocaleCollation};
 std::atomic<TCollateFunction> g_collate{nullptr};
 std::mutex g_collateMutex;
 

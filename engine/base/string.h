@@ -161,7 +161,8 @@ using TCollateFunction = int (*)(const char* a, const char* b);
 using TCollateResolver = TCollateFunction (*)();
 // Sets how the locale collation is found. The resolver is called once, at the next comparison of two
 // non-empty strings, and the function it returns (null for none) then decides every such comparison.
-// Null goes back to the built-in order (bytes as unsigned values, or ASCII case folded).
+// Null goes back to the built-in order (bytes as unsigned values, or ASCII case folded). The process starts
+// with ResolveLocaleCollation (engine/base/identity.h), which looks for the collation library.
 void SetCollateResolver(TCollateResolver resolver);
 
 // UTF-8 helpers. Every walk stops at the terminating zero: a sequence cut short by it counts as one
