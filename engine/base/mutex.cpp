@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 
+#include "engine/base/format.h"
 #include "engine/base/tls.h"
 
 namespace QN50 {
@@ -19,15 +19,15 @@ std::atomic<uint32_t> g_mutexNumber{0};
 // that already holds it only counts. Threads that find it taken sleep on the condition variable; a
 // thread that frees it wakes one of them when there are any.
 struct TMutex::THandle {
-    char name[32];
+    TString name;
     std::mutex guard;
     std::condition_variable freed;
     std::atomic<int32_t> waiters{0};
 };
 
 TMutex::TMutex() : m_handle(std::make_unique<THandle>()) {
-    std::snprintf(m_handle->name, sizeof(m_handle->name), "TarnwickMutex.%08x",
-                  g_mutexNumber.fetch_add(1, std::memory_order_relaxed));
+    m_handle->name =
+        FormatString("TarnwickMutex.%08x", g_mutexNumber.fetch_add(1, std::memory_order_relaxed));
 }
 
 TMutex::~TMutex() = default;
@@ -88,7 +88,7 @@ bool TMutex::IsHeldByCurrentThread() const {
     return m_ownerIdentity.load(std::memory_order_relaxed) == GetCurrentThreadIdentity();
 }
 
-const char* TMutex::GetName() const {
+TString TMutex::GetName() const {
     return m_handle->name;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/base/string.h"
+
 namespace QN50 {
 
 // Timeout value for a wait without limit.
@@ -35,8 +37,7 @@ public:
     // True when the calling thread holds the lock. Decided on the thread's own identity, so a thread the
     // engine did not start (engine index 0) is never taken for the main thread.
     bool IsHeldByCurrentThread() const;
-    // Valid as long as the lock exists.
-    const char* GetName() const;
+    TString GetName() const;
 
     // Hands every hold of the calling thread back and returns how many it had (0 when it holds none); a
     // caller about to wait for another thread that needs this lock uses it, then RelockAll with the count.

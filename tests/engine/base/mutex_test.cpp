@@ -114,9 +114,9 @@ TEST(Mutex, HandBackAndRetakeAllHolds) {
 
 TEST(Mutex, NamesAreUnique) {
     TMutex a, b;
-    EXPECT_STRNE(a.GetName(), b.GetName());
-    EXPECT_EQ(std::strncmp(a.GetName(), "TarnwickMutex.", 14), 0);
-    EXPECT_EQ(std::strlen(a.GetName()), 14u + 8u);
+    EXPECT_NE(a.GetName(), b.GetName());
+    EXPECT_EQ(std::strncmp(a.GetName().CStr(), "TarnwickMutex.", 14), 0);
+    EXPECT_EQ(a.GetName().ByteLength(), 14 + 8);
 }
 
 TEST(MutexLock, HoldsUntilUnlockOrScopeEnd) {
