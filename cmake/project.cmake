@@ -27,6 +27,9 @@ if(QN_TSAN)
 endif()
 
 find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+# PUC Lua 5.1 (see DESIGN: table order, # on holes and bytecode are those of 5.1).
+pkg_check_modules(Lua51 REQUIRED IMPORTED_TARGET GLOBAL lua5.1)
 find_package(GTest)
 include(GoogleTest)
 
