@@ -11,7 +11,7 @@ struct TLuaFiberCore;
 
 // Every fiber-backed coroutine gets at least this much C stack (pages are committed only when touched).
 // Engine work runs inside coroutines - image decoding, driver calls, XML, the log - and a coroutine may
-// nest Lua's full 200 levels of C calls; far smaller sizes overflow.
+// nest Lua's full 200 levels of C calls; the 50000 bytes scripts ask for are far too few.
 constexpr size_t kLuaFiberStackSize = 1024 * 1024;
 
 // One Lua coroutine and the back end that runs it.
