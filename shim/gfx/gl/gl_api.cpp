@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#include "shim/gfx/gl/gl_api.h"
+
+#include <SDL2/SDL.h>
+
+namespace shim::gfx {
+
+bool TGlApi::Load(std::string* missing) {
+    bool ok = true;
+#define QN_GL_LOAD(name)                                                                        \
+    name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress("gl" #name));                 \
+    if (name == nullptr) {                                                                      \
+        ok = false;                                                                             \
+        if (missing != nullptr) *missing += (missing->empty() ? "gl" : ", gl") + std::string(#name); \
+    }
+    QN_GL_FUNCTIONS(QN_GL_LOAD)
+#undef QN_GL_LOAD
+    ProvokingVertex = reinterpret_cast<decltype(ProvokingVertex)>(SDL_GL_GetProcAddress("glProvokingVertex"));
+    return ok;
+}
+
+}  // namespace shim::gfx

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "shim/gfx/device.h"
+#include "shim/gfx/gl/gl_context.h"
+#include "shim/gfx/gl/gl_resources.h"
+#include "shim/gfx/state_block.h"
+
+namespace shim::gfx {
+
+class TGlDevice;
+
+// Handles the device gives out for declarations and the built-in programs.
+class TGlDeclaration final : public IGfxVertexDeclaration {
+public:
+    TGlDeclaration(const TGlDevice* owner, const TGfxVertexLayout& layout) : owner(owner), layout(layout) {}
+    const TGlDevice* owner;
+    TGfxVertexLayout layout;
+};
+
+class TGlVertexShader final : public IGfxVertexShader {
+public:
+    TGlVertexShader(const TGlDevice* owner, GLuint name) : owner(owner), name(name) {}
+    const TGlDevice* owner;
+    GLuint name;
+};
+
+class TGlPixelShader final : public IGfxPixelShader {
+public:
+    TGlPixelShader(const TGlDevice* owner, GLuint name) : owner(owner), name(name) {}
+    const TGlDevice* owner;
+    GLuint name;
+};
+
+// The Direct3D 9-shaped device over an OpenGL 2.1 compatibility context. States are recorded as set and
+// turned into GL state at each draw through the tracked-state cache. How the conventions meet:
+//  * storage: every target, the back buffer included, is a framebuffer object whose GL row 0 is the
+//    device's top row, so viewports, scissor rectangles, locks and read-backs pass unchanged; Present
+//    turns the picture the right way up for the window;
+//  * projection: the device projection is followed by y' = -y, z' = 2z - w and a shift of half a pixel
+//    (+1/W in x, +1/H in y), which puts pixel centres on integer coordinates as the device defines them;
+//  * winding: with y turned, a triangle clockwise on the device's screen is counter-clockwise for GL, so
+//    culling clockwise triangles culls GL front faces.
+class TGlDevice final : public IGfxDevice {
+public:
+    // Builds the device on the system's context; `message` says why when it returns null.
+    static std::shared_ptr<TGlDevice> Create(std::shared_ptr<TGlShared> shared, const TGfxCaps& caps,
+                                             const TGfxPresentParams& params, std::string* message);
+    ~TGlDevice() override;
+
+    // IGfxStateDevice
+    HRESULT SetRenderState(TGfxRenderStateType state, uint32_t value) override;
+    HRESULT GetRenderState(TGfxRenderStateType state, uint32_t* value) override;
+    HRESULT SetTextureStageState(uint32_t stage, TGfxTextureStageStateType type, uint32_t value) override;
+    HRESULT GetTextureStageState(uint32_t stage, TGfxTextureStageStateType type, uint32_t* value) override;
+    HRESULT SetSamplerState(uint32_t sampler, TGfxSamplerStateType type, uint32_t value) override;
+    HRESULT GetSamplerState(uint32_t sampler, TGfxSamplerStateType type, uint32_t* value) override;
+    HRESULT SetTexture(uint32_t stage, std::shared_ptr<IGfxBaseTexture> texture) override;
+    HRESULT GetTexture(uint32_t stage, std::shared_ptr<IGfxBaseTexture>* texture) override;
+    HRESULT SetTransform(TGfxTransformStateType state, const TGfxMatrix& matrix) override;
+    HRESULT GetTransform(TGfxTransformStateType state, TGfxMatrix* matrix) override;
+    HRESULT SetLight(uint32_t index, const TGfxLight& light) override;
+    HRESULT GetLight(uint32_t index, TGfxLight* light) override;
+    HRESULT LightEnable(uint32_t index, bool enable) override;
+    HRESULT GetLightEnable(uint32_t index, bool* enable) override;
+    HRESULT SetMaterial(const TGfxMaterial& material) override;
+    HRESULT GetMaterial(TGfxMaterial* material) override;
+    HRESULT SetViewport(const TGfxViewport& viewport) override;
+    HRESULT GetViewport(TGfxViewport* viewport) override;
+    HRESULT SetScissorRect(const TGfxRect& rect) override;
+    HRESULT GetScissorRect(TGfxRect* rect) override;
+    HRESULT SetFVF(uint32_t fvf) override;
+    HRESULT GetFVF(uint32_t* fvf) override;
+    HRESULT CreateVertexDeclaration(const TGfxVertexElement* elements,
+                                    std::shared_ptr<IGfxVertexDeclaration>* declaration) override;
+    HRESULT SetVertexDeclaration(std::shared_ptr<IGfxVertexDeclaration> declaration) override;
+    HRESULT CreateVertexShader(TGfxShaderProgram program, std::shared_ptr<IGfxVertexShader>* shader) override;
+    HRESULT CreatePixelShader(TGfxShaderProgram program, std::shared_ptr<IGfxPixelShader>* shader) override;
+    HRESULT SetVertexShader(std::shared_ptr<IGfxVertexShader> shader) override;
+    HRESULT SetPixelShader(std::shared_ptr<IGfxPixelShader> shader) override;
+    HRESULT SetVertexShaderConstantF(uint32_t startRegister, const float* data, uint32_t vector4Count) override;
+    HRESULT SetPixelShaderConstantF(uint32_t startRegister, const float* data, uint32_t vector4Count) override;
+
+    // IGfxResourceDevice
+    HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, TGfxFormat format,
+                          TGfxPool pool, std::shared_ptr<IGfxTexture>* texture) override;
+    HRESULT CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage, TGfxFormat format,
+                              TGfxPool pool, std::shared_ptr<IGfxCubeTexture>* texture) override;
+    HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, TGfxFormat format, TGfxPool pool,
+                                        std::shared_ptr<IGfxSurface>* surface) override;
+    HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, TGfxFormat format,
+                                      TGfxMultiSampleType multiSample, uint32_t multiSampleQuality, bool discard,
+                                      std::shared_ptr<IGfxSurface>* surface) override;
+    HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, TGfxBackBufferType type,
+                          std::shared_ptr<IGfxSurface>* surface) override;
+    HRESULT GetRenderTarget(uint32_t index, std::shared_ptr<IGfxSurface>* surface) override;
+    HRESULT SetRenderTarget(uint32_t index, std::shared_ptr<IGfxSurface> surface) override;
+    HRESULT GetDepthStencilSurface(std::shared_ptr<IGfxSurface>* surface) override;
+    HRESULT SetDepthStencilSurface(std::shared_ptr<IGfxSurface> surface) override;
+    HRESULT GetRenderTargetData(std::shared_ptr<IGfxSurface> renderTarget,
+                                std::shared_ptr<IGfxSurface> destination) override;
+    HRESULT SetCursorProperties(uint32_t hotSpotX, uint32_t hotSpotY, std::shared_ptr<IGfxSurface> image) override;
+    void SetCursorPosition(int32_t x, int32_t y, uint32_t flags) override;
+    bool ShowCursor(bool show) override;
+
+    // IGfxDrawDevice
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(uint32_t rectCount, const TGfxRect* rects, uint32_t flags, TGfxColor color, float z,
+                  uint32_t stencil) override;
+    HRESULT DrawPrimitiveUP(TGfxPrimitiveType type, uint32_t primitiveCount, const void* vertices,
+                            uint32_t stride) override;
+    HRESULT DrawIndexedPrimitiveUP(TGfxPrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                   uint32_t primitiveCount, const void* indices, TGfxFormat indexFormat,
+                                   const void* vertices, uint32_t stride) override;
+    HRESULT Present() override;
+
+    // IGfxDevice
+    HRESULT GetDeviceCaps(TGfxCaps* caps) override;
+    HRESULT GetPresentParameters(TGfxPresentParams* params) override;
+    HRESULT TestCooperativeLevel() override;
+    HRESULT Reset(const TGfxPresentParams& params) override;
+    HRESULT SetDialogBoxMode(bool enable) override;
+    void SimulateDeviceLoss(bool resettable) override;
+    void AllowReset() override;
+
+    uint64_t StateChangeCount() const { return m_shared->cache.IssuedCalls(); }
+
+private:
+    TGlDevice(std::shared_ptr<TGlShared> shared, const TGfxCaps& caps);
+
+    // gl_device.cpp
+    HRESULT MakeBackBuffer(const TGfxPresentParams& requested, std::string* message);
+    void InitGlState();
+    void WarnOnce(const std::string& text);
+    TGlSurfaceBase* Ours(IGfxSurface* surface) const;
+
+    // gl_targets.cpp
+    GLuint Framebuffer(const TGlAttachment& color, const TGlAttachment& depth);
+    HRESULT BindTarget(uint32_t* width, uint32_t* height);
+    void Resolve(TGlBackBuffer& backBuffer);
+
+    // gl_draw.cpp
+    HRESULT PrepareDraw(const uint8_t* vertices, uint32_t stride);
+    void ApplyFixedFunction(const uint8_t* vertices, uint32_t stride, uint32_t width, uint32_t height);
+    void ApplyProgram(GLuint program);
+    void ApplyLighting();
+    void ApplyStages();
+    void ApplySampler(uint32_t stage, TGlTextureCore& core);
+    void ApplyArrays(const uint8_t* vertices, uint32_t stride, bool programmable);
+    GLuint CurrentProgram();
+
+    std::shared_ptr<TGlShared> m_shared;
+    TGfxCaps m_caps;
+    TGfxPresentParams m_params;
+    TGfxStateBlock m_state;
+    std::shared_ptr<TGlBackBuffer> m_backBuffer;
+    std::shared_ptr<IGfxSurface> m_autoDepth;
+    std::shared_ptr<IGfxSurface> m_renderTarget, m_depth;
+    std::shared_ptr<IGfxBaseTexture> m_textures[kMaxTextureStages];
+    std::shared_ptr<IGfxVertexDeclaration> m_declaration;
+    TGfxVertexLayout m_layout;
+    bool m_hasLayout = false;
+    std::shared_ptr<TGlVertexShader> m_vertexShader;
+    std::shared_ptr<TGlPixelShader> m_pixelShader;
+    GLuint m_compiled[3] = {};  // by TGfxShaderProgram
+    std::map<std::pair<GLuint, GLuint>, GLuint> m_programs;
+    float m_vertexConstants[256][4] = {};
+    float m_pixelConstants[32][4] = {};
+    bool m_inScene = false;
+    bool m_lost = false;
+    bool m_resettable = true;
+    SDL_Cursor* m_cursor = nullptr;
+    bool m_cursorShown = true;
+    std::set<std::string> m_warned;
+};
+
+}  // namespace shim::gfx

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "shim/gfx/gl/gl_context.h"
+#include "shim/gfx/resources.h"
+
+namespace shim::gfx {
+
+// What a framebuffer attaches for a surface used as a target.
+struct TGlAttachment {
+    enum class Kind { None, Texture, Renderbuffer } kind = Kind::None;
+    GLenum target = 0;  // texture target (2-D or a cube face) for textures
+    GLuint name = 0;
+    GLint level = 0;
+    uint64_t serial = 0;
+    bool stencil = false;  // depth renderbuffer with a stencil part
+};
+
+// GL storage of a texture format; false for formats the GL device does not keep on the GPU.
+bool GlTextureFormat(TGfxFormat format, GLint* internalFormat);
+
+// The pixels of a texture: GL levels (unless system memory) and their system copies. Faces x visible
+// levels; a managed or system-memory texture keeps a copy of every level, a dynamic one a lock buffer.
+// The caller holds a TGlScope around every call.
+class TGlTextureCore final : public TGlVolatile {
+public:
+    TGlTextureCore(std::shared_ptr<TGlShared> shared, uint32_t faces, uint32_t width, uint32_t height,
+                   uint32_t levels, uint32_t usage, TGfxFormat format, TGfxPool pool);
+    ~TGlTextureCore() override;
+
+    HRESULT Create();
+    HRESULT Desc(uint32_t level, TGfxSurfaceDesc* desc) const;
+    HRESULT Lock(uint32_t face, uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect, uint32_t flags);
+    HRESULT Unlock(uint32_t face, uint32_t level);
+    // Whole level in the device format, top row first, rows of width x 4 bytes.
+    HRESULT ReadLevel(uint32_t face, uint32_t level, uint8_t* out);
+    HRESULT WriteLevel(uint32_t face, uint32_t level, const uint8_t* in);
+
+    void Unload() override;
+    void Reload() override;
+
+    bool OnDevice() const { return m_pool == D3DPOOL_DEFAULT || m_pool == D3DPOOL_MANAGED; }
+    bool IsRenderTarget() const { return (m_usage & D3DUSAGE_RENDERTARGET) != 0; }
+    bool IsCube() const { return m_faces == 6; }
+    GLenum Target() const { return IsCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
+    GLenum FaceTarget(uint32_t face) const {
+        return IsCube() ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+    }
+    GLuint Name() const { return m_name; }
+    uint64_t Serial() const { return m_serial; }
+    uint32_t VisibleLevels() const { return m_visibleLevels; }
+    bool HasMipmaps() const { return m_glLevels > 1; }
+    TGfxFormat Format() const { return m_format; }
+    TGfxPool Pool() const { return m_pool; }
+    uint32_t LevelWidth(uint32_t level) const;
+    uint32_t LevelHeight(uint32_t level) const;
+    uint8_t* SystemLevel(uint32_t face, uint32_t level);
+
+    // Filter and address of the texture object, sent only when they change. The texture must be bound
+    // on the active unit.
+    bool SamplerDiffers(GLint minFilter, GLint magFilter, GLint wrapS, GLint wrapT) const {
+        return m_sampler[0] != minFilter || m_sampler[1] != magFilter || m_sampler[2] != wrapS ||
+               m_sampler[3] != wrapT;
+    }
+    void ApplySampler(GLint minFilter, GLint magFilter, GLint wrapS, GLint wrapT);
+
+private:
+    struct TLevel {
+        std::vector<uint8_t> data;
+        bool locked = false;
+        uint32_t flags = 0;
+        TGfxRect rect;
+    };
+    TLevel* Level(uint32_t face, uint32_t level);
+    bool KeepsCopy() const { return m_pool != D3DPOOL_DEFAULT; }
+    HRESULT Allocate();
+    void Upload(uint32_t face, uint32_t level, const TGfxRect& rect, const uint8_t* data);
+
+    std::shared_ptr<TGlShared> m_shared;
+    uint32_t m_faces, m_width, m_height, m_usage;
+    TGfxFormat m_format;
+    TGfxPool m_pool;
+    uint32_t m_visibleLevels = 1, m_glLevels = 1;
+    GLuint m_name = 0;
+    uint64_t m_serial = 0;
+    std::vector<TLevel> m_levels;
+    GLint m_sampler[4] = {-1, -1, -1, -1};
+};
+
+// A renderbuffer: a depth surface, or the multisampled colour of the back buffer.
+class TGlRenderbuffer final : public TGlVolatile {
+public:
+    TGlRenderbuffer(std::shared_ptr<TGlShared> shared, uint32_t width, uint32_t height, GLenum internalFormat,
+                    uint32_t samples);
+    ~TGlRenderbuffer() override;
+    // The sample count really obtained through *samples.
+    HRESULT Create(uint32_t* samples);
+    void Unload() override;
+    void Reload() override;
+    GLuint Name() const { return m_name; }
+    uint64_t Serial() const { return m_serial; }
+
+private:
+    std::shared_ptr<TGlShared> m_shared;
+    uint32_t m_width, m_height;
+    GLenum m_internalFormat;
+    uint32_t m_samples;
+    GLuint m_name = 0;
+    uint64_t m_serial = 0;
+};
+
+// Every surface of the GL device.
+class TGlSurfaceBase : public IGfxSurface {
+public:
+    virtual TGfxSurfaceDesc Describe() const = 0;
+    virtual TGlAttachment Attachment() const { return {}; }
+    // The texture level holding the surface's pixels (for reading a render target), or null.
+    virtual TGlTextureCore* PixelTexture(uint32_t* /*face*/, uint32_t* /*level*/) { return nullptr; }
+    // System-memory pixels of a surface that may receive a read-back, or null.
+    virtual uint8_t* SystemPixels() { return nullptr; }
+    virtual bool IsLocked() const { return false; }
+    virtual const std::shared_ptr<TGlShared>& Shared() const = 0;
+};
+
+// A level (and face) of a texture; lives inside its texture object.
+class TGlLevelSurface final : public TGlSurfaceBase {
+public:
+    TGlLevelSurface(std::shared_ptr<TGlShared> shared, TGlTextureCore* core, uint32_t face, uint32_t level)
+        : m_shared(std::move(shared)), m_core(core), m_face(face), m_level(level) {}
+    HRESULT GetDesc(TGfxSurfaceDesc* desc) override;
+    HRESULT LockRect(TGfxLockedRect* locked, const TGfxRect* rect, uint32_t flags) override;
+    HRESULT UnlockRect() override;
+    TGfxSurfaceDesc Describe() const override;
+    TGlAttachment Attachment() const override;
+    TGlTextureCore* PixelTexture(uint32_t* face, uint32_t* level) override;
+    uint8_t* SystemPixels() override;
+    bool IsLocked() const override { return m_locked; }
+    const std::shared_ptr<TGlShared>& Shared() const override { return m_shared; }
+
+private:
+    std::shared_ptr<TGlShared> m_shared;
+    TGlTextureCore* m_core;
+    uint32_t m_face, m_level;
+    bool m_locked = false;
+};
+
+class TGlTexture final : public IGfxTexture, public std::enable_shared_from_this<TGlTexture> {
+public:
+    TGlTexture(std::shared_ptr<TGlShared> shared, std::unique_ptr<TGlTextureCore> core);
+    TGfxResourceType GetType() const override { return D3DRTYPE_TEXTURE; }
+    uint32_t GetLevelCount() const override { return m_core->VisibleLevels(); }
+    void PreLoad() override {}
+    HRESULT GetLevelDesc(uint32_t level, TGfxSurfaceDesc* desc) override;
+    HRESULT GetSurfaceLevel(uint32_t level, std::shared_ptr<IGfxSurface>* surface) override;
+    HRESULT LockRect(uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect, uint32_t flags) override;
+    HRESULT UnlockRect(uint32_t level) override;
+    TGlTextureCore& Core() { return *m_core; }
+
+private:
+    std::shared_ptr<TGlShared> m_shared;
+    std::unique_ptr<TGlTextureCore> m_core;
+    std::vector<std::unique_ptr<TGlLevelSurface>> m_surfaces;
+};
+
+class TGlCubeTexture final : public IGfxCubeTexture, public std::enable_shared_from_this<TGlCubeTexture> {
+public:
+    TGlCubeTexture(std::shared_ptr<TGlShared> shared, std::unique_ptr<TGlTextureCore> core);
+    TGfxResourceType GetType() const override { return D3DRTYPE_CUBETEXTURE; }
+    uint32_t GetLevelCount() const override { return m_core->VisibleLevels(); }
+    void PreLoad() override {}
+    HRESULT GetLevelDesc(uint32_t level, TGfxSurfaceDesc* desc) override;
+    HRESULT GetCubeMapSurface(TGfxCubeFace face, uint32_t level, std::shared_ptr<IGfxSurface>* surface) override;
+    HRESULT LockRect(TGfxCubeFace face, uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect,
+                     uint32_t flags) override;
+    HRESULT UnlockRect(TGfxCubeFace face, uint32_t level) override;
+    TGlTextureCore& Core() { return *m_core; }
+
+private:
+    std::shared_ptr<TGlShared> m_shared;
+    std::unique_ptr<TGlTextureCore> m_core;
+    std::vector<std::unique_ptr<TGlLevelSurface>> m_surfaces;
+};
+
+// The texture core behind a texture or cube texture made by this device, or null.
+TGlTextureCore* GlTextureCore(IGfxBaseTexture* texture);
+
+// An offscreen plain surface: pixels in system memory only.
+class TGlPlainSurface final : public TGlSurfaceBase, public TGlVolatile {
+public:
+    TGlPlainSurface(std::shared_ptr<TGlShared> shared, const TGfxSurfaceDesc& desc);
+    ~TGlPlainSurface() override;
+    HRESULT GetDesc(TGfxSurfaceDesc* desc) override;
+    HRESULT LockRect(TGfxLockedRect* locked, const TGfxRect* rect, uint32_t flags) override;
+    HRESULT UnlockRect() override;
+    TGfxSurfaceDesc Describe() const override { return m_desc; }
+    uint8_t* SystemPixels() override { return m_data.data(); }
+    bool IsLocked() const override { return m_locked; }
+    const std::shared_ptr<TGlShared>& Shared() const override { return m_shared; }
+    void Unload() override;
+    void Reload() override {}
+
+private:
+    std::shared_ptr<TGlShared> m_shared;
+    TGfxSurfaceDesc m_desc;
+    std::vector<uint8_t> m_data;
+    bool m_locked = false;
+};
+
+// A depth-stencil surface.
+class TGlDepthSurface final : public TGlSurfaceBase {
+public:
+    TGlDepthSurface(std::shared_ptr<TGlShared> shared, const TGfxSurfaceDesc& desc,
+                    std::unique_ptr<TGlRenderbuffer> buffer);
+    HRESULT GetDesc(TGfxSurfaceDesc* desc) override;
+    HRESULT LockRect(TGfxLockedRect*, const TGfxRect*, uint32_t) override { return D3DERR_INVALIDCALL; }
+    HRESULT UnlockRect() override { return D3DERR_INVALIDCALL; }
+    TGfxSurfaceDesc Describe() const override { return m_desc; }
+    TGlAttachment Attachment() const override;
+    const std::shared_ptr<TGlShared>& Shared() const override { return m_shared; }
+
+private:
+    std::shared_ptr<TGlShared> m_shared;
+    TGfxSurfaceDesc m_desc;
+    std::unique_ptr<TGlRenderbuffer> m_buffer;
+};
+
+// GL storage of a depth format (false for formats the device does not make).
+bool GlDepthFormat(TGfxFormat format, GLenum* internalFormat, bool* stencil);
+
+// The back buffer: a render-target texture, drawn into through a multisampled renderbuffer when the
+// device multisamples (resolved into the texture before it is read or presented).
+class TGlBackBuffer final : public TGlSurfaceBase {
+public:
+    TGlBackBuffer(std::shared_ptr<TGlShared> shared, const TGfxSurfaceDesc& desc, bool lockable,
+                  std::unique_ptr<TGlTextureCore> color, std::unique_ptr<TGlRenderbuffer> multisampled);
+    HRESULT GetDesc(TGfxSurfaceDesc* desc) override;
+    HRESULT LockRect(TGfxLockedRect* locked, const TGfxRect* rect, uint32_t flags) override;
+    HRESULT UnlockRect() override;
+    TGfxSurfaceDesc Describe() const override { return m_desc; }
+    TGlAttachment Attachment() const override;
+    TGlTextureCore* PixelTexture(uint32_t* face, uint32_t* level) override;
+    bool IsLocked() const override { return m_locked; }
+    const std::shared_ptr<TGlShared>& Shared() const override { return m_shared; }
+    bool Multisampled() const { return m_multisampled != nullptr; }
+    // Attachment of the resolved texture (the same as Attachment without multisampling).
+    TGlAttachment ResolvedAttachment() const;
+
+private:
+    std::shared_ptr<TGlShared> m_shared;
+    TGfxSurfaceDesc m_desc;
+    bool m_lockable;
+    std::unique_ptr<TGlTextureCore> m_color;
+    std::unique_ptr<TGlRenderbuffer> m_multisampled;
+    std::vector<uint8_t> m_lockData;
+    uint32_t m_lockFlags = 0;
+    bool m_locked = false;
+};
+
+}  // namespace shim::gfx

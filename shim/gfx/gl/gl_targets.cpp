@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: MIT
+// Targets of the GL device: framebuffers, scenes, clears, presenting, read-back and the cursor.
+#include <algorithm>
+#include <vector>
+
+#include "shim/gfx/gl/gl_device.h"
+#include "shim/gfx/log.h"
+#include "shim/gfx/present_rect.h"
+
+namespace shim::gfx {
+
+namespace {
+
+void Attach(const TGlApi& gl, GLenum point, const TGlAttachment& attachment) {
+    if (attachment.kind == TGlAttachment::Kind::Texture) {
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, point, attachment.target, attachment.name, attachment.level);
+    } else if (attachment.kind == TGlAttachment::Kind::Renderbuffer) {
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, attachment.name);
+    }
+}
+
+TGfxRect Intersect(const TGfxRect& a, const TGfxRect& b) {
+    TGfxRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
+}
+
+}  // namespace
+
+GLuint TGlDevice::Framebuffer(const TGlAttachment& color, const TGlAttachment& depth) {
+    if (color.kind == TGlAttachment::Kind::None) return 0;
+    GLuint fbo = m_shared->FindFramebuffer(color.serial, depth.serial);
+    if (fbo != 0) return fbo;
+    const TGlApi& gl = m_shared->gl;
+    gl.GenFramebuffers(1, &fbo);
+    m_shared->cache.BindFramebuffer(fbo, fbo);
+    Attach(gl, GL_COLOR_ATTACHMENT0, color);
+    if (depth.kind != TGlAttachment::Kind::None) {
+        Attach(gl, depth.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, depth);
+    }
+    const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        WarnOnce("a render target and depth surface that GL cannot draw into together (status " +
+                 std::to_string(status) + ")");
+        m_shared->cache.ForgetFramebuffer(fbo);
+        gl.DeleteFramebuffers(1, &fbo);
+        return 0;
+    }
+    m_shared->AddFramebuffer(color.serial, depth.serial, fbo);
+    return fbo;
+}
+
+HRESULT TGlDevice::BindTarget(uint32_t* width, uint32_t* height) {
+    TGlSurfaceBase* target = Ours(m_renderTarget.get());
+    if (target == nullptr) return D3DERR_INVALIDCALL;
+    TGlAttachment depth;
+    if (TGlSurfaceBase* depthSurface = Ours(m_depth.get())) depth = depthSurface->Attachment();
+    const GLuint fbo = Framebuffer(target->Attachment(), depth);
+    if (fbo == 0) return D3DERR_INVALIDCALL;
+    m_shared->cache.BindFramebuffer(fbo, fbo);
+    const TGfxSurfaceDesc desc = target->Describe();
+    *width = desc.Width;
+    *height = desc.Height;
+    return D3D_OK;
+}
+
+void TGlDevice::Resolve(TGlBackBuffer& backBuffer) {
+    if (!backBuffer.Multisampled()) return;
+    const GLuint from = Framebuffer(backBuffer.Attachment(), {});
+    const GLuint to = Framebuffer(backBuffer.ResolvedAttachment(), {});
+    if (from == 0 || to == 0) return;
+    const TGfxSurfaceDesc desc = backBuffer.Describe();
+    m_shared->cache.BindFramebuffer(to, from);
+    m_shared->cache.Enable(TGlCap::ScissorTest, false);
+    const auto w = static_cast<GLint>(desc.Width), h = static_cast<GLint>(desc.Height);
+    m_shared->gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+HRESULT TGlDevice::BeginScene() {
+    TGlScope scope(*m_shared);
+    if (!scope.Usable() || scope.Foreign()) return D3DERR_INVALIDCALL;
+    if (m_lost) return D3DERR_DEVICELOST;
+    if (m_inScene) return D3DERR_INVALIDCALL;
+    m_inScene = true;
+    return D3D_OK;
+}
+
+HRESULT TGlDevice::EndScene() {
+    TGlScope scope(*m_shared);
+    if (!scope.Usable() || scope.Foreign() || !m_inScene) return D3DERR_INVALIDCALL;
+    m_inScene = false;
+    // Finished, not just flushed: another thread may read what the scene drew (a render target's
+    // read-back on the loader), and GL promises that only for completed work.
+    m_shared->gl.Finish();
+    return D3D_OK;
+}
+
+HRESULT TGlDevice::Clear(uint32_t rectCount, const TGfxRect* rects, uint32_t flags, TGfxColor color, float z,
+                         uint32_t stencil) {
+    TGlScope scope(*m_shared);
+    if (!scope.Usable() || scope.Foreign()) return D3DERR_INVALIDCALL;
+    if ((rectCount > 0) != (rects != nullptr)) return D3DERR_INVALIDCALL;
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 && !m_depth) return D3DERR_INVALIDCALL;
+    if (m_lost) return D3D_OK;
+    uint32_t width = 0, height = 0;
+    HRESULT hr = BindTarget(&width, &height);
+    if (Failed(hr)) return hr;
+
+    const TGfxViewport& vp = m_state.viewport;
+    TGfxRect area{static_cast<int32_t>(vp.X), static_cast<int32_t>(vp.Y), static_cast<int32_t>(vp.X + vp.Width),
+                  static_cast<int32_t>(vp.Y + vp.Height)};
+    if (m_state.RenderState(D3DRS_SCISSORTESTENABLE)) area = Intersect(area, m_state.scissor);
+    area = Intersect(area, TGfxRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
+
+    const TGlApi& gl = m_shared->gl;
+    TGlStateCache& cache = m_shared->cache;
+    GLbitfield bits = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        bits |= GL_COLOR_BUFFER_BIT;
+        cache.ColorMaskAll();
+        gl.ClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                      (color >> 24) / 255.0f);
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+        bits |= GL_DEPTH_BUFFER_BIT;
+        cache.DepthMask(true);
+        gl.ClearDepth(z);
+    }
+    if (flags & D3DCLEAR_STENCIL) {
+        bits |= GL_STENCIL_BUFFER_BIT;
+        gl.StencilMask(0xFFFFFFFFu);
+        gl.ClearStencil(static_cast<GLint>(stencil));
+    }
+    if (bits == 0) return D3D_OK;
+    // GL clears what the scissor box lets through; the viewport does not limit it as it does here.
+    cache.Enable(TGlCap::ScissorTest, true);
+    const uint32_t count = rectCount == 0 ? 1 : rectCount;
+    for (uint32_t i = 0; i < count; ++i) {
+        const TGfxRect r = rectCount == 0 ? area : Intersect(area, rects[i]);
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        cache.Scissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        gl.Clear(bits);
+    }
+    return D3D_OK;
+}
+
+HRESULT TGlDevice::Present() {
+    TGlScope scope(*m_shared);
+    if (!scope.Usable() || scope.Foreign() || m_inScene || !m_backBuffer) return D3DERR_INVALIDCALL;
+    if (m_lost) return D3DERR_DEVICELOST;
+    Resolve(*m_backBuffer);
+    const GLuint source = Framebuffer(m_backBuffer->ResolvedAttachment(), {});
+    if (source == 0) return D3DERR_INVALIDCALL;
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GL_GetDrawableSize(m_shared->window, &windowWidth, &windowHeight);
+    const TGfxSurfaceDesc desc = m_backBuffer->Describe();
+    const TPresentRect rect = ComputePresentRect(desc.Width, desc.Height, static_cast<uint32_t>(windowWidth),
+                                                 static_cast<uint32_t>(windowHeight));
+    const TGlApi& gl = m_shared->gl;
+    TGlStateCache& cache = m_shared->cache;
+    cache.BindFramebuffer(0, source);
+    cache.Enable(TGlCap::ScissorTest, false);
+    cache.ColorMaskAll();
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    // The window's rows run bottom up; the back buffer's top row goes to the top of the window.
+    const GLenum filter = rect.scale == 1.0 ? GL_NEAREST : GL_LINEAR;
+    gl.BlitFramebuffer(0, 0, static_cast<GLint>(desc.Width), static_cast<GLint>(desc.Height), rect.target.left,
+                       windowHeight - rect.target.top, rect.target.right, windowHeight - rect.target.bottom,
+                       GL_COLOR_BUFFER_BIT, filter);
+    SDL_GL_SwapWindow(m_shared->window);
+    return D3D_OK;
+}
+
+HRESULT TGlDevice::GetRenderTargetData(std::shared_ptr<IGfxSurface> renderTarget,
+                                       std::shared_ptr<IGfxSurface> destination) {
+    TGlScope scope(*m_shared);
+    TGlSurfaceBase* source = Ours(renderTarget.get());
+    TGlSurfaceBase* target = Ours(destination.get());
+    if (!scope.Usable() || source == nullptr || target == nullptr) return D3DERR_INVALIDCALL;
+    const TGfxSurfaceDesc from = source->Describe();
+    const TGfxSurfaceDesc to = target->Describe();
+    uint8_t* pixels = target->SystemPixels();
+    if ((from.Usage & D3DUSAGE_RENDERTARGET) == 0 || pixels == nullptr || target->IsLocked() ||
+        from.Width != to.Width || from.Height != to.Height || BytesPerPixel(to.Format) != 4) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (m_lost) return D3DERR_DEVICELOST;
+    if (auto* backBuffer = dynamic_cast<TGlBackBuffer*>(source); backBuffer != nullptr && backBuffer->Multisampled()) {
+        // Resolving needs the main context's framebuffers.
+        if (scope.Foreign()) return D3DERR_INVALIDCALL;
+        Resolve(*backBuffer);
+    }
+    uint32_t face = 0, level = 0;
+    TGlTextureCore* core = source->PixelTexture(&face, &level);
+    if (core == nullptr) return D3DERR_INVALIDCALL;
+    return core->ReadLevel(face, level, pixels);
+}
+
+HRESULT TGlDevice::SetCursorProperties(uint32_t hotSpotX, uint32_t hotSpotY, std::shared_ptr<IGfxSurface> image) {
+    TGlScope scope(*m_shared);
+    TGlSurfaceBase* surface = Ours(image.get());
+    if (!scope.Usable() || scope.Foreign() || surface == nullptr) return D3DERR_INVALIDCALL;
+    const TGfxSurfaceDesc desc = surface->Describe();
+    if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+    if (hotSpotX >= desc.Width || hotSpotY >= desc.Height) return D3DERR_INVALIDCALL;
+    std::vector<uint8_t> pixels(static_cast<size_t>(desc.Width) * desc.Height * 4);
+    TGfxLockedRect locked;
+    if (Succeeded(image->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+        for (uint32_t y = 0; y < desc.Height; ++y) {
+            std::copy_n(static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                        desc.Width * 4, pixels.data() + static_cast<size_t>(y) * desc.Width * 4);
+        }
+        image->UnlockRect();
+    } else {
+        uint32_t face = 0, level = 0;
+        TGlTextureCore* core = surface->PixelTexture(&face, &level);
+        if (core == nullptr || Failed(core->ReadLevel(face, level, pixels.data()))) return D3DERR_INVALIDCALL;
+    }
+    if (desc.Format == D3DFMT_X8R8G8B8) {
+        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
+    }
+    SDL_Surface* sdlSurface = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), static_cast<int>(desc.Width), static_cast<int>(desc.Height), 32,
+        static_cast<int>(desc.Width * 4), SDL_PIXELFORMAT_ARGB8888);
+    if (sdlSurface == nullptr) return E_OUTOFMEMORY;
+    SDL_Cursor* cursor = SDL_CreateColorCursor(sdlSurface, static_cast<int>(hotSpotX), static_cast<int>(hotSpotY));
+    SDL_FreeSurface(sdlSurface);
+    if (cursor == nullptr) {
+        WarnOnce(std::string("colour cursors are not available here: ") + SDL_GetError());
+        return D3DERR_NOTAVAILABLE;
+    }
+    SDL_SetCursor(cursor);
+    if (m_cursor != nullptr) SDL_FreeCursor(m_cursor);
+    m_cursor = cursor;
+    return D3D_OK;
+}
+
+void TGlDevice::SetCursorPosition(int32_t x, int32_t y, uint32_t) {
+    TGlScope scope(*m_shared);
+    if (!scope.Usable() || scope.Foreign() || !m_backBuffer) return;
+    int drawableWidth = 0, drawableHeight = 0, windowWidth = 0, windowHeight = 0;
+    SDL_GL_GetDrawableSize(m_shared->window, &drawableWidth, &drawableHeight);
+    SDL_GetWindowSize(m_shared->window, &windowWidth, &windowHeight);
+    if (drawableWidth <= 0 || drawableHeight <= 0) return;
+    const TGfxSurfaceDesc desc = m_backBuffer->Describe();
+    const TPresentRect rect = ComputePresentRect(desc.Width, desc.Height, static_cast<uint32_t>(drawableWidth),
+                                                 static_cast<uint32_t>(drawableHeight));
+    int32_t px = 0, py = 0;
+    BackBufferToWindow(rect, x, y, &px, &py);
+    // Drawable pixels and window coordinates differ on high-density displays.
+    SDL_WarpMouseInWindow(m_shared->window, px * windowWidth / drawableWidth, py * windowHeight / drawableHeight);
+}
+
+bool TGlDevice::ShowCursor(bool show) {
+    std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
+    const bool previous = m_cursorShown;
+    m_cursorShown = show;
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    return previous;
+}
+
+}  // namespace shim::gfx

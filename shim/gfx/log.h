@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace shim {
+
+// Every stand-in under shim/ reports through this one hook. The engine installs its own log writer at
+// start-up; until then (and in tests) lines go to stderr. The hook may be called from any thread, one
+// line at a time, without a trailing line break.
+using TLogHook = std::function<void(std::string_view line)>;
+
+// Replaces the hook; an empty function restores the stderr writer. Returns the previous hook.
+TLogHook SetLogHook(TLogHook hook);
+
+// printf-style line through the hook.
+[[gnu::format(printf, 1, 2)]] void Log(const char* format, ...);
+
+}  // namespace shim

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "shim/gfx/caps.h"
+#include "shim/gfx/result.h"
+#include "shim/gfx/states.h"
+
+namespace shim::gfx {
+
+// Resources are shared objects: the device keeps a reference to whatever is bound (textures on stages,
+// the render target, the depth surface), and a level surface keeps its texture alive. Dropping the last
+// reference releases the device memory. Every call is safe from any thread; locks and uploads made on a
+// thread other than the device's own are finished before the call returns.
+
+// A 2-D image: a texture level, a cube face, an offscreen plain surface, a depth surface or the back
+// buffer.
+class IGfxSurface {
+public:
+    virtual ~IGfxSurface() = default;
+    virtual HRESULT GetDesc(TGfxSurfaceDesc* desc) = 0;
+    // rect == nullptr locks the whole surface. Fails with D3DERR_INVALIDCALL for surfaces that cannot
+    // be locked (render targets, depth surfaces, a back buffer made without the lockable flag) and
+    // when the surface is already locked.
+    virtual HRESULT LockRect(TGfxLockedRect* locked, const TGfxRect* rect, uint32_t flags) = 0;
+    virtual HRESULT UnlockRect() = 0;
+};
+
+class IGfxBaseTexture {
+public:
+    virtual ~IGfxBaseTexture() = default;
+    virtual TGfxResourceType GetType() const = 0;
+    // Levels visible to the caller: 1 for a texture made with D3DUSAGE_AUTOGENMIPMAP.
+    virtual uint32_t GetLevelCount() const = 0;
+    // Asks the device to have the texture resident; a hint.
+    virtual void PreLoad() = 0;
+};
+
+class IGfxTexture : public IGfxBaseTexture {
+public:
+    virtual HRESULT GetLevelDesc(uint32_t level, TGfxSurfaceDesc* desc) = 0;
+    virtual HRESULT GetSurfaceLevel(uint32_t level, std::shared_ptr<IGfxSurface>* surface) = 0;
+    virtual HRESULT LockRect(uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect, uint32_t flags) = 0;
+    virtual HRESULT UnlockRect(uint32_t level) = 0;
+};
+
+class IGfxCubeTexture : public IGfxBaseTexture {
+public:
+    virtual HRESULT GetLevelDesc(uint32_t level, TGfxSurfaceDesc* desc) = 0;
+    virtual HRESULT GetCubeMapSurface(TGfxCubeFace face, uint32_t level, std::shared_ptr<IGfxSurface>* surface) = 0;
+    virtual HRESULT LockRect(TGfxCubeFace face, uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect,
+                             uint32_t flags) = 0;
+    virtual HRESULT UnlockRect(TGfxCubeFace face, uint32_t level) = 0;
+};
+
+// Opaque handles made by the device that created them; another device refuses them.
+class IGfxVertexDeclaration {
+public:
+    virtual ~IGfxVertexDeclaration() = default;
+};
+class IGfxVertexShader {
+public:
+    virtual ~IGfxVertexShader() = default;
+};
+class IGfxPixelShader {
+public:
+    virtual ~IGfxPixelShader() = default;
+};
+
+}  // namespace shim::gfx

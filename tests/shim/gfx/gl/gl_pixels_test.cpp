@@ -1,0 +1,328 @@
+// SPDX-License-Identifier: MIT
+// What the GL device draws: blending, scissor, clears, culling and textured quads, read back pixel by
+// pixel.
+#include <algorithm>
+#include <cmath>
+
+#include "shim/gfx/gl/gl_system.h"
+#include "tests/shim/gfx/gl/gl_fixture.h"
+
+namespace shim::gfx::test {
+namespace {
+
+struct TRgba {
+    double r, g, b, a;  // 0..1
+};
+
+TRgba Unpack(uint32_t c) {
+    return {((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, (c >> 24) / 255.0};
+}
+
+uint32_t Pack(const TRgba& c) {
+    auto channel = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    return (channel(c.a) << 24) | (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
+}
+
+// A blend factor as the device defines it, for one channel (alpha channel when `alpha`).
+double Factor(uint32_t factor, const TRgba& src, const TRgba& dst, int channel, bool alpha) {
+    const double s[4] = {src.r, src.g, src.b, src.a};
+    switch (factor) {
+        case D3DBLEND_ZERO: return 0;
+        case D3DBLEND_ONE: return 1;
+        case D3DBLEND_SRCCOLOR: return s[channel];
+        case D3DBLEND_INVSRCCOLOR: return 1 - s[channel];
+        case D3DBLEND_SRCALPHA: return src.a;
+        case D3DBLEND_INVSRCALPHA: return 1 - src.a;
+        case D3DBLEND_DESTALPHA: return dst.a;
+        case D3DBLEND_SRCALPHASAT: return alpha ? 1.0 : std::min(src.a, 1 - dst.a);
+    }
+    ADD_FAILURE() << "factor " << factor << " not in the reference";
+    return 0;
+}
+
+// The render states one row of the renderer's blend table sends, by mode and the two write switches.
+struct TBlendStates {
+    bool enable;
+    uint32_t src, dst;
+    bool separate;
+    uint32_t srcAlpha, dstAlpha;
+    bool alphaFromFactor;  // stage-0 alpha is the texture factor (255) rather than the vertex alpha
+};
+
+TBlendStates BlendTable(int mode, bool colorWrite, bool alphaWrite) {
+    const uint32_t srcAlpha = alphaWrite ? D3DBLEND_ONE : D3DBLEND_ZERO;
+    const uint32_t dstAlpha = alphaWrite ? D3DBLEND_ZERO : D3DBLEND_ONE;
+    const bool fromFactor = mode == 1 || mode == 3;
+    if (!colorWrite) return {true, D3DBLEND_ZERO, D3DBLEND_ONE, true, srcAlpha, dstAlpha, fromFactor};
+    switch (mode) {
+        case 0: return {true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, false, srcAlpha, dstAlpha, false};
+        case 1: return {false, D3DBLEND_ONE, D3DBLEND_ZERO, false, srcAlpha, dstAlpha, true};
+        case 2: return {true, D3DBLEND_SRCALPHA, D3DBLEND_ONE, false, srcAlpha, dstAlpha, false};
+        case 3: return {true, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, false, srcAlpha, dstAlpha, true};
+        case 4: return {true, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, false, srcAlpha, dstAlpha, false};
+        case 5: return {true, D3DBLEND_ONE, D3DBLEND_ZERO, true, srcAlpha, dstAlpha, false};
+        default:
+            return {true,
+                    D3DBLEND_SRCALPHA,
+                    D3DBLEND_INVSRCALPHA,
+                    true,
+                    alphaWrite ? static_cast<uint32_t>(D3DBLEND_SRCALPHASAT) : D3DBLEND_ZERO,
+                    alphaWrite ? static_cast<uint32_t>(D3DBLEND_DESTALPHA) : D3DBLEND_ONE,
+                    false};
+    }
+}
+
+uint32_t Reference(const TBlendStates& states, uint32_t source, uint32_t target) {
+    TRgba src = Unpack(source);
+    if (states.alphaFromFactor) src.a = 1.0;
+    const TRgba dst = Unpack(target);
+    if (!states.enable) return Pack(src);
+    const double s[4] = {src.r, src.g, src.b, src.a};
+    const double d[4] = {dst.r, dst.g, dst.b, dst.a};
+    double out[4];
+    for (int channel = 0; channel < 4; ++channel) {
+        const bool alpha = channel == 3;
+        const uint32_t sf = alpha && states.separate ? states.srcAlpha : states.src;
+        const uint32_t df = alpha && states.separate ? states.dstAlpha : states.dst;
+        out[channel] = s[channel] * Factor(sf, src, dst, channel, alpha) + d[channel] * Factor(df, src, dst, channel, alpha);
+    }
+    return Pack({out[0], out[1], out[2], out[3]});
+}
+
+TEST_F(GlDeviceTest, EveryBlendModeWithColourAndAlphaWriteMatchesTheBlendEquation) {
+    std::shared_ptr<IGfxTexture> target;
+    ASSERT_EQ(m_device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    std::shared_ptr<IGfxSurface> surface;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
+    ASSERT_EQ(m_device->SetRenderTarget(0, surface), D3D_OK);
+    ASSERT_EQ(m_device->SetDepthStencilSurface(nullptr), D3D_OK);
+    Setup2d(16, 16);
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+
+    const uint32_t source = MakeColor(128, 200, 100, 50);
+    const uint32_t background = MakeColor(96, 40, 180, 220);
+    for (int mode = 0; mode <= 6; ++mode) {
+        for (int variant = 0; variant < 4; ++variant) {
+            const bool colorWrite = (variant & 1) != 0, alphaWrite = (variant & 2) != 0;
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " colour write " << colorWrite
+                                              << " alpha write " << alphaWrite);
+            const TBlendStates states = BlendTable(mode, colorWrite, alphaWrite);
+            m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, states.enable);
+            m_device->SetRenderState(D3DRS_SRCBLEND, states.src);
+            m_device->SetRenderState(D3DRS_DESTBLEND, states.dst);
+            m_device->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, states.separate);
+            m_device->SetRenderState(D3DRS_SRCBLENDALPHA, states.srcAlpha);
+            m_device->SetRenderState(D3DRS_DESTBLENDALPHA, states.dstAlpha);
+            if (states.alphaFromFactor) {
+                m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+                m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+            } else if (mode == 5 && colorWrite) {
+                m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+                m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+            } else {
+                m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+                m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+            }
+            ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0), D3D_OK);
+            ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+            DrawQuad(0, 0, 16, 16, source);
+            ASSERT_EQ(m_device->EndScene(), D3D_OK);
+            const std::vector<uint32_t> pixels = ReadTarget(surface);
+            EXPECT_TRUE(ColorNear(pixels[8 * 16 + 8], Reference(states, source, background), 1));
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, ScissorLimitsDrawsAndClears) {
+    Setup2d();
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    m_device->SetScissorRect(TGfxRect{10, 12, 30, 40});
+    m_device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1);
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    DrawQuad(0, 0, kSize, kSize, 0xFFFF0000);
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    m_device->SetScissorRect(TGfxRect{40, 0, 50, 8});
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+
+    const std::vector<uint32_t> pixels = ReadBackBuffer();
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            uint32_t expected = 0xFF000000;
+            if (x >= 10 && x < 30 && y >= 12 && y < 40) expected = 0xFFFF0000;
+            if (x >= 40 && x < 50 && y < 8) expected = 0xFF00FF00;
+            ASSERT_EQ(pixels[y * kSize + x], expected) << "at " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, ClearCoversOnlyTheViewportAndItsRectangles) {
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_device->SetViewport(TGfxViewport{8, 4, 16, 20, 0.0f, 1.0f}), D3D_OK);
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    const TGfxRect rects[2] = {{0, 0, 12, 12}, {20, 20, 64, 64}};
+    ASSERT_EQ(m_device->Clear(2, rects, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
+
+    const std::vector<uint32_t> pixels = ReadBackBuffer();
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            uint32_t expected = 0xFF000000;
+            const bool inViewport = x >= 8 && x < 24 && y >= 4 && y < 24;
+            if (inViewport) expected = 0xFF0000FF;
+            if (inViewport && ((x < 12 && y < 12) || (x >= 20 && y >= 20))) expected = 0xFFFFFFFF;
+            ASSERT_EQ(pixels[y * kSize + x], expected) << "at " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, CullingFollowsTheWindingOnScreen) {
+    Setup2d();
+    // (0,0) (16,0) (0,16) runs clockwise on a screen whose y grows downwards; the second one the other way.
+    const TColorVertex clockwise[3] = {{0, 0, 0.1f, 0xFFFFFFFF, 0, 0}, {16, 0, 0.1f, 0xFFFFFFFF, 0, 0},
+                                       {0, 16, 0.1f, 0xFFFFFFFF, 0, 0}};
+    const TColorVertex counter[3] = {{32, 0, 0.1f, 0xFFFFFFFF, 0, 0}, {32, 16, 0.1f, 0xFFFFFFFF, 0, 0},
+                                     {48, 0, 0.1f, 0xFFFFFFFF, 0, 0}};
+    struct TCase {
+        uint32_t cull;
+        bool clockwiseDrawn, counterDrawn;
+    };
+    for (const TCase& c : {TCase{D3DCULL_NONE, true, true}, TCase{D3DCULL_CW, false, true},
+                           TCase{D3DCULL_CCW, true, false}}) {
+        SCOPED_TRACE(::testing::Message() << "cull mode " << c.cull);
+        m_device->SetRenderState(D3DRS_CULLMODE, c.cull);
+        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+        EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(TColorVertex)), D3D_OK);
+        EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counter, sizeof(TColorVertex)), D3D_OK);
+        ASSERT_EQ(m_device->EndScene(), D3D_OK);
+        const std::vector<uint32_t> pixels = ReadBackBuffer();
+        EXPECT_EQ(pixels[4 * kSize + 4] == 0xFFFFFFFF, c.clockwiseDrawn);
+        EXPECT_EQ(pixels[4 * kSize + 36] == 0xFFFFFFFF, c.counterDrawn);
+    }
+}
+
+// A 4 x 4 texture of distinct colours, drawn 8 pixels per texel from (8, 8): every pixel of the span
+// must show its own texel and nothing may spill over the edges.
+class GlTexturedQuadTest : public GlDeviceTest {
+protected:
+    void SetUp() override {
+        GlDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (uint32_t i = 0; i < 16; ++i) m_texels.push_back(MakeColor(255, 16 * i, 255 - 16 * i, (i * 97) & 0xFF));
+        m_texture = MakeTexture(4, 4, m_texels);
+        Setup2d();
+        m_device->SetTexture(0, m_texture);
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    }
+    void Check() {
+        const std::vector<uint32_t> pixels = ReadBackBuffer();
+        for (uint32_t y = 0; y < kSize; ++y) {
+            for (uint32_t x = 0; x < kSize; ++x) {
+                uint32_t expected = 0xFF000000;
+                if (x >= 8 && x < 40 && y >= 8 && y < 40) expected = m_texels[((y - 8) / 8) * 4 + (x - 8) / 8];
+                ASSERT_EQ(pixels[y * kSize + x], expected) << "at " << x << ", " << y;
+            }
+        }
+    }
+    std::vector<uint32_t> m_texels;
+    std::shared_ptr<IGfxTexture> m_texture;
+};
+
+TEST_F(GlTexturedQuadTest, Format2QuadCoversExactlyItsPixels) {
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    DrawQuad(8, 8, 40, 40, 0xFFFFFFFF);
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    Check();
+}
+
+TEST_F(GlTexturedQuadTest, Format1QuadMovedByTheWorldTransformCoversExactlyItsPixels) {
+    m_device->SetTransform(D3DTS_WORLD, Translation(6, 2, 0));
+    m_device->SetTransform(D3DTS_VIEW, Translation(2, 6, 0));
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    DrawQuad(0, 0, 32, 32, 0xFFFFFFFF);
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    Check();
+}
+
+TEST_F(GlTexturedQuadTest, Format3PretransformedQuadCoversExactlyItsPixels) {
+    // Pretransformed vertices ignore transforms and the viewport; pixel centres sit on integers.
+    ASSERT_EQ(m_device->SetViewport(TGfxViewport{0, 0, 4, 4, 0.0f, 1.0f}), D3D_OK);
+    m_device->SetTransform(D3DTS_WORLD, Translation(100, 100, 0));
+    ASSERT_EQ(m_device->SetFVF(kFvfScreen), D3D_OK);
+    const TScreenVertex quad[4] = {{7.5f, 7.5f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0},
+                                   {39.5f, 7.5f, 0.5f, 0.5f, 0xFFFFFFFF, 1, 0},
+                                   {39.5f, 39.5f, 0.5f, 0.5f, 0xFFFFFFFF, 1, 1},
+                                   {7.5f, 39.5f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1}};
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(TScreenVertex)), D3D_OK);
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    Check();
+}
+
+TEST_F(GlTexturedQuadTest, IndexedDrawsReadTheirVerticesThroughTheIndices) {
+    const TColorVertex quad[4] = {{8, 8, 0.1f, 0xFFFFFFFF, 0, 0},
+                                  {40, 8, 0.1f, 0xFFFFFFFF, 1, 0},
+                                  {8, 40, 0.1f, 0xFFFFFFFF, 0, 1},
+                                  {40, 40, 0.1f, 0xFFFFFFFF, 1, 1}};
+    const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, quad,
+                                               sizeof(TColorVertex)),
+              D3D_OK);
+    // An index outside the named vertex range is refused rather than read.
+    const uint16_t bad[3] = {0, 1, 4};
+    EXPECT_EQ(m_device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, bad, D3DFMT_INDEX16, quad,
+                                               sizeof(TColorVertex)),
+              D3DERR_INVALIDCALL);
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    Check();
+}
+
+TEST_F(GlDeviceTest, UntexturedStagePassesTheVertexColourAndAlphaThrough) {
+    std::shared_ptr<IGfxTexture> target;
+    ASSERT_EQ(m_device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    std::shared_ptr<IGfxSurface> surface;
+    target->GetSurfaceLevel(0, &surface);
+    ASSERT_EQ(m_device->SetRenderTarget(0, surface), D3D_OK);
+    m_device->SetDepthStencilSurface(nullptr);
+    Setup2d(8, 8);
+    // The copy mode of the renderer: source replaces colour and alpha, stage alpha from the texture.
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    m_device->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, 1);
+    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    m_device->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_ONE);
+    m_device->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    DrawQuad(0, 0, 8, 8, 0x00000000);
+    DrawQuad(0, 0, 4, 4, MakeColor(0x40, 0x12, 0x34, 0x56));
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    const std::vector<uint32_t> pixels = ReadTarget(surface);
+    EXPECT_EQ(pixels[1 * 8 + 1], MakeColor(0x40, 0x12, 0x34, 0x56));
+    EXPECT_EQ(pixels[6 * 8 + 6], 0x00000000u);
+}
+
+TEST_F(GlDeviceTest, RepeatedDrawWithTheSameStatesSendsNoGlState) {
+    Setup2d();
+    std::shared_ptr<IGfxTexture> texture = MakeTexture(2, 2, {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF});
+    m_device->SetTexture(0, texture);
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    DrawQuad(0, 0, 16, 16, 0xFFFFFFFF);
+    const uint64_t afterFirst = GlStateChangeCount(*m_device);
+    DrawQuad(16, 16, 32, 32, 0x80FFFFFF);
+    EXPECT_EQ(GlStateChangeCount(*m_device), afterFirst);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    DrawQuad(16, 16, 32, 32, 0x80FFFFFF);
+    EXPECT_EQ(GlStateChangeCount(*m_device), afterFirst + 1);
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+}
+
+}  // namespace
+}  // namespace shim::gfx::test
