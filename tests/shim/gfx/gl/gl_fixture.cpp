@@ -119,6 +119,28 @@ void GlDeviceTest::DrawQuad(float x0, float y0, float x1, float y1, uint32_t col
     EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(TColorVertex)), D3D_OK);
 }
 
+std::vector<uint32_t> GlDeviceTest::DrawTexture(std::shared_ptr<IGfxTexture> texture, uint32_t width,
+                                                uint32_t height) {
+    std::shared_ptr<IGfxSurface> backBuffer;
+    EXPECT_EQ(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    TGfxSurfaceDesc desc;
+    backBuffer->GetDesc(&desc);
+    Setup2d(desc.Width, desc.Height);
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    m_device->SetTexture(0, std::move(texture));
+    EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(m_device->BeginScene(), D3D_OK);
+    DrawQuad(0, 0, static_cast<float>(width), static_cast<float>(height), 0xFFFFFFFF);
+    EXPECT_EQ(m_device->EndScene(), D3D_OK);
+    m_device->SetTexture(0, nullptr);
+    const std::vector<uint32_t> screen = ReadTarget(backBuffer);
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) pixels.push_back(screen[y * desc.Width + x]);
+    }
+    return pixels;
+}
+
 std::shared_ptr<IGfxTexture> GlDeviceTest::MakeTexture(uint32_t width, uint32_t height,
                                                        const std::vector<uint32_t>& pixels, TGfxFormat format) {
     std::shared_ptr<IGfxTexture> texture;
