@@ -11,18 +11,30 @@ namespace {
 // their position on a US keyboard; the rest of the keyboard has codes of its own.
 int KeypadKey(SDL_Scancode code, bool numLock) {
     switch (code) {
-        case SDL_SCANCODE_KP_0: return numLock ? VK_NUMPAD0 : VK_INSERT;
-        case SDL_SCANCODE_KP_1: return numLock ? VK_NUMPAD0 + 1 : VK_END;
-        case SDL_SCANCODE_KP_2: return numLock ? VK_NUMPAD0 + 2 : VK_DOWN;
-        case SDL_SCANCODE_KP_3: return numLock ? VK_NUMPAD0 + 3 : VK_NEXT;
-        case SDL_SCANCODE_KP_4: return numLock ? VK_NUMPAD0 + 4 : VK_LEFT;
-        case SDL_SCANCODE_KP_5: return numLock ? VK_NUMPAD0 + 5 : VK_CLEAR;
-        case SDL_SCANCODE_KP_6: return numLock ? VK_NUMPAD0 + 6 : VK_RIGHT;
-        case SDL_SCANCODE_KP_7: return numLock ? VK_NUMPAD0 + 7 : VK_HOME;
-        case SDL_SCANCODE_KP_8: return numLock ? VK_NUMPAD0 + 8 : VK_UP;
-        case SDL_SCANCODE_KP_9: return numLock ? VK_NUMPAD0 + 9 : VK_PRIOR;
-        case SDL_SCANCODE_KP_PERIOD: return numLock ? VK_DECIMAL : VK_DELETE;
-        default: return 0;
+        case SDL_SCANCODE_KP_0:
+            return numLock ? VK_NUMPAD0 : VK_INSERT;
+        case SDL_SCANCODE_KP_1:
+            return numLock ? VK_NUMPAD0 + 1 : VK_END;
+        case SDL_SCANCODE_KP_2:
+            return numLock ? VK_NUMPAD0 + 2 : VK_DOWN;
+        case SDL_SCANCODE_KP_3:
+            return numLock ? VK_NUMPAD0 + 3 : VK_NEXT;
+        case SDL_SCANCODE_KP_4:
+            return numLock ? VK_NUMPAD0 + 4 : VK_LEFT;
+        case SDL_SCANCODE_KP_5:
+            return numLock ? VK_NUMPAD0 + 5 : VK_CLEAR;
+        case SDL_SCANCODE_KP_6:
+            return numLock ? VK_NUMPAD0 + 6 : VK_RIGHT;
+        case SDL_SCANCODE_KP_7:
+            return numLock ? VK_NUMPAD0 + 7 : VK_HOME;
+        case SDL_SCANCODE_KP_8:
+            return numLock ? VK_NUMPAD0 + 8 : VK_UP;
+        case SDL_SCANCODE_KP_9:
+            return numLock ? VK_NUMPAD0 + 9 : VK_PRIOR;
+        case SDL_SCANCODE_KP_PERIOD:
+            return numLock ? VK_DECIMAL : VK_DELETE;
+        default:
+            return 0;
     }
 }
 
@@ -89,54 +101,100 @@ int TEventTranslator::VirtualKey(const SDL_Keysym& key, bool* extended) {
         return vk;
     };
     switch (code) {
-        case SDL_SCANCODE_RETURN: return VK_RETURN;
-        case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
-        case SDL_SCANCODE_BACKSPACE: return VK_BACK;
-        case SDL_SCANCODE_TAB: return VK_TAB;
-        case SDL_SCANCODE_SPACE: return VK_SPACE;
-        case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
-        case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
-        case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
-        case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
+        case SDL_SCANCODE_RETURN:
+            return VK_RETURN;
+        case SDL_SCANCODE_ESCAPE:
+            return VK_ESCAPE;
+        case SDL_SCANCODE_BACKSPACE:
+            return VK_BACK;
+        case SDL_SCANCODE_TAB:
+            return VK_TAB;
+        case SDL_SCANCODE_SPACE:
+            return VK_SPACE;
+        case SDL_SCANCODE_MINUS:
+            return VK_OEM_MINUS;
+        case SDL_SCANCODE_EQUALS:
+            return VK_OEM_PLUS;
+        case SDL_SCANCODE_LEFTBRACKET:
+            return VK_OEM_4;
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return VK_OEM_6;
         case SDL_SCANCODE_BACKSLASH:
-        case SDL_SCANCODE_NONUSHASH: return VK_OEM_5;
-        case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
-        case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
-        case SDL_SCANCODE_GRAVE: return VK_OEM_3;
-        case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
-        case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
-        case SDL_SCANCODE_SLASH: return VK_OEM_2;
-        case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
-        case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
-        case SDL_SCANCODE_SCROLLLOCK: return VK_SCROLL;
-        case SDL_SCANCODE_PAUSE: return VK_PAUSE;
-        case SDL_SCANCODE_PRINTSCREEN: return ext(VK_SNAPSHOT);
-        case SDL_SCANCODE_INSERT: return ext(VK_INSERT);
-        case SDL_SCANCODE_HOME: return ext(VK_HOME);
-        case SDL_SCANCODE_PAGEUP: return ext(VK_PRIOR);
-        case SDL_SCANCODE_DELETE: return ext(VK_DELETE);
-        case SDL_SCANCODE_END: return ext(VK_END);
-        case SDL_SCANCODE_PAGEDOWN: return ext(VK_NEXT);
-        case SDL_SCANCODE_RIGHT: return ext(VK_RIGHT);
-        case SDL_SCANCODE_LEFT: return ext(VK_LEFT);
-        case SDL_SCANCODE_DOWN: return ext(VK_DOWN);
-        case SDL_SCANCODE_UP: return ext(VK_UP);
-        case SDL_SCANCODE_NUMLOCKCLEAR: return ext(VK_NUMLOCK);
-        case SDL_SCANCODE_KP_DIVIDE: return ext(VK_DIVIDE);
-        case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
-        case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
-        case SDL_SCANCODE_KP_PLUS: return VK_ADD;
-        case SDL_SCANCODE_KP_ENTER: return ext(VK_RETURN);
-        case SDL_SCANCODE_APPLICATION: return ext(VK_APPS);
-        case SDL_SCANCODE_LCTRL: return VK_CONTROL;
-        case SDL_SCANCODE_RCTRL: return ext(VK_CONTROL);
+        case SDL_SCANCODE_NONUSHASH:
+            return VK_OEM_5;
+        case SDL_SCANCODE_SEMICOLON:
+            return VK_OEM_1;
+        case SDL_SCANCODE_APOSTROPHE:
+            return VK_OEM_7;
+        case SDL_SCANCODE_GRAVE:
+            return VK_OEM_3;
+        case SDL_SCANCODE_COMMA:
+            return VK_OEM_COMMA;
+        case SDL_SCANCODE_PERIOD:
+            return VK_OEM_PERIOD;
+        case SDL_SCANCODE_SLASH:
+            return VK_OEM_2;
+        case SDL_SCANCODE_NONUSBACKSLASH:
+            return VK_OEM_102;
+        case SDL_SCANCODE_CAPSLOCK:
+            return VK_CAPITAL;
+        case SDL_SCANCODE_SCROLLLOCK:
+            return VK_SCROLL;
+        case SDL_SCANCODE_PAUSE:
+            return VK_PAUSE;
+        case SDL_SCANCODE_PRINTSCREEN:
+            return ext(VK_SNAPSHOT);
+        case SDL_SCANCODE_INSERT:
+            return ext(VK_INSERT);
+        case SDL_SCANCODE_HOME:
+            return ext(VK_HOME);
+        case SDL_SCANCODE_PAGEUP:
+            return ext(VK_PRIOR);
+        case SDL_SCANCODE_DELETE:
+            return ext(VK_DELETE);
+        case SDL_SCANCODE_END:
+            return ext(VK_END);
+        case SDL_SCANCODE_PAGEDOWN:
+            return ext(VK_NEXT);
+        case SDL_SCANCODE_RIGHT:
+            return ext(VK_RIGHT);
+        case SDL_SCANCODE_LEFT:
+            return ext(VK_LEFT);
+        case SDL_SCANCODE_DOWN:
+            return ext(VK_DOWN);
+        case SDL_SCANCODE_UP:
+            return ext(VK_UP);
+        case SDL_SCANCODE_NUMLOCKCLEAR:
+            return ext(VK_NUMLOCK);
+        case SDL_SCANCODE_KP_DIVIDE:
+            return ext(VK_DIVIDE);
+        case SDL_SCANCODE_KP_MULTIPLY:
+            return VK_MULTIPLY;
+        case SDL_SCANCODE_KP_MINUS:
+            return VK_SUBTRACT;
+        case SDL_SCANCODE_KP_PLUS:
+            return VK_ADD;
+        case SDL_SCANCODE_KP_ENTER:
+            return ext(VK_RETURN);
+        case SDL_SCANCODE_APPLICATION:
+            return ext(VK_APPS);
+        case SDL_SCANCODE_LCTRL:
+            return VK_CONTROL;
+        case SDL_SCANCODE_RCTRL:
+            return ext(VK_CONTROL);
         case SDL_SCANCODE_LSHIFT:
-        case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
-        case SDL_SCANCODE_LALT: return VK_MENU;
-        case SDL_SCANCODE_RALT: return ext(VK_MENU);
-        case SDL_SCANCODE_LGUI: return ext(VK_LWIN);
-        case SDL_SCANCODE_RGUI: return ext(VK_RWIN);
-        default: return 0;
+        case SDL_SCANCODE_RSHIFT:
+            return VK_SHIFT;
+        case SDL_SCANCODE_LALT:
+            return VK_MENU;
+        case SDL_SCANCODE_RALT:
+            return ext(VK_MENU);
+        case SDL_SCANCODE_LGUI:
+            return ext(VK_LWIN);
+        case SDL_SCANCODE_RGUI:
+            return ext(VK_RWIN);
+        default:
+            return 0;
     }
 }
 
@@ -192,11 +250,19 @@ void TEventTranslator::SetModifiers(uint16_t mod) {
 void TEventTranslator::Translate(const SDL_Event& event, uint64_t nowMs, std::vector<TWindowMessage>* out) {
     switch (event.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP: Key(event.key, out); break;
-        case SDL_TEXTINPUT: Text(event.text.text, out); break;
-        case SDL_MOUSEMOTION: Motion(event.motion.x, event.motion.y, nowMs, out); break;
+        case SDL_KEYUP:
+            Key(event.key, out);
+            break;
+        case SDL_TEXTINPUT:
+            Text(event.text.text, out);
+            break;
+        case SDL_MOUSEMOTION:
+            Motion(event.motion.x, event.motion.y, nowMs, out);
+            break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: Button(event.button, out); break;
+        case SDL_MOUSEBUTTONUP:
+            Button(event.button, out);
+            break;
         case SDL_MOUSEWHEEL: {
             int32_t y = event.wheel.y;
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
@@ -209,9 +275,14 @@ void TEventTranslator::Translate(const SDL_Event& event, uint64_t nowMs, std::ve
             out->push_back({WM_MOUSEWHEEL, MakeWParam(KeyStateWord(), static_cast<uint32_t>(delta)), point});
             break;
         }
-        case SDL_WINDOWEVENT: Window(event.window, out); break;
-        case SDL_QUIT: out->push_back({WM_CLOSE, 0, 0}); break;
-        default: break;
+        case SDL_WINDOWEVENT:
+            Window(event.window, out);
+            break;
+        case SDL_QUIT:
+            out->push_back({WM_CLOSE, 0, 0});
+            break;
+        default:
+            break;
     }
 }
 
@@ -249,7 +320,8 @@ void TEventTranslator::Key(const SDL_KeyboardEvent& event, std::vector<TWindowMe
     } else if (m_control && vk >= 'A' && vk <= 'Z') {
         character = vk - 'A' + 1;
     }
-    if (character != 0) out->push_back({WM_CHAR, static_cast<uintptr_t>(character), static_cast<intptr_t>(data)});
+    if (character != 0)
+        out->push_back({WM_CHAR, static_cast<uintptr_t>(character), static_cast<intptr_t>(data)});
 }
 
 void TEventTranslator::Text(const char* utf8, std::vector<TWindowMessage>* out) const {
@@ -261,10 +333,12 @@ void TEventTranslator::Text(const char* utf8, std::vector<TWindowMessage>* out) 
     for (uint32_t point : points) out->push_back({WM_CHAR, point, 1});
 }
 
-void TEventTranslator::Motion(int32_t windowX, int32_t windowY, uint64_t nowMs, std::vector<TWindowMessage>* out) {
+void TEventTranslator::Motion(int32_t windowX, int32_t windowY, uint64_t nowMs,
+                              std::vector<TWindowMessage>* out) {
     const intptr_t point = Point(windowX, windowY);
     m_inside = true;
-    if (m_hoverArmed && (std::abs(windowX - m_hoverX) > kHoverSlop || std::abs(windowY - m_hoverY) > kHoverSlop)) {
+    if (m_hoverArmed &&
+        (std::abs(windowX - m_hoverX) > kHoverSlop || std::abs(windowY - m_hoverY) > kHoverSlop)) {
         m_hoverX = windowX;
         m_hoverY = windowY;
         m_hoverSince = nowMs;
@@ -302,7 +376,8 @@ void TEventTranslator::Button(const SDL_MouseButtonEvent& event, std::vector<TWi
             message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
             xButton = XBUTTON2;
             break;
-        default: return;
+        default:
+            return;
     }
     out->push_back({message, MakeWParam(KeyStateWord(), xButton), point});
 }
@@ -310,12 +385,22 @@ void TEventTranslator::Button(const SDL_MouseButtonEvent& event, std::vector<TWi
 void TEventTranslator::Window(const SDL_WindowEvent& event, std::vector<TWindowMessage>* out) {
     switch (event.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_RESTORED: out->push_back({WM_ACTIVATE, WA_ACTIVE, 0}); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: out->push_back({WM_ACTIVATE, WA_INACTIVE, 0}); break;
+        case SDL_WINDOWEVENT_RESTORED:
+            out->push_back({WM_ACTIVATE, WA_ACTIVE, 0});
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            out->push_back({WM_ACTIVATE, WA_INACTIVE, 0});
+            break;
         // Minimised: the high word says so, and the window counts as inactive.
-        case SDL_WINDOWEVENT_MINIMIZED: out->push_back({WM_ACTIVATE, MakeWParam(WA_INACTIVE, 1), 0}); break;
-        case SDL_WINDOWEVENT_CLOSE: out->push_back({WM_CLOSE, 0, 0}); break;
-        case SDL_WINDOWEVENT_ENTER: m_inside = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            out->push_back({WM_ACTIVATE, MakeWParam(WA_INACTIVE, 1), 0});
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            out->push_back({WM_CLOSE, 0, 0});
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            m_inside = true;
+            break;
         case SDL_WINDOWEVENT_LEAVE:
             m_inside = false;
             if (m_leaveArmed) out->push_back({WM_MOUSELEAVE, 0, 0});
@@ -323,7 +408,8 @@ void TEventTranslator::Window(const SDL_WindowEvent& event, std::vector<TWindowM
             m_leaveArmed = false;
             m_hoverArmed = false;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -348,7 +434,8 @@ void TEventTranslator::Idle(uint64_t nowMs, std::vector<TWindowMessage>* out) {
     }
     if (m_hoverArmed && m_inside && nowMs - m_hoverSince >= kHoverMs) {
         m_hoverArmed = false;
-        out->push_back({WM_MOUSEHOVER, KeyStateWord(), m_havePointer ? MakeLParam(m_pointerX, m_pointerY) : 0});
+        out->push_back(
+            {WM_MOUSEHOVER, KeyStateWord(), m_havePointer ? MakeLParam(m_pointerX, m_pointerY) : 0});
     }
 }
 

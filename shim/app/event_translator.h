@@ -61,8 +61,8 @@ private:
     std::array<bool, 256> m_down{};
     bool m_shift = false, m_control = false, m_alt = false;
     bool m_havePointer = false;
-    int32_t m_pointerX = 0, m_pointerY = 0;     // back-buffer pixels
-    int32_t m_windowX = 0, m_windowY = 0;       // window units
+    int32_t m_pointerX = 0, m_pointerY = 0;  // back-buffer pixels
+    int32_t m_windowX = 0, m_windowY = 0;    // window units
     bool m_inside = true;
     bool m_hoverArmed = false, m_leaveArmed = false;
     int32_t m_hoverX = 0, m_hoverY = 0;

@@ -17,15 +17,21 @@ using namespace shim::gfx;
 
 namespace {
 
-SDL_Window* Sdl(void* window) { return static_cast<SDL_Window*>(window); }
+SDL_Window* Sdl(void* window) {
+    return static_cast<SDL_Window*>(window);
+}
 
-uint64_t NowMs() { return SDL_GetTicks64(); }
+uint64_t NowMs() {
+    return SDL_GetTicks64();
+}
 
 }  // namespace
 
 TFramework::TFramework() : m_translator(std::make_unique<TEventTranslator>()) {}
 
-TFramework::~TFramework() { Shutdown(m_exitCode); }
+TFramework::~TFramework() {
+    Shutdown(m_exitCode);
+}
 
 HRESULT TFramework::Init(bool, bool showMessageBoxOnError, bool) {
     m_messageBoxOnError = showMessageBoxOnError;
@@ -50,12 +56,17 @@ void TFramework::SetHotkeyHandling(bool, bool escapeQuits, bool pauseTogglesTime
 
 void TFramework::SetCursorSettings(bool, bool clipCursorWhenFullScreen) {
     m_clipCursor = clipCursorWhenFullScreen;
-    if (m_window != nullptr) SDL_SetWindowGrab(Sdl(m_window), m_clipCursor && !IsWindowed() ? SDL_TRUE : SDL_FALSE);
+    if (m_window != nullptr)
+        SDL_SetWindowGrab(Sdl(m_window), m_clipCursor && !IsWindowed() ? SDL_TRUE : SDL_FALSE);
 }
 
-void TFramework::SetCallbacks(const TFrameworkCallbacks& callbacks) { m_callbacks = callbacks; }
+void TFramework::SetCallbacks(const TFrameworkCallbacks& callbacks) {
+    m_callbacks = callbacks;
+}
 
-void TFramework::SetShutdownHook(std::function<void()> hook) { m_shutdownHook = std::move(hook); }
+void TFramework::SetShutdownHook(std::function<void()> hook) {
+    m_shutdownHook = std::move(hook);
+}
 
 void TFramework::Fail(const std::string& message) {
     m_lastError = message;
@@ -69,8 +80,8 @@ HRESULT TFramework::CreateWindow(const std::string& title, const TWindowIcon* ic
     }
     if (m_window != nullptr) return D3D_OK;
     PrepareGlWindowAttributes();
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640,
+                                          480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         Fail(std::string("the window cannot be made: ") + SDL_GetError());
         return E_FAIL;
@@ -78,8 +89,8 @@ HRESULT TFramework::CreateWindow(const std::string& title, const TWindowIcon* ic
     if (icon != nullptr && icon->pixels != nullptr && icon->width > 0 && icon->height > 0) {
         // SDL reads the pixels only; the cast drops a const it never uses.
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint32_t*>(icon->pixels), static_cast<int>(icon->width), static_cast<int>(icon->height), 32,
-            static_cast<int>(icon->width * 4), SDL_PIXELFORMAT_ARGB8888);
+            const_cast<uint32_t*>(icon->pixels), static_cast<int>(icon->width),
+            static_cast<int>(icon->height), 32, static_cast<int>(icon->width * 4), SDL_PIXELFORMAT_ARGB8888);
         if (surface != nullptr) {
             SDL_SetWindowIcon(window, surface);
             SDL_FreeSurface(surface);
@@ -140,19 +151,21 @@ HRESULT TFramework::MakeDevice(TDeviceSettings settings) {
     m_system->GetDeviceCaps(settings.adapterOrdinal, settings.deviceType, &caps);
     if (m_callbacks.isDeviceAcceptable.function != nullptr &&
         !m_callbacks.isDeviceAcceptable.function(caps, settings.adapterFormat, settings.pp.BackBufferFormat,
-                                                 settings.pp.Windowed, m_callbacks.isDeviceAcceptable.context)) {
+                                                 settings.pp.Windowed,
+                                                 m_callbacks.isDeviceAcceptable.context)) {
         Fail("the application accepts no device this adapter can make");
         return D3DERR_NOTAVAILABLE;
     }
     if (m_callbacks.modifyDeviceSettings.function != nullptr &&
-        !m_callbacks.modifyDeviceSettings.function(&settings, caps, m_callbacks.modifyDeviceSettings.context)) {
+        !m_callbacks.modifyDeviceSettings.function(&settings, caps,
+                                                   m_callbacks.modifyDeviceSettings.context)) {
         Fail("the application withdrew the device settings");
         return D3DERR_INVALIDCALL;
     }
     ApplyWindowMode(settings.pp);
     m_requested = settings.pp;
-    TCreated<IGfxDevice> device =
-        m_system->CreateDevice(settings.adapterOrdinal, settings.deviceType, settings.behaviorFlags, settings.pp);
+    TCreated<IGfxDevice> device = m_system->CreateDevice(settings.adapterOrdinal, settings.deviceType,
+                                                         settings.behaviorFlags, settings.pp);
     if (!device.object) {
         Fail("the device cannot be made: " + device.message);
         return D3DERR_NOTAVAILABLE;
@@ -171,7 +184,8 @@ HRESULT TFramework::MakeDevice(TDeviceSettings settings) {
     const TGfxSurfaceDesc backBuffer = GetBackBufferSurfaceDesc();
     HRESULT hr = D3D_OK;
     if (m_callbacks.deviceCreated.function != nullptr) {
-        hr = m_callbacks.deviceCreated.function(m_device.get(), backBuffer, m_callbacks.deviceCreated.context);
+        hr =
+            m_callbacks.deviceCreated.function(m_device.get(), backBuffer, m_callbacks.deviceCreated.context);
     }
     if (Succeeded(hr)) {
         hr = CallReset();
@@ -217,14 +231,16 @@ HRESULT TFramework::ChangeDevice(TDeviceSettings settings) {
 
 HRESULT TFramework::CallReset() {
     if (m_callbacks.deviceReset.function == nullptr) return D3D_OK;
-    return m_callbacks.deviceReset.function(m_device.get(), GetBackBufferSurfaceDesc(), m_callbacks.deviceReset.context);
+    return m_callbacks.deviceReset.function(m_device.get(), GetBackBufferSurfaceDesc(),
+                                            m_callbacks.deviceReset.context);
 }
 
 void TFramework::ApplyWindowMode(const TGfxPresentParams& pp) {
     SDL_Window* window = Sdl(m_window);
     if (pp.Windowed) {
         SDL_SetWindowFullscreen(window, 0);
-        SDL_SetWindowSize(window, static_cast<int>(pp.BackBufferWidth), static_cast<int>(pp.BackBufferHeight));
+        SDL_SetWindowSize(window, static_cast<int>(pp.BackBufferWidth),
+                          static_cast<int>(pp.BackBufferHeight));
     } else {
         // Full screen over the desktop as it is; the back buffer is scaled into it with bars.
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -238,10 +254,11 @@ void TFramework::UpdatePresentMap() {
     SDL_GetWindowSize(Sdl(m_window), &windowWidth, &windowHeight);
     SDL_GL_GetDrawableSize(Sdl(m_window), &drawableWidth, &drawableHeight);
     const TGfxPresentParams& pp = m_settings.pp;
-    const TPresentRect rect = ComputePresentRect(pp.BackBufferWidth, pp.BackBufferHeight,
-                                                 static_cast<uint32_t>(drawableWidth),
-                                                 static_cast<uint32_t>(drawableHeight));
-    m_translator->SetPresentMap(rect, windowWidth > 0 ? static_cast<double>(drawableWidth) / windowWidth : 1.0,
+    const TPresentRect rect =
+        ComputePresentRect(pp.BackBufferWidth, pp.BackBufferHeight, static_cast<uint32_t>(drawableWidth),
+                           static_cast<uint32_t>(drawableHeight));
+    m_translator->SetPresentMap(rect,
+                                windowWidth > 0 ? static_cast<double>(drawableWidth) / windowWidth : 1.0,
                                 windowHeight > 0 ? static_cast<double>(drawableHeight) / windowHeight : 1.0);
 }
 
@@ -282,11 +299,17 @@ void TFramework::Pause(bool pauseTime, bool pauseRendering) {
     m_renderingPaused = pauseRendering;
 }
 
-bool TFramework::TrackMouseEvent(uint32_t flags) { return m_translator->TrackMouseEvent(flags, NowMs()); }
+bool TFramework::TrackMouseEvent(uint32_t flags) {
+    return m_translator->TrackMouseEvent(flags, NowMs());
+}
 
-void TFramework::SetCapture() { SDL_CaptureMouse(SDL_TRUE); }
+void TFramework::SetCapture() {
+    SDL_CaptureMouse(SDL_TRUE);
+}
 
-void TFramework::ReleaseCapture() { SDL_CaptureMouse(SDL_FALSE); }
+void TFramework::ReleaseCapture() {
+    SDL_CaptureMouse(SDL_FALSE);
+}
 
 void TFramework::SetFocus() {
     if (m_window == nullptr) return;
@@ -306,11 +329,12 @@ bool TFramework::GetCursorPos(int32_t* x, int32_t* y) const {
     SDL_GetMouseState(&windowX, &windowY);
     SDL_GetWindowSize(Sdl(m_window), &windowWidth, &windowHeight);
     SDL_GL_GetDrawableSize(Sdl(m_window), &drawableWidth, &drawableHeight);
-    const TPresentRect rect = ComputePresentRect(m_settings.pp.BackBufferWidth, m_settings.pp.BackBufferHeight,
-                                                 static_cast<uint32_t>(drawableWidth),
-                                                 static_cast<uint32_t>(drawableHeight));
+    const TPresentRect rect =
+        ComputePresentRect(m_settings.pp.BackBufferWidth, m_settings.pp.BackBufferHeight,
+                           static_cast<uint32_t>(drawableWidth), static_cast<uint32_t>(drawableHeight));
     if (windowWidth <= 0 || windowHeight <= 0) return false;
-    WindowToBackBuffer(rect, windowX * drawableWidth / windowWidth, windowY * drawableHeight / windowHeight, x, y);
+    WindowToBackBuffer(rect, windowX * drawableWidth / windowWidth, windowY * drawableHeight / windowHeight,
+                       x, y);
     return true;
 }
 
@@ -321,21 +345,26 @@ void TFramework::SetTimer(uintptr_t id, uint32_t milliseconds) {
 }
 
 void TFramework::KillTimer(uintptr_t id) {
-    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(), [id](const TTimerEntry& t) { return t.id == id; }),
-                   m_timers.end());
+    m_timers.erase(
+        std::remove_if(m_timers.begin(), m_timers.end(), [id](const TTimerEntry& t) { return t.id == id; }),
+        m_timers.end());
 }
 
 intptr_t TFramework::Dispatch(const TWindowMessage& message) {
     bool handled = false;
     intptr_t result = 0;
     if (m_callbacks.messageProc.function != nullptr) {
-        result = m_callbacks.messageProc.function(GetWindow(), message.message, message.wParam, message.lParam,
-                                                  &handled, m_callbacks.messageProc.context);
+        result = m_callbacks.messageProc.function(GetWindow(), message.message, message.wParam,
+                                                  message.lParam, &handled, m_callbacks.messageProc.context);
     }
     if (handled) return result;
     switch (message.message) {
-        case WM_ACTIVATE: m_active = message.wParam == WA_ACTIVE || message.wParam == WA_CLICKACTIVE; break;
-        case WM_CLOSE: PostQuitMessage(0); break;  // an unhandled close ends the program
+        case WM_ACTIVATE:
+            m_active = message.wParam == WA_ACTIVE || message.wParam == WA_CLICKACTIVE;
+            break;
+        case WM_CLOSE:
+            PostQuitMessage(0);
+            break;  // an unhandled close ends the program
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             if (message.wParam == static_cast<uintptr_t>(VK_PAUSE) && m_pauseHotkey &&
@@ -344,7 +373,8 @@ intptr_t TFramework::Dispatch(const TWindowMessage& message) {
             }
             if (message.wParam == static_cast<uintptr_t>(VK_ESCAPE) && m_escapeQuits) PostQuitMessage(0);
             break;
-        default: break;
+        default:
+            break;
     }
     return result;
 }
@@ -379,7 +409,8 @@ int TFramework::MainLoop() {
     m_timer.GetElapsedTime();
     std::vector<TWindowMessage> messages;
     while (!m_quit) {
-        const bool minimized = m_window != nullptr && (SDL_GetWindowFlags(Sdl(m_window)) & SDL_WINDOW_MINIMIZED) != 0;
+        const bool minimized =
+            m_window != nullptr && (SDL_GetWindowFlags(Sdl(m_window)) & SDL_WINDOW_MINIMIZED) != 0;
         // Nothing to draw while minimised or paused: wait for messages (timers keep the wait short).
         const bool waitForMessages = minimized || m_renderingPaused || !m_device;
         SDL_Event event;

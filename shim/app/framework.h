@@ -34,8 +34,10 @@ struct TCallback {
 using TIsDeviceAcceptableFn = bool(const gfx::TGfxCaps& caps, gfx::TGfxFormat adapterFormat,
                                    gfx::TGfxFormat backBufferFormat, bool windowed, void* context);
 using TModifyDeviceSettingsFn = bool(TDeviceSettings* settings, const gfx::TGfxCaps& caps, void* context);
-using TDeviceCreatedFn = gfx::HRESULT(gfx::IGfxDevice* device, const gfx::TGfxSurfaceDesc& backBuffer, void* context);
-using TDeviceResetFn = gfx::HRESULT(gfx::IGfxDevice* device, const gfx::TGfxSurfaceDesc& backBuffer, void* context);
+using TDeviceCreatedFn = gfx::HRESULT(gfx::IGfxDevice* device, const gfx::TGfxSurfaceDesc& backBuffer,
+                                      void* context);
+using TDeviceResetFn = gfx::HRESULT(gfx::IGfxDevice* device, const gfx::TGfxSurfaceDesc& backBuffer,
+                                    void* context);
 using TDeviceLostFn = void(void* context);
 using TDeviceDestroyedFn = void(void* context);
 using TFrameMoveFn = void(double time, float elapsedSeconds, void* context);

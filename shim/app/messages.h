@@ -74,10 +74,10 @@ constexpr int32_t WHEEL_DELTA = 120;
 
 // Key messages: lParam bits.
 constexpr uint32_t kKeyRepeatCountMask = 0x0000FFFF;
-constexpr uint32_t kKeyExtended = 1u << 24;        // right Ctrl/Alt, the navigation block, keypad Enter and /
-constexpr uint32_t kKeyContextAlt = 1u << 29;      // Alt held (system key messages only)
-constexpr uint32_t kKeyPreviousDown = 1u << 30;    // the key was already down (repeats, and every key-up)
-constexpr uint32_t kKeyTransitionUp = 1u << 31;    // key-up messages
+constexpr uint32_t kKeyExtended = 1u << 24;      // right Ctrl/Alt, the navigation block, keypad Enter and /
+constexpr uint32_t kKeyContextAlt = 1u << 29;    // Alt held (system key messages only)
+constexpr uint32_t kKeyPreviousDown = 1u << 30;  // the key was already down (repeats, and every key-up)
+constexpr uint32_t kKeyTransitionUp = 1u << 31;  // key-up messages
 
 // Mouse tracking requests.
 constexpr uint32_t TME_HOVER = 0x00000001;
@@ -144,15 +144,28 @@ constexpr int VK_OEM_6 = 0xDD;       // ]
 constexpr int VK_OEM_7 = 0xDE;       // '
 constexpr int VK_OEM_102 = 0xE2;     // the extra key left of Z on ISO keyboards
 
-constexpr uint32_t LoWord(uintptr_t value) { return static_cast<uint32_t>(value & 0xFFFF); }
-constexpr uint32_t HiWord(uintptr_t value) { return static_cast<uint32_t>((value >> 16) & 0xFFFF); }
-constexpr uintptr_t MakeWParam(uint32_t low, uint32_t high) { return (low & 0xFFFF) | ((high & 0xFFFF) << 16); }
+constexpr uint32_t LoWord(uintptr_t value) {
+    return static_cast<uint32_t>(value & 0xFFFF);
+}
+constexpr uint32_t HiWord(uintptr_t value) {
+    return static_cast<uint32_t>((value >> 16) & 0xFFFF);
+}
+constexpr uintptr_t MakeWParam(uint32_t low, uint32_t high) {
+    return (low & 0xFFFF) | ((high & 0xFFFF) << 16);
+}
 // x and y as signed 16-bit words, as mouse messages carry them.
 constexpr intptr_t MakeLParam(int32_t x, int32_t y) {
-    return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFF) | ((static_cast<uint32_t>(y) & 0xFFFF) << 16));
+    return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFF) |
+                                 ((static_cast<uint32_t>(y) & 0xFFFF) << 16));
 }
-constexpr int32_t PointX(intptr_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
-constexpr int32_t PointY(intptr_t lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
-constexpr int32_t WheelDelta(uintptr_t wParam) { return static_cast<int16_t>(HiWord(wParam)); }
+constexpr int32_t PointX(intptr_t lParam) {
+    return static_cast<int16_t>(lParam & 0xFFFF);
+}
+constexpr int32_t PointY(intptr_t lParam) {
+    return static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+}
+constexpr int32_t WheelDelta(uintptr_t wParam) {
+    return static_cast<int16_t>(HiWord(wParam));
+}
 
 }  // namespace shim::app

@@ -19,9 +19,13 @@ uint32_t GetTickMilliseconds() {
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-TTimer::TTimer() { Reset(); }
+TTimer::TTimer() {
+    Reset();
+}
 
-uint64_t TTimer::Now() const { return m_stopped ? m_stopTime : GetPerformanceCounter(); }
+uint64_t TTimer::Now() const {
+    return m_stopped ? m_stopTime : GetPerformanceCounter();
+}
 
 void TTimer::Reset() {
     m_stopped = false;
@@ -62,7 +66,8 @@ float TTimer::GetElapsedTime() {
     const uint64_t previous = m_lastElapsed;
     m_lastElapsed = now;
     if (now <= previous) return 0.0f;
-    return static_cast<float>(static_cast<double>(now - previous) / static_cast<double>(GetPerformanceFrequency()));
+    return static_cast<float>(static_cast<double>(now - previous) /
+                              static_cast<double>(GetPerformanceFrequency()));
 }
 
 }  // namespace shim::app

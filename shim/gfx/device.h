@@ -53,11 +53,12 @@ public:
     virtual uint32_t GetAdapterCount() = 0;
     virtual HRESULT GetAdapterDisplayMode(uint32_t adapter, TGfxDisplayMode* mode) = 0;
     virtual HRESULT GetDeviceCaps(uint32_t adapter, TGfxDeviceType type, TGfxCaps* caps) = 0;
-    virtual HRESULT CheckDeviceFormat(uint32_t adapter, TGfxDeviceType type, TGfxFormat adapterFormat, uint32_t usage,
-                                      TGfxResourceType resourceType, TGfxFormat checkFormat) = 0;
-    virtual HRESULT CheckDeviceMultiSampleType(uint32_t adapter, TGfxDeviceType type, TGfxFormat surfaceFormat,
-                                               bool windowed, TGfxMultiSampleType multiSample,
-                                               uint32_t* qualityLevels) = 0;
+    virtual HRESULT CheckDeviceFormat(uint32_t adapter, TGfxDeviceType type, TGfxFormat adapterFormat,
+                                      uint32_t usage, TGfxResourceType resourceType,
+                                      TGfxFormat checkFormat) = 0;
+    virtual HRESULT CheckDeviceMultiSampleType(uint32_t adapter, TGfxDeviceType type,
+                                               TGfxFormat surfaceFormat, bool windowed,
+                                               TGfxMultiSampleType multiSample, uint32_t* qualityLevels) = 0;
     // One device per system. Zero sizes and formats in the parameters are completed from the window.
     virtual TCreated<IGfxDevice> CreateDevice(uint32_t adapter, TGfxDeviceType type, uint32_t behaviorFlags,
                                               const TGfxPresentParams& params) = 0;

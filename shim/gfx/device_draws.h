@@ -26,8 +26,8 @@ public:
                                     uint32_t stride) = 0;
     // indexFormat is D3DFMT_INDEX16 or D3DFMT_INDEX32; every index must be below minIndex + vertexCount.
     virtual HRESULT DrawIndexedPrimitiveUP(TGfxPrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
-                                           uint32_t primitiveCount, const void* indices, TGfxFormat indexFormat,
-                                           const void* vertices, uint32_t stride) = 0;
+                                           uint32_t primitiveCount, const void* indices,
+                                           TGfxFormat indexFormat, const void* vertices, uint32_t stride) = 0;
     // Shows the back buffer: scaled into the window with its aspect kept, centred, black around it.
     virtual HRESULT Present() = 0;
 };

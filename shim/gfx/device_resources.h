@@ -18,12 +18,13 @@ public:
 
     // levels 0 makes a full chain (one visible level with D3DUSAGE_AUTOGENMIPMAP). D3DPOOL_DEFAULT
     // needs D3DUSAGE_RENDERTARGET or D3DUSAGE_DYNAMIC; its contents are lost with the device.
-    virtual HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, TGfxFormat format,
-                                  TGfxPool pool, std::shared_ptr<IGfxTexture>* texture) = 0;
+    virtual HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                  TGfxFormat format, TGfxPool pool,
+                                  std::shared_ptr<IGfxTexture>* texture) = 0;
     virtual HRESULT CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage, TGfxFormat format,
                                       TGfxPool pool, std::shared_ptr<IGfxCubeTexture>* texture) = 0;
-    virtual HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, TGfxFormat format, TGfxPool pool,
-                                                std::shared_ptr<IGfxSurface>* surface) = 0;
+    virtual HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, TGfxFormat format,
+                                                TGfxPool pool, std::shared_ptr<IGfxSurface>* surface) = 0;
     virtual HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, TGfxFormat format,
                                               TGfxMultiSampleType multiSample, uint32_t multiSampleQuality,
                                               bool discard, std::shared_ptr<IGfxSurface>* surface) = 0;
@@ -42,7 +43,8 @@ public:
 
     // Colour cursor from a 32-bit surface; the hot spot in pixels of the image. Positions are in
     // back-buffer pixels.
-    virtual HRESULT SetCursorProperties(uint32_t hotSpotX, uint32_t hotSpotY, std::shared_ptr<IGfxSurface> image) = 0;
+    virtual HRESULT SetCursorProperties(uint32_t hotSpotX, uint32_t hotSpotY,
+                                        std::shared_ptr<IGfxSurface> image) = 0;
     virtual void SetCursorPosition(int32_t x, int32_t y, uint32_t flags) = 0;
     // Returns whether the cursor was shown before.
     virtual bool ShowCursor(bool show) = 0;

@@ -55,12 +55,16 @@ public:
     // Programmable path: the built-in programs only. Draws use it while both a vertex and a pixel
     // shader are set; setting either to null returns to the fixed-function path. Constants are float4
     // registers.
-    virtual HRESULT CreateVertexShader(TGfxShaderProgram program, std::shared_ptr<IGfxVertexShader>* shader) = 0;
-    virtual HRESULT CreatePixelShader(TGfxShaderProgram program, std::shared_ptr<IGfxPixelShader>* shader) = 0;
+    virtual HRESULT CreateVertexShader(TGfxShaderProgram program,
+                                       std::shared_ptr<IGfxVertexShader>* shader) = 0;
+    virtual HRESULT CreatePixelShader(TGfxShaderProgram program,
+                                      std::shared_ptr<IGfxPixelShader>* shader) = 0;
     virtual HRESULT SetVertexShader(std::shared_ptr<IGfxVertexShader> shader) = 0;
     virtual HRESULT SetPixelShader(std::shared_ptr<IGfxPixelShader> shader) = 0;
-    virtual HRESULT SetVertexShaderConstantF(uint32_t startRegister, const float* data, uint32_t vector4Count) = 0;
-    virtual HRESULT SetPixelShaderConstantF(uint32_t startRegister, const float* data, uint32_t vector4Count) = 0;
+    virtual HRESULT SetVertexShaderConstantF(uint32_t startRegister, const float* data,
+                                             uint32_t vector4Count) = 0;
+    virtual HRESULT SetPixelShaderConstantF(uint32_t startRegister, const float* data,
+                                            uint32_t vector4Count) = 0;
 };
 
 }  // namespace shim::gfx

@@ -42,14 +42,16 @@ class IGfxTexture : public IGfxBaseTexture {
 public:
     virtual HRESULT GetLevelDesc(uint32_t level, TGfxSurfaceDesc* desc) = 0;
     virtual HRESULT GetSurfaceLevel(uint32_t level, std::shared_ptr<IGfxSurface>* surface) = 0;
-    virtual HRESULT LockRect(uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect, uint32_t flags) = 0;
+    virtual HRESULT LockRect(uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect,
+                             uint32_t flags) = 0;
     virtual HRESULT UnlockRect(uint32_t level) = 0;
 };
 
 class IGfxCubeTexture : public IGfxBaseTexture {
 public:
     virtual HRESULT GetLevelDesc(uint32_t level, TGfxSurfaceDesc* desc) = 0;
-    virtual HRESULT GetCubeMapSurface(TGfxCubeFace face, uint32_t level, std::shared_ptr<IGfxSurface>* surface) = 0;
+    virtual HRESULT GetCubeMapSurface(TGfxCubeFace face, uint32_t level,
+                                      std::shared_ptr<IGfxSurface>* surface) = 0;
     virtual HRESULT LockRect(TGfxCubeFace face, uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect,
                              uint32_t flags) = 0;
     virtual HRESULT UnlockRect(TGfxCubeFace face, uint32_t level) = 0;

@@ -9,7 +9,9 @@ namespace shim::gfx {
 // keep the numbers the renderer reports in its "DX Error: %s (0x%x) ..." lines.
 using HRESULT = int32_t;
 
-constexpr HRESULT MakeDeviceError(uint32_t code) { return static_cast<HRESULT>(0x88760000u | code); }
+constexpr HRESULT MakeDeviceError(uint32_t code) {
+    return static_cast<HRESULT>(0x88760000u | code);
+}
 
 constexpr HRESULT D3D_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -31,8 +33,12 @@ constexpr HRESULT D3DERR_NOTAVAILABLE = MakeDeviceError(2154);
 constexpr HRESULT D3DERR_INVALIDDEVICE = MakeDeviceError(2155);
 constexpr HRESULT D3DERR_INVALIDCALL = MakeDeviceError(2156);
 
-constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
-constexpr bool Failed(HRESULT hr) { return hr < 0; }
+constexpr bool Succeeded(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool Failed(HRESULT hr) {
+    return hr < 0;
+}
 
 // The symbolic name of a result ("D3DERR_DEVICELOST"), or "Unknown error" for a code not in the table.
 // The text is static.

@@ -83,20 +83,34 @@ HRESULT TGfxStateBlock::SetSamplerState(uint32_t sampler, uint32_t type, uint32_
 
 HRESULT TGfxStateBlock::SetTransform(uint32_t state, const TGfxMatrix& matrix) {
     switch (state) {
-        case D3DTS_WORLD: m_world = matrix; return D3D_OK;
-        case D3DTS_VIEW: m_view = matrix; return D3D_OK;
-        case D3DTS_PROJECTION: m_projection = matrix; return D3D_OK;
-        default: return D3DERR_INVALIDCALL;
+        case D3DTS_WORLD:
+            m_world = matrix;
+            return D3D_OK;
+        case D3DTS_VIEW:
+            m_view = matrix;
+            return D3D_OK;
+        case D3DTS_PROJECTION:
+            m_projection = matrix;
+            return D3D_OK;
+        default:
+            return D3DERR_INVALIDCALL;
     }
 }
 
 HRESULT TGfxStateBlock::GetTransform(uint32_t state, TGfxMatrix* matrix) const {
     if (matrix == nullptr) return D3DERR_INVALIDCALL;
     switch (state) {
-        case D3DTS_WORLD: *matrix = m_world; return D3D_OK;
-        case D3DTS_VIEW: *matrix = m_view; return D3D_OK;
-        case D3DTS_PROJECTION: *matrix = m_projection; return D3D_OK;
-        default: return D3DERR_INVALIDCALL;
+        case D3DTS_WORLD:
+            *matrix = m_world;
+            return D3D_OK;
+        case D3DTS_VIEW:
+            *matrix = m_view;
+            return D3D_OK;
+        case D3DTS_PROJECTION:
+            *matrix = m_projection;
+            return D3D_OK;
+        default:
+            return D3DERR_INVALIDCALL;
     }
 }
 
@@ -138,7 +152,8 @@ bool IsUsableLight(const TGfxLight& light) {
         if (!(light.Range >= 0.0f && light.Range <= kMaxRange)) return false;
         if (light.Attenuation0 < 0.0f || light.Attenuation1 < 0.0f || light.Attenuation2 < 0.0f) return false;
         // All three zero would divide by zero at every vertex.
-        if (light.Attenuation0 == 0.0f && light.Attenuation1 == 0.0f && light.Attenuation2 == 0.0f) return false;
+        if (light.Attenuation0 == 0.0f && light.Attenuation1 == 0.0f && light.Attenuation2 == 0.0f)
+            return false;
     }
     if (light.Type == D3DLIGHT_SPOT) {
         constexpr float kPi = 3.14159265358979f;

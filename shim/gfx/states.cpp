@@ -23,12 +23,17 @@ TGfxMatrix operator*(const TGfxMatrix& a, const TGfxMatrix& b) {
 
 uint32_t VertexCountFor(TGfxPrimitiveType type, uint32_t primitiveCount) {
     switch (type) {
-        case D3DPT_POINTLIST: return primitiveCount;
-        case D3DPT_LINELIST: return primitiveCount * 2;
-        case D3DPT_LINESTRIP: return primitiveCount == 0 ? 0 : primitiveCount + 1;
-        case D3DPT_TRIANGLELIST: return primitiveCount * 3;
+        case D3DPT_POINTLIST:
+            return primitiveCount;
+        case D3DPT_LINELIST:
+            return primitiveCount * 2;
+        case D3DPT_LINESTRIP:
+            return primitiveCount == 0 ? 0 : primitiveCount + 1;
+        case D3DPT_TRIANGLELIST:
+            return primitiveCount * 3;
         case D3DPT_TRIANGLESTRIP:
-        case D3DPT_TRIANGLEFAN: return primitiveCount == 0 ? 0 : primitiveCount + 2;
+        case D3DPT_TRIANGLEFAN:
+            return primitiveCount == 0 ? 0 : primitiveCount + 2;
     }
     return 0;
 }
@@ -75,12 +80,23 @@ bool LayoutFromDeclaration(const TGfxVertexElement* elements, TGfxVertexLayout* 
         if (e.Stream != 0) return false;
         uint32_t bytes = 0;
         switch (e.Type) {
-            case D3DDECLTYPE_FLOAT1: bytes = 4; break;
-            case D3DDECLTYPE_FLOAT2: bytes = 8; break;
-            case D3DDECLTYPE_FLOAT3: bytes = 12; break;
-            case D3DDECLTYPE_FLOAT4: bytes = 16; break;
-            case D3DDECLTYPE_D3DCOLOR: bytes = 4; break;
-            default: return false;
+            case D3DDECLTYPE_FLOAT1:
+                bytes = 4;
+                break;
+            case D3DDECLTYPE_FLOAT2:
+                bytes = 8;
+                break;
+            case D3DDECLTYPE_FLOAT3:
+                bytes = 12;
+                break;
+            case D3DDECLTYPE_FLOAT4:
+                bytes = 16;
+                break;
+            case D3DDECLTYPE_D3DCOLOR:
+                bytes = 4;
+                break;
+            default:
+                return false;
         }
         const auto offset = static_cast<int32_t>(e.Offset);
         switch (e.Usage) {
@@ -105,7 +121,8 @@ bool LayoutFromDeclaration(const TGfxVertexElement* elements, TGfxVertexLayout* 
                 if (e.UsageIndex != 0 || e.Type != D3DDECLTYPE_FLOAT2) return false;
                 result.texCoord = offset;
                 break;
-            default: return false;
+            default:
+                return false;
         }
         if (e.Offset + bytes > size) size = e.Offset + bytes;
     }

@@ -7,10 +7,10 @@ namespace shim::gfx {
 
 bool TGlApi::Load(std::string* missing) {
     bool ok = true;
-#define QN_GL_LOAD(name)                                                                        \
-    name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress("gl" #name));                 \
-    if (name == nullptr) {                                                                      \
-        ok = false;                                                                             \
+#define QN_GL_LOAD(name)                                                                             \
+    name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress("gl" #name));                      \
+    if (name == nullptr) {                                                                           \
+        ok = false;                                                                                  \
         if (missing != nullptr) *missing += (missing->empty() ? "gl" : ", gl") + std::string(#name); \
     }
     QN_GL_FUNCTIONS(QN_GL_LOAD)

@@ -11,23 +11,26 @@ namespace shim::gfx {
 
 // The GL entry points the device calls, looked up through the window system once a context is current.
 // Every pointer is non-null after a successful Load.
-#define QN_GL_FUNCTIONS(X)                                                                                   \
-    X(GetError) X(GetString) X(GetIntegerv) X(GetFloatv) X(Enable) X(Disable) X(DepthMask) X(DepthFunc)      \
-    X(DepthRange) X(CullFace) X(FrontFace) X(PolygonMode) X(ShadeModel) X(Viewport) X(Scissor)              \
-    X(ClearColor) X(ClearDepth) X(ClearStencil) X(Clear) X(ColorMask) X(StencilMask) X(GenTextures)          \
-    X(DeleteTextures) X(BindTexture) X(TexImage2D) X(TexSubImage2D) X(GetTexImage) X(TexParameteri)          \
-    X(TexEnvi) X(TexEnvfv) X(PixelStorei) X(MatrixMode) X(LoadMatrixf) X(Lightfv) X(Lightf) X(LightModelfv)  \
-    X(LightModeli) X(Materialfv) X(Materialf) X(ColorMaterial) X(EnableClientState) X(DisableClientState)    \
-    X(VertexPointer) X(NormalPointer) X(ColorPointer) X(TexCoordPointer) X(DrawArrays) X(DrawElements)       \
-    X(Color4f) X(Normal3f) X(MultiTexCoord4f) X(Finish) X(Flush) X(Hint) X(ActiveTexture)                   \
-    X(ClientActiveTexture) X(BlendFuncSeparate) X(BlendEquationSeparate) X(CreateShader) X(ShaderSource)     \
-    X(CompileShader) X(GetShaderiv) X(GetShaderInfoLog) X(CreateProgram) X(AttachShader) X(LinkProgram)      \
-    X(GetProgramiv) X(GetProgramInfoLog) X(UseProgram) X(DeleteShader) X(DeleteProgram)                      \
-    X(GetUniformLocation) X(Uniform1i) X(Uniform4fv) X(UniformMatrix4fv) X(GenFramebuffers)                 \
-    X(DeleteFramebuffers) X(BindFramebuffer) X(FramebufferTexture2D) X(FramebufferRenderbuffer)             \
-    X(CheckFramebufferStatus) X(GenRenderbuffers) X(DeleteRenderbuffers) X(BindRenderbuffer)                 \
-    X(RenderbufferStorage) X(RenderbufferStorageMultisample) X(GetRenderbufferParameteriv)                   \
-    X(BlitFramebuffer) X(GenerateMipmap)
+// clang-format off
+#define QN_GL_FUNCTIONS(X) \
+    X(GetError) X(GetString) X(GetIntegerv) X(Enable) X(Disable) X(DepthMask) X(DepthFunc) \
+    X(DepthRange) X(CullFace) X(FrontFace) X(PolygonMode) X(ShadeModel) X(Viewport) X(Scissor) \
+    X(ClearColor) X(ClearDepth) X(ClearStencil) X(Clear) X(ColorMask) X(StencilMask) X(GenTextures) \
+    X(DeleteTextures) X(BindTexture) X(TexImage2D) X(TexSubImage2D) X(GetTexImage) X(TexParameteri) \
+    X(TexEnvi) X(TexEnvfv) X(PixelStorei) X(MatrixMode) X(LoadMatrixf) X(Lightfv) X(Lightf) \
+    X(LightModelfv) X(LightModeli) X(Materialfv) X(Materialf) X(ColorMaterial) X(EnableClientState) \
+    X(DisableClientState) X(VertexPointer) X(NormalPointer) X(ColorPointer) X(TexCoordPointer) \
+    X(DrawArrays) X(DrawElements) X(Color4f) X(Normal3f) X(Finish) X(Hint) X(ActiveTexture) \
+    X(ClientActiveTexture) X(BlendFuncSeparate) X(BlendEquationSeparate) X(CreateShader) \
+    X(ShaderSource) X(CompileShader) X(GetShaderiv) X(GetShaderInfoLog) X(CreateProgram) \
+    X(AttachShader) X(LinkProgram) X(GetProgramiv) X(GetProgramInfoLog) X(UseProgram) \
+    X(DeleteShader) X(DeleteProgram) X(GetUniformLocation) X(Uniform1i) X(Uniform4fv) \
+    X(UniformMatrix4fv) X(GenFramebuffers) X(DeleteFramebuffers) X(BindFramebuffer) \
+    X(FramebufferTexture2D) X(FramebufferRenderbuffer) X(CheckFramebufferStatus) X(GenRenderbuffers) \
+    X(DeleteRenderbuffers) X(BindRenderbuffer) X(RenderbufferStorage) \
+    X(RenderbufferStorageMultisample) X(GetRenderbufferParameteriv) X(BlitFramebuffer) \
+    X(GenerateMipmap)
+// clang-format on
 
 struct TGlApi {
 #define QN_GL_MEMBER(name) decltype(&::gl##name) name = nullptr;

@@ -13,7 +13,9 @@ TGlShared::~TGlShared() {
     if (alive && OnOwnerThread()) Shutdown();
 }
 
-void TGlShared::Register(TGlVolatile* object) { m_volatiles.push_back(object); }
+void TGlShared::Register(TGlVolatile* object) {
+    m_volatiles.push_back(object);
+}
 
 void TGlShared::Unregister(TGlVolatile* object) {
     m_volatiles.erase(std::remove(m_volatiles.begin(), m_volatiles.end(), object), m_volatiles.end());

@@ -12,8 +12,8 @@ namespace {
 
 // The calls that draw or change targets belong to the device's own thread; resource calls may come
 // from any thread and borrow the worker context.
-#define QN_DEVICE_THREAD(scope)                                  \
-    TGlScope scope(*m_shared);                                   \
+#define QN_DEVICE_THREAD(scope) \
+    TGlScope scope(*m_shared);  \
     if (!scope.Usable() || scope.Foreign()) return D3DERR_INVALIDCALL
 
 }  // namespace
@@ -64,8 +64,10 @@ HRESULT TGlDevice::MakeBackBuffer(const TGfxPresentParams& requested, std::strin
     if (params.BackBufferWidth == 0 || params.BackBufferHeight == 0) {
         int width = 0, height = 0;
         SDL_GL_GetDrawableSize(m_shared->window, &width, &height);
-        if (params.BackBufferWidth == 0) params.BackBufferWidth = static_cast<uint32_t>(width > 0 ? width : 1);
-        if (params.BackBufferHeight == 0) params.BackBufferHeight = static_cast<uint32_t>(height > 0 ? height : 1);
+        if (params.BackBufferWidth == 0)
+            params.BackBufferWidth = static_cast<uint32_t>(width > 0 ? width : 1);
+        if (params.BackBufferHeight == 0)
+            params.BackBufferHeight = static_cast<uint32_t>(height > 0 ? height : 1);
     }
     if (params.BackBufferCount == 0) params.BackBufferCount = 1;
     const auto maxSize = static_cast<uint32_t>(m_shared->facts.maxTextureSize);
@@ -92,8 +94,9 @@ HRESULT TGlDevice::MakeBackBuffer(const TGfxPresentParams& requested, std::strin
     m_depth.reset();
     m_shared->PurgeDeleted();
 
-    auto color = std::make_unique<TGlTextureCore>(m_shared, 1, params.BackBufferWidth, params.BackBufferHeight, 1,
-                                                  D3DUSAGE_RENDERTARGET, params.BackBufferFormat, D3DPOOL_DEFAULT);
+    auto color =
+        std::make_unique<TGlTextureCore>(m_shared, 1, params.BackBufferWidth, params.BackBufferHeight, 1,
+                                         D3DUSAGE_RENDERTARGET, params.BackBufferFormat, D3DPOOL_DEFAULT);
     HRESULT hr = color->Create();
     if (Failed(hr)) {
         *message = std::string("the back buffer could not be made: ") + ResultName(hr);
@@ -107,7 +110,8 @@ HRESULT TGlDevice::MakeBackBuffer(const TGfxPresentParams& requested, std::strin
             params.BackBufferFormat == D3DFMT_A8R8G8B8 ? GL_RGBA8 : GL_RGB8, samples);
         hr = multisampled->Create(&obtained);
         if (Failed(hr)) {
-            *message = std::to_string(samples) + " samples per pixel could not be allocated: " + ResultName(hr);
+            *message =
+                std::to_string(samples) + " samples per pixel could not be allocated: " + ResultName(hr);
             return hr;
         }
     }
@@ -133,8 +137,8 @@ HRESULT TGlDevice::MakeBackBuffer(const TGfxPresentParams& requested, std::strin
             m_backBuffer.reset();
             return D3DERR_NOTAVAILABLE;
         }
-        auto buffer = std::make_unique<TGlRenderbuffer>(m_shared, desc.Width, desc.Height, internalFormat,
-                                                        obtained);
+        auto buffer =
+            std::make_unique<TGlRenderbuffer>(m_shared, desc.Width, desc.Height, internalFormat, obtained);
         hr = buffer->Create(nullptr);
         if (Failed(hr)) {
             *message = std::string("the depth buffer could not be made: ") + ResultName(hr);
@@ -194,7 +198,8 @@ HRESULT TGlDevice::SetTextureStageState(uint32_t stage, TGfxTextureStageStateTyp
 
 HRESULT TGlDevice::GetTextureStageState(uint32_t stage, TGfxTextureStageStateType type, uint32_t* value) {
     std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-    if (value == nullptr || stage >= kMaxTextureStages || type >= kTextureStageStateCount) return D3DERR_INVALIDCALL;
+    if (value == nullptr || stage >= kMaxTextureStages || type >= kTextureStageStateCount)
+        return D3DERR_INVALIDCALL;
     *value = m_state.StageState(stage, type);
     return D3D_OK;
 }
@@ -448,17 +453,19 @@ HRESULT TGlDevice::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint3
     if (!scope.Usable() || texture == nullptr) return D3DERR_INVALIDCALL;
     HRESULT hr = CheckTextureRequest(*m_shared, edgeLength, edgeLength, usage, format, pool);
     if (Failed(hr)) return hr;
-    auto core = std::make_unique<TGlTextureCore>(m_shared, 6, edgeLength, edgeLength, levels, usage, format, pool);
+    auto core =
+        std::make_unique<TGlTextureCore>(m_shared, 6, edgeLength, edgeLength, levels, usage, format, pool);
     hr = core->Create();
     if (Failed(hr)) return hr;
     *texture = std::make_shared<TGlCubeTexture>(m_shared, std::move(core));
     return D3D_OK;
 }
 
-HRESULT TGlDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, TGfxFormat format, TGfxPool pool,
-                                               std::shared_ptr<IGfxSurface>* surface) {
+HRESULT TGlDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, TGfxFormat format,
+                                               TGfxPool pool, std::shared_ptr<IGfxSurface>* surface) {
     std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-    if (surface == nullptr || width == 0 || height == 0 || BytesPerPixel(format) == 0 || pool == D3DPOOL_MANAGED) {
+    if (surface == nullptr || width == 0 || height == 0 || BytesPerPixel(format) == 0 ||
+        pool == D3DPOOL_MANAGED) {
         return D3DERR_INVALIDCALL;
     }
     // The pixels are kept in memory; the bound keeps a bad size from asking for an absurd allocation.
@@ -474,8 +481,8 @@ HRESULT TGlDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, 
 }
 
 HRESULT TGlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, TGfxFormat format,
-                                             TGfxMultiSampleType multiSample, uint32_t multiSampleQuality, bool,
-                                             std::shared_ptr<IGfxSurface>* surface) {
+                                             TGfxMultiSampleType multiSample, uint32_t multiSampleQuality,
+                                             bool, std::shared_ptr<IGfxSurface>* surface) {
     TGlScope scope(*m_shared);
     if (!scope.Usable() || surface == nullptr) return D3DERR_INVALIDCALL;
     GLenum internalFormat = 0;
@@ -543,7 +550,8 @@ HRESULT TGlDevice::SetDepthStencilSurface(std::shared_ptr<IGfxSurface> surface) 
     std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
     if (surface) {
         TGlSurfaceBase* depth = Ours(surface.get());
-        if (depth == nullptr || (depth->Describe().Usage & D3DUSAGE_DEPTHSTENCIL) == 0) return D3DERR_INVALIDCALL;
+        if (depth == nullptr || (depth->Describe().Usage & D3DUSAGE_DEPTHSTENCIL) == 0)
+            return D3DERR_INVALIDCALL;
     }
     m_depth = std::move(surface);
     return D3D_OK;
@@ -597,7 +605,9 @@ HRESULT TGlDevice::Reset(const TGfxPresentParams& params) {
     return D3D_OK;
 }
 
-HRESULT TGlDevice::SetDialogBoxMode(bool) { return D3D_OK; }
+HRESULT TGlDevice::SetDialogBoxMode(bool) {
+    return D3D_OK;
+}
 
 void TGlDevice::SimulateDeviceLoss(bool resettable) {
     TGlScope scope(*m_shared);

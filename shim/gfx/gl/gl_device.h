@@ -85,8 +85,10 @@ public:
     HRESULT CreatePixelShader(TGfxShaderProgram program, std::shared_ptr<IGfxPixelShader>* shader) override;
     HRESULT SetVertexShader(std::shared_ptr<IGfxVertexShader> shader) override;
     HRESULT SetPixelShader(std::shared_ptr<IGfxPixelShader> shader) override;
-    HRESULT SetVertexShaderConstantF(uint32_t startRegister, const float* data, uint32_t vector4Count) override;
-    HRESULT SetPixelShaderConstantF(uint32_t startRegister, const float* data, uint32_t vector4Count) override;
+    HRESULT SetVertexShaderConstantF(uint32_t startRegister, const float* data,
+                                     uint32_t vector4Count) override;
+    HRESULT SetPixelShaderConstantF(uint32_t startRegister, const float* data,
+                                    uint32_t vector4Count) override;
 
     // IGfxResourceDevice
     HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, TGfxFormat format,
@@ -96,8 +98,8 @@ public:
     HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, TGfxFormat format, TGfxPool pool,
                                         std::shared_ptr<IGfxSurface>* surface) override;
     HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, TGfxFormat format,
-                                      TGfxMultiSampleType multiSample, uint32_t multiSampleQuality, bool discard,
-                                      std::shared_ptr<IGfxSurface>* surface) override;
+                                      TGfxMultiSampleType multiSample, uint32_t multiSampleQuality,
+                                      bool discard, std::shared_ptr<IGfxSurface>* surface) override;
     HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, TGfxBackBufferType type,
                           std::shared_ptr<IGfxSurface>* surface) override;
     HRESULT GetRenderTarget(uint32_t index, std::shared_ptr<IGfxSurface>* surface) override;
@@ -106,7 +108,8 @@ public:
     HRESULT SetDepthStencilSurface(std::shared_ptr<IGfxSurface> surface) override;
     HRESULT GetRenderTargetData(std::shared_ptr<IGfxSurface> renderTarget,
                                 std::shared_ptr<IGfxSurface> destination) override;
-    HRESULT SetCursorProperties(uint32_t hotSpotX, uint32_t hotSpotY, std::shared_ptr<IGfxSurface> image) override;
+    HRESULT SetCursorProperties(uint32_t hotSpotX, uint32_t hotSpotY,
+                                std::shared_ptr<IGfxSurface> image) override;
     void SetCursorPosition(int32_t x, int32_t y, uint32_t flags) override;
     bool ShowCursor(bool show) override;
 

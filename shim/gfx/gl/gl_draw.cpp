@@ -14,62 +14,96 @@ namespace {
 
 GLenum GlPrimitive(TGfxPrimitiveType type) {
     switch (type) {
-        case D3DPT_POINTLIST: return GL_POINTS;
-        case D3DPT_LINELIST: return GL_LINES;
-        case D3DPT_LINESTRIP: return GL_LINE_STRIP;
-        case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
-        case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-        case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+        case D3DPT_POINTLIST:
+            return GL_POINTS;
+        case D3DPT_LINELIST:
+            return GL_LINES;
+        case D3DPT_LINESTRIP:
+            return GL_LINE_STRIP;
+        case D3DPT_TRIANGLELIST:
+            return GL_TRIANGLES;
+        case D3DPT_TRIANGLESTRIP:
+            return GL_TRIANGLE_STRIP;
+        case D3DPT_TRIANGLEFAN:
+            return GL_TRIANGLE_FAN;
     }
     return GL_POINTS;
 }
 
 GLenum GlBlendFactor(uint32_t factor) {
     switch (factor) {
-        case D3DBLEND_ZERO: return GL_ZERO;
-        case D3DBLEND_ONE: return GL_ONE;
-        case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-        case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-        case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-        case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-        case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-        case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-        case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-        case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-        case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-        default: return GL_ONE;
+        case D3DBLEND_ZERO:
+            return GL_ZERO;
+        case D3DBLEND_ONE:
+            return GL_ONE;
+        case D3DBLEND_SRCCOLOR:
+            return GL_SRC_COLOR;
+        case D3DBLEND_INVSRCCOLOR:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case D3DBLEND_SRCALPHA:
+            return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA:
+            return GL_DST_ALPHA;
+        case D3DBLEND_INVDESTALPHA:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case D3DBLEND_DESTCOLOR:
+            return GL_DST_COLOR;
+        case D3DBLEND_INVDESTCOLOR:
+            return GL_ONE_MINUS_DST_COLOR;
+        case D3DBLEND_SRCALPHASAT:
+            return GL_SRC_ALPHA_SATURATE;
+        default:
+            return GL_ONE;
     }
 }
 
 GLenum GlBlendOp(uint32_t op) {
     switch (op) {
-        case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-        case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-        case D3DBLENDOP_MIN: return GL_MIN;
-        case D3DBLENDOP_MAX: return GL_MAX;
-        default: return GL_FUNC_ADD;
+        case D3DBLENDOP_SUBTRACT:
+            return GL_FUNC_SUBTRACT;
+        case D3DBLENDOP_REVSUBTRACT:
+            return GL_FUNC_REVERSE_SUBTRACT;
+        case D3DBLENDOP_MIN:
+            return GL_MIN;
+        case D3DBLENDOP_MAX:
+            return GL_MAX;
+        default:
+            return GL_FUNC_ADD;
     }
 }
 
 GLenum GlCompare(uint32_t func) {
     switch (func) {
-        case D3DCMP_NEVER: return GL_NEVER;
-        case D3DCMP_LESS: return GL_LESS;
-        case D3DCMP_EQUAL: return GL_EQUAL;
-        case D3DCMP_GREATER: return GL_GREATER;
-        case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-        case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-        case D3DCMP_ALWAYS: return GL_ALWAYS;
-        default: return GL_LEQUAL;
+        case D3DCMP_NEVER:
+            return GL_NEVER;
+        case D3DCMP_LESS:
+            return GL_LESS;
+        case D3DCMP_EQUAL:
+            return GL_EQUAL;
+        case D3DCMP_GREATER:
+            return GL_GREATER;
+        case D3DCMP_NOTEQUAL:
+            return GL_NOTEQUAL;
+        case D3DCMP_GREATEREQUAL:
+            return GL_GEQUAL;
+        case D3DCMP_ALWAYS:
+            return GL_ALWAYS;
+        default:
+            return GL_LEQUAL;
     }
 }
 
 GLint GlAddress(uint32_t mode) {
     switch (mode) {
-        case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_MIRROR:
+            return GL_MIRRORED_REPEAT;
         case D3DTADDRESS_CLAMP:
-        case D3DTADDRESS_BORDER: return GL_CLAMP_TO_EDGE;
-        default: return GL_REPEAT;
+        case D3DTADDRESS_BORDER:
+            return GL_CLAMP_TO_EDGE;
+        default:
+            return GL_REPEAT;
     }
 }
 
@@ -101,7 +135,7 @@ void Multiply(const float a[16], const float b[16], float out[16]) {
 // Turns the device's clip space into GL's for a viewport of w x h pixels: y' = -y, z' = 2z - w, and
 // half a pixel to the right and down so that pixel centres sit on integer device coordinates.
 void Fixup(float w, float h, float out[16]) {
-    const float fix[16] = {1, 0, 0, 0,  0, -1, 0, 0,  0, 0, 2, 0,  1.0f / w, 1.0f / h, -1, 1};
+    const float fix[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, 1.0f / w, 1.0f / h, -1, 1};
     std::memcpy(out, fix, sizeof(fix));
 }
 
@@ -120,11 +154,21 @@ struct TArg {
 TArg StageArgument(uint32_t arg, uint32_t stage, bool alpha) {
     TArg result{GL_PREVIOUS, alpha ? GL_SRC_ALPHA : GL_SRC_COLOR};
     switch (arg & D3DTA_SELECTMASK) {
-        case D3DTA_DIFFUSE: result.source = GL_PRIMARY_COLOR; break;
-        case D3DTA_CURRENT: result.source = stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS; break;
-        case D3DTA_TEXTURE: result.source = GL_TEXTURE; break;
-        case D3DTA_TFACTOR: result.source = GL_CONSTANT; break;
-        default: result.source = GL_PREVIOUS; break;
+        case D3DTA_DIFFUSE:
+            result.source = GL_PRIMARY_COLOR;
+            break;
+        case D3DTA_CURRENT:
+            result.source = stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS;
+            break;
+        case D3DTA_TEXTURE:
+            result.source = GL_TEXTURE;
+            break;
+        case D3DTA_TFACTOR:
+            result.source = GL_CONSTANT;
+            break;
+        default:
+            result.source = GL_PREVIOUS;
+            break;
     }
     const bool replicate = alpha || (arg & D3DTA_ALPHAREPLICATE) != 0;
     const bool complement = (arg & D3DTA_COMPLEMENT) != 0;
@@ -139,11 +183,16 @@ TArg StageArgument(uint32_t arg, uint32_t stage, bool alpha) {
 bool UsesTexture(uint32_t op, uint32_t arg0, uint32_t arg1, uint32_t arg2) {
     auto isTexture = [](uint32_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
     switch (op) {
-        case D3DTOP_SELECTARG1: return isTexture(arg1);
-        case D3DTOP_SELECTARG2: return isTexture(arg2);
-        case D3DTOP_BLENDTEXTUREALPHA: return true;
-        case D3DTOP_LERP: return isTexture(arg0) || isTexture(arg1) || isTexture(arg2);
-        default: return isTexture(arg1) || isTexture(arg2);
+        case D3DTOP_SELECTARG1:
+            return isTexture(arg1);
+        case D3DTOP_SELECTARG2:
+            return isTexture(arg2);
+        case D3DTOP_BLENDTEXTUREALPHA:
+            return true;
+        case D3DTOP_LERP:
+            return isTexture(arg0) || isTexture(arg1) || isTexture(arg2);
+        default:
+            return isTexture(arg1) || isTexture(arg2);
     }
 }
 
@@ -170,18 +219,61 @@ bool StageOperation(uint32_t op, uint32_t arg0, uint32_t arg1, uint32_t arg2, ui
             source[0] = stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS;
             operand[0] = alpha ? GL_SRC_ALPHA : GL_SRC_COLOR;
             return true;
-        case D3DTOP_SELECTARG1: *mode = GL_REPLACE; set(0, arg1); return true;
-        case D3DTOP_SELECTARG2: *mode = GL_REPLACE; set(0, arg2); return true;
-        case D3DTOP_MODULATE4X: *scale = 2; [[fallthrough]];
-        case D3DTOP_MODULATE2X: *scale *= 2; [[fallthrough]];
-        case D3DTOP_MODULATE: *mode = GL_MODULATE; set(0, arg1); set(1, arg2); return true;
-        case D3DTOP_ADD: *mode = GL_ADD; set(0, arg1); set(1, arg2); return true;
-        case D3DTOP_ADDSIGNED2X: *scale = 2; [[fallthrough]];
-        case D3DTOP_ADDSIGNED: *mode = GL_ADD_SIGNED; set(0, arg1); set(1, arg2); return true;
-        case D3DTOP_SUBTRACT: *mode = GL_SUBTRACT; set(0, arg1); set(1, arg2); return true;
-        case D3DTOP_BLENDDIFFUSEALPHA: *mode = GL_INTERPOLATE; set(0, arg1); set(1, arg2); weight(GL_PRIMARY_COLOR); return true;
-        case D3DTOP_BLENDTEXTUREALPHA: *mode = GL_INTERPOLATE; set(0, arg1); set(1, arg2); weight(GL_TEXTURE); return true;
-        case D3DTOP_BLENDFACTORALPHA: *mode = GL_INTERPOLATE; set(0, arg1); set(1, arg2); weight(GL_CONSTANT); return true;
+        case D3DTOP_SELECTARG1:
+            *mode = GL_REPLACE;
+            set(0, arg1);
+            return true;
+        case D3DTOP_SELECTARG2:
+            *mode = GL_REPLACE;
+            set(0, arg2);
+            return true;
+        case D3DTOP_MODULATE4X:
+            *scale = 2;
+            [[fallthrough]];
+        case D3DTOP_MODULATE2X:
+            *scale *= 2;
+            [[fallthrough]];
+        case D3DTOP_MODULATE:
+            *mode = GL_MODULATE;
+            set(0, arg1);
+            set(1, arg2);
+            return true;
+        case D3DTOP_ADD:
+            *mode = GL_ADD;
+            set(0, arg1);
+            set(1, arg2);
+            return true;
+        case D3DTOP_ADDSIGNED2X:
+            *scale = 2;
+            [[fallthrough]];
+        case D3DTOP_ADDSIGNED:
+            *mode = GL_ADD_SIGNED;
+            set(0, arg1);
+            set(1, arg2);
+            return true;
+        case D3DTOP_SUBTRACT:
+            *mode = GL_SUBTRACT;
+            set(0, arg1);
+            set(1, arg2);
+            return true;
+        case D3DTOP_BLENDDIFFUSEALPHA:
+            *mode = GL_INTERPOLATE;
+            set(0, arg1);
+            set(1, arg2);
+            weight(GL_PRIMARY_COLOR);
+            return true;
+        case D3DTOP_BLENDTEXTUREALPHA:
+            *mode = GL_INTERPOLATE;
+            set(0, arg1);
+            set(1, arg2);
+            weight(GL_TEXTURE);
+            return true;
+        case D3DTOP_BLENDFACTORALPHA:
+            *mode = GL_INTERPOLATE;
+            set(0, arg1);
+            set(1, arg2);
+            weight(GL_CONSTANT);
+            return true;
         case D3DTOP_BLENDCURRENTALPHA:
             *mode = GL_INTERPOLATE;
             set(0, arg1);
@@ -194,8 +286,14 @@ bool StageOperation(uint32_t op, uint32_t arg0, uint32_t arg1, uint32_t arg2, ui
             set(0, arg1);
             set(1, arg2);
             return true;
-        case D3DTOP_LERP: *mode = GL_INTERPOLATE; set(0, arg1); set(1, arg2); set(2, arg0); return true;
-        default: return false;
+        case D3DTOP_LERP:
+            *mode = GL_INTERPOLATE;
+            set(0, arg1);
+            set(1, arg2);
+            set(2, arg0);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -215,8 +313,8 @@ HRESULT TGlDevice::DrawPrimitiveUP(TGfxPrimitiveType type, uint32_t primitiveCou
 }
 
 HRESULT TGlDevice::DrawIndexedPrimitiveUP(TGfxPrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
-                                          uint32_t primitiveCount, const void* indices, TGfxFormat indexFormat,
-                                          const void* vertices, uint32_t stride) {
+                                          uint32_t primitiveCount, const void* indices,
+                                          TGfxFormat indexFormat, const void* vertices, uint32_t stride) {
     TGlScope scope(*m_shared);
     if (!scope.Usable() || scope.Foreign()) return D3DERR_INVALIDCALL;
     if (m_lost) return D3D_OK;
@@ -248,7 +346,8 @@ HRESULT TGlDevice::DrawIndexedPrimitiveUP(TGfxPrimitiveType type, uint32_t minIn
 
 GLuint TGlDevice::CurrentProgram() {
     if (!m_vertexShader || !m_pixelShader) {
-        if (m_vertexShader || m_pixelShader) WarnOnce("a vertex or pixel program alone draws with fixed function");
+        if (m_vertexShader || m_pixelShader)
+            WarnOnce("a vertex or pixel program alone draws with fixed function");
         return 0;
     }
     const auto key = std::make_pair(m_vertexShader->name, m_pixelShader->name);
@@ -299,7 +398,8 @@ HRESULT TGlDevice::PrepareDraw(const uint8_t* vertices, uint32_t stride) {
         const uint32_t dstAlpha = separate ? m_state.RenderState(D3DRS_DESTBLENDALPHA) : dst;
         const uint32_t op = m_state.RenderState(D3DRS_BLENDOP);
         const uint32_t opAlpha = separate ? m_state.RenderState(D3DRS_BLENDOPALPHA) : op;
-        cache.BlendFunc(GlBlendFactor(src), GlBlendFactor(dst), GlBlendFactor(srcAlpha), GlBlendFactor(dstAlpha));
+        cache.BlendFunc(GlBlendFactor(src), GlBlendFactor(dst), GlBlendFactor(srcAlpha),
+                        GlBlendFactor(dstAlpha));
         cache.BlendEquation(GlBlendOp(op), GlBlendOp(opAlpha));
     }
     cache.ColorMaskAll();
@@ -332,7 +432,8 @@ HRESULT TGlDevice::PrepareDraw(const uint8_t* vertices, uint32_t stride) {
     return D3D_OK;
 }
 
-void TGlDevice::ApplyFixedFunction(const uint8_t* vertices, uint32_t stride, uint32_t width, uint32_t height) {
+void TGlDevice::ApplyFixedFunction(const uint8_t* vertices, uint32_t stride, uint32_t width,
+                                   uint32_t height) {
     TGlStateCache& cache = m_shared->cache;
     const bool lit = !m_layout.pretransformed && m_state.RenderState(D3DRS_LIGHTING) != 0;
     cache.Enable(TGlCap::Lighting, lit);
@@ -343,7 +444,7 @@ void TGlDevice::ApplyFixedFunction(const uint8_t* vertices, uint32_t stride, uin
     if (m_layout.pretransformed) {
         // Target pixels to clip space, pixel centres on integers, depth 0..1 to -1..1.
         const float w = static_cast<float>(width), h = static_cast<float>(height);
-        const float pixels[16] = {2 / w, 0, 0, 0,  0, 2 / h, 0, 0,  0, 0, 2, 0,  1 / w - 1, 1 / h - 1, -1, 1};
+        const float pixels[16] = {2 / w, 0, 0, 0, 0, 2 / h, 0, 0, 0, 0, 2, 0, 1 / w - 1, 1 / h - 1, -1, 1};
         std::memcpy(projection, pixels, sizeof(projection));
         const TGfxMatrix identity = TGfxMatrix::Identity();
         std::memcpy(modelView, identity.m, sizeof(modelView));
@@ -370,8 +471,9 @@ void TGlDevice::ApplyLighting() {
     Unpack(m_state.RenderState(D3DRS_AMBIENT), ambient);
     cache.LightModel(ambient, m_state.RenderState(D3DRS_LOCALVIEWER) != 0);
     cache.Enable(TGlCap::Normalize, m_state.RenderState(D3DRS_NORMALIZENORMALS) != 0);
-    cache.Enable(TGlCap::ColorMaterial, m_layout.diffuse >= 0 && m_state.RenderState(D3DRS_COLORVERTEX) != 0 &&
-                                            m_state.RenderState(D3DRS_DIFFUSEMATERIALSOURCE) == D3DMCS_COLOR1);
+    cache.Enable(TGlCap::ColorMaterial,
+                 m_layout.diffuse >= 0 && m_state.RenderState(D3DRS_COLORVERTEX) != 0 &&
+                     m_state.RenderState(D3DRS_DIFFUSEMATERIALSOURCE) == D3DMCS_COLOR1);
 
     const TGfxMaterial& m = m_state.material;
     TGlMaterialParams material;
@@ -435,9 +537,12 @@ void TGlDevice::ApplySampler(uint32_t stage, TGlTextureCore& core) {
     const uint32_t mipFilter = m_state.SamplerState(stage, D3DSAMP_MIPFILTER);
     const bool linearMin = minFilter == D3DTEXF_LINEAR || minFilter == D3DTEXF_ANISOTROPIC;
     GLint min = linearMin ? GL_LINEAR : GL_NEAREST;
-    if (core.HasMipmaps() && mipFilter == D3DTEXF_POINT) min = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    if (core.HasMipmaps() && mipFilter == D3DTEXF_LINEAR) min = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    const GLint mag = magFilter == D3DTEXF_LINEAR || magFilter == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST;
+    if (core.HasMipmaps() && mipFilter == D3DTEXF_POINT)
+        min = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    if (core.HasMipmaps() && mipFilter == D3DTEXF_LINEAR)
+        min = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    const GLint mag =
+        magFilter == D3DTEXF_LINEAR || magFilter == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST;
     const GLint wrapS = GlAddress(m_state.SamplerState(stage, D3DSAMP_ADDRESSU));
     const GLint wrapT = GlAddress(m_state.SamplerState(stage, D3DSAMP_ADDRESSV));
     if (!core.SamplerDiffers(min, mag, wrapS, wrapT)) return;
@@ -473,20 +578,23 @@ void TGlDevice::ApplyStages() {
         TGlCombiner combiner;
         uint32_t alphaOp = m_state.StageState(stage, D3DTSS_ALPHAOP);
         if (!StageOperation(colorOp, m_state.StageState(stage, D3DTSS_COLORARG0),
-                            m_state.StageState(stage, D3DTSS_COLORARG1), m_state.StageState(stage, D3DTSS_COLORARG2),
-                            stage, false, core != nullptr, &combiner.rgbMode, combiner.rgbSource,
-                            combiner.rgbOperand, &combiner.rgbScale)) {
-            WarnOnce("texture-stage colour operation " + std::to_string(colorOp) + " passes its input through");
-            StageOperation(D3DTOP_DISABLE, 0, 0, 0, stage, false, false, &combiner.rgbMode, combiner.rgbSource,
-                           combiner.rgbOperand, &combiner.rgbScale);
+                            m_state.StageState(stage, D3DTSS_COLORARG1),
+                            m_state.StageState(stage, D3DTSS_COLORARG2), stage, false, core != nullptr,
+                            &combiner.rgbMode, combiner.rgbSource, combiner.rgbOperand, &combiner.rgbScale)) {
+            WarnOnce("texture-stage colour operation " + std::to_string(colorOp) +
+                     " passes its input through");
+            StageOperation(D3DTOP_DISABLE, 0, 0, 0, stage, false, false, &combiner.rgbMode,
+                           combiner.rgbSource, combiner.rgbOperand, &combiner.rgbScale);
         }
         if (!StageOperation(alphaOp, m_state.StageState(stage, D3DTSS_ALPHAARG0),
-                            m_state.StageState(stage, D3DTSS_ALPHAARG1), m_state.StageState(stage, D3DTSS_ALPHAARG2),
-                            stage, true, core != nullptr, &combiner.alphaMode, combiner.alphaSource,
-                            combiner.alphaOperand, &combiner.alphaScale)) {
-            WarnOnce("texture-stage alpha operation " + std::to_string(alphaOp) + " passes its input through");
-            StageOperation(D3DTOP_DISABLE, 0, 0, 0, stage, true, false, &combiner.alphaMode, combiner.alphaSource,
-                           combiner.alphaOperand, &combiner.alphaScale);
+                            m_state.StageState(stage, D3DTSS_ALPHAARG1),
+                            m_state.StageState(stage, D3DTSS_ALPHAARG2), stage, true, core != nullptr,
+                            &combiner.alphaMode, combiner.alphaSource, combiner.alphaOperand,
+                            &combiner.alphaScale)) {
+            WarnOnce("texture-stage alpha operation " + std::to_string(alphaOp) +
+                     " passes its input through");
+            StageOperation(D3DTOP_DISABLE, 0, 0, 0, stage, true, false, &combiner.alphaMode,
+                           combiner.alphaSource, combiner.alphaOperand, &combiner.alphaScale);
         }
         cache.Combiner(unit, combiner);
         cache.EnvColor(unit, factor);
@@ -540,10 +648,12 @@ void TGlDevice::ApplyArrays(const uint8_t* vertices, uint32_t stride, bool progr
         if (programmable) {
             feed = feed && unit == 0;
         } else {
-            feed = feed && m_state.StageState(static_cast<uint32_t>(unit), D3DTSS_COLOROP) != D3DTOP_DISABLE &&
+            feed = feed &&
+                   m_state.StageState(static_cast<uint32_t>(unit), D3DTSS_COLOROP) != D3DTOP_DISABLE &&
                    m_state.StageState(static_cast<uint32_t>(unit), D3DTSS_TEXCOORDINDEX) == 0;
             for (int before = 0; before < unit && feed; ++before) {
-                if (m_state.StageState(static_cast<uint32_t>(before), D3DTSS_COLOROP) == D3DTOP_DISABLE) feed = false;
+                if (m_state.StageState(static_cast<uint32_t>(before), D3DTSS_COLOROP) == D3DTOP_DISABLE)
+                    feed = false;
             }
         }
         cache.TexCoordArray(unit, feed);

@@ -29,33 +29,46 @@ bool ValidRect(const TGfxRect& rect, uint32_t width, uint32_t height) {
 
 bool GlTextureFormat(TGfxFormat format, GLint* internalFormat) {
     switch (format) {
-        case D3DFMT_A8R8G8B8: *internalFormat = GL_RGBA8; return true;
+        case D3DFMT_A8R8G8B8:
+            *internalFormat = GL_RGBA8;
+            return true;
         // Opaque textures are stored without alpha so that sampling reads alpha 1 whatever the fourth
         // byte of an uploaded pixel holds.
-        case D3DFMT_X8R8G8B8: *internalFormat = GL_RGB8; return true;
-        default: return false;
+        case D3DFMT_X8R8G8B8:
+            *internalFormat = GL_RGB8;
+            return true;
+        default:
+            return false;
     }
 }
 
 bool GlDepthFormat(TGfxFormat format, GLenum* internalFormat, bool* stencil) {
     *stencil = false;
     switch (format) {
-        case D3DFMT_D16: *internalFormat = GL_DEPTH_COMPONENT16; return true;
-        case D3DFMT_D24X8: *internalFormat = GL_DEPTH_COMPONENT24; return true;
-        case D3DFMT_D32: *internalFormat = GL_DEPTH_COMPONENT32; return true;
+        case D3DFMT_D16:
+            *internalFormat = GL_DEPTH_COMPONENT16;
+            return true;
+        case D3DFMT_D24X8:
+            *internalFormat = GL_DEPTH_COMPONENT24;
+            return true;
+        case D3DFMT_D32:
+            *internalFormat = GL_DEPTH_COMPONENT32;
+            return true;
         case D3DFMT_D24S8:
             *internalFormat = GL_DEPTH24_STENCIL8;
             *stencil = true;
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
 // ---------------------------------------------------------------------------------------------------
 // TGlTextureCore
 
-TGlTextureCore::TGlTextureCore(std::shared_ptr<TGlShared> shared, uint32_t faces, uint32_t width, uint32_t height,
-                               uint32_t levels, uint32_t usage, TGfxFormat format, TGfxPool pool)
+TGlTextureCore::TGlTextureCore(std::shared_ptr<TGlShared> shared, uint32_t faces, uint32_t width,
+                               uint32_t height, uint32_t levels, uint32_t usage, TGfxFormat format,
+                               TGfxPool pool)
     : m_shared(std::move(shared)),
       m_faces(faces),
       m_width(width),
@@ -76,7 +89,8 @@ TGlTextureCore::TGlTextureCore(std::shared_ptr<TGlShared> shared, uint32_t faces
         const uint32_t bpp = BytesPerPixel(format);
         for (uint32_t face = 0; face < m_faces; ++face) {
             for (uint32_t level = 0; level < m_visibleLevels; ++level) {
-                Level(face, level)->data.assign(static_cast<size_t>(LevelWidth(level)) * LevelHeight(level) * bpp, 0);
+                Level(face, level)
+                    ->data.assign(static_cast<size_t>(LevelWidth(level)) * LevelHeight(level) * bpp, 0);
             }
         }
     }
@@ -89,8 +103,12 @@ TGlTextureCore::~TGlTextureCore() {
     if (m_name != 0) m_shared->DeleteTexture(m_name, m_serial);
 }
 
-uint32_t TGlTextureCore::LevelWidth(uint32_t level) const { return std::max(1u, m_width >> level); }
-uint32_t TGlTextureCore::LevelHeight(uint32_t level) const { return std::max(1u, m_height >> level); }
+uint32_t TGlTextureCore::LevelWidth(uint32_t level) const {
+    return std::max(1u, m_width >> level);
+}
+uint32_t TGlTextureCore::LevelHeight(uint32_t level) const {
+    return std::max(1u, m_height >> level);
+}
 
 TGlTextureCore::TLevel* TGlTextureCore::Level(uint32_t face, uint32_t level) {
     if (face >= m_faces || level >= m_visibleLevels) return nullptr;
@@ -125,8 +143,8 @@ HRESULT TGlTextureCore::Allocate() {
             const uint8_t* data = zeros.data();
             if (KeepsCopy()) data = level < m_visibleLevels ? Level(face, level)->data.data() : nullptr;
             gl.TexImage2D(FaceTarget(face), static_cast<GLint>(level), internalFormat,
-                          static_cast<GLsizei>(LevelWidth(level)), static_cast<GLsizei>(LevelHeight(level)), 0, GL_BGRA,
-                          GL_UNSIGNED_BYTE, data);
+                          static_cast<GLsizei>(LevelWidth(level)), static_cast<GLsizei>(LevelHeight(level)),
+                          0, GL_BGRA, GL_UNSIGNED_BYTE, data);
         }
     }
     if (m_glLevels > m_visibleLevels) gl.GenerateMipmap(Target());
@@ -167,8 +185,8 @@ HRESULT TGlTextureCore::Lock(uint32_t face, uint32_t level, TGfxLockedRect* lock
     TLevel* entry = Level(face, level);
     if (entry == nullptr || locked == nullptr || entry->locked || IsRenderTarget()) return D3DERR_INVALIDCALL;
     const uint32_t width = LevelWidth(level), height = LevelHeight(level);
-    const TGfxRect area = rect != nullptr ? *rect : TGfxRect{0, 0, static_cast<int32_t>(width),
-                                                             static_cast<int32_t>(height)};
+    const TGfxRect area =
+        rect != nullptr ? *rect : TGfxRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     if (!ValidRect(area, width, height)) return D3DERR_INVALIDCALL;
     const uint32_t bpp = BytesPerPixel(m_format);
     if (!KeepsCopy()) {
@@ -224,7 +242,8 @@ HRESULT TGlTextureCore::ReadLevel(uint32_t face, uint32_t level, uint8_t* out) {
 HRESULT TGlTextureCore::WriteLevel(uint32_t face, uint32_t level, const uint8_t* in) {
     TLevel* entry = Level(face, level);
     if (entry == nullptr || in == nullptr) return D3DERR_INVALIDCALL;
-    const TGfxRect whole{0, 0, static_cast<int32_t>(LevelWidth(level)), static_cast<int32_t>(LevelHeight(level))};
+    const TGfxRect whole{0, 0, static_cast<int32_t>(LevelWidth(level)),
+                         static_cast<int32_t>(LevelHeight(level))};
     if (KeepsCopy()) std::memcpy(entry->data.data(), in, entry->data.size());
     if (!OnDevice()) return D3D_OK;
     if (m_name == 0) return D3DERR_DEVICELOST;
@@ -401,8 +420,8 @@ HRESULT TGlCubeTexture::GetCubeMapSurface(TGfxCubeFace face, uint32_t level,
     return D3D_OK;
 }
 
-HRESULT TGlCubeTexture::LockRect(TGfxCubeFace face, uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect,
-                                 uint32_t flags) {
+HRESULT TGlCubeTexture::LockRect(TGfxCubeFace face, uint32_t level, TGfxLockedRect* locked,
+                                 const TGfxRect* rect, uint32_t flags) {
     if (face >= 6 || level >= m_core->VisibleLevels()) return D3DERR_INVALIDCALL;
     return m_surfaces[face * m_core->VisibleLevels() + level]->LockRect(locked, rect, flags);
 }
@@ -433,7 +452,9 @@ TGlPlainSurface::~TGlPlainSurface() {
     m_shared->Unregister(this);
 }
 
-void TGlPlainSurface::Unload() { std::fill(m_data.begin(), m_data.end(), 0); }
+void TGlPlainSurface::Unload() {
+    std::fill(m_data.begin(), m_data.end(), 0);
+}
 
 HRESULT TGlPlainSurface::GetDesc(TGfxSurfaceDesc* desc) {
     if (desc == nullptr) return D3DERR_INVALIDCALL;
@@ -443,9 +464,11 @@ HRESULT TGlPlainSurface::GetDesc(TGfxSurfaceDesc* desc) {
 
 HRESULT TGlPlainSurface::LockRect(TGfxLockedRect* locked, const TGfxRect* rect, uint32_t) {
     std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-    const TGfxRect area = rect != nullptr ? *rect : TGfxRect{0, 0, static_cast<int32_t>(m_desc.Width),
-                                                             static_cast<int32_t>(m_desc.Height)};
-    if (locked == nullptr || m_locked || !ValidRect(area, m_desc.Width, m_desc.Height)) return D3DERR_INVALIDCALL;
+    const TGfxRect area = rect != nullptr ? *rect
+                                          : TGfxRect{0, 0, static_cast<int32_t>(m_desc.Width),
+                                                     static_cast<int32_t>(m_desc.Height)};
+    if (locked == nullptr || m_locked || !ValidRect(area, m_desc.Width, m_desc.Height))
+        return D3DERR_INVALIDCALL;
     const uint32_t bpp = BytesPerPixel(m_desc.Format);
     locked->Pitch = static_cast<int32_t>(m_desc.Width * bpp);
     locked->pBits = m_data.data() + (static_cast<size_t>(area.top) * m_desc.Width + area.left) * bpp;
@@ -482,7 +505,8 @@ TGlAttachment TGlDepthSurface::Attachment() const {
 }
 
 TGlBackBuffer::TGlBackBuffer(std::shared_ptr<TGlShared> shared, const TGfxSurfaceDesc& desc, bool lockable,
-                             std::unique_ptr<TGlTextureCore> color, std::unique_ptr<TGlRenderbuffer> multisampled)
+                             std::unique_ptr<TGlTextureCore> color,
+                             std::unique_ptr<TGlRenderbuffer> multisampled)
     : m_shared(std::move(shared)),
       m_desc(desc),
       m_lockable(lockable),
@@ -523,8 +547,9 @@ TGlTextureCore* TGlBackBuffer::PixelTexture(uint32_t* face, uint32_t* level) {
 
 HRESULT TGlBackBuffer::LockRect(TGfxLockedRect* locked, const TGfxRect* rect, uint32_t flags) {
     TGlScope scope(*m_shared);
-    const TGfxRect area = rect != nullptr ? *rect : TGfxRect{0, 0, static_cast<int32_t>(m_desc.Width),
-                                                             static_cast<int32_t>(m_desc.Height)};
+    const TGfxRect area = rect != nullptr ? *rect
+                                          : TGfxRect{0, 0, static_cast<int32_t>(m_desc.Width),
+                                                     static_cast<int32_t>(m_desc.Height)};
     if (!scope.Usable() || !m_lockable || m_multisampled || locked == nullptr || m_locked ||
         !ValidRect(area, m_desc.Width, m_desc.Height)) {
         return D3DERR_INVALIDCALL;

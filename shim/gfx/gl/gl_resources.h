@@ -173,7 +173,8 @@ public:
     uint32_t GetLevelCount() const override { return m_core->VisibleLevels(); }
     void PreLoad() override {}
     HRESULT GetLevelDesc(uint32_t level, TGfxSurfaceDesc* desc) override;
-    HRESULT GetCubeMapSurface(TGfxCubeFace face, uint32_t level, std::shared_ptr<IGfxSurface>* surface) override;
+    HRESULT GetCubeMapSurface(TGfxCubeFace face, uint32_t level,
+                              std::shared_ptr<IGfxSurface>* surface) override;
     HRESULT LockRect(TGfxCubeFace face, uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect,
                      uint32_t flags) override;
     HRESULT UnlockRect(TGfxCubeFace face, uint32_t level) override;

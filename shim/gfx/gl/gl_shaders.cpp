@@ -74,8 +74,10 @@ std::string ShaderLog(const TGlApi& gl, GLuint object, bool program) {
 
 const char* BuiltinShaderSource(TGfxShaderProgram program) {
     switch (program) {
-        case TGfxShaderProgram::ToonVertex: return kToonVertex;
-        case TGfxShaderProgram::ToonPixel: return kToonPixel;
+        case TGfxShaderProgram::ToonVertex:
+            return kToonVertex;
+        case TGfxShaderProgram::ToonPixel:
+            return kToonPixel;
     }
     return nullptr;
 }

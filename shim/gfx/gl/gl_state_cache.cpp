@@ -11,7 +11,9 @@ constexpr GLenum kCapEnums[] = {GL_BLEND,    GL_DEPTH_TEST,     GL_CULL_FACE, GL
                                 GL_LIGHTING, GL_COLOR_MATERIAL, GL_NORMALIZE, GL_LINE_SMOOTH};
 constexpr GLenum kArrayEnums[] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY};
 
-bool Same4(const float* a, const float* b) { return std::memcmp(a, b, 4 * sizeof(float)) == 0; }
+bool Same4(const float* a, const float* b) {
+    return std::memcmp(a, b, 4 * sizeof(float)) == 0;
+}
 
 }  // namespace
 

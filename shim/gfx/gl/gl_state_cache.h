@@ -36,7 +36,17 @@ struct TGlMaterialParams {
     bool operator==(const TGlMaterialParams&) const = default;
 };
 
-enum class TGlCap : uint8_t { Blend, DepthTest, CullFace, ScissorTest, Lighting, ColorMaterial, Normalize, LineSmooth, Count };
+enum class TGlCap : uint8_t {
+    Blend,
+    DepthTest,
+    CullFace,
+    ScissorTest,
+    Lighting,
+    ColorMaterial,
+    Normalize,
+    LineSmooth,
+    Count
+};
 enum class TGlArray : uint8_t { Vertex, Normal, Color, Count };
 
 constexpr int kGlUnits = 8;

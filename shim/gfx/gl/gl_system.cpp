@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#if defined(QN_ASAN)
+#if defined(QN_ASAN) || defined(QN_TSAN)
 #include <dlfcn.h>
 #include <link.h>
 #endif
@@ -36,7 +36,8 @@ void Append(std::string* message, const std::string& line) {
 
 class TGlSystem final : public IGfxSystem {
 public:
-    TGlSystem(std::shared_ptr<TGlShared> shared, const TGfxCaps& caps) : m_shared(std::move(shared)), m_caps(caps) {}
+    TGlSystem(std::shared_ptr<TGlShared> shared, const TGfxCaps& caps)
+        : m_shared(std::move(shared)), m_caps(caps) {}
     ~TGlSystem() override {
         // Resources and a device that outlive the system find the contexts gone and do nothing.
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
@@ -96,11 +97,12 @@ public:
         GLint internalFormat = 0;
         GLenum depthFormat = 0;
         bool stencil = false;
-        const bool formatOk =
-            GlTextureFormat(surfaceFormat, &internalFormat) || GlDepthFormat(surfaceFormat, &depthFormat, &stencil);
-        const bool ok = adapter == 0 && formatOk &&
-                        (multiSample == D3DMULTISAMPLE_NONE ||
-                         (multiSample >= 2 && multiSample <= static_cast<uint32_t>(m_shared->facts.maxSamples)));
+        const bool formatOk = GlTextureFormat(surfaceFormat, &internalFormat) ||
+                              GlDepthFormat(surfaceFormat, &depthFormat, &stencil);
+        const bool ok =
+            adapter == 0 && formatOk &&
+            (multiSample == D3DMULTISAMPLE_NONE ||
+             (multiSample >= 2 && multiSample <= static_cast<uint32_t>(m_shared->facts.maxSamples)));
         if (ok && qualityLevels != nullptr) *qualityLevels = 1;
         return ok ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
@@ -128,15 +130,17 @@ private:
     std::weak_ptr<TGlDevice> m_device;
 };
 
-#if defined(QN_ASAN)
+#if defined(QN_ASAN) || defined(QN_TSAN)
 // The GL libraries are unloaded when the window system shuts down, before the leak check at exit; their
 // own allocations then show up without a module name and the suppressions that name those libraries
-// cannot match them. Sanitizer builds keep them mapped until exit.
+// cannot match them (and the thread checker refuses to see a suppressed library go). Sanitizer builds
+// keep them mapped until exit.
 void KeepDriverMapped() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
             const char* name = info->dlpi_name;
-            static const char* const kParts[] = {"_dri.so", "libgallium", "libEGL", "libGL", "libglapi", "libgbm"};
+            static const char* const kParts[] = {"_dri.so", "libgallium", "libEGL",
+                                                 "libGL",   "libglapi",   "libgbm"};
             for (const char* part : kParts) {
                 if (name != nullptr && std::strstr(name, part) != nullptr) {
                     dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
@@ -202,12 +206,13 @@ TCreated<IGfxSystem> OpenGlSystem(void* sdlWindow, const TGlSystemOptions& optio
     shared->mainContext = SDL_GL_CreateContext(window);
     if (shared->mainContext == nullptr) {
         result.message = std::string("no OpenGL context (video driver \"") +
-                         (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none") + "\"): " + SDL_GetError();
+                         (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none") +
+                         "\"): " + SDL_GetError();
         return result;
     }
     SDL_GL_MakeCurrent(window, shared->mainContext);
     shared->alive = true;
-#if defined(QN_ASAN)
+#if defined(QN_ASAN) || defined(QN_TSAN)
     KeepDriverMapped();
 #endif
 
@@ -221,11 +226,13 @@ TCreated<IGfxSystem> OpenGlSystem(void* sdlWindow, const TGlSystemOptions& optio
         int major = 0, minor = 0;
         if (version == nullptr || std::sscanf(version, "%d.%d", &major, &minor) != 2 ||
             major * 10 + minor < 21) {
-            Append(&result.message, "OpenGL 2.1 is needed; the context offers " +
-                                        (shared->facts.version.empty() ? std::string("none") : shared->facts.version));
+            Append(&result.message,
+                   "OpenGL 2.1 is needed; the context offers " +
+                       (shared->facts.version.empty() ? std::string("none") : shared->facts.version));
         }
         const auto* glsl = reinterpret_cast<const char*>(shared->gl.GetString(GL_SHADING_LANGUAGE_VERSION));
-        if (glsl == nullptr || std::sscanf(glsl, "%d.%d", &shared->facts.glslMajor, &shared->facts.glslMinor) != 2) {
+        if (glsl == nullptr ||
+            std::sscanf(glsl, "%d.%d", &shared->facts.glslMajor, &shared->facts.glslMinor) != 2) {
             Append(&result.message, "no GLSL version reported");
         }
         if (major < 3 && !HasExtension(shared->gl, "GL_ARB_framebuffer_object")) {
@@ -247,8 +254,8 @@ TCreated<IGfxSystem> OpenGlSystem(void* sdlWindow, const TGlSystemOptions& optio
     gl.GetIntegerv(GL_MAX_LIGHTS, &shared->facts.maxLights);
     DrainGlErrors(gl);
     if (shared->facts.maxTextureSize < 2048) {
-        Append(&result.message,
-               "textures of 2048 pixels are needed; GL offers " + std::to_string(shared->facts.maxTextureSize));
+        Append(&result.message, "textures of 2048 pixels are needed; GL offers " +
+                                    std::to_string(shared->facts.maxTextureSize));
     }
 
     // The second context, for uploads from other threads. It needs a drawable of its own: a surface can

@@ -109,8 +109,8 @@ HRESULT TGlDevice::Clear(uint32_t rectCount, const TGfxRect* rects, uint32_t fla
     if (Failed(hr)) return hr;
 
     const TGfxViewport& vp = m_state.viewport;
-    TGfxRect area{static_cast<int32_t>(vp.X), static_cast<int32_t>(vp.Y), static_cast<int32_t>(vp.X + vp.Width),
-                  static_cast<int32_t>(vp.Y + vp.Height)};
+    TGfxRect area{static_cast<int32_t>(vp.X), static_cast<int32_t>(vp.Y),
+                  static_cast<int32_t>(vp.X + vp.Width), static_cast<int32_t>(vp.Y + vp.Height)};
     if (m_state.RenderState(D3DRS_SCISSORTESTENABLE)) area = Intersect(area, m_state.scissor);
     area = Intersect(area, TGfxRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
 
@@ -120,8 +120,8 @@ HRESULT TGlDevice::Clear(uint32_t rectCount, const TGfxRect* rects, uint32_t fla
     if (flags & D3DCLEAR_TARGET) {
         bits |= GL_COLOR_BUFFER_BIT;
         cache.ColorMaskAll();
-        gl.ClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
-                      (color >> 24) / 255.0f);
+        gl.ClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
+                      (color & 0xFF) / 255.0f, (color >> 24) / 255.0f);
     }
     if (flags & D3DCLEAR_ZBUFFER) {
         bits |= GL_DEPTH_BUFFER_BIT;
@@ -167,9 +167,9 @@ HRESULT TGlDevice::Present() {
     gl.Clear(GL_COLOR_BUFFER_BIT);
     // The window's rows run bottom up; the back buffer's top row goes to the top of the window.
     const GLenum filter = rect.scale == 1.0 ? GL_NEAREST : GL_LINEAR;
-    gl.BlitFramebuffer(0, 0, static_cast<GLint>(desc.Width), static_cast<GLint>(desc.Height), rect.target.left,
-                       windowHeight - rect.target.top, rect.target.right, windowHeight - rect.target.bottom,
-                       GL_COLOR_BUFFER_BIT, filter);
+    gl.BlitFramebuffer(0, 0, static_cast<GLint>(desc.Width), static_cast<GLint>(desc.Height),
+                       rect.target.left, windowHeight - rect.target.top, rect.target.right,
+                       windowHeight - rect.target.bottom, GL_COLOR_BUFFER_BIT, filter);
     SDL_GL_SwapWindow(m_shared->window);
     return D3D_OK;
 }
@@ -188,7 +188,8 @@ HRESULT TGlDevice::GetRenderTargetData(std::shared_ptr<IGfxSurface> renderTarget
         return D3DERR_INVALIDCALL;
     }
     if (m_lost) return D3DERR_DEVICELOST;
-    if (auto* backBuffer = dynamic_cast<TGlBackBuffer*>(source); backBuffer != nullptr && backBuffer->Multisampled()) {
+    if (auto* backBuffer = dynamic_cast<TGlBackBuffer*>(source);
+        backBuffer != nullptr && backBuffer->Multisampled()) {
         // Resolving needs the main context's framebuffers.
         if (scope.Foreign()) return D3DERR_INVALIDCALL;
         Resolve(*backBuffer);
@@ -199,7 +200,8 @@ HRESULT TGlDevice::GetRenderTargetData(std::shared_ptr<IGfxSurface> renderTarget
     return core->ReadLevel(face, level, pixels);
 }
 
-HRESULT TGlDevice::SetCursorProperties(uint32_t hotSpotX, uint32_t hotSpotY, std::shared_ptr<IGfxSurface> image) {
+HRESULT TGlDevice::SetCursorProperties(uint32_t hotSpotX, uint32_t hotSpotY,
+                                       std::shared_ptr<IGfxSurface> image) {
     TGlScope scope(*m_shared);
     TGlSurfaceBase* surface = Ours(image.get());
     if (!scope.Usable() || scope.Foreign() || surface == nullptr) return D3DERR_INVALIDCALL;
@@ -226,7 +228,8 @@ HRESULT TGlDevice::SetCursorProperties(uint32_t hotSpotX, uint32_t hotSpotY, std
         pixels.data(), static_cast<int>(desc.Width), static_cast<int>(desc.Height), 32,
         static_cast<int>(desc.Width * 4), SDL_PIXELFORMAT_ARGB8888);
     if (sdlSurface == nullptr) return E_OUTOFMEMORY;
-    SDL_Cursor* cursor = SDL_CreateColorCursor(sdlSurface, static_cast<int>(hotSpotX), static_cast<int>(hotSpotY));
+    SDL_Cursor* cursor =
+        SDL_CreateColorCursor(sdlSurface, static_cast<int>(hotSpotX), static_cast<int>(hotSpotY));
     SDL_FreeSurface(sdlSurface);
     if (cursor == nullptr) {
         WarnOnce(std::string("colour cursors are not available here: ") + SDL_GetError());
@@ -246,12 +249,13 @@ void TGlDevice::SetCursorPosition(int32_t x, int32_t y, uint32_t) {
     SDL_GetWindowSize(m_shared->window, &windowWidth, &windowHeight);
     if (drawableWidth <= 0 || drawableHeight <= 0) return;
     const TGfxSurfaceDesc desc = m_backBuffer->Describe();
-    const TPresentRect rect = ComputePresentRect(desc.Width, desc.Height, static_cast<uint32_t>(drawableWidth),
-                                                 static_cast<uint32_t>(drawableHeight));
+    const TPresentRect rect = ComputePresentRect(
+        desc.Width, desc.Height, static_cast<uint32_t>(drawableWidth), static_cast<uint32_t>(drawableHeight));
     int32_t px = 0, py = 0;
     BackBufferToWindow(rect, x, y, &px, &py);
     // Drawable pixels and window coordinates differ on high-density displays.
-    SDL_WarpMouseInWindow(m_shared->window, px * windowWidth / drawableWidth, py * windowHeight / drawableHeight);
+    SDL_WarpMouseInWindow(m_shared->window, px * windowWidth / drawableWidth,
+                          py * windowHeight / drawableHeight);
 }
 
 bool TGlDevice::ShowCursor(bool show) {

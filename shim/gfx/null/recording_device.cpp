@@ -49,8 +49,8 @@ std::vector<TGfxCall> TGfxCallLog::Named(std::string_view name) const {
 
 size_t TGfxCallLog::Count(std::string_view name) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<size_t>(
-        std::count_if(m_calls.begin(), m_calls.end(), [&](const TGfxCall& call) { return call.name == name; }));
+    return static_cast<size_t>(std::count_if(m_calls.begin(), m_calls.end(),
+                                             [&](const TGfxCall& call) { return call.name == name; }));
 }
 
 void TGfxCallLog::Clear() {
@@ -133,7 +133,8 @@ struct TRecordingShared {
     }
     void RegisterDefault(TMemImage* image) { defaultImages.push_back(image); }
     void UnregisterDefault(TMemImage* image) {
-        defaultImages.erase(std::remove(defaultImages.begin(), defaultImages.end(), image), defaultImages.end());
+        defaultImages.erase(std::remove(defaultImages.begin(), defaultImages.end(), image),
+                            defaultImages.end());
     }
 };
 
@@ -226,7 +227,9 @@ uint32_t FullChainLength(uint32_t width, uint32_t height) {
 
 // Texture and cube texture share one body: faces x levels of images and their level surfaces.
 template <class TInterface>
-class TRecTextureBase : public TInterface, public TRecResource, public std::enable_shared_from_this<TInterface> {
+class TRecTextureBase : public TInterface,
+                        public TRecResource,
+                        public std::enable_shared_from_this<TInterface> {
 public:
     TRecTextureBase(std::shared_ptr<TRecordingShared> shared, uint32_t faces, uint32_t width, uint32_t height,
                     uint32_t levels, uint32_t usage, TGfxFormat format, TGfxPool pool)
@@ -282,12 +285,12 @@ protected:
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
         if (surface == nullptr || Image(face, level) == nullptr) return D3DERR_INVALIDCALL;
         // The level surface lives inside the texture and keeps the whole texture alive.
-        *surface = std::shared_ptr<IGfxSurface>(this->shared_from_this(),
-                                                m_surfaces[static_cast<size_t>(face) * m_levels + level].get());
+        *surface = std::shared_ptr<IGfxSurface>(
+            this->shared_from_this(), m_surfaces[static_cast<size_t>(face) * m_levels + level].get());
         return D3D_OK;
     }
-    HRESULT Lock(const char* name, uint32_t face, uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect,
-                 uint32_t flags) {
+    HRESULT Lock(const char* name, uint32_t face, uint32_t level, TGfxLockedRect* locked,
+                 const TGfxRect* rect, uint32_t flags) {
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
         HRESULT hr = m_shared->log.TakeFailure(name);
         TMemImage* image = Image(face, level);
@@ -328,12 +331,14 @@ public:
     using TRecTextureBase::TRecTextureBase;
     TGfxResourceType GetType() const override { return D3DRTYPE_CUBETEXTURE; }
     HRESULT GetLevelDesc(uint32_t level, TGfxSurfaceDesc* desc) override { return Desc(level, desc); }
-    HRESULT GetCubeMapSurface(TGfxCubeFace face, uint32_t level, std::shared_ptr<IGfxSurface>* surface) override {
+    HRESULT GetCubeMapSurface(TGfxCubeFace face, uint32_t level,
+                              std::shared_ptr<IGfxSurface>* surface) override {
         return face < 6 ? Surface(face, level, surface) : D3DERR_INVALIDCALL;
     }
     HRESULT LockRect(TGfxCubeFace face, uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect,
                      uint32_t flags) override {
-        return face < 6 ? Lock("CubeTexture::LockRect", face, level, locked, rect, flags) : D3DERR_INVALIDCALL;
+        return face < 6 ? Lock("CubeTexture::LockRect", face, level, locked, rect, flags)
+                        : D3DERR_INVALIDCALL;
     }
     HRESULT UnlockRect(TGfxCubeFace face, uint32_t level) override {
         return face < 6 ? Unlock("CubeTexture::UnlockRect", face, level) : D3DERR_INVALIDCALL;
@@ -423,7 +428,8 @@ public:
     }
     HRESULT GetSamplerState(uint32_t sampler, TGfxSamplerStateType type, uint32_t* value) override {
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-        if (value == nullptr || sampler >= kMaxSamplers || type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
+        if (value == nullptr || sampler >= kMaxSamplers || type >= kSamplerStateCount)
+            return D3DERR_INVALIDCALL;
         *value = m_state.SamplerState(sampler, type);
         return D3D_OK;
     }
@@ -576,10 +582,12 @@ public:
         m_shared->Record("SetVertexDeclaration", {decl != nullptr ? decl->Id() : 0}, hr);
         return hr;
     }
-    HRESULT CreateVertexShader(TGfxShaderProgram program, std::shared_ptr<IGfxVertexShader>* shader) override {
+    HRESULT CreateVertexShader(TGfxShaderProgram program,
+                               std::shared_ptr<IGfxVertexShader>* shader) override {
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
         HRESULT hr = Injected("CreateVertexShader");
-        if (hr == D3D_OK && (shader == nullptr || program != TGfxShaderProgram::ToonVertex)) hr = D3DERR_INVALIDCALL;
+        if (hr == D3D_OK && (shader == nullptr || program != TGfxShaderProgram::ToonVertex))
+            hr = D3DERR_INVALIDCALL;
         int64_t id = 0;
         if (hr == D3D_OK) {
             id = m_shared->NewId();
@@ -591,7 +599,8 @@ public:
     HRESULT CreatePixelShader(TGfxShaderProgram program, std::shared_ptr<IGfxPixelShader>* shader) override {
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
         HRESULT hr = Injected("CreatePixelShader");
-        if (hr == D3D_OK && (shader == nullptr || program != TGfxShaderProgram::ToonPixel)) hr = D3DERR_INVALIDCALL;
+        if (hr == D3D_OK && (shader == nullptr || program != TGfxShaderProgram::ToonPixel))
+            hr = D3DERR_INVALIDCALL;
         int64_t id = 0;
         if (hr == D3D_OK) {
             id = m_shared->NewId();
@@ -634,22 +643,24 @@ public:
         if (hr == D3D_OK && texture == nullptr) hr = D3DERR_INVALIDCALL;
         int64_t id = 0;
         if (hr == D3D_OK) {
-            auto made = std::make_shared<TRecTexture>(m_shared, 1, width, height, levels, usage, format, pool);
+            auto made =
+                std::make_shared<TRecTexture>(m_shared, 1, width, height, levels, usage, format, pool);
             id = made->Id();
             *texture = std::move(made);
         }
         m_shared->Record("CreateTexture", {width, height, levels, usage, format, pool}, hr, id);
         return hr;
     }
-    HRESULT CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, TGfxFormat format, TGfxPool pool,
-                              std::shared_ptr<IGfxCubeTexture>* texture) override {
+    HRESULT CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, TGfxFormat format,
+                              TGfxPool pool, std::shared_ptr<IGfxCubeTexture>* texture) override {
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
         HRESULT hr = Injected("CreateCubeTexture");
         if (hr == D3D_OK) hr = CheckTextureRequest(edge, edge, usage, format, pool, D3DRTYPE_CUBETEXTURE);
         if (hr == D3D_OK && texture == nullptr) hr = D3DERR_INVALIDCALL;
         int64_t id = 0;
         if (hr == D3D_OK) {
-            auto made = std::make_shared<TRecCubeTexture>(m_shared, 6, edge, edge, levels, usage, format, pool);
+            auto made =
+                std::make_shared<TRecCubeTexture>(m_shared, 6, edge, edge, levels, usage, format, pool);
             id = made->Id();
             *texture = std::move(made);
         }
@@ -697,8 +708,8 @@ public:
             desc.Height = height;
             id = MakeSurface(desc, false, surface);
         }
-        m_shared->Record("CreateDepthStencilSurface", {width, height, format, multiSample, quality, discard ? 1 : 0},
-                         hr, id);
+        m_shared->Record("CreateDepthStencilSurface",
+                         {width, height, format, multiSample, quality, discard ? 1 : 0}, hr, id);
         return hr;
     }
     HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, TGfxBackBufferType type,
@@ -707,7 +718,8 @@ public:
         HRESULT hr = Injected("GetBackBuffer");
         if (hr == D3D_OK && (surface == nullptr || swapChain != 0 || index != 0)) hr = D3DERR_INVALIDCALL;
         if (hr == D3D_OK) *surface = m_backBuffer;
-        m_shared->Record("GetBackBuffer", {swapChain, index, type}, hr, hr == D3D_OK ? IdOf(m_backBuffer) : 0);
+        m_shared->Record("GetBackBuffer", {swapChain, index, type}, hr,
+                         hr == D3D_OK ? IdOf(m_backBuffer) : 0);
         return hr;
     }
     HRESULT GetRenderTarget(uint32_t index, std::shared_ptr<IGfxSurface>* surface) override {
@@ -722,8 +734,8 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
         HRESULT hr = Injected("SetRenderTarget");
         auto* target = dynamic_cast<TRecSurface*>(surface.get());
-        if (hr == D3D_OK && (index != 0 || target == nullptr ||
-                             (target->Image().desc.Usage & D3DUSAGE_RENDERTARGET) == 0)) {
+        if (hr == D3D_OK &&
+            (index != 0 || target == nullptr || (target->Image().desc.Usage & D3DUSAGE_RENDERTARGET) == 0)) {
             hr = D3DERR_INVALIDCALL;
         }
         const int64_t id = IdOf(surface);
@@ -858,7 +870,8 @@ public:
         call.result = Injected("DrawIndexedPrimitiveUP");
         const uint32_t indexCount = VertexCountFor(type, primitiveCount);
         const uint32_t indexBytes = indexFormat == D3DFMT_INDEX16 ? 2 : indexFormat == D3DFMT_INDEX32 ? 4 : 0;
-        if (call.result == D3D_OK && (indices == nullptr || indexBytes == 0)) call.result = D3DERR_INVALIDCALL;
+        if (call.result == D3D_OK && (indices == nullptr || indexBytes == 0))
+            call.result = D3DERR_INVALIDCALL;
         if (call.result == D3D_OK) call.result = CheckDraw(minIndex + vertexCount, vertices, stride);
         if (call.result == D3D_OK) {
             const auto* index = static_cast<const uint8_t*>(indices);
@@ -926,7 +939,8 @@ public:
             m_hasLayout = false;
             MakeBackBuffer(params);
         }
-        m_shared->Record("Reset", {params.BackBufferWidth, params.BackBufferHeight, params.MultiSampleType}, hr);
+        m_shared->Record("Reset", {params.BackBufferWidth, params.BackBufferHeight, params.MultiSampleType},
+                         hr);
         return hr;
     }
     HRESULT SetDialogBoxMode(bool enable) override {
@@ -939,7 +953,8 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
         m_lost = true;
         m_resettable = resettable;
-        for (TMemImage* image : m_shared->defaultImages) std::fill(image->bytes.begin(), image->bytes.end(), 0);
+        for (TMemImage* image : m_shared->defaultImages)
+            std::fill(image->bytes.begin(), image->bytes.end(), 0);
         m_shared->Record("SimulateDeviceLoss", {resettable ? 1 : 0}, D3D_OK);
     }
     void AllowReset() override {
@@ -963,14 +978,15 @@ private:
         return hr;
     }
 
-    HRESULT CheckTextureRequest(uint32_t width, uint32_t height, uint32_t usage, TGfxFormat format, TGfxPool pool,
-                                TGfxResourceType type) {
+    HRESULT CheckTextureRequest(uint32_t width, uint32_t height, uint32_t usage, TGfxFormat format,
+                                TGfxPool pool, TGfxResourceType type) {
         const TRecordingOptions& options = m_shared->options;
         if (width == 0 || height == 0) return D3DERR_INVALIDCALL;
         if (width > options.caps.MaxTextureWidth || height > options.caps.MaxTextureHeight) {
             return D3DERR_INVALIDCALL;
         }
-        const auto& formats = (usage & D3DUSAGE_RENDERTARGET) ? options.renderTargetFormats : options.textureFormats;
+        const auto& formats =
+            (usage & D3DUSAGE_RENDERTARGET) ? options.renderTargetFormats : options.textureFormats;
         if (std::find(formats.begin(), formats.end(), format) == formats.end()) return D3DERR_INVALIDCALL;
         const bool deviceOnly = (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC)) != 0;
         if (deviceOnly != (pool == D3DPOOL_DEFAULT)) return D3DERR_INVALIDCALL;
@@ -1008,8 +1024,9 @@ private:
         m_depth.reset();
         if (m_params.EnableAutoDepthStencil) {
             TGfxSurfaceDesc depth = desc;
-            depth.Format = m_params.AutoDepthStencilFormat == D3DFMT_UNKNOWN ? D3DFMT_D24S8
-                                                                           : m_params.AutoDepthStencilFormat;
+            depth.Format = m_params.AutoDepthStencilFormat == D3DFMT_UNKNOWN
+                               ? D3DFMT_D24S8
+                               : m_params.AutoDepthStencilFormat;
             depth.Usage = D3DUSAGE_DEPTHSTENCIL;
             MakeSurface(depth, false, &m_depth);
         }
@@ -1027,8 +1044,8 @@ private:
         const uint32_t bpp = BytesPerPixel(image.desc.Format);
         if (bpp != 2 && bpp != 4) return;
         const TGfxViewport& vp = m_state.viewport;
-        TGfxRect area{static_cast<int32_t>(vp.X), static_cast<int32_t>(vp.Y), static_cast<int32_t>(vp.X + vp.Width),
-                      static_cast<int32_t>(vp.Y + vp.Height)};
+        TGfxRect area{static_cast<int32_t>(vp.X), static_cast<int32_t>(vp.Y),
+                      static_cast<int32_t>(vp.X + vp.Width), static_cast<int32_t>(vp.Y + vp.Height)};
         if (m_state.RenderState(D3DRS_SCISSORTESTENABLE)) area = Intersect(area, m_state.scissor);
         const uint32_t pixel = PackColor(image.desc.Format, color);
         const uint32_t count = rectCount == 0 ? 1 : rectCount;
@@ -1074,13 +1091,16 @@ private:
 
 }  // namespace
 
-TRecordingSystem::TRecordingSystem(TRecordingOptions options) : m_shared(std::make_shared<TRecordingShared>()) {
+TRecordingSystem::TRecordingSystem(TRecordingOptions options)
+    : m_shared(std::make_shared<TRecordingShared>()) {
     m_shared->options = std::move(options);
 }
 
 TRecordingSystem::~TRecordingSystem() = default;
 
-TGfxCallLog& TRecordingSystem::Log() { return m_shared->log; }
+TGfxCallLog& TRecordingSystem::Log() {
+    return m_shared->log;
+}
 
 TRecordingOptions TRecordingSystem::GetOptions() const {
     std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
@@ -1092,7 +1112,9 @@ void TRecordingSystem::SetOptions(const TRecordingOptions& options) {
     m_shared->options = options;
 }
 
-uint32_t TRecordingSystem::GetAdapterCount() { return 1; }
+uint32_t TRecordingSystem::GetAdapterCount() {
+    return 1;
+}
 
 HRESULT TRecordingSystem::GetAdapterDisplayMode(uint32_t adapter, TGfxDisplayMode* mode) {
     std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
@@ -1111,7 +1133,8 @@ HRESULT TRecordingSystem::GetDeviceCaps(uint32_t adapter, TGfxDeviceType type, T
 }
 
 HRESULT TRecordingSystem::CheckDeviceFormat(uint32_t adapter, TGfxDeviceType type, TGfxFormat adapterFormat,
-                                            uint32_t usage, TGfxResourceType resourceType, TGfxFormat checkFormat) {
+                                            uint32_t usage, TGfxResourceType resourceType,
+                                            TGfxFormat checkFormat) {
     std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
     const TRecordingOptions& options = m_shared->options;
     HRESULT hr = m_shared->log.TakeFailure("CheckDeviceFormat");
@@ -1119,18 +1142,21 @@ HRESULT TRecordingSystem::CheckDeviceFormat(uint32_t adapter, TGfxDeviceType typ
         return std::find(list.begin(), list.end(), format) != list.end();
     };
     if (hr == D3D_OK) {
-        if (adapter != 0 || adapterFormat != options.displayMode.Format || (usage & options.refusedUsage) != 0) {
+        if (adapter != 0 || adapterFormat != options.displayMode.Format ||
+            (usage & options.refusedUsage) != 0) {
             hr = D3DERR_NOTAVAILABLE;
         } else if (usage & D3DUSAGE_DEPTHSTENCIL) {
-            hr = resourceType == D3DRTYPE_SURFACE && has(options.depthFormats, checkFormat) ? D3D_OK
-                                                                                            : D3DERR_NOTAVAILABLE;
+            hr = resourceType == D3DRTYPE_SURFACE && has(options.depthFormats, checkFormat)
+                     ? D3D_OK
+                     : D3DERR_NOTAVAILABLE;
         } else if (usage & D3DUSAGE_RENDERTARGET) {
             hr = has(options.renderTargetFormats, checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
         } else {
             hr = has(options.textureFormats, checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
         }
     }
-    m_shared->Record("CheckDeviceFormat", {adapter, type, adapterFormat, usage, resourceType, checkFormat}, hr);
+    m_shared->Record("CheckDeviceFormat", {adapter, type, adapterFormat, usage, resourceType, checkFormat},
+                     hr);
     return hr;
 }
 
@@ -1142,12 +1168,13 @@ HRESULT TRecordingSystem::CheckDeviceMultiSampleType(uint32_t adapter, TGfxDevic
                                      (multiSample >= 2 && multiSample <= m_shared->options.maxMultiSample));
     if (ok && qualityLevels != nullptr) *qualityLevels = 1;
     const HRESULT hr = ok ? D3D_OK : D3DERR_NOTAVAILABLE;
-    m_shared->Record("CheckDeviceMultiSampleType", {adapter, type, format, windowed ? 1 : 0, multiSample}, hr);
+    m_shared->Record("CheckDeviceMultiSampleType", {adapter, type, format, windowed ? 1 : 0, multiSample},
+                     hr);
     return hr;
 }
 
-TCreated<IGfxDevice> TRecordingSystem::CreateDevice(uint32_t adapter, TGfxDeviceType type, uint32_t behaviorFlags,
-                                                    const TGfxPresentParams& params) {
+TCreated<IGfxDevice> TRecordingSystem::CreateDevice(uint32_t adapter, TGfxDeviceType type,
+                                                    uint32_t behaviorFlags, const TGfxPresentParams& params) {
     std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
     TCreated<IGfxDevice> result;
     HRESULT hr = m_shared->log.TakeFailure("CreateDevice");
@@ -1163,8 +1190,8 @@ TCreated<IGfxDevice> TRecordingSystem::CreateDevice(uint32_t adapter, TGfxDevice
         m_shared->deviceExists = true;
         result.object = std::make_shared<TRecordingDevice>(m_shared, params);
     }
-    m_shared->Record("CreateDevice", {adapter, type, behaviorFlags, params.BackBufferWidth, params.BackBufferHeight},
-                     hr);
+    m_shared->Record("CreateDevice",
+                     {adapter, type, behaviorFlags, params.BackBufferWidth, params.BackBufferHeight}, hr);
     return result;
 }
 
@@ -1181,7 +1208,11 @@ TRecordingPair CreateRecordingDevice(uint32_t width, uint32_t height, TRecording
     return pair;
 }
 
-int64_t RecordedId(const IGfxSurface* surface) { return IdOf(surface); }
-int64_t RecordedId(const IGfxBaseTexture* texture) { return IdOf(texture); }
+int64_t RecordedId(const IGfxSurface* surface) {
+    return IdOf(surface);
+}
+int64_t RecordedId(const IGfxBaseTexture* texture) {
+    return IdOf(texture);
+}
 
 }  // namespace shim::gfx

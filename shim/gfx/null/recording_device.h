@@ -15,13 +15,13 @@ namespace shim::gfx {
 
 // One call made on a recording device, its system or one of its resources.
 struct TGfxCall {
-    std::string name;             // "SetRenderState", "Texture::LockRect", ...
-    std::vector<int64_t> args;    // numeric arguments in call order; resources by their id, null as 0
+    std::string name;           // "SetRenderState", "Texture::LockRect", ...
+    std::vector<int64_t> args;  // numeric arguments in call order; resources by their id, null as 0
     HRESULT result = D3D_OK;
-    int64_t object = 0;           // id of the resource the call made or handed out, else 0
+    int64_t object = 0;             // id of the resource the call made or handed out, else 0
     std::vector<uint8_t> vertices;  // user-pointer draws: copies of the vertices and indices, as the
     std::vector<uint8_t> indices;   // caller's arrays are gone once the call returns
-    std::string Text() const;     // "SetRenderState(19, 2)", "CreateTexture(8, 8, 1, 0, 21, 1) -> #3"
+    std::string Text() const;       // "SetRenderState(19, 2)", "CreateTexture(8, 8, 1, 0, 21, 1) -> #3"
 };
 
 // The calls in order. Thread-safe. Failures can be injected by call name.

@@ -81,8 +81,8 @@ std::string Describe(const std::vector<TWindowMessage>& messages) {
     std::string text;
     char line[96];
     for (const TWindowMessage& m : messages) {
-        std::snprintf(line, sizeof(line), "{0x%04x, 0x%lx, 0x%lx} ", m.message, static_cast<unsigned long>(m.wParam),
-                      static_cast<unsigned long>(m.lParam));
+        std::snprintf(line, sizeof(line), "{0x%04x, 0x%lx, 0x%lx} ", m.message,
+                      static_cast<unsigned long>(m.wParam), static_cast<unsigned long>(m.lParam));
         text += line;
     }
     return text;
@@ -97,7 +97,9 @@ struct TCase {
 };
 
 // Key data carries the scancode in bits 16-23; the cases compare it as the translator makes it.
-intptr_t Data(SDL_Scancode code, uint32_t bits = 0) { return static_cast<intptr_t>(1u | (code << 16) | bits); }
+intptr_t Data(SDL_Scancode code, uint32_t bits = 0) {
+    return static_cast<intptr_t>(1u | (code << 16) | bits);
+}
 
 TEST(EventTranslator, EventsBecomeTheMessagesTheWindowSystemSends) {
     const auto A = SDL_SCANCODE_A;
@@ -123,8 +125,8 @@ TEST(EventTranslator, EventsBecomeTheMessagesTheWindowSystemSends) {
         {"with Control: letters 1 to 26, Enter 10, Backspace 127, Tab nothing",
          {Key(true, A, 'a', KMOD_LCTRL), Key(true, SDL_SCANCODE_Z, 'z', KMOD_LCTRL),
           Key(true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL),
-          Key(true, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_LCTRL), Key(true, SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LCTRL),
-          Text("1")},
+          Key(true, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_LCTRL),
+          Key(true, SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LCTRL), Text("1")},
          {{WM_KEYDOWN, 'A', Data(A)},
           {WM_CHAR, 1, Data(A)},
           {WM_KEYDOWN, 'Z', Data(SDL_SCANCODE_Z)},
@@ -139,9 +141,9 @@ TEST(EventTranslator, EventsBecomeTheMessagesTheWindowSystemSends) {
          {{WM_KEYDOWN, VK_RETURN, Data(SDL_SCANCODE_KP_ENTER, kKeyExtended)},
           {WM_CHAR, 13, Data(SDL_SCANCODE_KP_ENTER, kKeyExtended)}}},
         {"Alt makes system keys with the context bit and types nothing",
-         {Key(true, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT), Key(true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),
-          Key(true, A, 'a', KMOD_LALT), Text("a"), Key(false, A, 'a', KMOD_LALT),
-          Key(false, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_NONE)},
+         {Key(true, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT),
+          Key(true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), Key(true, A, 'a', KMOD_LALT), Text("a"),
+          Key(false, A, 'a', KMOD_LALT), Key(false, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_NONE)},
          {{WM_SYSKEYDOWN, VK_MENU, Data(SDL_SCANCODE_LALT, kKeyContextAlt)},
           {WM_SYSKEYDOWN, VK_RETURN, Data(SDL_SCANCODE_RETURN, kKeyContextAlt)},
           {WM_SYSKEYDOWN, 'A', Data(A, kKeyContextAlt)},
@@ -201,7 +203,8 @@ TEST(EventTranslator, EventsBecomeTheMessagesTheWindowSystemSends) {
           {WM_RBUTTONUP, 0, MakeLParam(1, 1)},
           {WM_MBUTTONDOWN, MK_MBUTTON, MakeLParam(1, 1)}}},
         {"extra buttons name themselves in the high word",
-         {Button(true, SDL_BUTTON_X1, 3, 4), Button(true, SDL_BUTTON_X2, 3, 4), Button(false, SDL_BUTTON_X1, 3, 4)},
+         {Button(true, SDL_BUTTON_X1, 3, 4), Button(true, SDL_BUTTON_X2, 3, 4),
+          Button(false, SDL_BUTTON_X1, 3, 4)},
          {{WM_XBUTTONDOWN, MakeWParam(MK_XBUTTON1, XBUTTON1), MakeLParam(3, 4)},
           {WM_XBUTTONDOWN, MakeWParam(MK_XBUTTON1 | MK_XBUTTON2, XBUTTON2), MakeLParam(3, 4)},
           {WM_XBUTTONUP, MakeWParam(MK_XBUTTON2, XBUTTON1), MakeLParam(3, 4)}}},
@@ -213,8 +216,9 @@ TEST(EventTranslator, EventsBecomeTheMessagesTheWindowSystemSends) {
           {WM_MOUSEWHEEL, MakeWParam(0, static_cast<uint32_t>(-120)), MakeLParam(5, 6)},
           {WM_MOUSEWHEEL, MakeWParam(0, 0), MakeLParam(5, 6)}}},
         {"activation, minimising and closing",
-         {Window(SDL_WINDOWEVENT_FOCUS_LOST), Window(SDL_WINDOWEVENT_FOCUS_GAINED), Window(SDL_WINDOWEVENT_MINIMIZED),
-          Window(SDL_WINDOWEVENT_RESTORED), Window(SDL_WINDOWEVENT_CLOSE), Quit(), Window(SDL_WINDOWEVENT_MOVED)},
+         {Window(SDL_WINDOWEVENT_FOCUS_LOST), Window(SDL_WINDOWEVENT_FOCUS_GAINED),
+          Window(SDL_WINDOWEVENT_MINIMIZED), Window(SDL_WINDOWEVENT_RESTORED), Window(SDL_WINDOWEVENT_CLOSE),
+          Quit(), Window(SDL_WINDOWEVENT_MOVED)},
          {{WM_ACTIVATE, WA_INACTIVE, 0},
           {WM_ACTIVATE, WA_ACTIVE, 0},
           {WM_ACTIVATE, MakeWParam(WA_INACTIVE, 1), 0},

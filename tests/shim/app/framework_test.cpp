@@ -73,9 +73,10 @@ TFrameworkCallbacks Callbacks(TRecorder* r) {
                      },
                      r};
     c.deviceLost = {[](void* context) { static_cast<TRecorder*>(context)->calls.push_back("lost"); }, r};
-    c.deviceDestroyed = {[](void* context) { static_cast<TRecorder*>(context)->calls.push_back("destroyed"); }, r};
-    c.deviceMarkedLost = {[](void* context) { static_cast<TRecorder*>(context)->calls.push_back("marked lost"); },
-                          r};
+    c.deviceDestroyed = {
+        [](void* context) { static_cast<TRecorder*>(context)->calls.push_back("destroyed"); }, r};
+    c.deviceMarkedLost = {
+        [](void* context) { static_cast<TRecorder*>(context)->calls.push_back("marked lost"); }, r};
     c.frameMove = {[](double, float elapsed, void* context) {
                        auto* rec = static_cast<TRecorder*>(context);
                        if (rec->frames == 0) rec->messagesAtFirstFrame = rec->messages.size();
@@ -100,7 +101,8 @@ TFrameworkCallbacks Callbacks(TRecorder* r) {
     c.messageProc = {[](TWindowHandle, uint32_t message, uintptr_t wParam, intptr_t lParam, bool* handled,
                         void* context) -> intptr_t {
                          auto* rec = static_cast<TRecorder*>(context);
-                         if (message != WM_TIMER && message != WM_ACTIVATE) rec->messages.push_back({message, wParam, lParam});
+                         if (message != WM_TIMER && message != WM_ACTIVATE)
+                             rec->messages.push_back({message, wParam, lParam});
                          if (message == WM_CLOSE && rec->handleClose) *handled = true;
                          return 0;
                      },
@@ -136,7 +138,8 @@ protected:
         EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
         TGfxSurfaceDesc desc;
         backBuffer->GetDesc(&desc);
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy),
+        EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                      &copy),
                   D3D_OK);
         EXPECT_EQ(device->GetRenderTargetData(backBuffer, copy), D3D_OK);
         std::vector<uint32_t> pixels(static_cast<size_t>(desc.Width) * desc.Height);
@@ -167,7 +170,8 @@ TEST_F(FrameworkTest, DeviceLifeRunsInOrderAndTheFrameIsWrittenAsPng) {
     EXPECT_EQ(m_recorder.calls,
               (std::vector<std::string>{"acceptable", "modify", "created 1024x768", "reset 1024x768"}));
     EXPECT_TRUE(m_framework.IsWindowed());
-    EXPECT_EQ(m_framework.GetDeviceSettings().behaviorFlags & D3DCREATE_MULTITHREADED, D3DCREATE_MULTITHREADED);
+    EXPECT_EQ(m_framework.GetDeviceSettings().behaviorFlags & D3DCREATE_MULTITHREADED,
+              D3DCREATE_MULTITHREADED);
 
     m_recorder.calls.clear();
     m_recorder.quitAfter = 3;
@@ -270,7 +274,8 @@ TEST_F(FrameworkTest, LostDeviceAndNewBackBufferGoThroughLostAndReset) {
     m_framework.RenderFrame();
     m_framework.GetDevice()->SimulateDeviceLoss(true);
     m_framework.RenderFrame();
-    EXPECT_EQ(m_recorder.calls, (std::vector<std::string>{"move", "render", "lost", "reset 320x240", "move", "render"}));
+    EXPECT_EQ(m_recorder.calls,
+              (std::vector<std::string>{"move", "render", "lost", "reset 320x240", "move", "render"}));
 
     // Lost and not resettable yet: announced once, no frames, then reset when it can be.
     m_recorder.calls.clear();
@@ -279,7 +284,8 @@ TEST_F(FrameworkTest, LostDeviceAndNewBackBufferGoThroughLostAndReset) {
     m_framework.RenderFrame();
     m_framework.GetDevice()->AllowReset();
     m_framework.RenderFrame();
-    EXPECT_EQ(m_recorder.calls, (std::vector<std::string>{"marked lost", "lost", "reset 320x240", "move", "render"}));
+    EXPECT_EQ(m_recorder.calls,
+              (std::vector<std::string>{"marked lost", "lost", "reset 320x240", "move", "render"}));
 
     // A new back buffer: lost, reset; the same again changes nothing.
     m_recorder.calls.clear();
@@ -292,7 +298,8 @@ TEST_F(FrameworkTest, LostDeviceAndNewBackBufferGoThroughLostAndReset) {
     TDeviceSettings hint = Hint(400, 300);
     hint.pp.MultiSampleType = static_cast<TGfxMultiSampleType>(64);
     EXPECT_EQ(m_framework.CreateDevice(hint), D3DERR_NOTAVAILABLE);
-    EXPECT_NE(m_framework.LastError().find("cannot be changed"), std::string::npos) << m_framework.LastError();
+    EXPECT_NE(m_framework.LastError().find("cannot be changed"), std::string::npos)
+        << m_framework.LastError();
     hint.pp.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
     ASSERT_EQ(m_framework.CreateDevice(hint), D3D_OK) << m_framework.LastError();
     EXPECT_GE(m_framework.GetDeviceSettings().pp.MultiSampleType, D3DMULTISAMPLE_4_SAMPLES);

@@ -24,7 +24,8 @@ TGfxMatrix Orthographic(float left, float right, float bottom, float top, float 
 }
 
 TGfxMatrix PixelProjection(uint32_t width, uint32_t height) {
-    return Orthographic(0.5f, static_cast<float>(width) + 0.5f, static_cast<float>(height) + 0.5f, 0.5f, 0.0f, 1.0f);
+    return Orthographic(0.5f, static_cast<float>(width) + 0.5f, static_cast<float>(height) + 0.5f, 0.5f, 0.0f,
+                        1.0f);
 }
 
 TGfxMatrix Translation(float x, float y, float z) {
@@ -66,8 +67,9 @@ std::vector<uint32_t> GlDeviceTest::ReadTarget(const std::shared_ptr<IGfxSurface
     TGfxSurfaceDesc desc;
     EXPECT_EQ(target->GetDesc(&desc), D3D_OK);
     std::shared_ptr<IGfxSurface> copy;
-    EXPECT_EQ(m_device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy),
-              D3D_OK);
+    EXPECT_EQ(
+        m_device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy),
+        D3D_OK);
     std::vector<uint32_t> pixels(static_cast<size_t>(desc.Width) * desc.Height);
     if (!copy) return pixels;
     EXPECT_EQ(m_device->GetRenderTargetData(target, copy), D3D_OK);
@@ -75,7 +77,8 @@ std::vector<uint32_t> GlDeviceTest::ReadTarget(const std::shared_ptr<IGfxSurface
     EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     for (uint32_t y = 0; y < desc.Height; ++y) {
         std::memcpy(&pixels[static_cast<size_t>(y) * desc.Width],
-                    static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch, desc.Width * 4);
+                    static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                    desc.Width * 4);
     }
     copy->UnlockRect();
     return pixels;
@@ -108,8 +111,8 @@ void GlDeviceTest::Setup2d(uint32_t width, uint32_t height) {
     d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
 }
 
-void GlDeviceTest::DrawQuad(float x0, float y0, float x1, float y1, uint32_t color, float u0, float v0, float u1,
-                            float v1) {
+void GlDeviceTest::DrawQuad(float x0, float y0, float x1, float y1, uint32_t color, float u0, float v0,
+                            float u1, float v1) {
     const TColorVertex quad[4] = {
         {x0, y0, 0.1f, color, u0, v0},
         {x1, y0, 0.1f, color, u1, v0},
@@ -142,7 +145,8 @@ std::vector<uint32_t> GlDeviceTest::DrawTexture(std::shared_ptr<IGfxTexture> tex
 }
 
 std::shared_ptr<IGfxTexture> GlDeviceTest::MakeTexture(uint32_t width, uint32_t height,
-                                                       const std::vector<uint32_t>& pixels, TGfxFormat format) {
+                                                       const std::vector<uint32_t>& pixels,
+                                                       TGfxFormat format) {
     std::shared_ptr<IGfxTexture> texture;
     EXPECT_EQ(m_device->CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED, &texture), D3D_OK);
     if (!texture) return texture;
@@ -162,7 +166,8 @@ std::shared_ptr<IGfxTexture> GlDeviceTest::MakeTexture(uint32_t width, uint32_t 
         const int e = static_cast<int>((expected >> shift) & 0xFF);
         if (std::abs(a - e) > tolerance) {
             char text[96];
-            std::snprintf(text, sizeof(text), "%08x, expected %08x (tolerance %d)", actual, expected, tolerance);
+            std::snprintf(text, sizeof(text), "%08x, expected %08x (tolerance %d)", actual, expected,
+                          tolerance);
             return ::testing::AssertionFailure() << text;
         }
     }

@@ -55,12 +55,13 @@ protected:
     // depth, the pixel projection, point filtering.
     void Setup2d(uint32_t width = kSize, uint32_t height = kSize);
     // A quad from (x0, y0) to (x1, y1) in pixels as a fan of format-2 vertices.
-    void DrawQuad(float x0, float y0, float x1, float y1, uint32_t color, float u0 = 0, float v0 = 0, float u1 = 1,
-                  float v1 = 1);
+    void DrawQuad(float x0, float y0, float x1, float y1, uint32_t color, float u0 = 0, float v0 = 0,
+                  float u1 = 1, float v1 = 1);
     // Draws the texture 1:1 at the top left of the back buffer, blending off, and returns those pixels.
     std::vector<uint32_t> DrawTexture(std::shared_ptr<IGfxTexture> texture, uint32_t width, uint32_t height);
     // A managed A8R8G8B8 texture filled with the given pixels (row by row).
-    std::shared_ptr<IGfxTexture> MakeTexture(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels,
+    std::shared_ptr<IGfxTexture> MakeTexture(uint32_t width, uint32_t height,
+                                             const std::vector<uint32_t>& pixels,
                                              TGfxFormat format = D3DFMT_A8R8G8B8);
 
     SDL_Window* m_window = nullptr;
@@ -69,6 +70,7 @@ protected:
 };
 
 // Channel-wise comparison with a tolerance; prints both colours on failure.
-::testing::AssertionResult ColorNear(uint32_t actual, uint32_t expected, int tolerance, bool compareAlpha = true);
+::testing::AssertionResult ColorNear(uint32_t actual, uint32_t expected, int tolerance,
+                                     bool compareAlpha = true);
 
 }  // namespace shim::gfx::test

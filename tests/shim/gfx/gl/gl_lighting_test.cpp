@@ -66,8 +66,9 @@ TEST_F(GlDeviceTest, ToonProgramsMultiplyLightMaterialSurfaceAndRamp) {
     m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
 
     // Position transform and world-normal rows identity; the way to the light is -z.
-    const float vertexConstants[9][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {1, 0, 0, 0},
-                                         {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1, 1}, {0, 0, -1, 1}};
+    const float vertexConstants[9][4] = {{1, 0, 0, 0}, {0, 1, 0, 0},  {0, 0, 1, 0},
+                                         {0, 0, 0, 1}, {1, 0, 0, 0},  {0, 1, 0, 0},
+                                         {0, 0, 1, 0}, {0, 0, -1, 1}, {0, 0, -1, 1}};
     ASSERT_EQ(m_device->SetVertexShaderConstantF(0, vertexConstants[0], 9), D3D_OK);
     const float material[4] = {1.0f, 0.5f, 1.0f, 0.4f};
     const float light[4] = {1.0f, 1.0f, 0.5f, 1.0f};

@@ -19,7 +19,9 @@ TRgba Unpack(uint32_t c) {
 }
 
 uint32_t Pack(const TRgba& c) {
-    auto channel = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    auto channel = [](double v) {
+        return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+    };
     return (channel(c.a) << 24) | (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
 }
 
@@ -27,14 +29,22 @@ uint32_t Pack(const TRgba& c) {
 double Factor(uint32_t factor, const TRgba& src, const TRgba& dst, int channel, bool alpha) {
     const double s[4] = {src.r, src.g, src.b, src.a};
     switch (factor) {
-        case D3DBLEND_ZERO: return 0;
-        case D3DBLEND_ONE: return 1;
-        case D3DBLEND_SRCCOLOR: return s[channel];
-        case D3DBLEND_INVSRCCOLOR: return 1 - s[channel];
-        case D3DBLEND_SRCALPHA: return src.a;
-        case D3DBLEND_INVSRCALPHA: return 1 - src.a;
-        case D3DBLEND_DESTALPHA: return dst.a;
-        case D3DBLEND_SRCALPHASAT: return alpha ? 1.0 : std::min(src.a, 1 - dst.a);
+        case D3DBLEND_ZERO:
+            return 0;
+        case D3DBLEND_ONE:
+            return 1;
+        case D3DBLEND_SRCCOLOR:
+            return s[channel];
+        case D3DBLEND_INVSRCCOLOR:
+            return 1 - s[channel];
+        case D3DBLEND_SRCALPHA:
+            return src.a;
+        case D3DBLEND_INVSRCALPHA:
+            return 1 - src.a;
+        case D3DBLEND_DESTALPHA:
+            return dst.a;
+        case D3DBLEND_SRCALPHASAT:
+            return alpha ? 1.0 : std::min(src.a, 1 - dst.a);
     }
     ADD_FAILURE() << "factor " << factor << " not in the reference";
     return 0;
@@ -55,12 +65,18 @@ TBlendStates BlendTable(int mode, bool colorWrite, bool alphaWrite) {
     const bool fromFactor = mode == 1 || mode == 3;
     if (!colorWrite) return {true, D3DBLEND_ZERO, D3DBLEND_ONE, true, srcAlpha, dstAlpha, fromFactor};
     switch (mode) {
-        case 0: return {true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, false, srcAlpha, dstAlpha, false};
-        case 1: return {false, D3DBLEND_ONE, D3DBLEND_ZERO, false, srcAlpha, dstAlpha, true};
-        case 2: return {true, D3DBLEND_SRCALPHA, D3DBLEND_ONE, false, srcAlpha, dstAlpha, false};
-        case 3: return {true, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, false, srcAlpha, dstAlpha, true};
-        case 4: return {true, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, false, srcAlpha, dstAlpha, false};
-        case 5: return {true, D3DBLEND_ONE, D3DBLEND_ZERO, true, srcAlpha, dstAlpha, false};
+        case 0:
+            return {true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, false, srcAlpha, dstAlpha, false};
+        case 1:
+            return {false, D3DBLEND_ONE, D3DBLEND_ZERO, false, srcAlpha, dstAlpha, true};
+        case 2:
+            return {true, D3DBLEND_SRCALPHA, D3DBLEND_ONE, false, srcAlpha, dstAlpha, false};
+        case 3:
+            return {true, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, false, srcAlpha, dstAlpha, true};
+        case 4:
+            return {true, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, false, srcAlpha, dstAlpha, false};
+        case 5:
+            return {true, D3DBLEND_ONE, D3DBLEND_ZERO, true, srcAlpha, dstAlpha, false};
         default:
             return {true,
                     D3DBLEND_SRCALPHA,
@@ -84,15 +100,17 @@ uint32_t Reference(const TBlendStates& states, uint32_t source, uint32_t target)
         const bool alpha = channel == 3;
         const uint32_t sf = alpha && states.separate ? states.srcAlpha : states.src;
         const uint32_t df = alpha && states.separate ? states.dstAlpha : states.dst;
-        out[channel] = s[channel] * Factor(sf, src, dst, channel, alpha) + d[channel] * Factor(df, src, dst, channel, alpha);
+        out[channel] = s[channel] * Factor(sf, src, dst, channel, alpha) +
+                       d[channel] * Factor(df, src, dst, channel, alpha);
     }
     return Pack({out[0], out[1], out[2], out[3]});
 }
 
 TEST_F(GlDeviceTest, EveryBlendModeWithColourAndAlphaWriteMatchesTheBlendEquation) {
     std::shared_ptr<IGfxTexture> target;
-    ASSERT_EQ(m_device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
-              D3D_OK);
+    ASSERT_EQ(
+        m_device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+        D3D_OK);
     std::shared_ptr<IGfxSurface> surface;
     ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
     ASSERT_EQ(m_device->SetRenderTarget(0, surface), D3D_OK);
@@ -178,16 +196,16 @@ TEST_F(GlDeviceTest, ClearCoversOnlyTheViewportAndItsRectangles) {
 TEST_F(GlDeviceTest, CullingFollowsTheWindingOnScreen) {
     Setup2d();
     // (0,0) (16,0) (0,16) runs clockwise on a screen whose y grows downwards; the second one the other way.
-    const TColorVertex clockwise[3] = {{0, 0, 0.1f, 0xFFFFFFFF, 0, 0}, {16, 0, 0.1f, 0xFFFFFFFF, 0, 0},
-                                       {0, 16, 0.1f, 0xFFFFFFFF, 0, 0}};
-    const TColorVertex counter[3] = {{32, 0, 0.1f, 0xFFFFFFFF, 0, 0}, {32, 16, 0.1f, 0xFFFFFFFF, 0, 0},
-                                     {48, 0, 0.1f, 0xFFFFFFFF, 0, 0}};
+    const TColorVertex clockwise[3] = {
+        {0, 0, 0.1f, 0xFFFFFFFF, 0, 0}, {16, 0, 0.1f, 0xFFFFFFFF, 0, 0}, {0, 16, 0.1f, 0xFFFFFFFF, 0, 0}};
+    const TColorVertex counter[3] = {
+        {32, 0, 0.1f, 0xFFFFFFFF, 0, 0}, {32, 16, 0.1f, 0xFFFFFFFF, 0, 0}, {48, 0, 0.1f, 0xFFFFFFFF, 0, 0}};
     struct TCase {
         uint32_t cull;
         bool clockwiseDrawn, counterDrawn;
     };
-    for (const TCase& c : {TCase{D3DCULL_NONE, true, true}, TCase{D3DCULL_CW, false, true},
-                           TCase{D3DCULL_CCW, true, false}}) {
+    for (const TCase& c :
+         {TCase{D3DCULL_NONE, true, true}, TCase{D3DCULL_CW, false, true}, TCase{D3DCULL_CCW, true, false}}) {
         SCOPED_TRACE(::testing::Message() << "cull mode " << c.cull);
         m_device->SetRenderState(D3DRS_CULLMODE, c.cull);
         ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
@@ -208,7 +226,8 @@ protected:
     void SetUp() override {
         GlDeviceTest::SetUp();
         if (HasFatalFailure()) return;
-        for (uint32_t i = 0; i < 16; ++i) m_texels.push_back(MakeColor(255, 16 * i, 255 - 16 * i, (i * 97) & 0xFF));
+        for (uint32_t i = 0; i < 16; ++i)
+            m_texels.push_back(MakeColor(255, 16 * i, 255 - 16 * i, (i * 97) & 0xFF));
         m_texture = MakeTexture(4, 4, m_texels);
         Setup2d();
         m_device->SetTexture(0, m_texture);
@@ -220,7 +239,8 @@ protected:
         for (uint32_t y = 0; y < kSize; ++y) {
             for (uint32_t x = 0; x < kSize; ++x) {
                 uint32_t expected = 0xFF000000;
-                if (x >= 8 && x < 40 && y >= 8 && y < 40) expected = m_texels[((y - 8) / 8) * 4 + (x - 8) / 8];
+                if (x >= 8 && x < 40 && y >= 8 && y < 40)
+                    expected = m_texels[((y - 8) / 8) * 4 + (x - 8) / 8];
                 ASSERT_EQ(pixels[y * kSize + x], expected) << "at " << x << ", " << y;
             }
         }
@@ -281,8 +301,9 @@ TEST_F(GlTexturedQuadTest, IndexedDrawsReadTheirVerticesThroughTheIndices) {
 
 TEST_F(GlDeviceTest, UntexturedStagePassesTheVertexColourAndAlphaThrough) {
     std::shared_ptr<IGfxTexture> target;
-    ASSERT_EQ(m_device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
-              D3D_OK);
+    ASSERT_EQ(
+        m_device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+        D3D_OK);
     std::shared_ptr<IGfxSurface> surface;
     target->GetSurfaceLevel(0, &surface);
     ASSERT_EQ(m_device->SetRenderTarget(0, surface), D3D_OK);
@@ -308,7 +329,8 @@ TEST_F(GlDeviceTest, UntexturedStagePassesTheVertexColourAndAlphaThrough) {
 
 TEST_F(GlDeviceTest, RepeatedDrawWithTheSameStatesSendsNoGlState) {
     Setup2d();
-    std::shared_ptr<IGfxTexture> texture = MakeTexture(2, 2, {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF});
+    std::shared_ptr<IGfxTexture> texture =
+        MakeTexture(2, 2, {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF});
     m_device->SetTexture(0, texture);
     m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
     m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

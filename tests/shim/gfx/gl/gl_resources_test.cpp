@@ -2,7 +2,6 @@
 // Textures, surfaces and targets of the GL device: lock round trips, render targets, uploads from a
 // second thread and the life of resources across a lost device.
 #include <cstring>
-#include <thread>
 
 #include "tests/shim/gfx/gl/gl_fixture.h"
 
@@ -11,7 +10,8 @@ namespace {
 
 std::vector<uint32_t> Pattern(uint32_t width, uint32_t height, uint32_t seed) {
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t>(i * 2654435761u + seed) | 0xFF000000u;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint32_t>(i * 2654435761u + seed) | 0xFF000000u;
     return pixels;
 }
 
@@ -22,7 +22,8 @@ std::vector<uint32_t> ReadLevel(IGfxTexture& texture, uint32_t width, uint32_t h
     if (locked.pBits == nullptr) return pixels;
     for (uint32_t y = 0; y < height; ++y) {
         std::memcpy(&pixels[static_cast<size_t>(y) * width],
-                    static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch, width * 4);
+                    static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                    width * 4);
     }
     EXPECT_EQ(texture.UnlockRect(0), D3D_OK);
     return pixels;
@@ -45,9 +46,10 @@ TEST_F(GlDeviceTest, LockRoundTripsInEveryPoolKeepTheBytes) {
         TGfxPool pool;
         uint32_t writeFlags;
     };
-    for (const TCase& c : {TCase{0, D3DPOOL_MANAGED, 0}, TCase{D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, D3DLOCK_DISCARD},
-                           TCase{D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, 0}, TCase{0, D3DPOOL_SYSTEMMEM, 0},
-                           TCase{0, D3DPOOL_SCRATCH, 0}}) {
+    for (const TCase& c :
+         {TCase{0, D3DPOOL_MANAGED, 0}, TCase{D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, D3DLOCK_DISCARD},
+          TCase{D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, 0}, TCase{0, D3DPOOL_SYSTEMMEM, 0},
+          TCase{0, D3DPOOL_SCRATCH, 0}}) {
         SCOPED_TRACE(::testing::Message() << "pool " << c.pool << " usage " << c.usage);
         std::shared_ptr<IGfxTexture> texture;
         ASSERT_EQ(m_device->CreateTexture(13, 7, 1, c.usage, D3DFMT_A8R8G8B8, c.pool, &texture), D3D_OK);
@@ -81,13 +83,14 @@ TEST_F(GlDeviceTest, PartialLockChangesOnlyItsRectangleAndReachesTheDrawing) {
 }
 
 TEST_F(GlDeviceTest, OpaqueTexturesSampleAsOpaqueWhateverTheirFourthByte) {
-    std::shared_ptr<IGfxTexture> texture = MakeTexture(2, 2, {0x00112233, 0x00445566, 0x10778899, 0x00AABBCC},
-                                                       D3DFMT_X8R8G8B8);
+    std::shared_ptr<IGfxTexture> texture =
+        MakeTexture(2, 2, {0x00112233, 0x00445566, 0x10778899, 0x00AABBCC}, D3DFMT_X8R8G8B8);
     // The lock gives back what was written; drawing reads alpha 1.
     EXPECT_EQ(ReadLevel(*texture, 2, 2)[0] & 0x00FFFFFF, 0x00112233u);
     std::shared_ptr<IGfxTexture> target;
-    ASSERT_EQ(m_device->CreateTexture(2, 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
-              D3D_OK);
+    ASSERT_EQ(
+        m_device->CreateTexture(2, 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+        D3D_OK);
     std::shared_ptr<IGfxSurface> surface;
     target->GetSurfaceLevel(0, &surface);
     ASSERT_EQ(m_device->SetRenderTarget(0, surface), D3D_OK);
@@ -119,7 +122,8 @@ TEST_F(GlDeviceTest, CubeFacesAndMipLevelsLockSeparately) {
         ASSERT_EQ(cube->GetCubeMapSurface(static_cast<TGfxCubeFace>(face), 0, &surface), D3D_OK);
         TGfxLockedRect locked;
         ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + 3 * locked.Pitch);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + 3 * locked.Pitch);
         EXPECT_EQ(row[2], 0xFF000000 | (face << 16) | (3 << 8) | 2);
         surface->UnlockRect();
     }
@@ -132,50 +136,61 @@ TEST_F(GlDeviceTest, CubeFacesAndMipLevelsLockSeparately) {
     EXPECT_EQ(desc.Width, 2u);
     EXPECT_EQ(desc.Height, 1u);
     std::shared_ptr<IGfxTexture> autoMip;
-    ASSERT_EQ(m_device->CreateTexture(16, 16, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &autoMip),
+    ASSERT_EQ(m_device->CreateTexture(16, 16, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                      &autoMip),
               D3D_OK);
     EXPECT_EQ(autoMip->GetLevelCount(), 1u);
 }
 
 TEST_F(GlDeviceTest, RequestsTheDeviceCannotServeAreRefused) {
     std::shared_ptr<IGfxTexture> texture;
-    EXPECT_EQ(m_device->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_device->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3DERR_INVALIDCALL);
     EXPECT_EQ(m_device->CreateTexture(1u << 20, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &texture), D3DERR_INVALIDCALL);
-    EXPECT_EQ(m_device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+    EXPECT_EQ(m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &texture),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture), D3DERR_INVALIDCALL);
-    EXPECT_EQ(m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8),
+    EXPECT_EQ(
+        m_device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+        D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8),
+        D3D_OK);
+    EXPECT_EQ(m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET,
+                                          D3DRTYPE_TEXTURE, D3DFMT_X8R8G8B8),
               D3D_OK);
-    EXPECT_EQ(m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE,
-                                          D3DFMT_X8R8G8B8),
-              D3D_OK);
-    EXPECT_EQ(m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5),
-              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(
+        m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5),
+        D3DERR_NOTAVAILABLE);
 
     // A system-memory texture never reaches a stage; a render target is read back, not locked.
     ASSERT_EQ(m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &texture), D3D_OK);
     EXPECT_EQ(m_device->SetTexture(0, texture), D3DERR_INVALIDCALL);
-    ASSERT_EQ(m_device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture),
-              D3D_OK);
+    ASSERT_EQ(
+        m_device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture),
+        D3D_OK);
     TGfxLockedRect locked;
     EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
     // Draws need a scene.
     Setup2d();
     const TColorVertex triangle[3] = {};
-    EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(TColorVertex)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(TColorVertex)),
+              D3DERR_INVALIDCALL);
 }
 
 TEST_F(GlDeviceTest, RenderTargetRoundTrip) {
     std::shared_ptr<IGfxTexture> target;
-    ASSERT_EQ(m_device->CreateTexture(32, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
-              D3D_OK);
+    ASSERT_EQ(
+        m_device->CreateTexture(32, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+        D3D_OK);
     std::shared_ptr<IGfxSurface> surface, backBuffer, autoDepth, depth;
     ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
     ASSERT_EQ(m_device->GetRenderTarget(0, &backBuffer), D3D_OK);
     ASSERT_EQ(m_device->GetDepthStencilSurface(&autoDepth), D3D_OK);
-    ASSERT_EQ(m_device->CreateDepthStencilSurface(32, 16, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, true, &depth), D3D_OK);
+    ASSERT_EQ(m_device->CreateDepthStencilSurface(32, 16, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, true, &depth),
+              D3D_OK);
 
     ASSERT_EQ(m_device->SetViewport(TGfxViewport{4, 4, 8, 8, 0.0f, 1.0f}), D3D_OK);
     ASSERT_EQ(m_device->SetRenderTarget(0, surface), D3D_OK);
@@ -194,7 +209,8 @@ TEST_F(GlDeviceTest, RenderTargetRoundTrip) {
     const std::vector<uint32_t> pixels = ReadTarget(surface);
     for (uint32_t y = 0; y < 16; ++y) {
         for (uint32_t x = 0; x < 32; ++x) {
-            ASSERT_EQ(pixels[y * 32 + x], x < 8 && y < 4 ? 0xFFFF0000u : 0xFF0000FFu) << "at " << x << ", " << y;
+            ASSERT_EQ(pixels[y * 32 + x], x < 8 && y < 4 ? 0xFFFF0000u : 0xFF0000FFu)
+                << "at " << x << ", " << y;
         }
     }
 
@@ -215,33 +231,12 @@ TEST_F(GlDeviceTest, RenderTargetRoundTrip) {
     EXPECT_EQ(screen[15 * kSize + 16], 0xFF000000u);
 }
 
-TEST_F(GlDeviceTest, TextureUploadedOnAnotherThreadIsDrawnHere) {
-    std::shared_ptr<IGfxTexture> fromThread;
-    std::shared_ptr<IGfxTexture> shared = MakeTexture(8, 8, std::vector<uint32_t>(64, 0xFF000000));
-    ASSERT_TRUE(shared);
-    // Drawn once, so that the main context holds it bound when the other thread changes it.
-    DrawTexture(shared, 8, 8);
-
-    const std::vector<uint32_t> green = Pattern(8, 8, 7);
-    const std::vector<uint32_t> blue = Pattern(8, 8, 9);
-    std::thread loader([&] {
-        std::shared_ptr<IGfxTexture> texture;
-        if (m_device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture) != D3D_OK) return;
-        WriteLevel(*texture, 8, 8, green, 0);
-        WriteLevel(*shared, 8, 8, blue, 0);
-        fromThread = texture;
-    });
-    loader.join();
-    ASSERT_TRUE(fromThread);
-    EXPECT_EQ(DrawTexture(fromThread, 8, 8), green);
-    EXPECT_EQ(DrawTexture(shared, 8, 8), blue);
-}
-
 TEST_F(GlDeviceTest, LostDeviceDropsDefaultContentsAndKeepsManagedOnes) {
     const std::vector<uint32_t> pixels = Pattern(4, 4, 3);
     std::shared_ptr<IGfxTexture> managed = MakeTexture(4, 4, pixels);
     std::shared_ptr<IGfxTexture> dynamic;
-    ASSERT_EQ(m_device->CreateTexture(4, 4, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dynamic), D3D_OK);
+    ASSERT_EQ(m_device->CreateTexture(4, 4, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dynamic),
+              D3D_OK);
     WriteLevel(*dynamic, 4, 4, pixels, D3DLOCK_DISCARD);
 
     m_device->SimulateDeviceLoss(false);

@@ -80,7 +80,8 @@ TEST_F(RecordingDeviceTest, UserPointerDrawsKeepACopyOfTheirVerticesAndIndices) 
     EXPECT_EQ(first.color, 1u);
     const std::vector<TGfxCall> indexed = Log().Named("DrawIndexedPrimitiveUP");
     ASSERT_EQ(indexed.size(), 2u);
-    EXPECT_EQ(indexed[0].args, (std::vector<int64_t>{D3DPT_TRIANGLELIST, 0, 4, 2, D3DFMT_INDEX16, sizeof(TVertex)}));
+    EXPECT_EQ(indexed[0].args,
+              (std::vector<int64_t>{D3DPT_TRIANGLELIST, 0, 4, 2, D3DFMT_INDEX16, sizeof(TVertex)}));
     EXPECT_EQ(indexed[0].indices.size(), 12u);
     EXPECT_EQ(indexed[1].result, D3DERR_INVALIDCALL);
 }
@@ -104,7 +105,8 @@ TEST_F(RecordingDeviceTest, ClearedBackBufferReadsBackThroughARenderTargetCopy) 
     ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), D3D_OK);
     std::shared_ptr<IGfxSurface> backBuffer, copy;
     ASSERT_EQ(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
-    ASSERT_EQ(m_device->CreateOffscreenPlainSurface(32, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy), D3D_OK);
+    ASSERT_EQ(m_device->CreateOffscreenPlainSurface(32, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy),
+              D3D_OK);
     ASSERT_EQ(m_device->GetRenderTargetData(backBuffer, copy), D3D_OK);
     TGfxLockedRect locked;
     ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
@@ -126,8 +128,9 @@ TEST_F(RecordingDeviceTest, SixteenBitFormatsLockInTheirOwnPixelSizeWhenOffered)
     TRecordingOptions options = m_system->GetOptions();
     options.textureFormats.push_back(D3DFMT_A4R4G4B4);
     m_system->SetOptions(options);
-    EXPECT_EQ(m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_A4R4G4B4),
-              D3D_OK);
+    EXPECT_EQ(
+        m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_A4R4G4B4),
+        D3D_OK);
     std::shared_ptr<IGfxTexture> texture;
     ASSERT_EQ(m_device->CreateTexture(5, 3, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &texture), D3D_OK);
     TGfxLockedRect locked;
@@ -149,20 +152,23 @@ TEST_F(RecordingDeviceTest, CapabilityAndFormatAnswersFollowTheOptions) {
     ASSERT_EQ(m_device->GetDeviceCaps(&caps), D3D_OK);
     EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_POW2);
     EXPECT_EQ(caps.MaxPrimitiveCount, 1048575u);
-    EXPECT_EQ(m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING,
-                                          D3DRTYPE_TEXTURE, D3DFMT_X8R8G8B8),
+    EXPECT_EQ(m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8,
+                                          D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_TEXTURE,
+                                          D3DFMT_X8R8G8B8),
               D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE,
-                                          D3DFMT_A8R8G8B8),
+    EXPECT_EQ(m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET,
+                                          D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8),
               D3D_OK);
-    EXPECT_EQ(m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5),
-              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(
+        m_system->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5),
+        D3DERR_NOTAVAILABLE);
     EXPECT_EQ(m_system->CreateDevice(0, D3DDEVTYPE_HAL, 0, {}).object, nullptr) << "one device per system";
 }
 
 TEST_F(RecordingDeviceTest, LossClearsDefaultPoolContentsUntilReset) {
     std::shared_ptr<IGfxTexture> dynamic;
-    ASSERT_EQ(m_device->CreateTexture(2, 2, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dynamic), D3D_OK);
+    ASSERT_EQ(m_device->CreateTexture(2, 2, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dynamic),
+              D3D_OK);
     TGfxLockedRect locked;
     ASSERT_EQ(dynamic->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD), D3D_OK);
     std::memset(locked.pBits, 0xAB, 16);
@@ -186,7 +192,8 @@ TEST_F(RecordingDeviceTest, ResourcesWorkFromAnotherThreadWhileTheDeviceDraws) {
     std::thread loader([this] {
         for (int i = 0; i < 50; ++i) {
             std::shared_ptr<IGfxTexture> texture;
-            if (m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture) != D3D_OK) return;
+            if (m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture) != D3D_OK)
+                return;
             TGfxLockedRect locked;
             if (texture->LockRect(0, &locked, nullptr, 0) == D3D_OK) {
                 std::memset(locked.pBits, i, 64);
