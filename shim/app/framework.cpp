@@ -107,14 +107,9 @@ void TFramework::CompleteSettings(TDeviceSettings* settings) const {
     }
     if (settings->adapterFormat == D3DFMT_UNKNOWN) settings->adapterFormat = D3DFMT_X8R8G8B8;
     TGfxPresentParams& pp = settings->pp;
-    if (pp.BackBufferFormat == D3DFMT_UNKNOWN) pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    if (pp.BackBufferWidth == 0 || pp.BackBufferHeight == 0) {
-        int width = 640, height = 480;
-        if (m_window != nullptr) SDL_GetWindowSize(Sdl(m_window), &width, &height);
-        if (pp.BackBufferWidth == 0) pp.BackBufferWidth = static_cast<uint32_t>(width);
-        if (pp.BackBufferHeight == 0) pp.BackBufferHeight = static_cast<uint32_t>(height);
-    }
-    if (pp.BackBufferCount == 0) pp.BackBufferCount = 1;
+    int width = 640, height = 480;
+    if (m_window != nullptr) SDL_GetWindowSize(Sdl(m_window), &width, &height);
+    CompletePresentParams(&pp, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     if (!pp.EnableAutoDepthStencil || pp.AutoDepthStencilFormat == D3DFMT_UNKNOWN) {
         pp.EnableAutoDepthStencil = true;
         if (pp.AutoDepthStencilFormat == D3DFMT_UNKNOWN) pp.AutoDepthStencilFormat = D3DFMT_D24S8;
@@ -268,13 +263,7 @@ std::shared_ptr<IGfxDevice> TFramework::GetDevice() const {
 }
 
 TGfxSurfaceDesc TFramework::GetBackBufferSurfaceDesc() const {
-    TGfxSurfaceDesc desc;
-    desc.Format = m_settings.pp.BackBufferFormat;
-    desc.Usage = D3DUSAGE_RENDERTARGET;
-    desc.MultiSampleType = m_settings.pp.MultiSampleType;
-    desc.Width = m_settings.pp.BackBufferWidth;
-    desc.Height = m_settings.pp.BackBufferHeight;
-    return desc;
+    return BackBufferDesc(m_settings.pp);
 }
 
 TWindowHandle TFramework::GetWindow() const {

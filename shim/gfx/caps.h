@@ -101,6 +101,12 @@ enum TGfxCubeFace : uint32_t {
     D3DCUBEMAP_FACE_NEGATIVE_Z = 5,
 };
 
+// Fills what a device completes by itself: the X8R8G8B8 format, the given size where a side is 0, one
+// back buffer.
+void CompletePresentParams(TGfxPresentParams* params, uint32_t width, uint32_t height);
+// The description of the back buffer the parameters make.
+TGfxSurfaceDesc BackBufferDesc(const TGfxPresentParams& params);
+
 enum TGfxBackBufferType : uint32_t { D3DBACKBUFFER_TYPE_MONO = 0 };
 constexpr uint32_t D3DCURSOR_IMMEDIATE_UPDATE = 0x1;
 

@@ -40,6 +40,16 @@ uint32_t BytesPerPixel(TGfxFormat format) {
     return GetFormatInfo(format).bitsPerPixel / 8;
 }
 
+uint32_t MipChainLength(uint32_t width, uint32_t height) {
+    uint32_t levels = 1;
+    while (width > 1 || height > 1) {
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+        ++levels;
+    }
+    return levels;
+}
+
 bool IsDepthFormat(TGfxFormat format) {
     switch (format) {
         case D3DFMT_D16_LOCKABLE:

@@ -96,4 +96,7 @@ uint32_t BytesPerPixel(TGfxFormat format);
 
 bool IsDepthFormat(TGfxFormat format);
 
+// Levels of a full mipmap chain down to 1 x 1.
+uint32_t MipChainLength(uint32_t width, uint32_t height);
+
 }  // namespace shim::gfx

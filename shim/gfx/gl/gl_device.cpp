@@ -118,12 +118,7 @@ HRESULT TGlDevice::MakeBackBuffer(const TGfxPresentParams& requested, std::strin
     params.MultiSampleType = static_cast<TGfxMultiSampleType>(obtained);
     if (obtained >= 2) params.Flags &= ~D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
 
-    TGfxSurfaceDesc desc;
-    desc.Format = params.BackBufferFormat;
-    desc.Usage = D3DUSAGE_RENDERTARGET;
-    desc.MultiSampleType = params.MultiSampleType;
-    desc.Width = params.BackBufferWidth;
-    desc.Height = params.BackBufferHeight;
+    const TGfxSurfaceDesc desc = BackBufferDesc(params);
     m_backBuffer = std::make_shared<TGlBackBuffer>(m_shared, desc,
                                                    (params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0,
                                                    std::move(color), std::move(multisampled));

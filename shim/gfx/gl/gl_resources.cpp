@@ -10,16 +10,6 @@ namespace shim::gfx {
 
 namespace {
 
-uint32_t ChainLength(uint32_t width, uint32_t height) {
-    uint32_t levels = 1;
-    while (width > 1 || height > 1) {
-        width = std::max(1u, width / 2);
-        height = std::max(1u, height / 2);
-        ++levels;
-    }
-    return levels;
-}
-
 bool ValidRect(const TGfxRect& rect, uint32_t width, uint32_t height) {
     return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
            static_cast<uint32_t>(rect.right) <= width && static_cast<uint32_t>(rect.bottom) <= height;
@@ -76,7 +66,7 @@ TGlTextureCore::TGlTextureCore(std::shared_ptr<TGlShared> shared, uint32_t faces
       m_usage(usage),
       m_format(format),
       m_pool(pool) {
-    const uint32_t chain = ChainLength(width, height);
+    const uint32_t chain = MipChainLength(width, height);
     if (usage & D3DUSAGE_AUTOGENMIPMAP) {
         m_visibleLevels = 1;
         m_glLevels = chain;

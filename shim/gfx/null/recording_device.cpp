@@ -215,16 +215,6 @@ private:
     bool m_owned;
 };
 
-uint32_t FullChainLength(uint32_t width, uint32_t height) {
-    uint32_t levels = 1;
-    while (width > 1 || height > 1) {
-        width = std::max(1u, width / 2);
-        height = std::max(1u, height / 2);
-        ++levels;
-    }
-    return levels;
-}
-
 // Texture and cube texture share one body: faces x levels of images and their level surfaces.
 template <class TInterface>
 class TRecTextureBase : public TInterface,
@@ -235,7 +225,7 @@ public:
                     uint32_t levels, uint32_t usage, TGfxFormat format, TGfxPool pool)
         : TRecResource(shared->NewId()), m_shared(std::move(shared)) {
         const bool autoGen = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
-        m_levels = autoGen ? 1 : (levels == 0 ? FullChainLength(width, height) : levels);
+        m_levels = autoGen ? 1 : (levels == 0 ? MipChainLength(width, height) : levels);
         const bool lockable = (usage & D3DUSAGE_RENDERTARGET) == 0 &&
                               (pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC) != 0);
         for (uint32_t face = 0; face < faces; ++face) {
@@ -389,12 +379,10 @@ public:
 
     // --- states ---------------------------------------------------------------------------------------
     HRESULT SetRenderState(TGfxRenderStateType state, uint32_t value) override {
-        std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-        bool changed = false;
-        HRESULT hr = Injected("SetRenderState");
-        if (hr == D3D_OK) hr = m_state.SetRenderState(state, value, &changed);
-        m_shared->Record("SetRenderState", {state, value}, hr);
-        return hr;
+        return Call("SetRenderState", {state, value}, [&] {
+            bool changed = false;
+            return m_state.SetRenderState(state, value, &changed);
+        });
     }
     HRESULT GetRenderState(TGfxRenderStateType state, uint32_t* value) override {
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
@@ -403,12 +391,10 @@ public:
         return D3D_OK;
     }
     HRESULT SetTextureStageState(uint32_t stage, TGfxTextureStageStateType type, uint32_t value) override {
-        std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-        bool changed = false;
-        HRESULT hr = Injected("SetTextureStageState");
-        if (hr == D3D_OK) hr = m_state.SetTextureStageState(stage, type, value, &changed);
-        m_shared->Record("SetTextureStageState", {stage, type, value}, hr);
-        return hr;
+        return Call("SetTextureStageState", {stage, type, value}, [&] {
+            bool changed = false;
+            return m_state.SetTextureStageState(stage, type, value, &changed);
+        });
     }
     HRESULT GetTextureStageState(uint32_t stage, TGfxTextureStageStateType type, uint32_t* value) override {
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
@@ -419,12 +405,10 @@ public:
         return D3D_OK;
     }
     HRESULT SetSamplerState(uint32_t sampler, TGfxSamplerStateType type, uint32_t value) override {
-        std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-        bool changed = false;
-        HRESULT hr = Injected("SetSamplerState");
-        if (hr == D3D_OK) hr = m_state.SetSamplerState(sampler, type, value, &changed);
-        m_shared->Record("SetSamplerState", {sampler, type, value}, hr);
-        return hr;
+        return Call("SetSamplerState", {sampler, type, value}, [&] {
+            bool changed = false;
+            return m_state.SetSamplerState(sampler, type, value, &changed);
+        });
     }
     HRESULT GetSamplerState(uint32_t sampler, TGfxSamplerStateType type, uint32_t* value) override {
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
@@ -466,22 +450,15 @@ public:
         return m_state.GetTransform(state, matrix);
     }
     HRESULT SetLight(uint32_t index, const TGfxLight& light) override {
-        std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-        HRESULT hr = Injected("SetLight");
-        if (hr == D3D_OK) hr = m_state.SetLight(index, light);
-        m_shared->Record("SetLight", {index, light.Type}, hr);
-        return hr;
+        return Call("SetLight", {index, light.Type}, [&] { return m_state.SetLight(index, light); });
     }
     HRESULT GetLight(uint32_t index, TGfxLight* light) override {
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
         return m_state.GetLight(index, light);
     }
     HRESULT LightEnable(uint32_t index, bool enable) override {
-        std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-        HRESULT hr = Injected("LightEnable");
-        if (hr == D3D_OK) hr = m_state.LightEnable(index, enable);
-        m_shared->Record("LightEnable", {index, enable ? 1 : 0}, hr);
-        return hr;
+        return Call("LightEnable", {index, enable ? 1 : 0},
+                    [&] { return m_state.LightEnable(index, enable); });
     }
     HRESULT GetLightEnable(uint32_t index, bool* enable) override {
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
@@ -584,48 +561,18 @@ public:
     }
     HRESULT CreateVertexShader(TGfxShaderProgram program,
                                std::shared_ptr<IGfxVertexShader>* shader) override {
-        std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-        HRESULT hr = Injected("CreateVertexShader");
-        if (hr == D3D_OK && (shader == nullptr || program != TGfxShaderProgram::ToonVertex))
-            hr = D3DERR_INVALIDCALL;
-        int64_t id = 0;
-        if (hr == D3D_OK) {
-            id = m_shared->NewId();
-            *shader = std::make_shared<TRecVertexShader>(id);
-        }
-        m_shared->Record("CreateVertexShader", {static_cast<int64_t>(program)}, hr, id);
-        return hr;
+        return MakeShader<TRecVertexShader>("CreateVertexShader", program, TGfxShaderProgram::ToonVertex,
+                                            shader);
     }
     HRESULT CreatePixelShader(TGfxShaderProgram program, std::shared_ptr<IGfxPixelShader>* shader) override {
-        std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-        HRESULT hr = Injected("CreatePixelShader");
-        if (hr == D3D_OK && (shader == nullptr || program != TGfxShaderProgram::ToonPixel))
-            hr = D3DERR_INVALIDCALL;
-        int64_t id = 0;
-        if (hr == D3D_OK) {
-            id = m_shared->NewId();
-            *shader = std::make_shared<TRecPixelShader>(id);
-        }
-        m_shared->Record("CreatePixelShader", {static_cast<int64_t>(program)}, hr, id);
-        return hr;
+        return MakeShader<TRecPixelShader>("CreatePixelShader", program, TGfxShaderProgram::ToonPixel,
+                                           shader);
     }
     HRESULT SetVertexShader(std::shared_ptr<IGfxVertexShader> shader) override {
-        std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-        HRESULT hr = Injected("SetVertexShader");
-        if (hr == D3D_OK && shader && IdOf(shader) == 0) hr = D3DERR_INVALIDCALL;
-        const int64_t id = IdOf(shader);
-        if (hr == D3D_OK) m_vertexShader = std::move(shader);
-        m_shared->Record("SetVertexShader", {id}, hr);
-        return hr;
+        return BindShader("SetVertexShader", std::move(shader), &m_vertexShader);
     }
     HRESULT SetPixelShader(std::shared_ptr<IGfxPixelShader> shader) override {
-        std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-        HRESULT hr = Injected("SetPixelShader");
-        if (hr == D3D_OK && shader && IdOf(shader) == 0) hr = D3DERR_INVALIDCALL;
-        const int64_t id = IdOf(shader);
-        if (hr == D3D_OK) m_pixelShader = std::move(shader);
-        m_shared->Record("SetPixelShader", {id}, hr);
-        return hr;
+        return BindShader("SetPixelShader", std::move(shader), &m_pixelShader);
     }
     HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override {
         return RecordConstants("SetVertexShaderConstantF", start, data, count);
@@ -966,6 +913,42 @@ public:
 private:
     HRESULT Injected(std::string_view name) { return m_shared->log.TakeFailure(name); }
 
+    template <class TShader, class TInterface>
+    HRESULT MakeShader(const char* name, TGfxShaderProgram program, TGfxShaderProgram expected,
+                       std::shared_ptr<TInterface>* shader) {
+        std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
+        HRESULT hr = Injected(name);
+        if (hr == D3D_OK && (shader == nullptr || program != expected)) hr = D3DERR_INVALIDCALL;
+        int64_t id = 0;
+        if (hr == D3D_OK) {
+            id = m_shared->NewId();
+            *shader = std::make_shared<TShader>(id);
+        }
+        m_shared->Record(name, {static_cast<int64_t>(program)}, hr, id);
+        return hr;
+    }
+
+    template <class TInterface>
+    HRESULT BindShader(const char* name, std::shared_ptr<TInterface> shader,
+                       std::shared_ptr<TInterface>* slot) {
+        const int64_t id = IdOf(shader);
+        return Call(name, {id}, [&] {
+            if (shader && id == 0) return D3DERR_INVALIDCALL;
+            *slot = std::move(shader);
+            return D3D_OK;
+        });
+    }
+
+    // One recorded call: an injected failure wins, else the body decides; either way the call is logged.
+    template <class TBody>
+    HRESULT Call(const char* name, std::vector<int64_t> args, TBody&& body) {
+        std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
+        HRESULT hr = Injected(name);
+        if (hr == D3D_OK) hr = body();
+        m_shared->Record(name, std::move(args), hr);
+        return hr;
+    }
+
     HRESULT RecordConstants(const char* name, uint32_t start, const float* data, uint32_t count) {
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
         HRESULT hr = Injected(name);
@@ -1006,19 +989,12 @@ private:
 
     void MakeBackBuffer(const TGfxPresentParams& params) {
         m_params = params;
-        if (m_params.BackBufferFormat == D3DFMT_UNKNOWN) m_params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        if (m_params.BackBufferWidth == 0) m_params.BackBufferWidth = m_shared->options.displayMode.Width;
-        if (m_params.BackBufferHeight == 0) m_params.BackBufferHeight = m_shared->options.displayMode.Height;
-        if (m_params.BackBufferCount == 0) m_params.BackBufferCount = 1;
+        CompletePresentParams(&m_params, m_shared->options.displayMode.Width,
+                              m_shared->options.displayMode.Height);
         if (m_params.MultiSampleType > m_shared->options.maxMultiSample) {
             m_params.MultiSampleType = static_cast<TGfxMultiSampleType>(m_shared->options.maxMultiSample);
         }
-        TGfxSurfaceDesc desc;
-        desc.Format = m_params.BackBufferFormat;
-        desc.Usage = D3DUSAGE_RENDERTARGET;
-        desc.MultiSampleType = m_params.MultiSampleType;
-        desc.Width = m_params.BackBufferWidth;
-        desc.Height = m_params.BackBufferHeight;
+        const TGfxSurfaceDesc desc = BackBufferDesc(m_params);
         MakeSurface(desc, (m_params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, &m_backBuffer);
         m_renderTarget = m_backBuffer;
         m_depth.reset();

@@ -3,6 +3,7 @@
 // and the frame loop, and a PNG of what a frame drew.
 #include "shim/app/framework.h"
 #include "shim/gfx/present_rect.h"
+#include "tests/shim/gfx/surface_pixels.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -134,26 +135,9 @@ protected:
 
     std::vector<uint32_t> ReadBackBuffer(uint32_t* width, uint32_t* height) {
         std::shared_ptr<IGfxDevice> device = m_framework.GetDevice();
-        std::shared_ptr<IGfxSurface> backBuffer, copy;
+        std::shared_ptr<IGfxSurface> backBuffer;
         EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
-        TGfxSurfaceDesc desc;
-        backBuffer->GetDesc(&desc);
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                      &copy),
-                  D3D_OK);
-        EXPECT_EQ(device->GetRenderTargetData(backBuffer, copy), D3D_OK);
-        std::vector<uint32_t> pixels(static_cast<size_t>(desc.Width) * desc.Height);
-        TGfxLockedRect locked;
-        EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        for (uint32_t y = 0; y < desc.Height; ++y) {
-            std::memcpy(&pixels[static_cast<size_t>(y) * desc.Width],
-                        static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                        desc.Width * 4);
-        }
-        copy->UnlockRect();
-        *width = desc.Width;
-        *height = desc.Height;
-        return pixels;
+        return test::ReadSurfacePixels(*device, backBuffer, width, height);
     }
 
     TFramework m_framework;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "shim/gfx/gl/gl_system.h"
+#include "tests/shim/gfx/surface_pixels.h"
 
 namespace shim::gfx::test {
 
@@ -64,24 +65,7 @@ void GlDeviceTest::TearDown() {
 }
 
 std::vector<uint32_t> GlDeviceTest::ReadTarget(const std::shared_ptr<IGfxSurface>& target) {
-    TGfxSurfaceDesc desc;
-    EXPECT_EQ(target->GetDesc(&desc), D3D_OK);
-    std::shared_ptr<IGfxSurface> copy;
-    EXPECT_EQ(
-        m_device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy),
-        D3D_OK);
-    std::vector<uint32_t> pixels(static_cast<size_t>(desc.Width) * desc.Height);
-    if (!copy) return pixels;
-    EXPECT_EQ(m_device->GetRenderTargetData(target, copy), D3D_OK);
-    TGfxLockedRect locked;
-    EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    for (uint32_t y = 0; y < desc.Height; ++y) {
-        std::memcpy(&pixels[static_cast<size_t>(y) * desc.Width],
-                    static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                    desc.Width * 4);
-    }
-    copy->UnlockRect();
-    return pixels;
+    return ReadSurfacePixels(*m_device, target);
 }
 
 std::vector<uint32_t> GlDeviceTest::ReadBackBuffer() {
@@ -144,20 +128,61 @@ std::vector<uint32_t> GlDeviceTest::DrawTexture(std::shared_ptr<IGfxTexture> tex
     return pixels;
 }
 
+std::shared_ptr<IGfxSurface> GlDeviceTest::UseTargetTexture(uint32_t width, uint32_t height) {
+    std::shared_ptr<IGfxTexture> texture;
+    EXPECT_EQ(m_device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                      D3DPOOL_DEFAULT, &texture),
+              D3D_OK);
+    std::shared_ptr<IGfxSurface> surface;
+    if (!texture) return surface;
+    EXPECT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+    EXPECT_EQ(m_device->SetRenderTarget(0, surface), D3D_OK);
+    EXPECT_EQ(m_device->SetDepthStencilSurface(nullptr), D3D_OK);
+    Setup2d(width, height);
+    return surface;
+}
+
 std::shared_ptr<IGfxTexture> GlDeviceTest::MakeTexture(uint32_t width, uint32_t height,
                                                        const std::vector<uint32_t>& pixels,
                                                        TGfxFormat format) {
     std::shared_ptr<IGfxTexture> texture;
     EXPECT_EQ(m_device->CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED, &texture), D3D_OK);
-    if (!texture) return texture;
+    if (texture) {
+        EXPECT_TRUE(FillLevel(*texture, width, height, pixels));
+    }
+    return texture;
+}
+
+std::vector<uint32_t> Pattern(uint32_t width, uint32_t height, uint32_t seed) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint32_t>(i * 2654435761u + seed) | 0xFF000000u;
+    return pixels;
+}
+
+bool FillLevel(IGfxTexture& texture, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels,
+               uint32_t flags) {
     TGfxLockedRect locked;
-    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    if (texture.LockRect(0, &locked, nullptr, flags) != D3D_OK) return false;
     for (uint32_t y = 0; y < height; ++y) {
         std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
                     &pixels[static_cast<size_t>(y) * width], width * 4);
     }
-    EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
-    return texture;
+    return texture.UnlockRect(0) == D3D_OK;
+}
+
+std::vector<uint32_t> ReadLevel(IGfxTexture& texture, uint32_t width, uint32_t height) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    TGfxLockedRect locked;
+    EXPECT_EQ(texture.LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    if (locked.pBits == nullptr) return pixels;
+    for (uint32_t y = 0; y < height; ++y) {
+        std::memcpy(&pixels[static_cast<size_t>(y) * width],
+                    static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                    width * 4);
+    }
+    EXPECT_EQ(texture.UnlockRect(0), D3D_OK);
+    return pixels;
 }
 
 ::testing::AssertionResult ColorNear(uint32_t actual, uint32_t expected, int tolerance, bool compareAlpha) {

@@ -59,6 +59,8 @@ protected:
                   float u1 = 1, float v1 = 1);
     // Draws the texture 1:1 at the top left of the back buffer, blending off, and returns those pixels.
     std::vector<uint32_t> DrawTexture(std::shared_ptr<IGfxTexture> texture, uint32_t width, uint32_t height);
+    // A new w x h A8R8G8B8 render-target texture as the target, without depth, with the 2-D states.
+    std::shared_ptr<IGfxSurface> UseTargetTexture(uint32_t width, uint32_t height);
     // A managed A8R8G8B8 texture filled with the given pixels (row by row).
     std::shared_ptr<IGfxTexture> MakeTexture(uint32_t width, uint32_t height,
                                              const std::vector<uint32_t>& pixels,
@@ -68,6 +70,13 @@ protected:
     std::shared_ptr<IGfxSystem> m_system;
     std::shared_ptr<IGfxDevice> m_device;
 };
+
+// Distinct opaque pixels, different for each seed.
+std::vector<uint32_t> Pattern(uint32_t width, uint32_t height, uint32_t seed);
+// Level 0 written (through a lock with the flags) or read row by row.
+bool FillLevel(IGfxTexture& texture, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels,
+               uint32_t flags = 0);
+std::vector<uint32_t> ReadLevel(IGfxTexture& texture, uint32_t width, uint32_t height);
 
 // Channel-wise comparison with a tolerance; prints both colours on failure.
 ::testing::AssertionResult ColorNear(uint32_t actual, uint32_t expected, int tolerance,

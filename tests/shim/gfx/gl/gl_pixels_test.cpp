@@ -107,15 +107,8 @@ uint32_t Reference(const TBlendStates& states, uint32_t source, uint32_t target)
 }
 
 TEST_F(GlDeviceTest, EveryBlendModeWithColourAndAlphaWriteMatchesTheBlendEquation) {
-    std::shared_ptr<IGfxTexture> target;
-    ASSERT_EQ(
-        m_device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
-        D3D_OK);
-    std::shared_ptr<IGfxSurface> surface;
-    ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
-    ASSERT_EQ(m_device->SetRenderTarget(0, surface), D3D_OK);
-    ASSERT_EQ(m_device->SetDepthStencilSurface(nullptr), D3D_OK);
-    Setup2d(16, 16);
+    std::shared_ptr<IGfxSurface> surface = UseTargetTexture(16, 16);
+    ASSERT_TRUE(surface);
     m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
 
     const uint32_t source = MakeColor(128, 200, 100, 50);
@@ -300,15 +293,8 @@ TEST_F(GlTexturedQuadTest, IndexedDrawsReadTheirVerticesThroughTheIndices) {
 }
 
 TEST_F(GlDeviceTest, UntexturedStagePassesTheVertexColourAndAlphaThrough) {
-    std::shared_ptr<IGfxTexture> target;
-    ASSERT_EQ(
-        m_device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
-        D3D_OK);
-    std::shared_ptr<IGfxSurface> surface;
-    target->GetSurfaceLevel(0, &surface);
-    ASSERT_EQ(m_device->SetRenderTarget(0, surface), D3D_OK);
-    m_device->SetDepthStencilSurface(nullptr);
-    Setup2d(8, 8);
+    std::shared_ptr<IGfxSurface> surface = UseTargetTexture(8, 8);
+    ASSERT_TRUE(surface);
     // The copy mode of the renderer: source replaces colour and alpha, stage alpha from the texture.
     m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
     m_device->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, 1);

@@ -8,38 +8,6 @@
 namespace shim::gfx::test {
 namespace {
 
-std::vector<uint32_t> Pattern(uint32_t width, uint32_t height, uint32_t seed) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint32_t>(i * 2654435761u + seed) | 0xFF000000u;
-    return pixels;
-}
-
-std::vector<uint32_t> ReadLevel(IGfxTexture& texture, uint32_t width, uint32_t height) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    TGfxLockedRect locked;
-    EXPECT_EQ(texture.LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    if (locked.pBits == nullptr) return pixels;
-    for (uint32_t y = 0; y < height; ++y) {
-        std::memcpy(&pixels[static_cast<size_t>(y) * width],
-                    static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                    width * 4);
-    }
-    EXPECT_EQ(texture.UnlockRect(0), D3D_OK);
-    return pixels;
-}
-
-void WriteLevel(IGfxTexture& texture, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels,
-                uint32_t flags) {
-    TGfxLockedRect locked;
-    ASSERT_EQ(texture.LockRect(0, &locked, nullptr, flags), D3D_OK);
-    for (uint32_t y = 0; y < height; ++y) {
-        std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                    &pixels[static_cast<size_t>(y) * width], width * 4);
-    }
-    ASSERT_EQ(texture.UnlockRect(0), D3D_OK);
-}
-
 TEST_F(GlDeviceTest, LockRoundTripsInEveryPoolKeepTheBytes) {
     struct TCase {
         uint32_t usage;
@@ -54,7 +22,7 @@ TEST_F(GlDeviceTest, LockRoundTripsInEveryPoolKeepTheBytes) {
         std::shared_ptr<IGfxTexture> texture;
         ASSERT_EQ(m_device->CreateTexture(13, 7, 1, c.usage, D3DFMT_A8R8G8B8, c.pool, &texture), D3D_OK);
         const std::vector<uint32_t> pixels = Pattern(13, 7, c.pool);
-        WriteLevel(*texture, 13, 7, pixels, c.writeFlags);
+        ASSERT_TRUE(FillLevel(*texture, 13, 7, pixels, c.writeFlags));
         EXPECT_EQ(ReadLevel(*texture, 13, 7), pixels);
     }
 }
@@ -87,15 +55,8 @@ TEST_F(GlDeviceTest, OpaqueTexturesSampleAsOpaqueWhateverTheirFourthByte) {
         MakeTexture(2, 2, {0x00112233, 0x00445566, 0x10778899, 0x00AABBCC}, D3DFMT_X8R8G8B8);
     // The lock gives back what was written; drawing reads alpha 1.
     EXPECT_EQ(ReadLevel(*texture, 2, 2)[0] & 0x00FFFFFF, 0x00112233u);
-    std::shared_ptr<IGfxTexture> target;
-    ASSERT_EQ(
-        m_device->CreateTexture(2, 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
-        D3D_OK);
-    std::shared_ptr<IGfxSurface> surface;
-    target->GetSurfaceLevel(0, &surface);
-    ASSERT_EQ(m_device->SetRenderTarget(0, surface), D3D_OK);
-    m_device->SetDepthStencilSurface(nullptr);
-    Setup2d(2, 2);
+    std::shared_ptr<IGfxSurface> surface = UseTargetTexture(2, 2);
+    ASSERT_TRUE(surface);
     m_device->SetTexture(0, texture);
     m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     ASSERT_EQ(m_device->BeginScene(), D3D_OK);
@@ -237,7 +198,7 @@ TEST_F(GlDeviceTest, LostDeviceDropsDefaultContentsAndKeepsManagedOnes) {
     std::shared_ptr<IGfxTexture> dynamic;
     ASSERT_EQ(m_device->CreateTexture(4, 4, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dynamic),
               D3D_OK);
-    WriteLevel(*dynamic, 4, 4, pixels, D3DLOCK_DISCARD);
+    ASSERT_TRUE(FillLevel(*dynamic, 4, 4, pixels, D3DLOCK_DISCARD));
 
     m_device->SimulateDeviceLoss(false);
     EXPECT_EQ(m_device->TestCooperativeLevel(), D3DERR_DEVICELOST);
@@ -268,7 +229,7 @@ TEST_F(GlDeviceTest, LostDeviceDropsDefaultContentsAndKeepsManagedOnes) {
 
     EXPECT_EQ(DrawTexture(managed, 4, 4), pixels);
     EXPECT_EQ(ReadLevel(*dynamic, 4, 4), std::vector<uint32_t>(16, 0)) << "default-pool contents are gone";
-    WriteLevel(*dynamic, 4, 4, pixels, D3DLOCK_DISCARD);
+    ASSERT_TRUE(FillLevel(*dynamic, 4, 4, pixels, D3DLOCK_DISCARD));
     EXPECT_EQ(DrawTexture(dynamic, 4, 4), pixels) << "and the texture works again";
 }
 

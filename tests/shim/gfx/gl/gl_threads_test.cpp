@@ -1,29 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Device work from a second thread (the loader's uploads) through the shared upload context.
-#include <cstring>
 #include <thread>
 
 #include "tests/shim/gfx/gl/gl_fixture.h"
 
 namespace shim::gfx::test {
 namespace {
-
-std::vector<uint32_t> Pattern(uint32_t width, uint32_t height, uint32_t seed) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint32_t>(i * 2654435761u + seed) | 0xFF000000u;
-    return pixels;
-}
-
-bool WriteLevel(IGfxTexture& texture, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels) {
-    TGfxLockedRect locked;
-    if (texture.LockRect(0, &locked, nullptr, 0) != D3D_OK) return false;
-    for (uint32_t y = 0; y < height; ++y) {
-        std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                    &pixels[static_cast<size_t>(y) * width], width * 4);
-    }
-    return texture.UnlockRect(0) == D3D_OK;
-}
 
 TEST_F(GlDeviceTest, TextureUploadedOnAnotherThreadIsDrawnHere) {
     std::shared_ptr<IGfxTexture> fromThread;
@@ -37,7 +19,7 @@ TEST_F(GlDeviceTest, TextureUploadedOnAnotherThreadIsDrawnHere) {
     std::thread loader([&] {
         std::shared_ptr<IGfxTexture> texture;
         if (m_device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture) != D3D_OK) return;
-        if (WriteLevel(*texture, 8, 8, green) && WriteLevel(*shared, 8, 8, blue)) fromThread = texture;
+        if (FillLevel(*texture, 8, 8, green) && FillLevel(*shared, 8, 8, blue)) fromThread = texture;
     });
     loader.join();
     ASSERT_TRUE(fromThread);
@@ -53,7 +35,7 @@ TEST_F(GlDeviceTest, UploadsFromAnotherThreadInterleaveWithFrames) {
             std::shared_ptr<IGfxTexture> texture;
             if (m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture) != D3D_OK)
                 return;
-            if (!WriteLevel(*texture, 4, 4, std::vector<uint32_t>(16, 0xFF000000u | i))) return;
+            if (!FillLevel(*texture, 4, 4, std::vector<uint32_t>(16, 0xFF000000u | i))) return;
             made[i] = texture;
         }
     });
