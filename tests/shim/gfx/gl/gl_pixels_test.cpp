@@ -186,6 +186,34 @@ TEST_F(GlDeviceTest, ClearCoversOnlyTheViewportAndItsRectangles) {
     }
 }
 
+TEST_F(GlDeviceTest, DepthRunsFromZeroToOneAsGiven) {
+    Setup2d();
+    m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    m_device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    auto quad = [this](float z, uint32_t color) {
+        const TColorVertex v[4] = {{0, 0, z, color, 0, 0},
+                                   {16, 0, z, color, 0, 0},
+                                   {16, 16, z, color, 0, 0},
+                                   {0, 16, z, color, 0, 0}};
+        EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(TColorVertex)), D3D_OK);
+    };
+    // A depth of 0.4 is nearer than a cleared 0.5 (it would not be if depth were GL's -1..1 halved).
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.5f, 0), D3D_OK);
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    quad(0.6f, 0xFFFF0000);
+    quad(0.4f, 0xFF00FF00);
+    quad(0.45f, 0xFF0000FF);
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    EXPECT_EQ(ReadBackBuffer()[8 * kSize + 8], 0xFF00FF00u);
+    // The viewport's depth range maps 0..1 into MinZ..MaxZ: 0.4 lands at 0.7, behind the cleared 0.5.
+    ASSERT_EQ(m_device->SetViewport(TGfxViewport{0, 0, kSize, kSize, 0.5f, 1.0f}), D3D_OK);
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.5f, 0), D3D_OK);
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    quad(0.4f, 0xFF00FF00);
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    EXPECT_EQ(ReadBackBuffer()[8 * kSize + 8], 0xFF000000u);
+}
+
 TEST_F(GlDeviceTest, CullingFollowsTheWindingOnScreen) {
     Setup2d();
     // (0,0) (16,0) (0,16) runs clockwise on a screen whose y grows downwards; the second one the other way.
