@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "engine/base/settings.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace QN50 {
 
@@ -13,10 +15,18 @@ std::map<TString, TString>& Store() {
     return store;
 }
 
+std::vector<TSettingObserver>& Observers() {
+    static std::vector<TSettingObserver> observers;
+    return observers;
+}
+
 }  // namespace
 
 void SetConfig(const TString& key, const TString& value) {
     Store()[key] = value;
+    // By index: an observer may add observers while it runs.
+    const auto& observers = Observers();
+    for (size_t i = 0; i < observers.size(); ++i) observers[i](key, value);
 }
 
 TString GetConfig(const TString& key, const TString& defaultValue) {
@@ -27,6 +37,22 @@ TString GetConfig(const TString& key, const TString& defaultValue) {
 
 bool GetConfigBool(const TString& key) {
     return GetConfig(key).ToInt() != 0;
+}
+
+bool HasConfig(const TString& key) {
+    return Store().count(key) != 0;
+}
+
+void AddSettingObserver(TSettingObserver observer) {
+    auto& observers = Observers();
+    if (observer && std::find(observers.begin(), observers.end(), observer) == observers.end()) {
+        observers.push_back(observer);
+    }
+}
+
+void RemoveSettingObserver(TSettingObserver observer) {
+    auto& observers = Observers();
+    observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
 }
 
 void ClearConfig() {

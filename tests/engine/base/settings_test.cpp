@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace QN50;
 
 TEST(Settings, AbsentPresentAndReplaced) {
@@ -28,4 +30,37 @@ TEST(Settings, BoolReadsTheLeadingNumber) {
         EXPECT_EQ(GetConfigBool("flag"), c.value) << c.text;
     }
     EXPECT_FALSE(GetConfigBool("never set"));
+}
+
+namespace {
+
+std::string g_seen;
+
+void FirstObserver(const TString& key, const TString& value) {
+    g_seen += std::string("1:") + key.CStr() + "=" + value.CStr() + ";";
+    // An observer may set settings itself; the others still hear of the first change after it.
+    if (key == TString("a")) SetConfig("b", "from observer");
+}
+
+void SecondObserver(const TString& key, const TString&) {
+    g_seen += std::string("2:") + key.CStr() + ";";
+}
+
+}  // namespace
+
+TEST(Settings, ObserversHearEveryChangeInOrder) {
+    AddSettingObserver(FirstObserver);
+    AddSettingObserver(SecondObserver);
+    AddSettingObserver(FirstObserver);  // already there
+    SetConfig("a", "x");
+    EXPECT_EQ(g_seen, "1:a=x;1:b=from observer;2:b;2:a;");
+    EXPECT_TRUE(HasConfig("b"));
+    SetConfig("c", "");
+    EXPECT_TRUE(HasConfig("c"));
+    EXPECT_FALSE(HasConfig("d"));
+
+    RemoveSettingObserver(FirstObserver);
+    g_seen.clear();
+    SetConfig("a", "y");
+    EXPECT_EQ(g_seen, "2:a;");
 }
