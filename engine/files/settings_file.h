@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "engine/base/settings.h"
+#include "engine/base/string.h"
+
+namespace QN50 {
+
+// The settings file and the cheat lock, on top of the plain settings table of engine/base/settings.h.
+//
+// The settings file is XML: each child element of the root element becomes a setting named after the
+// element, with the element's text as its value (the empty text when it has none); attributes and deeper
+// elements are ignored, and a later element replaces an earlier one of the same name. It may be stored
+// compressed ("ZXML").
+//
+// The cheat lock keeps "cheatmode" at "1" only while "cheatcode" is the computer's own identity
+// ("computerid") enciphered with the game's key ("encryptionkey") in Base64 text form; otherwise "0". It runs
+// whenever "encryptionkey" or "cheatcode" is set (once LoadSettings or InstallCheatLock has run) and once
+// after the settings file is read.
+
+// The program's first call: makes the calling thread engine thread 0; records "exepath" (the program
+// file), "programdir" (its folder, ending in "/") and "startupdir" (the current folder at start); makes the
+// program folder current; installs the cheat lock and reads "::assets/settings.xml". A missing or malformed
+// settings file is no error: the store then keeps the folder settings only.
+void LoadSettings();
+// Step two of LoadSettings alone.
+void RecordProgramFolders();
+// Reads one settings file (a virtual path) into the store, then runs the cheat lock. False when it cannot
+// be read or parsed; nothing is set then.
+bool LoadSettingsFile(const TString& path);
+
+// Makes SetConfig run the cheat lock for "encryptionkey" and "cheatcode" (LoadSettings does this).
+void InstallCheatLock();
+// Sets "cheatmode" from the current "encryptionkey", "cheatcode" and "computerid".
+void RunCheatLock();
+
+}  // namespace QN50

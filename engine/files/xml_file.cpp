@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#include "engine/files/xml_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/files/file.h"
+#include "engine/files/zxml.h"
+
+namespace QN50 {
+
+namespace {
+
+void SetDocumentError(TiXmlDocument& document, int error) {
+    document.SetError(error, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+}
+
+// CR LF and a lone CR become LF; the text is taken up to its first zero byte.
+std::string NormaliseLineEnds(const char* text, size_t length) {
+    std::string result;
+    result.reserve(length);
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\r') {
+            result += '\n';
+            if (p[1] == '\n') ++p;
+        } else {
+            result += *p;
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+bool XmlLoadFile(TiXmlDocument& document, const TString& path, TiXmlEncoding encoding) {
+    document.SetValue(path.CStr());
+    TFile* file = FileOpen(path, kFileRead);
+    if (!file) {
+        document.ClearError();
+        SetDocumentError(document, TiXmlBase::TIXML_ERROR_OPENING_FILE);
+        return false;
+    }
+    bool result = XmlLoadFile(document, file, encoding);
+    FileClose(file);
+    return result;
+}
+
+bool XmlLoadFile(TiXmlDocument& document, TFile* file, TiXmlEncoding encoding) {
+    // A fresh document drops the contents, the error and the parse position; the name and tab size stay.
+    const std::string name = document.ValueStr();
+    const int tabSize = document.TabSize();
+    document = TiXmlDocument(name);
+    document.SetTabSize(tabSize);
+
+    if (!file) {
+        SetDocumentError(document, TiXmlBase::TIXML_ERROR_OPENING_FILE);
+        return false;
+    }
+    TXmlText text;
+    switch (ReadXmlText(*file, text)) {
+        case EXmlText::kOk:
+            break;
+        case EXmlText::kEmpty:
+            SetDocumentError(document, TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
+            return false;
+        case EXmlText::kHeaderCut:
+            return false;
+        case EXmlText::kUnreadable:
+            SetDocumentError(document, TiXmlBase::TIXML_ERROR_OPENING_FILE);
+            return false;
+    }
+    std::string normalised = NormaliseLineEnds(text.bytes.get(), text.length);
+    text = TXmlText();
+    document.Parse(normalised.c_str(), nullptr, encoding);
+    return !document.Error();
+}
+
+bool XmlSaveFile(const TiXmlDocument& document, TFile* file) {
+    if (FileError(file)) return false;
+    // TinyXML prints to a C stream; a stream in memory keeps its output byte for byte.
+    char* bytes = nullptr;
+    size_t length = 0;
+    FILE* out = open_memstream(&bytes, &length);
+    if (!out) return false;
+    bool printed = document.SaveFile(out);
+    printed = std::fclose(out) == 0 && printed;
+    bool written = printed && FileWrite(file, bytes, length) == length;
+    std::free(bytes);
+    return written && !FileError(file);
+}
+
+TString XmlSaveToString(const TiXmlDocument& document) {
+    TFile file;
+    if (!file.Open("buffer:", kFileWrite) || !XmlSaveFile(document, &file)) return TString();
+    return file.ReadAllText();
+}
+
+}  // namespace QN50

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+namespace shim {
+
+// A walk over the entries of one folder, in the order the system lists them; "." and ".." are left out.
+// Entries that are symbolic links count as what they point to.
+class Directory {
+public:
+    Directory() = default;
+    ~Directory() { Close(); }
+
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+
+    // False when the folder cannot be read; the walk is then empty.
+    bool Open(const std::string& folder);
+    // The next entry; false when the walk is finished.
+    bool Next(std::string& name, bool& isFolder);
+    void Close();
+
+private:
+    void* m_handle = nullptr;
+    std::string m_folder;
+};
+
+}  // namespace shim

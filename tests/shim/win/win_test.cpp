@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "shim/win/file_mapping.h"
+#include "shim/win/folders.h"
+#include "shim/win/path_resolver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ShimWin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "qn_shim_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    void Touch(const std::string& path, const std::string& bytes = "") {
+        fs::create_directories((m_root / path).parent_path());
+        std::ofstream(m_root / path, std::ios::binary) << bytes;
+    }
+
+    fs::path m_root;
+};
+
+TEST_F(ShimWin, ResolvesNamesWithoutRegardToCase) {
+    Touch("Data/Images/Logo.PNG");
+    Touch("Data/twice/a.TXT");
+    Touch("Data/twice/A.txt");
+    const std::string root = m_root.string();
+    const struct {
+        std::string asked;
+        std::string found;
+    } cases[] = {
+        {root + "/Data/Images/Logo.PNG", root + "/Data/Images/Logo.PNG"},
+        {root + "/data/images/logo.png", root + "/Data/Images/Logo.PNG"},
+        {root + "\\DATA\\IMAGES\\LOGO.png", root + "/Data/Images/Logo.PNG"},
+        {root + "//data/./images/logo.png", root + "/Data/Images/Logo.PNG"},
+        {root + "/data/twice/a.txt", root + "/Data/twice/A.txt"},  // several match: the first in byte order
+        {root + "/data/images/missing.png", ""},
+        {root + "/nothing/logo.png", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shim::ResolvePathCase(c.asked), c.found) << c.asked;
+
+    fs::path start = fs::current_path();
+    fs::current_path(m_root);
+    EXPECT_EQ(shim::ResolvePathCase("data\\images/LOGO.png"), "Data/Images/Logo.PNG");
+    fs::current_path(start);
+}
+
+TEST_F(ShimWin, DataBaseFollowsXdg) {
+    setenv("HOME", "/home/someone/", 1);
+    setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
+    EXPECT_EQ(shim::UserDataBase(), "/home/someone/.local/share");
+    setenv("XDG_DATA_HOME", "/data/xdg/", 1);
+    EXPECT_EQ(shim::UserDataBase(), "/data/xdg");
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    EXPECT_EQ(shim::UserDataBase(), "");
+    EXPECT_EQ(shim::DesktopFolder(), "");
+}
+
+TEST_F(ShimWin, FoldersAndMappings) {
+    std::string folder = (m_root / "made").string();
+    EXPECT_TRUE(shim::CreateFolder(folder, 0700));
+    EXPECT_TRUE(shim::CreateFolder(folder, 0700));  // already there
+    Touch("file", "abc");
+    EXPECT_FALSE(shim::CreateFolder((m_root / "file").string(), 0700));
+    EXPECT_FALSE(shim::CreateFolder((m_root / "no/such").string(), 0700));
+    EXPECT_TRUE(shim::PathAccess(folder, shim::kAccessReadWrite));
+
+    shim::FileMapping mapping;
+    ASSERT_TRUE(mapping.Open((m_root / "file").string()));
+    EXPECT_EQ(mapping.GetSize(), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapping.GetData()), 3), "abc");
+    Touch("empty");
+    ASSERT_TRUE(mapping.Open((m_root / "empty").string()));
+    EXPECT_EQ(mapping.GetData(), nullptr);
+    EXPECT_FALSE(mapping.Open(folder));
+    EXPECT_FALSE(mapping.IsOpen());
+    EXPECT_FALSE(shim::ProgramPath().empty());
+}
+
+}  // namespace
