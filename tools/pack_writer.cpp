@@ -90,6 +90,9 @@ bool CollectFolder(const std::string& folder, std::vector<PackMember>& members, 
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes, std::string& error) {
+    std::error_code ignored;
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ignored);
     std::string temporary = path + ".tmp";
     FILE* out = std::fopen(temporary.c_str(), "wb");
     bool ok = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();

@@ -31,7 +31,8 @@ bool BuildPack(const std::vector<PackMember>& members, const PackFaults& faults,
 // ".svn" folders are left out. False when the folder cannot be read.
 bool CollectFolder(const std::string& folder, std::vector<PackMember>& members, std::string& error);
 
-// Writes bytes to a file (through a temporary file renamed over it). False on failure.
+// Writes bytes to a file (through a temporary file renamed over it), making its folder when missing. False
+// on failure.
 bool WriteFile(const std::string& path, const std::string& bytes, std::string& error);
 
 }  // namespace packtool

@@ -97,20 +97,23 @@ std::string ResolveLocked(const std::string& name, const std::string& key, bool 
     return std::string();
 }
 
+// The index lock is held by the caller.
 void ScanTree(const std::string& folder, const std::string& virtualFolder, int depth) {
     if (depth > kMaxScanDepth) return;
     shim::Directory dir;
     if (!dir.Open(folder)) return;
+    TIndexState& state = State();
     std::string name;
     bool isFolder = false;
     while (dir.Next(name, isFolder)) {
-        std::string lower = LowerAscii(name);
-        std::string virtualName = virtualFolder + lower;
+        std::string virtualName = virtualFolder + LowerAscii(name);
         if (IsExcludedKey(virtualName)) continue;
         if (isFolder) {
-            if (lower != ".svn") ScanTree(JoinPath(folder, name), virtualName + "/", depth + 1);
+            if (virtualName.compare(virtualFolder.size(), std::string::npos, ".svn") != 0) {
+                ScanTree(JoinPath(folder, name), virtualName + "/", depth + 1);
+            }
         } else {
-            SetIndexEntry(virtualName, JoinPath(folder, name));
+            state.names.insert_or_assign(std::move(virtualName), JoinPath(folder, name));
         }
     }
 }

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -170,6 +174,34 @@ TEST_F(Packs, OpenMembersSurviveARemount) {
     EXPECT_EQ(file.Read(buffer, 8), 5u);
     EXPECT_EQ(std::string(buffer, 5), "first");
     EXPECT_EQ(Contents("a.txt"), "second!");
+}
+
+// The command-line tool over a folder, as the demo content is packed.
+TEST_F(Packs, ToolPacksAFolder) {
+    Write({{"src/Images/Logo.png", "png"}, {"src/a.txt", "a"}, {"src/.svn/entries", "svn"}});
+    const char* binary = std::getenv("QN_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    std::string tool = std::string(binary) + "/tools/kvpack";
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), tool);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(run({"assets/demo.kvp", "src"}), 0);
+    ASSERT_EQ(run({"--bad-magic", "assets/bad.kvp", "src"}), 0);
+    EXPECT_EQ(run({"--unknown", "assets/x.kvp", "src"}), 2);
+    EXPECT_EQ(run({"assets/x.kvp", "missing"}), 1);
+    ScanFolder("assets", "");
+    EXPECT_EQ(Contents("images/logo.png"), "png");
+    EXPECT_EQ(Contents("a.txt"), "a");
+    EXPECT_EQ(Contents(".svn/entries"), "<none>");
+    EXPECT_EQ(GetPackCount(), 1);
 }
 
 }  // namespace
