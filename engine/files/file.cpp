@@ -146,6 +146,14 @@ size_t FileWriteString(TFile* file, const TString& text) {
     return FileWrite(file, text.CStr(), static_cast<size_t>(text.ByteLength()));
 }
 
+bool FileReadU32(TFile* file, uint32_t* value) {
+    uint8_t bytes[4];
+    if (FileRead(file, bytes, 4) != 4) return false;
+    *value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+             static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    return true;
+}
+
 char* FileGets(TFile* file, char* buffer, int size) {
     if (!file || !buffer || size < 1) return nullptr;
     int stored = 0;

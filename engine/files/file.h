@@ -73,6 +73,10 @@ size_t FilePutc(TFile* file, int byte);
 size_t FilePuts(TFile* file, const char* text);
 size_t FileWriteString(TFile* file, const TString& text);
 
+// Reads an unsigned 32-bit little-endian number, the byte order of the engine's container formats. False
+// when fewer than four bytes were left.
+bool FileReadU32(TFile* file, uint32_t* value);
+
 // Reads one line into buffer: at most size - 1 bytes and a terminating zero. The line keeps its line
 // feed; a carriage return followed by a line feed is stored as one line feed, a lone carriage return stays
 // in the line. Gives the address of the stored terminator, or null when no byte was read (the end of the

@@ -7,12 +7,40 @@
 
 namespace QN50 {
 
-uint64_t CappedSeekTarget(uint64_t position, uint64_t length, int64_t offset, int origin, bool& capped) {
-    uint64_t base = origin == kSeekStart ? 0 : origin == kSeekEnd ? length : position;
+// ---- TMemoryStreamData
+
+void TMemoryStreamData::Reset(const char* bytes, uint64_t length, bool eof) {
+    m_bytes = bytes;
+    m_position = 0;
+    m_length = length;
+    m_eof = eof;
+}
+
+void TMemoryStreamData::UngetChar() {
+    Seek(-1, kSeekCurrent);
+    m_eof = false;
+}
+
+int TMemoryStreamData::Seek(int64_t offset, int origin) {
+    uint64_t base = origin == kSeekStart ? 0 : origin == kSeekEnd ? m_length : m_position;
     // Unsigned arithmetic on purpose: a target before the start wraps to a huge value and is capped.
     uint64_t target = base + static_cast<uint64_t>(offset);
-    capped = target > length;
-    return capped ? length : target;
+    if (target > m_length) {
+        m_position = m_length;
+    } else {
+        m_position = target;
+        m_eof = false;
+    }
+    return 0;
+}
+
+size_t TMemoryStreamData::Read(void* buffer, size_t count) {
+    uint64_t left = m_length - m_position;
+    size_t n = count < left ? count : static_cast<size_t>(left);
+    if (n > 0) std::memcpy(buffer, m_bytes + m_position, n);
+    m_position += n;
+    if (n < count) m_eof = true;
+    return n;
 }
 
 // ---- TDiskFileData
@@ -92,37 +120,18 @@ bool TMemoryFile::Open(const TString& name, int mode) {
     unsigned long long address = std::strtoull(text + 1, nullptr, 10);
     unsigned long long size = std::strtoull(comma + 1, nullptr, 10);
     if (address == 0 || errno == ERANGE) return false;
-    m_data = reinterpret_cast<const char*>(static_cast<uintptr_t>(address));
-    m_length = size;
-    m_position = 0;
+    Reset(reinterpret_cast<const char*>(static_cast<uintptr_t>(address)), size, false);
     m_mode = mode;
     return true;
 }
 
 int TMemoryFile::Close() {
-    m_data = nullptr;
-    m_position = 0;
-    m_length = 0;
+    Reset(nullptr, 0, true);
     return 0;
 }
 
 void TMemoryFile::UngetChar() {
     Seek(-1, kSeekCurrent);
-}
-
-int TMemoryFile::Seek(int64_t offset, int origin) {
-    bool capped = false;
-    m_position = CappedSeekTarget(m_position, m_length, offset, origin, capped);
-    return 0;
-}
-
-size_t TMemoryFile::Read(void* buffer, size_t count) {
-    if (!m_data) return 0;
-    uint64_t left = m_length - m_position;
-    size_t n = count < left ? count : static_cast<size_t>(left);
-    if (n > 0) std::memcpy(buffer, m_data + m_position, n);
-    m_position += n;
-    return n;
 }
 
 // ---- TStringFileData
@@ -138,48 +147,27 @@ int TStringFileData::Close() {
     std::free(m_data);
     m_data = nullptr;
     m_capacity = 0;
-    m_length = 0;
-    m_position = 0;
-    m_eof = true;
+    Reset(nullptr, 0, true);
     return 0;
-}
-
-void TStringFileData::UngetChar() {
-    Seek(-1, kSeekCurrent);
-    m_eof = false;
-}
-
-int TStringFileData::Seek(int64_t offset, int origin) {
-    bool capped = false;
-    m_position = static_cast<size_t>(CappedSeekTarget(m_position, m_length, offset, origin, capped));
-    if (!capped) m_eof = false;
-    return 0;
-}
-
-size_t TStringFileData::Read(void* buffer, size_t count) {
-    size_t left = m_length - m_position;
-    size_t n = count < left ? count : left;
-    if (n > 0) std::memcpy(buffer, m_data + m_position, n);
-    m_position += n;
-    if (n < count) m_eof = true;
-    return n;
 }
 
 size_t TStringFileData::Write(const void* buffer, size_t count) {
     if (count == 0) return 0;
-    if (count > SIZE_MAX / 4 - m_position) return 0;
-    size_t needed = m_position + count;
+    size_t position = static_cast<size_t>(m_position);
+    if (count > SIZE_MAX / 4 - position) return 0;
+    size_t needed = position + count;
     if (needed > m_capacity) {
         size_t capacity = m_capacity * 2;
         if (capacity < needed) capacity += count * 2;
         char* grown = static_cast<char*>(std::realloc(m_data, capacity));
         if (!grown) return 0;
         m_data = grown;
+        m_bytes = grown;
         m_capacity = capacity;
     }
-    std::memcpy(m_data + m_position, buffer, count);
-    m_position += count;
-    if (m_position > m_length) m_length = m_position;
+    std::memcpy(m_data + position, buffer, count);
+    m_position = needed;
+    if (needed > m_length) m_length = needed;
     return count;
 }
 

@@ -68,44 +68,53 @@ private:
     int m_lastByte = -1;
 };
 
-// A block of memory registered under a name (RegisterMemoryFile); read only. The block is not copied and
-// must outlive the stream. Seeks are capped at the length (a position before the start too).
-class TMemoryFile : public TFileData {
+// The common part of the streams over bytes in memory (memory blocks, "buffer:" files, pack members).
+// Seeks are capped at the length (a target before the start too, taken as a huge unsigned position); a
+// seek that needed no cap clears the end-of-file flag, and a read cut short sets it. Nothing is written.
+class TMemoryStreamData : public TFileData {
 public:
-    // name is "&" + decimal address + "," + decimal size; only kFileRead is accepted.
-    bool Open(const TString& name, int mode) override;
-    int Close() override;
     void UngetChar() override;
     int Seek(int64_t offset, int origin) override;
     int64_t Length() override { return static_cast<int64_t>(m_length); }
     int64_t Tell() override { return static_cast<int64_t>(m_position); }
     size_t Read(void* buffer, size_t count) override;
     size_t Write(const void*, size_t) override { return 0; }
+    bool Eof() override { return m_eof; }
+
+protected:
+    // Starts over on length bytes at bytes (the stream does not own them).
+    void Reset(const char* bytes, uint64_t length, bool eof);
+
+    const char* m_bytes = nullptr;
+    uint64_t m_position = 0;
+    uint64_t m_length = 0;
+    bool m_eof = true;
+};
+
+// A block of memory registered under a name (RegisterMemoryFile); read only. The block is not copied and
+// must outlive the stream. It is at its end exactly when the position is the length.
+class TMemoryFile : public TMemoryStreamData {
+public:
+    // name is "&" + decimal address + "," + decimal size; only kFileRead is accepted.
+    bool Open(const TString& name, int mode) override;
+    int Close() override;
+    void UngetChar() override;
     bool Eof() override { return m_position == m_length; }
 
 private:
-    const char* m_data = nullptr;
-    uint64_t m_position = 0;
-    uint64_t m_length = 0;
     int m_mode = kFileRead;
 };
 
 // The growable text buffer behind the path "buffer:". Every mode reads and writes; the name is not used.
 // Writing doubles the capacity as it fills (plus twice the written count when doubling is not enough).
-class TStringFileData : public TFileData {
+class TStringFileData : public TMemoryStreamData {
 public:
     ~TStringFileData() override { Close(); }
 
     bool Open(const TString& name, int mode) override;
     int Close() override;
-    void UngetChar() override;
-    int Seek(int64_t offset, int origin) override;
-    int64_t Length() override { return static_cast<int64_t>(m_length); }
-    int64_t Tell() override { return static_cast<int64_t>(m_position); }
-    size_t Read(void* buffer, size_t count) override;
     // Writes nothing (gives 0) when the buffer cannot grow.
     size_t Write(const void* buffer, size_t count) override;
-    bool Eof() override { return m_eof; }
     // Null until the first write.
     const char* GetBuffer() override { return m_data; }
 
@@ -115,14 +124,6 @@ private:
     int m_mode = kFileRead;
     char* m_data = nullptr;
     size_t m_capacity = 0;
-    size_t m_length = 0;
-    size_t m_position = 0;
-    bool m_eof = true;
 };
-
-// Shared by the streams over bytes in memory: the position a seek asks for, capped at the length. A
-// target before the start is capped too (it is taken as a huge unsigned position). capped tells whether
-// the cap was needed.
-uint64_t CappedSeekTarget(uint64_t position, uint64_t length, int64_t offset, int origin, bool& capped);
 
 }  // namespace QN50

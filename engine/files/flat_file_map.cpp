@@ -34,14 +34,6 @@ TPackList& Packs() {
     return *list;
 }
 
-bool ReadU32(TFile& file, uint32_t& value) {
-    uint8_t bytes[4];
-    if (file.Read(bytes, 4) != 4) return false;
-    value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-    return true;
-}
-
 }  // namespace
 
 EPackDirectory ReadPackDirectory(TFile& file, const std::function<void(const TPackEntry&)>& onEntry) {
@@ -50,7 +42,7 @@ EPackDirectory ReadPackDirectory(TFile& file, const std::function<void(const TPa
     if (file.Read(magic, 4) != 4 || std::memcmp(magic, "KVPK", 4) != 0) return EPackDirectory::kNotAPack;
 
     uint32_t rawCount = 0;
-    if (!ReadU32(file, rawCount)) return EPackDirectory::kCutShort;
+    if (!FileReadU32(&file, &rawCount)) return EPackDirectory::kCutShort;
     int64_t count = static_cast<int32_t>(rawCount);
     // A count the file cannot hold is a corrupt directory; reading stops where the bytes end.
     int64_t room = (file.Length() - kHeaderBytes) / kMinEntryBytes;
@@ -61,8 +53,8 @@ EPackDirectory ReadPackDirectory(TFile& file, const std::function<void(const TPa
     for (int64_t i = 0; i < count; ++i) {
         uint8_t length = 0;
         TPackEntry entry;
-        if (file.Read(&length, 1) != 1 || file.Read(name, length) != length || !ReadU32(file, entry.offset) ||
-            !ReadU32(file, entry.size)) {
+        if (file.Read(&length, 1) != 1 || file.Read(name, length) != length ||
+            !FileReadU32(&file, &entry.offset) || !FileReadU32(&file, &entry.size)) {
             return EPackDirectory::kCutShort;
         }
         entry.name = TString(name, length);
@@ -220,42 +212,15 @@ bool TFlatFileMap::Open(const TString& name, int mode) {
         return false;
     }
     m_mapping = std::move(mapping);
-    m_data = base + offset;
-    m_size = size;
-    m_position = 0;
-    m_eof = false;
+    Reset(reinterpret_cast<const char*>(base + offset), size, false);
     m_mode = mode;
     return true;
 }
 
 int TFlatFileMap::Close() {
     m_mapping.reset();
-    m_data = nullptr;
-    m_size = 0;
-    m_position = 0;
-    m_eof = true;
+    Reset(nullptr, 0, true);
     return 0;
-}
-
-void TFlatFileMap::UngetChar() {
-    Seek(-1, kSeekCurrent);
-    m_eof = false;
-}
-
-int TFlatFileMap::Seek(int64_t offset, int origin) {
-    bool capped = false;
-    m_position = CappedSeekTarget(m_position, m_size, offset, origin, capped);
-    if (!capped) m_eof = false;
-    return 0;
-}
-
-size_t TFlatFileMap::Read(void* buffer, size_t count) {
-    uint64_t left = m_size - m_position;
-    size_t n = count < left ? count : static_cast<size_t>(left);
-    if (n > 0) std::memcpy(buffer, m_data + m_position, n);
-    m_position += n;
-    if (n < count) m_eof = true;
-    return n;
 }
 
 }  // namespace QN50

@@ -98,30 +98,20 @@ private:
     TString m_path;
 };
 
-// A stream over one pack member, read straight from the mapping; read only.
-class TFlatFileMap : public TFileData {
+// A stream over one pack member, read straight from the mapping; read only. A read cut short by the end of
+// the member sets the end-of-file flag.
+class TFlatFileMap : public TMemoryStreamData {
 public:
     // name is "@" + pack number + ":" + offset + "," + size. Fails without a message for a pack number
     // that was never mounted; logs "error reading %s from flat file" when the pack is not mapped or the
     // member does not lie inside it.
     bool Open(const TString& name, int mode) override;
     int Close() override;
-    void UngetChar() override;
-    int Seek(int64_t offset, int origin) override;
-    int64_t Length() override { return static_cast<int64_t>(m_size); }
-    int64_t Tell() override { return static_cast<int64_t>(m_position); }
-    // A read cut short by the end of the member sets the end-of-file flag.
-    size_t Read(void* buffer, size_t count) override;
-    size_t Write(const void*, size_t) override { return 0; }
-    bool Eof() override { return m_eof; }
 
 private:
     int m_mode = kFileRead;
+    // Held so that the mapping outlives a remount of the pack while this stream reads from it.
     std::shared_ptr<const TFileMapData> m_mapping;
-    const uint8_t* m_data = nullptr;
-    uint64_t m_size = 0;
-    uint64_t m_position = 0;
-    bool m_eof = true;
 };
 
 }  // namespace QN50

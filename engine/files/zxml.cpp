@@ -16,14 +16,6 @@ namespace {
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 64;
 
-bool ReadU32(TFile& file, uint32_t& value) {
-    uint8_t bytes[4];
-    if (file.Read(bytes, 4) != 4) return false;
-    value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-    return true;
-}
-
 // length bytes and a zero byte after them; null when memory is short.
 std::unique_ptr<char[]> Allocate(uint64_t length) {
     if (length >= SIZE_MAX) return nullptr;
@@ -35,7 +27,7 @@ std::unique_ptr<char[]> Allocate(uint64_t length) {
 EXmlText Inflate(TFile& file, int64_t fileLength, TXmlText& out) {
     uint32_t packed = 0;
     uint32_t plain = 0;
-    if (!ReadU32(file, packed) || !ReadU32(file, plain)) return EXmlText::kHeaderCut;
+    if (!FileReadU32(&file, &packed) || !FileReadU32(&file, &plain)) return EXmlText::kHeaderCut;
     if (static_cast<int64_t>(packed) > fileLength - static_cast<int64_t>(kZxmlHeaderBytes)) {
         return EXmlText::kUnreadable;
     }
