@@ -97,7 +97,7 @@ std::string ResolveLocked(const std::string& name, const std::string& key, bool 
     return std::string();
 }
 
-// The index lock is held by the caller.
+// The index lock and the exclusion lock are held by the caller.
 void ScanTree(const std::string& folder, const std::string& virtualFolder, int depth) {
     if (depth > kMaxScanDepth) return;
     shim::Directory dir;
@@ -107,7 +107,7 @@ void ScanTree(const std::string& folder, const std::string& virtualFolder, int d
     bool isFolder = false;
     while (dir.Next(name, isFolder)) {
         std::string virtualName = virtualFolder + LowerAscii(name);
-        if (IsExcludedKey(virtualName)) continue;
+        if (state.excluded.count(virtualName) != 0) continue;
         if (isFolder) {
             if (virtualName.compare(virtualFolder.size(), std::string::npos, ".svn") != 0) {
                 ScanTree(JoinPath(folder, name), virtualName + "/", depth + 1);
@@ -254,6 +254,8 @@ void ScanFolder(const TString& folder, const TString& prefix) {
         while (!relative.empty() && relative.back() == '/') relative.pop_back();
         if (!relative.empty()) virtualFolder = relative + "/";
     }
+    // Held for the whole walk rather than per entry; the order (index, then exclusion list) is kept.
+    TMutexLock exclusionLock(State().exclusionLock);
     ScanTree(path, virtualFolder, 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/files/file.h"
@@ -20,13 +21,14 @@ void SetDocumentError(TiXmlDocument& document, int error) {
 std::string NormaliseLineEnds(const char* text, size_t length) {
     std::string result;
     result.reserve(length);
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\r') {
-            result += '\n';
-            if (p[1] == '\n') ++p;
-        } else {
-            result += *p;
-        }
+    const char* end = text + std::strlen(text);
+    for (const char* p = text; p < end;) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+        if (!cr) cr = end;
+        result.append(p, cr);
+        if (cr == end) break;
+        result += '\n';
+        p = cr[1] == '\n' ? cr + 2 : cr + 1;
     }
     return result;
 }

@@ -115,7 +115,9 @@ BENCHMARK(BM_StdMapLookup);
 void BM_BuildFileIndex(benchmark::State& state) {
     Tree();
     for (auto _ : state) {
+        state.PauseTiming();
         ClearMemoryFiles();
+        state.ResumeTiming();
         ScanFolder("assets", TString());
     }
 }
