@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#include "engine/assets/asset.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/assets/asset_manager.h"
+#include "engine/assets/loader.h"
+#include "engine/base/mutex.h"
+
+namespace QN50 {
+
+namespace {
+
+std::atomic<TRendererLockHook> g_rendererLock{nullptr};
+std::atomic<TRendererOptionHook> g_rendererOption{nullptr};
+
+// How long a wait for one asset sleeps between looks at its state.
+constexpr auto kEnsureLoadedPoll = std::chrono::milliseconds(5);
+
+bool RendererHasNoDevice() {
+    TRendererOptionHook option = g_rendererOption.load(std::memory_order_acquire);
+    return option && option("gfxnull") == "1";
+}
+
+}  // namespace
+
+void SetRendererHooks(TRendererLockHook lockHook, TRendererOptionHook optionHook) {
+    g_rendererLock.store(lockHook, std::memory_order_release);
+    g_rendererOption.store(optionHook, std::memory_order_release);
+}
+
+TClassId TAsset::GetClassId() {
+    return reinterpret_cast<TClassId>(&TAsset::GetClassId);
+}
+
+const char* TAsset::GetClassName() const {
+    return "TAsset";
+}
+
+bool TAsset::IsKindOf(TClassId classId) const {
+    return classId == GetClassId();
+}
+
+bool TAsset::IsExactly(TClassId classId) const {
+    return IsKindOf(classId);
+}
+
+TAsset::~TAsset() = default;
+
+void TAsset::OnSweep() {}
+
+void TAsset::OnUnload() {}
+
+bool TAsset::Load() {
+    return false;
+}
+
+void TAsset::LoadNow() {
+    if (GetState() == kNotLoaded && Load()) {
+        SetState(kLoaded);
+    } else if (GetState() != kLoaded) {
+        SetState(kFailed);
+    }
+}
+
+void TAsset::QueueLoad(bool priority) {
+    SetState(kNotLoaded);
+    TAssetManager* manager = GetAssetManager();
+    TAssetPtr self = weak_from_this().lock();
+    if (manager && self) manager->QueueLoad(self, priority);
+}
+
+void TAsset::EnsureLoaded() {
+    if (GetState() != kNotLoaded) return;
+    TLoader* loader = GetLoaderThread();
+    if (loader && loader->IsLoaderThread()) {
+        LoadNow();
+        return;
+    }
+    TAssetManager* manager = GetAssetManager();
+    TAssetPtr self = weak_from_this().lock();
+    if (!manager || !self) return;
+
+    // The loader takes the renderer lock for uploads; only holds this thread really has are given up.
+    TRendererLockHook lockHook = g_rendererLock.load(std::memory_order_acquire);
+    TMutex* rendererLock = lockHook ? lockHook() : nullptr;
+    int32_t holds = rendererLock ? rendererLock->UnlockAll() : 0;
+
+    manager->QueueLoad(self, true);
+    for (;;) {
+        if (GetState() != kNotLoaded || RendererHasNoDevice()) break;
+        manager->PumpLoader();
+        if (GetState() != kNotLoaded) break;
+        std::this_thread::sleep_for(kEnsureLoadedPoll);
+    }
+    if (rendererLock) rendererLock->RelockAll(holds);
+}
+
+}  // namespace QN50
