@@ -9,6 +9,7 @@
 #include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/base/mutex.h"
+#include "engine/files/file_system.h"
 
 namespace QN50 {
 
@@ -32,10 +33,6 @@ std::map<TString, TFactoryEntry>& Factories() {
 }
 
 std::atomic<TAssetManager*> g_manager{nullptr};
-
-bool NoFileProbe(const TString&) {
-    return false;
-}
 
 // A requested name taken apart: the file name, then the part selector ("<" up to the options), then the
 // options ("?" to the end).
@@ -86,7 +83,7 @@ TAssetManager* GetAssetManager() {
     return g_manager.load(std::memory_order_acquire);
 }
 
-TAssetManager::TAssetManager() : m_probe(NoFileProbe) {
+TAssetManager::TAssetManager() {
     TAssetManager* none = nullptr;
     g_manager.compare_exchange_strong(none, this, std::memory_order_acq_rel);
 }
@@ -97,15 +94,11 @@ TAssetManager::~TAssetManager() {
     g_manager.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
-void TAssetManager::SetFileProbe(TFileProbe probe) {
-    m_probe = probe ? probe : NoFileProbe;
-}
-
-TString TAssetManager::FindFile(const TString& name) const {
-    if (m_probe(name)) return name;
+TString TAssetManager::FindFile(const TString& name) {
+    if (FileExists(name)) return name;
     for (const char* extension : kProbeExtensions) {
         TString candidate = name + extension;
-        if (m_probe(candidate)) return candidate;
+        if (FileExists(candidate)) return candidate;
     }
     return TString();
 }

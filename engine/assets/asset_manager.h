@@ -36,16 +36,13 @@ using TAssetPartLookup = TAssetPtr (*)(const TAssetPtr& container, const TString
 void RegisterAssetFactory(const TString& extension, TAssetFactory factory,
                           TAssetPartLookup partLookup = nullptr);
 
-// Decides whether a virtual file name exists; the file system's FileExists unless replaced.
-using TFileProbe = bool (*)(const TString& name);
-
 // The asset cache and the way from a requested name to an asset. The cache maps names to weak references
 // and never keeps an asset alive; one process-wide lock (the asset-cache lock) guards the caches of all
 // managers. The first manager made becomes the process's (GetAssetManager) until it is destroyed.
 //
-// Names: a virtual file name, its extension optional, then optionally a part selector beginning with "<",
-// then optionally options beginning with "?" ("fx/spark?alpha", "models/ship.p3d<hull>"). The options
-// belong to the asset and are part of the cache key.
+// Names: a virtual file name (engine/files/file_system.h), its extension optional, then optionally a part
+// selector beginning with "<", then optionally options beginning with "?" ("fx/spark?alpha",
+// "models/ship.p3d<hull>"). The options belong to the asset and are part of the cache key.
 class TAssetManager : public TAssetManagerBase {
 public:
     // The extensions tried, in this order, when the requested name is not itself a file.
@@ -90,17 +87,13 @@ public:
     // The loader, null until first needed.
     TLoader* GetLoader() const { return m_loader.load(std::memory_order_acquire); }
 
-    // Replaces the file test of LoadAsset (null: the file system's). Set before the manager is used.
-    void SetFileProbe(TFileProbe probe);
-
 private:
     TLoader* MakeLoader();
-    TString FindFile(const TString& name) const;
+    static TString FindFile(const TString& name);
 
     std::map<TString, std::weak_ptr<TAsset>> m_cache;  // under the asset-cache lock
     std::atomic<TLoader*> m_loader{nullptr};           // owned
     std::mutex m_loaderCreation;
-    TFileProbe m_probe;
 };
 
 // The process's asset manager, null while there is none.

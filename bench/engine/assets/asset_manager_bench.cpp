@@ -1,35 +1,48 @@
 // SPDX-License-Identifier: MIT
 // LoadAsset on a cached name against a name that matches no file (quiet): the miss tries the name and
-// every probe extension, so it costs about twelve file-index look-ups on top of the cache look-up.
+// every probe extension, so it costs twelve file-index look-ups on top of the cache look-up. The index
+// holds 2000 images of a temporary asset folder.
 #include <benchmark/benchmark.h>
 
-#include <set>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/assets/asset_manager.h"
+#include "engine/files/file_system.h"
 
 using namespace QN50;
+namespace fs = std::filesystem;
 
 namespace {
-
-std::set<std::string> g_files;
-
-bool SetProbe(const TString& name) {
-    return g_files.count(name.CStr()) != 0;
-}
 
 TAssetPtr MakeAsset(const TString&) {
     return std::make_shared<TAsset>();
 }
 
 struct TFixture {
+    fs::path startFolder = fs::current_path();
+    fs::path root;
     TAssetManager manager;
     TAssetPtr held;
+
     TFixture() {
-        for (int i = 0; i < 2000; ++i) g_files.insert("images/picture" + std::to_string(i) + ".png");
-        manager.SetFileProbe(SetProbe);
+        std::string pattern = (fs::temp_directory_path() / "qn_assets_bench_XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        fs::create_directories(root / "assets/images");
+        for (int i = 0; i < 2000; ++i)
+            std::ofstream(root / ("assets/images/picture" + std::to_string(i) + ".png"));
+        fs::current_path(root);
+        ScanFolder("assets", "");
         RegisterAssetFactory("png", MakeAsset);
         held = manager.LoadAsset("images/picture1000");
+    }
+    ~TFixture() {
+        ClearMemoryFiles();
+        fs::current_path(startFolder);
+        fs::remove_all(root);
     }
 };
 

@@ -4,49 +4,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <map>
-#include <sstream>
+#include <string>
 
 #include "engine/assets/loader.h"
 #include "engine/base/log.h"
 #include "engine/base/mutex.h"
+#include "engine/files/file_system.h"
 #include "tests/engine/assets/test_asset.h"
+#include "tests/engine/files/file_test_support.h"
 
 using namespace QN50;
 using namespace QN50::test;
-namespace fs = std::filesystem;
 
 namespace {
-
-// A folder of empty files, removed again at the end of the test.
-class TTempTree {
-public:
-    explicit TTempTree(std::initializer_list<const char*> files) {
-        char pattern[] = "/tmp/qn_assets_XXXXXX";
-        m_root = mkdtemp(pattern);
-        for (const char* file : files) Add(file);
-    }
-    ~TTempTree() { fs::remove_all(m_root); }
-
-    void Add(const char* file) {
-        fs::create_directories((m_root / file).parent_path());
-        std::ofstream(m_root / file).put('x');
-    }
-    const fs::path& Root() const { return m_root; }
-
-private:
-    fs::path m_root;
-};
-
-// The tree the managers of a test look into.
-fs::path g_treeRoot;
-bool TreeProbe(const TString& name) {
-    return fs::is_regular_file(g_treeRoot / name.CStr());
-}
 
 // What the factories were asked for, and the log of loads, sweeps and unloads of their assets.
 std::vector<std::string> g_factoryCalls;
@@ -96,29 +68,25 @@ void RegisterTestFactories() {
     RegisterAssetFactory("dae", NullFactory);
 }
 
-class AssetManagerTest : public ::testing::Test {
+// Each test runs in a temporary folder of its own, whose "assets" folder the file index holds.
+class AssetManagerTest : public qntest::TempTree {
 protected:
     void SetUp() override {
+        qntest::TempTree::SetUp();
         SetCurrentThreadIndex();
         RegisterTestFactories();
     }
-    void TearDown() override { SetRendererHooks(nullptr, nullptr); }
+    void TearDown() override {
+        SetRendererHooks(nullptr, nullptr);
+        qntest::TempTree::TearDown();
+    }
 
-    // A manager looking into the tree.
-    std::unique_ptr<TAssetManager> MakeManager(const TTempTree& tree) {
-        g_treeRoot = tree.Root();
-        auto manager = std::make_unique<TAssetManager>();
-        manager->SetFileProbe(TreeProbe);
-        return manager;
+    // Writes the files (below "assets") and indexes them.
+    void MakeFiles(std::initializer_list<std::string> files) {
+        for (const std::string& file : files) Write("assets/" + file, "x");
+        ScanFolder("assets", "");
     }
 };
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 }  // namespace
 
@@ -146,25 +114,35 @@ TEST_F(AssetManagerTest, ProbesTheExtensionsInOrder) {
         {{"dir.v2/a.png"}, "dir.v2/a", "dir.v2/a.png", true},
         {{"b.png"}, "a", "", false},
     };
+    // Each case in a folder of its own.
+    int number = 0;
     for (const TCase& test : cases) {
-        SCOPED_TRACE(std::string("files for ") + test.request + ": " + *test.files.begin());
-        TTempTree tree(test.files);
-        auto manager = MakeManager(tree);
+        std::string folder = "case" + std::to_string(number++) + "/";
+        for (const char* file : test.files) Write("assets/" + folder + file, "x");
+    }
+    ScanFolder("assets", "");
+    TAssetManager manager;
+
+    number = 0;
+    for (const TCase& test : cases) {
+        std::string folder = "case" + std::to_string(number++) + "/";
+        SCOPED_TRACE(folder + test.request);
         g_factoryCalls.clear();
-        TAssetPtr asset = manager->LoadAsset(test.request, false, true);
+        TString request((folder + test.request).c_str());
+        TAssetPtr asset = manager.LoadAsset(request, false, true);
         EXPECT_EQ(asset != nullptr, test.made);
         std::vector<std::string> expected;
-        if (*test.factoryInput) expected.push_back(test.factoryInput);
+        if (*test.factoryInput) expected.push_back(folder + test.factoryInput);
         EXPECT_EQ(g_factoryCalls, expected);
         if (!test.made) {
-            EXPECT_EQ(manager->FindAsset(test.request), nullptr);  // nothing registered
+            EXPECT_EQ(manager.FindAsset(request), nullptr);  // nothing registered
         }
     }
 }
 
 TEST_F(AssetManagerTest, OptionsArePartOfTheCacheKey) {
-    TTempTree tree({"fx/spark.png"});
-    auto manager = MakeManager(tree);
+    MakeFiles({"fx/spark.png"});
+    auto manager = std::make_unique<TAssetManager>();
     TAssetPtr withAlpha = manager->LoadAsset("fx/spark?alpha");
     TAssetPtr plain = manager->LoadAsset("fx/spark");
     ASSERT_TRUE(withAlpha && plain);
@@ -189,8 +167,8 @@ TEST_F(AssetManagerTest, AliasDropsOnlyTheFileExtension) {
         {"dir.d/c", {}, {"dir", "dir.d/c.png"}},
         {"m.p3d<hull>?lod=1.5", {"m<hull>?lod=1.5"}, {"m", "m.p3d", "m<hull>"}},
     };
-    TTempTree tree({"b.png", "fx/spark.png", "fx/v1.2/spark.png", "a.png", "dir.d/c.png", "m.p3d"});
-    auto manager = MakeManager(tree);
+    MakeFiles({"b.png", "fx/spark.png", "fx/v1.2/spark.png", "a.png", "dir.d/c.png", "m.p3d"});
+    auto manager = std::make_unique<TAssetManager>();
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.request);
         TAssetPtr asset = manager->LoadAsset(test.request);
@@ -202,8 +180,8 @@ TEST_F(AssetManagerTest, AliasDropsOnlyTheFileExtension) {
 }
 
 TEST_F(AssetManagerTest, PartSelectorGoesWholeToTheContainer) {
-    TTempTree tree({"m.p3d", "t.png"});
-    auto manager = MakeManager(tree);
+    MakeFiles({"m.p3d", "t.png"});
+    auto manager = std::make_unique<TAssetManager>();
 
     TAssetPtr hull = manager->LoadAsset("m<hull>");
     ASSERT_NE(hull, nullptr);
@@ -224,25 +202,22 @@ TEST_F(AssetManagerTest, PartSelectorGoesWholeToTheContainer) {
 }
 
 TEST_F(AssetManagerTest, MissesAreLoggedUnlessQuiet) {
-    TTempTree tree({"a.dae", "a.mesh"});
-    auto manager = MakeManager(tree);
-    fs::path logFolder = tree.Root() / "log";
-    InitLog(logFolder.c_str());
+    MakeFiles({"a.dae", "a.mesh"});
+    auto manager = std::make_unique<TAssetManager>();
 
     EXPECT_EQ(manager->LoadAsset("missing", false, true), nullptr);
     EXPECT_EQ(manager->LoadAsset("a.dae"), nullptr);   // no asset from the factory: silent
     EXPECT_EQ(manager->LoadAsset("a.mesh"), nullptr);  // no factory: silent
-    EXPECT_EQ(ReadFile(logFolder / "logfile.txt"), "");
+    EXPECT_EQ(LogText(), "");
 
     EXPECT_EQ(manager->LoadAsset("missing?alpha"), nullptr);
-    EXPECT_THAT(ReadFile(logFolder / "logfile.txt"),
+    EXPECT_THAT(LogText(),
                 ::testing::EndsWith(": TAssetManager::LoadAsset: Failed to find assetName missing?alpha with "
                                     "any standard extension (jpg/jp2/png/anm/xml/ogg/mod/p3d/dae)\n"));
 }
 
 TEST_F(AssetManagerTest, SweepAndReleaseAll) {
-    TTempTree tree({});
-    auto manager = MakeManager(tree);
+    auto manager = std::make_unique<TAssetManager>();
     auto b = MakeTestAsset("b", &g_log);
     auto a = MakeTestAsset("a", &g_log);
     manager->RegisterAsset("b", b);
@@ -265,8 +240,8 @@ TEST_F(AssetManagerTest, SweepAndReleaseAll) {
 }
 
 TEST_F(AssetManagerTest, LoadNowWaitsForTheLoaderThread) {
-    TTempTree tree({"a.png", "b.png"});
-    auto manager = MakeManager(tree);
+    MakeFiles({"a.png", "b.png"});
+    auto manager = std::make_unique<TAssetManager>();
     ASSERT_EQ(GetAssetManager(), manager.get());
 
     TAssetPtr asset = manager->LoadAsset("a", true);
@@ -290,8 +265,8 @@ TEST_F(AssetManagerTest, EnsureLoadedReturnsAtOnceWithoutDevice) {
         return TString("1");
     });
     TGate gate;  // outlives the loader, which passes it last
-    TTempTree tree({"a.png"});
-    auto manager = MakeManager(tree);
+    MakeFiles({"a.png"});
+    auto manager = std::make_unique<TAssetManager>();
     TAssetPtr asset = manager->LoadAsset("a");
     static_cast<TTestAsset*>(asset.get())->OnLoad([&] {
         gate.Pass();
@@ -315,8 +290,8 @@ TEST_F(AssetManagerTest, EnsureLoadedGivesTheRendererLockToTheLoader) {
     TMutex rendererLock;
     g_rendererLock = &rendererLock;
     SetRendererHooks(RendererLock, [](const TString&) { return TString("0"); });
-    TTempTree tree({"a.png"});
-    auto manager = MakeManager(tree);
+    MakeFiles({"a.png"});
+    auto manager = std::make_unique<TAssetManager>();
 
     // The load uploads under the renderer lock, which the waiting thread holds twice.
     std::atomic<bool> uploaded{false};
@@ -341,8 +316,7 @@ TEST_F(AssetManagerTest, EnsureLoadedLeavesAnotherThreadsRendererLockAlone) {
     TMutex rendererLock;
     g_rendererLock = &rendererLock;
     SetRendererHooks(RendererLock, nullptr);
-    TTempTree tree({});
-    auto manager = MakeManager(tree);
+    auto manager = std::make_unique<TAssetManager>();
 
     // A thread the engine did not start reads engine index 0, as the main thread does.
     TGate release;
@@ -371,8 +345,7 @@ TEST_F(AssetManagerTest, EnsureLoadedLeavesAnotherThreadsRendererLockAlone) {
 TEST_F(AssetManagerTest, LastReferenceIsDroppedOnTheMainThread) {
     std::atomic<uint64_t> destroyedOn{0};
     TGate gate;
-    TTempTree tree({});
-    auto manager = MakeManager(tree);
+    auto manager = std::make_unique<TAssetManager>();
     auto asset = MakeTestAsset("a");
     asset->ReportDestructionTo(&destroyedOn);
     asset->OnLoad([&] {
@@ -392,8 +365,7 @@ TEST_F(AssetManagerTest, LastReferenceIsDroppedOnTheMainThread) {
 }
 
 TEST_F(AssetManagerTest, EnsureLoadedOnTheLoaderThreadLoadsInPlace) {
-    TTempTree tree({});
-    auto manager = MakeManager(tree);
+    auto manager = std::make_unique<TAssetManager>();
     auto inner = MakeTestAsset("inner");
     auto outer = MakeTestAsset("outer");
     outer->OnLoad([&] {
@@ -406,8 +378,7 @@ TEST_F(AssetManagerTest, EnsureLoadedOnTheLoaderThreadLoadsInPlace) {
 }
 
 TEST_F(AssetManagerTest, ClassIdentityAndTheBaseLoad) {
-    TTempTree tree({});
-    auto manager = MakeManager(tree);
+    auto manager = std::make_unique<TAssetManager>();
     auto base = std::make_shared<TAsset>();
     auto test = MakeTestAsset("a");
     EXPECT_STREQ(base->GetClassName(), "TAsset");
