@@ -340,14 +340,9 @@ bool TPrefsStorage::FindOrAddInstall(const std::string& installKey) {
         return false;
     }
     m_install = sqlite3_last_insert_rowid(m_db);
-    if (!WritePending() || !End()) {
-        Rollback();
-        m_install = 0;
-        return false;
-    }
-    m_pendingMeta.clear();
-    m_pending.clear();
-    return true;
+    if (WritePendingAndEnd()) return true;
+    m_install = 0;
+    return false;
 }
 
 bool TPrefsStorage::LoadUsers() {
@@ -483,15 +478,11 @@ bool TPrefsStorage::RemoveUser(int player, bool commit) {
         sqlite3_bind_int64(Statement(which), 1, id);
         removed = Step(Statement(which), "removing a player");
     }
-    if (!removed || (commit && !WritePending()) || !End()) {
+    if (!removed || !(commit ? WritePendingAndEnd() : End())) {
         Rollback();
         return false;
     }
     m_users.erase(m_users.begin() + player);
-    if (commit) {
-        m_pendingMeta.clear();
-        m_pending.clear();
-    }
     DropPendingOfRemovedUsers();
     return true;
 }
@@ -506,7 +497,10 @@ void TPrefsStorage::DropPendingOfRemovedUsers() {
 
 bool TPrefsStorage::Commit() {
     if (m_pending.empty() && m_pendingMeta.empty()) return true;
-    if (!Begin()) return false;
+    return Begin() && WritePendingAndEnd();
+}
+
+bool TPrefsStorage::WritePendingAndEnd() {
     if (!WritePending() || !End()) {
         Rollback();
         return false;

@@ -112,6 +112,9 @@ private:
     bool AddUsers(int player);
     void DropPendingOfRemovedUsers();
     bool WritePending();
+    // WritePending and the end of the open transaction; on failure it is rolled back and the values stay
+    // kept.
+    bool WritePendingAndEnd();
     bool Begin();
     bool End();
     void Rollback();

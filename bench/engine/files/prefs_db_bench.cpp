@@ -50,42 +50,41 @@ void FillDatabase(TPrefsDB& db) {
     db.SetString("soundoff", "0", -1, true);
 }
 
+// A filled database in a folder of its own, for one benchmark.
+struct TFilledDatabase {
+    explicit TFilledDatabase(benchmark::State& state) {
+        if (db.IsInMemory()) state.SkipWithError("the database file did not open");
+        FillDatabase(db);
+    }
+    TTempUserFolder folder;
+    TPrefsDB db{true};
+};
+
 }  // namespace
 
 static void BM_PrefsGetStringInstallWide(benchmark::State& state) {
-    TTempUserFolder folder;
-    TPrefsDB db(true);
-    if (db.IsInMemory()) state.SkipWithError("the database file did not open");
-    FillDatabase(db);
-    for (auto _ : state) benchmark::DoNotOptimize(db.GetString("fullscreen", "0", -1));
+    TFilledDatabase filled(state);
+    for (auto _ : state) benchmark::DoNotOptimize(filled.db.GetString("fullscreen", "0", -1));
 }
 BENCHMARK(BM_PrefsGetStringInstallWide);
 
 // The fade tick's read: the current player's value.
 static void BM_PrefsGetStringCurrentUser(benchmark::State& state) {
-    TTempUserFolder folder;
-    TPrefsDB db(true);
-    if (db.IsInMemory()) state.SkipWithError("the database file did not open");
-    FillDatabase(db);
-    for (auto _ : state) benchmark::DoNotOptimize(db.GetString("soundoff", "0", -2));
+    TFilledDatabase filled(state);
+    for (auto _ : state) benchmark::DoNotOptimize(filled.db.GetString("soundoff", "0", -2));
 }
 BENCHMARK(BM_PrefsGetStringCurrentUser);
 
 static void BM_PrefsSetStringPending(benchmark::State& state) {
-    TTempUserFolder folder;
-    TPrefsDB db(true);
-    if (db.IsInMemory()) state.SkipWithError("the database file did not open");
-    FillDatabase(db);
-    for (auto _ : state) db.SetString("musiclevel", "750", -2, false);
+    TFilledDatabase filled(state);
+    for (auto _ : state) filled.db.SetString("musiclevel", "750", -2, false);
 }
 BENCHMARK(BM_PrefsSetStringPending);
 
 static void BM_PrefsSetStringCommitted(benchmark::State& state) {
-    TTempUserFolder folder;
-    TPrefsDB db(true);
-    FillDatabase(db);
+    TFilledDatabase filled(state);
     int i = 0;
-    for (auto _ : state) db.SetInt("musiclevel", ++i, -2, true);
+    for (auto _ : state) filled.db.SetInt("musiclevel", ++i, -2, true);
 }
 BENCHMARK(BM_PrefsSetStringCommitted);
 

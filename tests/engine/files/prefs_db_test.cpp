@@ -120,6 +120,12 @@ protected:
         SetConfig("installkey", "C:\\GAMES\\QUILLM~1");
     }
 
+    void TearDown() override {
+        // The index keeps the "install.txt" block and where "user:" led; neither outlives the test.
+        ClearMemoryFiles();
+        TempTree::TearDown();
+    }
+
     fs::path DbPath() const { return m_root / "user" / "prefsdb.dat"; }
 
     // The text "install.txt" reads as; nullptr makes it absent.
@@ -153,6 +159,7 @@ TEST_F(PrefsDBTest, InstallKeyFollowsInstallTextSettingAndLastRun) {
         const char* setting;
         std::string expectedKey;
     };
+    const std::string tooLong(70000, 'a');
     const Case cases[] = {
         // A fresh file with an empty "install.txt" has no last key.
         {"", "ignored", "unknown"},
@@ -162,6 +169,8 @@ TEST_F(PrefsDBTest, InstallKeyFollowsInstallTextSettingAndLastRun) {
         // Empty again: the key of the run before, as it stands.
         {"", "ignored", Text(Key("c:\\games\\quillm~1"))},
         {nullptr, "", Text(Key("unknown"))},
+        // Not an install name: the setting decides.
+        {tooLong.c_str(), "D:\\Quill", Text(Key("d:\\quill"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expectedKey);
@@ -173,7 +182,7 @@ TEST_F(PrefsDBTest, InstallKeyFollowsInstallTextSettingAndLastRun) {
         EXPECT_EQ(last[0][0], c.expectedKey + std::string(1, '\0'));
         EXPECT_EQ(Query(DbPath(), "SELECT 1 FROM install WHERE key = '" + c.expectedKey + "'").size(), 1u);
     }
-    EXPECT_EQ(Query(DbPath(), "SELECT key FROM install").size(), 4u);
+    EXPECT_EQ(Query(DbPath(), "SELECT key FROM install").size(), 5u);
 }
 
 TEST_F(PrefsDBTest, InstallationsSharingAFileKeepTheirOwnValues) {
@@ -391,6 +400,24 @@ TEST_F(PrefsDBTest, TwoObjectsOnOneFileWriteInTurn) {
     }
     EXPECT_EQ(Text(c.GetString("shared", "", -1)), "a");
     EXPECT_EQ(c.GetUserCount(), 2);
+}
+
+TEST_F(PrefsDBTest, FailedCommitIsReportedAndTriedAgain) {
+    TPrefsDB db(true);
+    ASSERT_FALSE(db.IsInMemory());
+    db.SetString("name", "Ann", 0, true);
+    // Another program keeps the file's write lock longer than a commit waits.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(DbPath().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(db.SetString("level", "3", 0, true));
+    EXPECT_EQ(Text(db.GetString("level", "", 0)), "3");
+    EXPECT_NE(LogText().find("database is locked"), std::string::npos);
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    EXPECT_TRUE(db.SetString("music", "on", -1, true));
+    EXPECT_EQ(Query(DbPath(), "SELECT 1 FROM user_values WHERE key = 'level'").size(), 1u);
 }
 
 // ---- the file
