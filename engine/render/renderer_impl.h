@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/base/math.h"
+#include "engine/base/string.h"
+#include "engine/render/render_state.h"
+#include "shim/gfx/device.h"
+
+namespace QN50 {
+
+class T2dEffect;
+class TVertexSet;
+
+// Blend modes, numbered alike in effects, draw specs and particle scripts.
+enum EBlendMode : int32_t {
+    kBlendNormal = 0,          // source alpha over
+    kBlendOpaque = 1,          // no blending, alpha 255
+    kBlendAdditiveAlpha = 2,   // source x alpha added
+    kBlendSubtractive = 3,     // target x (1 - source colour)
+    kBlendMultiplicative = 4,  // target x source colour
+    kBlendCopy = 5,            // source colour and alpha replace the target's
+    kBlendAlphaWeighted = 6,   // source alpha over, target alpha kept weighted
+};
+
+// Where the back end finds the device; the platform fills it from the application framework, tests with
+// their own device. Either function may be empty, which reads as "none".
+struct TDeviceSource {
+    // The device, or null while there is none (before creation, after destruction).
+    std::function<std::shared_ptr<shim::gfx::IGfxDevice>()> device;
+    // The adapter object devices are made from; null when it could not be made.
+    std::function<shim::gfx::IGfxSystem*()> system;
+};
+// A source that always answers with these two.
+TDeviceSource MakeDeviceSource(std::shared_ptr<shim::gfx::IGfxSystem> system,
+                               std::shared_ptr<shim::gfx::IGfxDevice> device);
+
+// Called when a device call reports that video memory ran out, before the failure is logged; the platform
+// installs its notice here. An empty hook (the default) does nothing.
+void SetOutOfVideoMemoryHook(std::function<void()> hook);
+
+// The one part of the renderer that talks to the device. Effects and the front end write a pending
+// render-state block freely; before every draw the back end sends only the states that differ from the
+// applied block (which mirrors the device), and caches single device states so that a repeated value is
+// never sent twice. Every device call that fails is logged ("DX Error: ...") and processing goes on;
+// without a device every operation does nothing or answers the zero value.
+//
+// Threads: the main thread, inside the renderer lock while a frame is open; the device textures ask for
+// the capabilities from the loader thread while they hold that lock.
+class TRendererImpl {
+public:
+    TRendererImpl();
+    ~TRendererImpl();
+    TRendererImpl(const TRendererImpl&) = delete;
+    TRendererImpl& operator=(const TRendererImpl&) = delete;
+
+    // The instance, null when none exists.
+    static TRendererImpl* Get();
+
+    void SetDeviceSource(TDeviceSource source);
+    // The 2-D effect whose texture every 2-D pass end releases (the front end's).
+    void Set2dEffect(const std::shared_ptr<T2dEffect>& effect);
+
+    // False while BeginDraw found the device lost.
+    bool IsDeviceReady() const { return !m_lost; }
+
+    // Pending states; nothing reaches the device before the next draw.
+    void SetShadeMode(int32_t mode);
+    void SetBlendMode(int32_t mode);
+    void SetFilter(int32_t filter);
+    // Stage 0..7; other stages are ignored.
+    void SetAddressModes(int32_t u, int32_t v, int32_t stage);
+    void SetCullMode(int32_t mode);
+    void SetTexture(const TTexturePtr& texture);
+    const TTexturePtr& GetTexture() const { return m_pending.texture; }
+    // The shading ramp of per-pixel lighting (stage 2).
+    void SetSecondaryTexture(const TTexturePtr& texture);
+    void SetDepthWrite(bool on);
+    void SetDepthTest(bool on);
+    void SetColorWrite(bool on);
+    void SetAlphaWrite(bool on);
+    void SetMaterial(const TMaterial& material);
+    // The pending list grows with default lights up to the index; indices outside the device's eight
+    // lights are refused with a log line.
+    void SetLight(int32_t index, const TLight& light);
+    // Accepted and ignored: the fixed-function path has no effect colour.
+    void SetEffectColor(const TColor& color);
+
+    // Opens the device scene; false without a device, while lost, or when the scene does not open.
+    bool BeginDraw();
+    void EndDraw();
+    // Specular and clipping off, and the pixel projection of the viewport within the screen rectangle.
+    bool Begin2d();
+    // Releases the 2-D effect's texture.
+    void End2d();
+    bool Begin3d();
+    void End3d() {}
+
+    // Primitive types as the device numbers them (1 point list .. 6 triangle fan). A stream of another
+    // format than 0..3, without vertices, or too short for one primitive draws nothing.
+    void DrawVertices(int32_t type, const TVertexSet& set);
+    void DrawIndexedVertices(int32_t type, const TVertexSet& set, const uint16_t* indices,
+                             int32_t indexCount);
+
+    // The device transforms.
+    void SetWorldMatrix(const TMat4& matrix);
+    void SetViewMatrix(const TMat4& matrix);
+    void SetProjectionMatrix(const TMat4& matrix);
+    TMat4 GetWorldMatrix() const;
+    TMat4 GetViewMatrix() const;
+    TMat4 GetProjectionMatrix() const;
+
+    // "gfxnull" is "1" when there is no adapter object or the setting "shutdown" is "1", else "0"; any
+    // other name gives the empty text.
+    TString GetOption(const TString& name) const;
+    // "failure" logs "DirectX Failure: " and the value; other names do nothing.
+    void SetOption(const TString& name, const TString& value);
+    int32_t GetMaxPrimitiveCount() const;
+    bool RequiresSquareTextures() const;
+    bool RequiresPowerOfTwoTextures() const;
+    static int32_t GetVertexSize(int32_t format);
+    // Primitives a stream of `count` vertices (or indices) makes; 0 or less draws nothing.
+    static int32_t PrimitiveCount(int32_t type, int32_t count);
+
+    // After a device reset: every cached device state unknown, and the applied block invalidated, so
+    // that the next draw sends every state again.
+    void ResetStateCaches();
+    void InvalidateAppliedState();
+
+private:
+    static constexpr uint32_t kCacheStages = 8;
+    static constexpr uint32_t kStatesPerStage = 64;
+
+    std::shared_ptr<shim::gfx::IGfxDevice> Device() const;
+    void Report(shim::gfx::HRESULT hr, int line) const;
+    // True for success; a failure is reported.
+    bool Sent(shim::gfx::HRESULT hr, int line) const;
+
+    // Cached device states: the call is skipped when the cache holds the value. False when the device
+    // refused the value (logged; the cache then holds "unknown").
+    bool SetRenderState(shim::gfx::IGfxDevice& device, shim::gfx::TGfxRenderStateType state, uint32_t value);
+    bool SetTextureStageState(shim::gfx::IGfxDevice& device, uint32_t stage,
+                              shim::gfx::TGfxTextureStageStateType type, uint32_t value);
+    bool SetSamplerState(shim::gfx::IGfxDevice& device, uint32_t sampler,
+                         shim::gfx::TGfxSamplerStateType type, uint32_t value);
+    void SetDeviceTexture(shim::gfx::IGfxDevice& device, uint32_t stage, const TTexturePtr& texture);
+    void SetTransform(shim::gfx::TGfxTransformStateType state, const TMat4& matrix);
+    TMat4 GetTransform(shim::gfx::TGfxTransformStateType state) const;
+
+    void Apply(shim::gfx::IGfxDevice& device);
+    void ApplyTexture(shim::gfx::IGfxDevice& device);
+    void ApplyLights(shim::gfx::IGfxDevice& device);
+    void SetDeviceShadeMode(shim::gfx::IGfxDevice& device, int32_t mode);
+    void SetDeviceBlendMode(shim::gfx::IGfxDevice& device, int32_t mode);
+    void SetDeviceFilter(shim::gfx::IGfxDevice& device, int32_t filter);
+    void SetDeviceCullMode(shim::gfx::IGfxDevice& device, int32_t mode);
+    void SetDeviceAddressModes(shim::gfx::IGfxDevice& device);
+    void SetupTextureStage(shim::gfx::IGfxDevice& device);
+    // Applies the pending states and readies the vertex path of the format.
+    void PrepareDraw(shim::gfx::IGfxDevice& device, int32_t format);
+    void FinishDraw(shim::gfx::IGfxDevice& device);
+    void SetVertexFormat(shim::gfx::IGfxDevice& device, int32_t format);
+    void SetWireframe(shim::gfx::IGfxDevice& device, bool on);
+    void SetupPerPixelLighting(shim::gfx::IGfxDevice& device);
+    void Set2dProjection();
+    void ReportDraw(shim::gfx::HRESULT hr, int line) const;
+
+    TDeviceSource m_source;
+    std::weak_ptr<T2dEffect> m_2dEffect;
+    bool m_lost = false;
+    TRenderState m_pending;
+    TRenderState m_applied;
+    TRect m_screenRect;  // the drawing area (the target's size while a render target is set)
+    TRect m_viewport;    // in drawing coordinates
+    // Stage 0 of per-pixel lighting; built after a device reset.
+    std::shared_ptr<shim::gfx::IGfxCubeTexture> m_normalisationCubeMap;
+    // Per-pixel lighting put the cube map on stage 0 behind the applied block's back; the next apply
+    // binds the applied texture again.
+    bool m_stage0Overridden = false;
+
+    std::array<uint32_t, shim::gfx::kRenderStateCount> m_renderStates;
+    std::array<uint32_t, kCacheStages * kStatesPerStage> m_stageStates;
+    std::array<uint32_t, kCacheStages * kStatesPerStage> m_samplerStates;
+};
+
+}  // namespace QN50
