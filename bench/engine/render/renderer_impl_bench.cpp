@@ -13,7 +13,27 @@ using namespace shim::gfx;
 
 namespace {
 
-constexpr int kDrawsPerLog = 256;  // the recording log is emptied this often, outside the timing
+constexpr int kDrawsPerLog = 256;
+
+// Counts the calls that reached the device; the recording log is emptied now and then, outside the timing.
+struct TCallCounter {
+    explicit TCallCounter(TRecordingSystem& system_) : system(system_) {}
+    void Drawn(benchmark::State& state) {
+        if (++draws % kDrawsPerLog != 0) return;
+        state.PauseTiming();
+        calls += system.Log().Calls().size();
+        system.Log().Clear();
+        state.ResumeTiming();
+    }
+    void Report(benchmark::State& state) {
+        calls += system.Log().Calls().size();
+        state.counters["calls/draw"] = static_cast<double>(calls) / static_cast<double>(draws);
+    }
+
+    TRecordingSystem& system;
+    size_t calls = 0;
+    int64_t draws = 0;
+};
 
 struct TStates {
     int32_t blend, filter, address, cull;
@@ -40,20 +60,13 @@ void RunBackEnd(benchmark::State& state, bool alternate) {
     TVertexSet set;
     set.Init2dVertices(quad, 6);
     backEnd.BeginDraw();
-    size_t calls = 0;
-    int64_t draws = 0;
+    TCallCounter counter(*pair.system);
     for (auto _ : state) {
-        Pend(backEnd, kStates[alternate ? draws & 1 : 0]);
+        Pend(backEnd, kStates[alternate ? counter.draws & 1 : 0]);
         backEnd.DrawVertices(D3DPT_TRIANGLELIST, set);
-        if (++draws % kDrawsPerLog == 0) {
-            state.PauseTiming();
-            calls += pair.system->Log().Calls().size();
-            pair.system->Log().Clear();
-            state.ResumeTiming();
-        }
+        counter.Drawn(state);
     }
-    calls += pair.system->Log().Calls().size();
-    state.counters["calls/draw"] = static_cast<double>(calls) / static_cast<double>(draws);
+    counter.Report(state);
 }
 
 void BM_DrawUnchangedStates(benchmark::State& state) {
@@ -72,8 +85,7 @@ void BM_DrawSendingEveryState(benchmark::State& state) {
     IGfxDevice& d = *pair.device;
     TColorVertex quad[6] = {};
     d.BeginScene();
-    size_t calls = 0;
-    int64_t draws = 0;
+    TCallCounter counter(*pair.system);
     for (auto _ : state) {
         d.SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_ONE);
         d.SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO);
@@ -97,15 +109,9 @@ void BM_DrawSendingEveryState(benchmark::State& state) {
         d.SetRenderState(D3DRS_LIGHTING, 0);
         d.SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
         d.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(TColorVertex));
-        if (++draws % kDrawsPerLog == 0) {
-            state.PauseTiming();
-            calls += pair.system->Log().Calls().size();
-            pair.system->Log().Clear();
-            state.ResumeTiming();
-        }
+        counter.Drawn(state);
     }
-    calls += pair.system->Log().Calls().size();
-    state.counters["calls/draw"] = static_cast<double>(calls) / static_cast<double>(draws);
+    counter.Report(state);
 }
 BENCHMARK(BM_DrawSendingEveryState);
 
