@@ -17,7 +17,7 @@ class TRendererData;
 class TRendererImpl;
 class TVertexSet;
 
-// A class identity: the address of the class's static GetClassId, unique per class.
+// A class identity, the same as the assets': the address of the class's static GetClassId.
 using TClassId = const void*;
 
 // One render-state pass of a material: blend mode, cull mode, colour and alpha write, depth test and
