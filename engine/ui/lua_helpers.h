@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstring>
+#include <type_traits>
+
+#include "engine/base/string.h"
+
+struct lua_State;
+typedef int (*lua_CFunction)(lua_State* L);
+
+namespace QN50 {
+
+// The text of the value at index (lua_tolstring: a number becomes its text); empty for any other value.
+TString ToTString(lua_State* L, int index);
+// Pushes a copy of the text (its bytes, embedded zeros included).
+void PushString(lua_State* L, const TString& text);
+
+// Pushes the global without metamethods (a script may guard its globals with a metatable that raises).
+void PushRawGlobal(lua_State* L, const char* name);
+
+// What an error value reads as in the log: its text, or "(error object is a <type> value)" for a value
+// that is neither a string nor a number. Never allocates inside Lua.
+TString DescribeLuaError(lua_State* L, int index);
+// Logs "Lua error: %s" with the description of the value at index.
+void LogLuaError(lua_State* L, int index);
+
+// Engine bindings are native closures with one upvalue: a userdata block holding what the binding
+// calls (an object and a member function, or a plain function).
+//
+// The block in upvalue 1 of the running native closure.
+void* GetClosureObject(lua_State* L);
+// Pushes the binding as a native closure over a userdata copy of `block`.
+void PushBindingBlock(lua_State* L, lua_CFunction binding, const void* block, size_t size);
+template <typename TBlock>
+void PushBinding(lua_State* L, lua_CFunction binding, const TBlock& block) {
+    static_assert(std::is_trivially_copyable_v<TBlock>);
+    PushBindingBlock(L, binding, &block, sizeof(TBlock));
+}
+
+// Plain handlers and the bindings that call them.
+using TRawHandler = int (*)(lua_State* L);           // gets the state, returns its result count
+using TTextHandler = void (*)(const TString& text);  // gets argument 1 as text, returns nothing
+int BindRaw(lua_State* L);
+int BindText(lua_State* L);
+
+}  // namespace QN50

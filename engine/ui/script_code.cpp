@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "engine/ui/script_code.h"
+
+#include <lua.hpp>
+
+#include <string>
+
+#include "engine/assets/asset_manager.h"
+#include "engine/ui/lua_bytecode.h"
+#include "engine/ui/lua_files.h"
+#include "engine/ui/lua_helpers.h"
+#include "engine/ui/script.h"
+
+namespace QN50 {
+
+namespace {
+
+int AppendChunk(lua_State*, const void* bytes, size_t size, void* out) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+    return 0;
+}
+
+// Compiles the file in a state of its own and gives its stripped binary chunk; false with the message.
+bool Compile(const TString& name, const TString& packagePath, std::string& chunk, TString& message) {
+    lua_State* L = luaL_newstate();
+    if (!L) {
+        message = "not enough memory";
+        return false;
+    }
+    lua_pushcfunction(L, luaopen_package);
+    lua_pushstring(L, LUA_LOADLIBNAME);
+    lua_call(L, 1, 0);
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
+    PushString(L, packagePath.IsEmpty() ? TScript::GetDefaultPackagePath() : packagePath);
+    lua_setfield(L, -2, "path");
+    lua_pop(L, 1);
+
+    bool compiled = LoadLuaFile(L, name) == 0;
+    if (compiled) {
+        std::string dumped;
+        compiled = lua_dump(L, AppendChunk, &dumped) == 0 && StripLuaChunk(dumped, chunk);
+        if (!compiled) message = FormatString("cannot compile %s", name);
+    } else {
+        message = ToTString(L, -1);
+    }
+    lua_close(L);
+    return compiled;
+}
+
+}  // namespace
+
+TClassId TScriptCode::GetClassId() {
+    return reinterpret_cast<TClassId>(&TScriptCode::GetClassId);
+}
+
+TScriptCode::TScriptCode(const TString& code) : m_code(code), m_size(code.ByteLength()) {
+    SetState(kLoaded);
+}
+
+const char* TScriptCode::GetClassName() const {
+    return "TScriptCode";
+}
+
+bool TScriptCode::IsKindOf(TClassId classId) const {
+    return classId == GetClassId() || TAsset::IsKindOf(classId);
+}
+
+bool TScriptCode::IsExactly(TClassId classId) const {
+    return IsKindOf(classId);
+}
+
+bool TScriptCode::Load() {
+    return false;
+}
+
+std::shared_ptr<TScriptCode> TScriptCode::Get(const TString& name, const TString& packagePath,
+                                              TString* error) {
+    if (name.IsEmpty()) return nullptr;
+    TAssetManager* manager = GetAssetManager();
+    if (manager) {
+        TAssetPtr cached = manager->FindAsset(name);
+        if (cached && cached->IsKindOf(GetClassId())) return std::static_pointer_cast<TScriptCode>(cached);
+    }
+    std::string chunk;
+    TString message;
+    if (!Compile(name, packagePath, chunk, message)) {
+        if (error) *error = message;
+        return nullptr;
+    }
+    auto code = std::make_shared<TScriptCode>(TString(chunk.data(), static_cast<int32_t>(chunk.size())));
+    if (manager) manager->RegisterAsset(name, code);
+    return code;
+}
+
+}  // namespace QN50

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+#include "engine/assets/asset.h"
+#include "engine/base/string.h"
+
+namespace QN50 {
+
+// A script file compiled once and shared through the asset cache as a stripped Lua 5.1 binary chunk
+// (no line numbers, local or upvalue names: errors raised by it carry no line). Made in the loaded
+// state; the loader thread never loads it. The cache keeps it only while some holder does.
+class TScriptCode : public TAsset {
+public:
+    static TClassId GetClassId();
+
+    // The cached code of the file, or the file compiled now (read through the engine's files) and
+    // registered with the asset manager under its name. Null for an empty name and when the file does
+    // not compile; the compiler's message then goes to *error when error is given.
+    static std::shared_ptr<TScriptCode> Get(const TString& name, const TString& packagePath,
+                                            TString* error = nullptr);
+
+    explicit TScriptCode(const TString& code);
+
+    const char* GetClassName() const override;
+    bool IsKindOf(TClassId classId) const override;
+    bool IsExactly(TClassId classId) const override;
+    // Script code is never loaded by the loader thread.
+    bool Load() override;
+
+    // The chunk's bytes (a copy sharing the buffer).
+    TString GetCode() const { return m_code; }
+    int GetSize() const { return m_size; }
+
+private:
+    TString m_code;
+    int m_size;
+};
+
+}  // namespace QN50
