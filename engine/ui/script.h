@@ -100,6 +100,8 @@ public:
     TVec4 PopRect();
     void SetGlobalString(const char* name, const TString& value);
 
+    // The engine thread index of the thread that made the script.
+    int GetOwnerThread() const { return m_ownerThread; }
     // True from construction until the destructor starts; code that may outlive the script checks it.
     std::shared_ptr<bool> GetAliveFlag() const { return m_alive; }
 
