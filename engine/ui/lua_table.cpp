@@ -41,24 +41,33 @@ void Index(lua_State* L) {
 
 }  // namespace
 
-bool TLuaTable::PushField(const char* key) const {
-    lua_State* L = GetState();
-    if (!lua_checkstack(L, 4) || !Push(L)) return false;
-    lua_pushstring(L, key);
+namespace {
+
+// Pushes the table onto its state with room for the key and the lookup.
+bool BeginLookup(const TLuaTable& table) {
+    return lua_checkstack(table.GetState(), 4) && table.Push();
+}
+
+// Replaces the table and the key by the entry; false (nothing left) for nil.
+bool FinishLookup(lua_State* L) {
     Index(L);
     if (!lua_isnil(L, -1)) return true;
     lua_pop(L, 1);
     return false;
 }
 
+}  // namespace
+
+bool TLuaTable::PushField(const char* key) const {
+    if (!BeginLookup(*this)) return false;
+    lua_pushstring(GetState(), key);
+    return FinishLookup(GetState());
+}
+
 bool TLuaTable::PushFieldAt(int index) const {
-    lua_State* L = GetState();
-    if (!lua_checkstack(L, 4) || !Push(L)) return false;
-    lua_pushinteger(L, index);
-    Index(L);
-    if (!lua_isnil(L, -1)) return true;
-    lua_pop(L, 1);
-    return false;
+    if (!BeginLookup(*this)) return false;
+    lua_pushinteger(GetState(), index);
+    return FinishLookup(GetState());
 }
 
 namespace {
