@@ -186,7 +186,11 @@ int TScript::RunFunction(int nargs, int nresults) {
     SetPackagePath(m_packagePath);
     FlushDeferredDeletes();
     lua_State* L = GetLuaState();
-    nargs = std::clamp(nargs, 0, std::max(lua_gettop(L) - 1, 0));
+    if (lua_gettop(L) == 0) {
+        lua_pushstring(L, "no function to call");
+        return LUA_ERRRUN;
+    }
+    nargs = std::clamp(nargs, 0, lua_gettop(L) - 1);
 
     if (IsYielded() && nresults <= 1) {
         // The function cannot run on the stack of a coroutine that waits: bind it and its arguments into
@@ -346,6 +350,7 @@ bool TScript::Step() {
 
 double TScript::PopNumber() {
     lua_State* L = GetLuaState();
+    if (lua_gettop(L) == 0) return 0.0;
     const double value = lua_tonumber(L, -1);
     lua_pop(L, 1);
     return value;
@@ -353,6 +358,7 @@ double TScript::PopNumber() {
 
 TString TScript::PopString() {
     lua_State* L = GetLuaState();
+    if (lua_gettop(L) == 0) return TString();
     TString value = ToTString(L, -1);
     lua_pop(L, 1);
     return value;
@@ -361,6 +367,7 @@ TString TScript::PopString() {
 TVec4 TScript::PopRect() {
     lua_State* L = GetLuaState();
     float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (lua_gettop(L) == 0) return TVec4();
     if (lua_istable(L, -1)) {
         for (int i = 0; i < 4; ++i) {
             lua_rawgeti(L, -1 - i, i + 1);

@@ -512,3 +512,27 @@ TEST_F(Scripts, TaskPassFromInsideTheCoroutine) {
     EXPECT_EQ(Eval(*script, "done"), "true");
     EXPECT_TRUE(LogText().empty()) << LogText();
 }
+
+TEST_F(Scripts, StackHelpers) {
+    TScript script;
+    lua_State* L = script.GetLuaState();
+    ASSERT_EQ(script.DoLuaString("return {1, 2.5, '3'}, 'text', 42", -1, 3), 0);
+    EXPECT_EQ(script.PopNumber(), 42);
+    EXPECT_EQ(script.PopString(), "text");
+    const TVec4 rect = script.PopRect();
+    EXPECT_EQ(rect.x, 1.0f);
+    EXPECT_EQ(rect.y, 2.5f);
+    EXPECT_EQ(rect.z, 3.0f);
+    EXPECT_EQ(rect.w, 0.0f);  // missing entries read 0
+    EXPECT_EQ(lua_gettop(L), 0);
+    // An empty stack gives neutral values and stays empty.
+    EXPECT_EQ(script.PopNumber(), 0);
+    EXPECT_TRUE(script.PopString().IsEmpty());
+    EXPECT_EQ(script.PopRect().x, 0.0f);
+    EXPECT_EQ(script.RunFunction(0, 0), LUA_ERRRUN);
+    lua_settop(L, 0);
+
+    script.SetGlobalString("greeting", TString("a\0b", 3));
+    EXPECT_EQ(Eval(script, "#greeting"), "3");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
