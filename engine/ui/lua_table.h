@@ -37,9 +37,8 @@ public:
 };
 
 // A wrapper of the value at index, for a Lua binding's table argument. It is handed to the deferred-delete
-// list of the state's root script and lives until the next safe point (TScript::FlushDeferredDeletes, run
-// by every RunFunction, DoLuaString and Resume), so the binding must neither keep it nor use it after
-// calling back into the script host. Null when the state belongs to no script.
+// list of the state's root script and lives until the next safe point (TScript::FlushDeferredDeletes, once
+// no Lua code runs), so the binding must not keep it. Null when the state belongs to no script.
 TLuaTable* TLuaTableFromArg(lua_State* L, int index);
 
 }  // namespace QN50

@@ -18,7 +18,7 @@ TLuaThread::TLuaThread(lua_State* parentState, TLuaFiber* fiber, int cstack)
 
 TLuaThread::~TLuaThread() {
     *GetAliveFlag() = false;
-    FlushDeferredDeletes();
+    FlushDeferredDeletesAtSafePoint();
     delete m_object;
     delete m_fiber;
     ForgetState();

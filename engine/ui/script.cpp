@@ -14,6 +14,7 @@
 #include "engine/ui/lua_object_wrapper.h"
 #include "engine/ui/lua_thread.h"
 #include "engine/ui/script_code.h"
+#include "shim/fiber/fiber.h"
 
 namespace QN50 {
 
@@ -27,6 +28,34 @@ constexpr int kCoroutineCStack = 50000;
 int Panic(lua_State* L) {
     Log(FormatString("Lua panic: %s", DescribeLuaError(L, -1)));
     return 0;
+}
+
+// Protected calls and resumes the host has open on the thread's own stack. Frames on a fiber's stack are
+// not counted: a fiber may be abandoned with them.
+thread_local int t_openHostCalls = 0;
+
+class THostCall {
+public:
+    THostCall() : m_counted(shim::fiber::GetCurrentFiber() == nullptr) {
+        if (m_counted) ++t_openHostCalls;
+    }
+    ~THostCall() {
+        if (m_counted) --t_openHostCalls;
+    }
+    THostCall(const THostCall&) = delete;
+    THostCall& operator=(const THostCall&) = delete;
+
+private:
+    bool m_counted;
+};
+
+// No Lua code runs: not on a fiber, no host call open below, and no call active on the main state (made
+// by other engine code). Deferred wrappers may be in use by a binding that called back into the host,
+// and a replaced thread's stack by the code that replaced it, so they are deleted only here.
+bool AtSafePoint(lua_State* L) {
+    lua_Debug frame;
+    return t_openHostCalls == 0 && shim::fiber::GetCurrentFiber() == nullptr &&
+           lua_getstack(GetMainLuaState(L), 0, &frame) == 0;
 }
 
 // The root script of L's universe: the global "_SCRIPT".
@@ -163,6 +192,10 @@ void TScript::FlushDeferredDeletes() {
     if (root != this) flush(this);
 }
 
+void TScript::FlushDeferredDeletesAtSafePoint() {
+    if (m_state && AtSafePoint(GetLuaState())) FlushDeferredDeletes();
+}
+
 int TScript::CallProtected(lua_State* L, int nargs, int nresults) {
     const int base = lua_gettop(L) - nargs;
     PushAlertHandler(L);
@@ -175,6 +208,7 @@ int TScript::CallProtected(lua_State* L, int nargs, int nresults) {
     }
     int status;
     {
+        THostCall call;
         TLuaCallGuard guard(fiber);
         status = lua_pcall(L, nargs, nresults, base);
     }
@@ -184,7 +218,7 @@ int TScript::CallProtected(lua_State* L, int nargs, int nresults) {
 
 int TScript::RunFunction(int nargs, int nresults) {
     SetPackagePath(m_packagePath);
-    FlushDeferredDeletes();
+    FlushDeferredDeletesAtSafePoint();
     lua_State* L = GetLuaState();
     if (lua_gettop(L) == 0) {
         lua_pushstring(L, "no function to call");
@@ -313,7 +347,7 @@ bool TScript::InjectFunction() {
 }
 
 int TScript::Resume(int nargs) {
-    FlushDeferredDeletes();
+    FlushDeferredDeletesAtSafePoint();
     if (m_thread) return m_thread->TScript::Resume(nargs);
     // Nothing to resume: a script without a coroutine, or a coroutine that has ended.
     if (!IsThread()) return 0;
@@ -321,7 +355,11 @@ int TScript::Resume(int nargs) {
     if (fiber->IsDead()) return 0;
     lua_State* L = fiber->GetState();
     // The coroutine may delete this thread while it runs; nothing of it is used afterwards.
-    const int result = fiber->Resume(nargs);
+    int result;
+    {
+        THostCall call;
+        result = fiber->Resume(nargs);
+    }
     if (result == 0 || result == LUA_YIELD) return result;
     Log(FormatString("lua_resume ERROR: %s", DescribeLuaError(L, -1)));
     lua_pop(L, 1);

@@ -90,7 +90,9 @@ public:
     // Hands a wrapper to the deferred-delete list of the state's root script ("_SCRIPT"), or to this
     // script's own list when the state has no root script.
     void DeferDelete(TLuaObjectWrapper* object);
-    // Deletes the deferred wrappers of the current state's root script and of this script.
+    // Deletes the deferred wrappers of the current state's root script and of this script. RunFunction,
+    // DoLuaString, RunScriptFile and Resume do this by themselves when no Lua code runs (no coroutine and
+    // no protected call of the host is active), which is the next safe point after a Lua call.
     void FlushDeferredDeletes();
 
     // Stack helpers on the current state.
@@ -109,6 +111,7 @@ protected:
     // For TLuaThread: the state field is cleared so that the destructor leaves the shared state open.
     void ForgetState() { m_state = nullptr; }
     void DeleteThread();
+    void FlushDeferredDeletesAtSafePoint();
 
 private:
     void OpenLibraries();

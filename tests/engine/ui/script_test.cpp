@@ -11,6 +11,7 @@
 #include "engine/base/settings.h"
 #include "engine/ui/lua_fiber.h"
 #include "engine/ui/lua_object_wrapper.h"
+#include "engine/ui/lua_table.h"
 #include "engine/ui/lua_thread.h"
 #include "engine/ui/script_code.h"
 #include "engine/ui/task_manager.h"
@@ -40,6 +41,18 @@ int Reenter(lua_State* L) {
 int RunCall(lua_State* L) {
     auto* block = static_cast<TScriptBlock*>(GetClosureObject(L));
     if (block->script->RunFunction(lua_gettop(L) - 1, 1) != 0) return 0;
+    return 1;
+}
+
+// Engine code that takes a table argument and calls back into the host before it reads the table:
+// FirstAfterCallback(t) returns t[1]; the wrapper's address goes to the global "wrapper".
+int FirstAfterCallback(lua_State* L) {
+    auto* block = static_cast<TScriptBlock*>(GetClosureObject(L));
+    TLuaTable* table = TLuaTableFromArg(L, 1);
+    block->script->DoLuaString("callbacks = (callbacks or 0) + 1");
+    lua_pushlightuserdata(L, table);
+    lua_setglobal(L, "wrapper");
+    lua_pushnumber(L, table->GetNumberAt(1));
     return 1;
 }
 
@@ -535,4 +548,35 @@ TEST_F(Scripts, StackHelpers) {
     script.SetGlobalString("greeting", TString("a\0b", 3));
     EXPECT_EQ(Eval(script, "#greeting"), "3");
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A binding's table argument survives the binding's calls back into the host, from the main stack and
+// from a coroutine, and goes at the next call of the host made when no Lua code runs.
+TEST_F(Scripts, TableArgumentsSurviveCallsBackIntoTheHost) {
+    TTaskManager manager;
+    auto* script = new TScript;
+    manager.AddTask(script);
+    Register(*script, "FirstAfterCallback", FirstAfterCallback);
+    auto wrapperEntry = [&] {
+        lua_State* L = GetMainLuaState(script->GetLuaState());
+        lua_getglobal(L, "wrapper");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        const bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        return present;
+    };
+    // From a protected call of other engine code, from one of the host and from the coroutine.
+    EXPECT_EQ(Eval(*script, "FirstAfterCallback({6})"), "6");
+    EXPECT_TRUE(wrapperEntry());
+    ASSERT_EQ(script->DoLuaString("zeroth = FirstAfterCallback({7})"), 0);
+    EXPECT_EQ(Eval(*script, "zeroth"), "7");
+    EXPECT_TRUE(wrapperEntry());
+    ASSERT_EQ(script->DoLuaString("return function() first = FirstAfterCallback({8}) coroutine.yield() end"),
+              0);
+    EXPECT_EQ(Eval(*script, "first"), "8");
+    EXPECT_TRUE(wrapperEntry());  // the coroutine waits: Lua code is still under way
+    manager.Update(false);
+    EXPECT_FALSE(wrapperEntry());
+    EXPECT_EQ(Eval(*script, "callbacks"), "3");
+    EXPECT_TRUE(LogText().empty()) << LogText();
 }
