@@ -18,7 +18,6 @@ TLuaThread::TLuaThread(lua_State* parentState, TLuaFiber* fiber, int cstack)
 
 TLuaThread::~TLuaThread() {
     *GetAliveFlag() = false;
-    FlushDeferredDeletesAtSafePoint();
     delete m_object;
     delete m_fiber;
     ForgetState();

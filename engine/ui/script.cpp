@@ -52,10 +52,10 @@ private:
 // No Lua code runs: not on a fiber, no host call open below, and no call active on the main state (made
 // by other engine code). Deferred wrappers may be in use by a binding that called back into the host,
 // and a replaced thread's stack by the code that replaced it, so they are deleted only here.
-bool AtSafePoint(lua_State* L) {
+bool AtSafePoint(lua_State* main) {
     lua_Debug frame;
     return t_openHostCalls == 0 && shim::fiber::GetCurrentFiber() == nullptr &&
-           lua_getstack(GetMainLuaState(L), 0, &frame) == 0;
+           lua_getstack(main, 0, &frame) == 0;
 }
 
 // The root script of L's universe: the global "_SCRIPT".
@@ -97,6 +97,8 @@ TScript::TScript(lua_State* state)
         lua_setfield(m_state, LUA_GLOBALSINDEX, "_SCRIPT");
         if (noJit) DisableLuaJit(m_state);
     }
+    m_main = GetMainLuaState(m_state);
+    m_root = RootScript(m_state);
     OpenLibraries();
     SetPackagePath(m_packagePath);
 }
@@ -104,11 +106,15 @@ TScript::TScript(lua_State* state)
 TScript::~TScript() {
     *m_alive = false;
     DeleteThread();
-    FlushDeferredDeletes();
-    if (m_state) {
-        lua_gc(m_state, LUA_GCCOLLECT, 0);
-        lua_close(m_state);
+    if (!m_state) {
+        // A coroutine's script, its state already forgotten: the root's lists wait for a safe point.
+        FlushDeferredDeletesAtSafePoint();
+        FlushOwnDeletes();
+        return;
     }
+    FlushDeferredDeletes();
+    lua_gc(m_state, LUA_GCCOLLECT, 0);
+    lua_close(m_state);
 }
 
 void TScript::OpenLibraries() {
@@ -168,32 +174,27 @@ bool DeferDelete(lua_State* L, TLuaObjectWrapper* object) {
 }
 
 void TScript::DeferDelete(TLuaObjectWrapper* object) {
-    if (!object) return;
-    TScript* root = RootScript(m_state);
-    if (root && root != this) {
-        root->DeferDelete(object);
-        return;
-    }
-    m_deferred.push_back(object);
+    if (object) (m_root ? m_root : this)->m_deferred.push_back(object);
+}
+
+void TScript::FlushOwnDeletes() {
+    if (m_deferred.empty() && m_retired.empty()) return;
+    // Taken out of the lists first: a destructor may defer or flush again.
+    std::vector<TLuaObjectWrapper*> deferred;
+    deferred.swap(m_deferred);
+    std::vector<TLuaThread*> retired;
+    retired.swap(m_retired);
+    for (TLuaObjectWrapper* object : deferred) delete object;
+    for (TLuaThread* thread : retired) delete thread;
 }
 
 void TScript::FlushDeferredDeletes() {
-    // Taken out of the lists first: a destructor may defer or flush again.
-    auto flush = [](TScript* script) {
-        std::vector<TLuaObjectWrapper*> deferred;
-        deferred.swap(script->m_deferred);
-        std::vector<TLuaThread*> retired;
-        retired.swap(script->m_retired);
-        for (TLuaObjectWrapper* object : deferred) delete object;
-        for (TLuaThread* thread : retired) delete thread;
-    };
-    TScript* root = m_state ? RootScript(GetLuaState()) : nullptr;
-    if (root) flush(root);
-    if (root != this) flush(this);
+    if (m_root) m_root->FlushOwnDeletes();
+    if (m_root != this) FlushOwnDeletes();
 }
 
 void TScript::FlushDeferredDeletesAtSafePoint() {
-    if (m_state && AtSafePoint(GetLuaState())) FlushDeferredDeletes();
+    if (m_main && AtSafePoint(m_main)) FlushDeferredDeletes();
 }
 
 int TScript::CallProtected(lua_State* L, int nargs, int nresults) {

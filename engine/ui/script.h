@@ -87,12 +87,12 @@ public:
     // a plain Lua coroutine for a negative cstack. The caller owns it.
     TLuaThread* NewThread(int cstack);
 
-    // Hands a wrapper to the deferred-delete list of the state's root script ("_SCRIPT"), or to this
-    // script's own list when the state has no root script.
+    // Hands a wrapper to the deferred-delete list of the state's root script ("_SCRIPT" when the script was
+    // made), or to this script's own list when the state has no root script.
     void DeferDelete(TLuaObjectWrapper* object);
-    // Deletes the deferred wrappers of the current state's root script and of this script. RunFunction,
-    // DoLuaString, RunScriptFile and Resume do this by themselves when no Lua code runs (no coroutine and
-    // no protected call of the host is active), which is the next safe point after a Lua call.
+    // Deletes the deferred wrappers (and replaced threads) of the state's root script and of this script.
+    // RunFunction, DoLuaString, RunScriptFile and Resume do this by themselves when no Lua code runs (no
+    // coroutine and no protected call of the host is active), which is the next safe point after a Lua call.
     void FlushDeferredDeletes();
 
     // Stack helpers on the current state.
@@ -115,11 +115,14 @@ protected:
 
 private:
     void OpenLibraries();
+    void FlushOwnDeletes();
     void RetireThread();
     int CallProtected(lua_State* L, int nargs, int nresults);
     void StartCoroutine(lua_State* L);
 
     lua_State* m_state = nullptr;
+    lua_State* m_main = nullptr;  // the universe's main state
+    TScript* m_root = nullptr;    // the script that made the state ("_SCRIPT"), if any
     TLuaThread* m_thread = nullptr;
     int m_ownerThread = 0;
     std::vector<TLuaObjectWrapper*> m_deferred;
