@@ -1,0 +1,2 @@
+A := 1;
+INCLUDE 'cycle_b.pas'

@@ -1,0 +1,2 @@
+B := 1;
+USES 'CYCLE_A.PAS'

@@ -1,0 +1,2 @@
+BEFORE := 1;
+INCLUDE 'self.pas'

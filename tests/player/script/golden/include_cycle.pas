@@ -1,0 +1,2 @@
+INCLUDE 'cycle_a.pas';
+X := 1

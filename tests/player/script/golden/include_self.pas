@@ -1,0 +1,2 @@
+INCLUDE 'self.pas';
+X := 1

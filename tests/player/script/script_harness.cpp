@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+#include "tests/player/script/script_harness.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zp::test {
+
+namespace {
+
+bool Twice(TPasCalc&, TVarList& args, TVar& result) {
+    if (args.Count() != 1) return false;
+    TValue v = args.At(0).Value;
+    if (!ApplyBinary(tkStar, v, TValue::Integer(2))) return false;
+    result.Value = v;
+    return true;
+}
+
+bool Bump(TPasCalc&, TVarList& args, TVar&) {
+    if (args.Count() != 1) return false;
+    return ApplyBinary(tkPlus, args.At(0).Value, TValue::Integer(1));
+}
+
+bool Refuse(TPasCalc& calc, TVarList&, TVar&) {
+    calc.SetCallMessage("refused on purpose");
+    return false;
+}
+
+bool Nothing(TPasCalc&, TVarList&, TVar&) {
+    return true;
+}
+
+// The standard library throws here (an index past the end); the interpreter must turn it into a failed call.
+bool Raise(TPasCalc&, TVarList&, TVar& result) {
+    result.Value = TValue::String(std::string("abc").substr(5));
+    return true;
+}
+
+bool Show(TPasCalc& calc, TVarList& args, TVar&) {
+    if (args.Count() < 1) return true;
+    TScriptContext& context = calc.Context();
+    auto* element = dynamic_cast<TFakeElement*>(context.ElementOf(args.At(0).Value));
+    if (!element || !context.Pool()) return true;
+    auto it = element->scripts.find("Show");
+    if (it != element->scripts.end()) context.Pool()->RunScript(element, "Show", it->second);
+    return true;
+}
+
+bool Exec(TPasCalc& calc, TVarList& args, TVar& result) {
+    if (args.Count() != 1) return false;
+    TScriptContext& context = calc.Context();
+    const bool quiet = context.Quiet();
+    context.SetQuiet(true);
+    calc.Execute(args.At(0).Value.AsText());
+    context.SetQuiet(quiet);
+    result.Value = TValue::Byte(0);
+    return true;
+}
+
+}  // namespace
+
+std::string Escape(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 32 && c < 127 && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string DumpValue(TScriptContext& context, const TValue& value) {
+    std::string text = value.AsText();
+    if (value.IsElementRef() && value.RawInt() != 0) {
+        TScriptElement* e = context.ElementOf(value);
+        text = e ? "@" + e->Id() : "@dead";
+    }
+    return std::string(KindName(value.Kind())) + ":" + Escape(text);
+}
+
+void RegisterTestFunctions(TPasCalc& calc) {
+    calc.RegisterFunction("Twice", Twice);
+    calc.RegisterFunction("Bump", Bump);
+    calc.RegisterFunction("Refuse", Refuse);
+    calc.RegisterFunction("Nothing", Nothing);
+    calc.RegisterFunction("Raise", Raise);
+    calc.RegisterFunction("Show", Show);
+    calc.RegisterFunction("Exec", Exec);
+}
+
+TScriptRunner::TScriptRunner() {
+    BuildStandardTree(host);
+    context().CreateCalcPool({RegisterTestFunctions});
+    std::string pattern = (std::filesystem::temp_directory_path() / "zpscript.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary folder";
+    folder_ = pattern;
+    context().SetErrorFile(folder_ + "/zephrine.err", true);
+}
+
+TScriptRunner::~TScriptRunner() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+}
+
+void TScriptRunner::SetScript(const std::string& elementId, const std::string& event,
+                              const std::string& source) {
+    TPasCalc preparer(context());
+    host.Find(elementId)->scripts[event] = preparer.Prepare(source);
+}
+
+TPasCalc& TScriptRunner::Exec(const std::string& source) {
+    TPasCalc& calc = pool().Current();
+    calc.Vars().Clear();
+    calc.Execute(source);
+    return calc;
+}
+
+TPasCalc& TScriptRunner::RunEvent(const std::string& elementId, const std::string& event,
+                                  const std::string& source) {
+    const std::string compiled = pool().Current().Prepare(source);
+    pool().RunScript(host.Find(elementId), event, compiled);
+    return pool().At(pool().Depth());
+}
+
+std::string TScriptRunner::ErrorFileText() const {
+    std::ifstream in(folder_ + "/zephrine.err", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string TScriptRunner::Report(TPasCalc& calc) {
+    std::string out = "error " + std::to_string(calc.ErrorCode());
+    if (calc.ErrorCode() != 0) {
+        out += " " + Escape(calc.ErrorMessage()) + "\ncontext [" + Escape(calc.ErrorContext()) + "]";
+    }
+    out += "\nvars\n";
+    for (const TVar& v : calc.Vars().Items())
+        out += "  " + Escape(v.Name) + " = " + DumpValue(context(), v.Value) + "\n";
+    if (!host.trace.empty()) {
+        out += "trace\n";
+        for (const std::string& t : host.trace) out += "  " + Escape(t) + "\n";
+    }
+    const std::string log = ErrorFileText();
+    if (!log.empty()) {
+        out += "log\n";
+        size_t b = 0;
+        while (b < log.size()) {
+            size_t e = log.find("\r\n", b);
+            if (e == std::string::npos) {
+                out += "  " + Escape(log.substr(b)) + " (no CR LF)\n";
+                break;
+            }
+            out += "  " + Escape(log.substr(b, e - b)) + "\n";
+            b = e + 2;
+        }
+    }
+    return out;
+}
+
+}  // namespace zp::test
