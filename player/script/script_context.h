@@ -22,7 +22,7 @@ class TPasCalc;
 // predictable depths; the stack budget is the backstop for every mix of them. The interpreter needs the
 // budget plus some room on the stack of the thread that runs it: the 8 MiB of a main thread suffice.
 constexpr int kMaxCallDepth = 256;    // nested script PROCEDURE/FUNCTION calls, across all interpreters
-constexpr int kMaxNesting = 4096;     // nested statement lists and sub-expressions, across all interpreters
+constexpr int kMaxNesting = 2048;     // nested statement lists and sub-expressions, across all interpreters
 constexpr int kMaxIncludeDepth = 16;  // nested USES/INCLUDE files
 #if defined(QN_ASAN) || defined(__SANITIZE_ADDRESS__)
 constexpr size_t kStackBudget = 6u << 20;  // sanitizer frames are several times larger

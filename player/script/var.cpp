@@ -418,7 +418,7 @@ bool ParseNumber(std::string_view text, double& out) {
     const char* b = s.data();
     const char* e = s.data() + s.size();
     if (b < e && *b == '+') ++b;
-    if (b == e || *b == '+') return false;
+    if (b == e || *b == '+' || (b != s.data() && *b == '-')) return false;
     auto [ptr, ec] = std::from_chars(b, e, out);
     return ec == std::errc() && ptr == e;
 }

@@ -162,9 +162,9 @@ TEST(Expression, QuotedTextIdsResolveBeforeBinaryOperators) {
 
 TEST(Expression, NestingIsBounded) {
     TScriptRunner runner;
-    std::string deep(5000, '(');
+    std::string deep(2100, '(');
     deep += "1";
-    deep += std::string(5000, ')');
+    deep += std::string(2100, ')');
     EXPECT_EQ(Eval(runner, "", deep), "error 1 Error in expression");
     std::string fine(200, '(');
     fine += "1" + std::string(200, ')');

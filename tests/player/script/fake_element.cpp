@@ -126,6 +126,10 @@ TFakeElement* TFakeHost::Add(std::string id, std::string className, TFakeElement
     return elements_.back().get();
 }
 
+void TFakeHost::Destroy(TFakeElement* element) {
+    std::erase_if(elements_, [&](const auto& e) { return e.get() == element; });
+}
+
 TFakeElement* TFakeHost::Find(const std::string& id) const {
     for (const auto& e : elements_)
         if (e->Id() == id) return e.get();

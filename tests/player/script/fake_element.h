@@ -54,6 +54,8 @@ public:
 
     TScriptContext& Context() { return context_; }
     TFakeElement* Add(std::string id, std::string className, TFakeElement* parent);
+    // Destroys an element that has no children and no parent (its handle dies with it).
+    void Destroy(TFakeElement* element);
     TFakeElement* Find(const std::string& id) const;
     TFakeElement* Root() const { return root_; }
 
