@@ -5,12 +5,12 @@ namespace zp {
 
 const TFunc* TFuncList::Find(std::string_view name) const {
     if (funcs_.empty()) return nullptr;
-    auto it = index_.find(std::string(name));
+    auto it = index_.find(name);
     return it == index_.end() ? nullptr : &funcs_[it->second];
 }
 
 bool TFuncList::Register(std::string_view upperName, TPasCalcFunction callback) {
-    auto it = index_.find(std::string(upperName));
+    auto it = index_.find(upperName);
     if (it != index_.end()) {
         if (callback) {
             funcs_[it->second].Callback = callback;

@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zp {
@@ -36,7 +35,7 @@ public:
 
 private:
     std::vector<TFunc> funcs_;
-    std::unordered_map<std::string, int> index_;
+    TNameMap<int> index_;
 };
 
 }  // namespace zp

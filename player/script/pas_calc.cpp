@@ -98,7 +98,7 @@ std::string TPasCalc::PrepareProgramIn(const std::string& compiled, std::vector<
     const int len = static_cast<int>(compiled.size());
     int pos = 1;
     TStatement st;
-    while (errorCode_ == 0 && Cut(compiled, pos, len, kStatementStop, st) && errorCode_ == 0) {
+    while (errorCode_ == 0 && SplitStatement(compiled, pos, len, kStatementStop, st) && errorCode_ == 0) {
         pos = st.next;
         const std::string stmt = compiled.substr(st.cutStart - 1, st.end - st.cutStart);
         const int restPos = st.afterFirst - st.cutStart + 1;
@@ -191,7 +191,7 @@ bool TPasCalc::PrepareInclude(const std::string& stmt, int keywordKind, int rest
 // ---------------------------------------------------------------------------------------------------------
 // Statement lists
 
-bool TPasCalc::Cut(const std::string& text, int pos, int bound, TKindSet stops, TStatement& st) {
+bool TPasCalc::SplitStatement(const std::string& text, int pos, int bound, TKindSet stops, TStatement& st) {
     st = TStatement{};
     int p = pos;
     TToken t;
@@ -260,7 +260,7 @@ bool TPasCalc::Cut(const std::string& text, int pos, int bound, TKindSet stops, 
 
 std::string TPasCalc::NextStatement(const std::string& text, int& pos, TKindSet stops) {
     TStatement st;
-    if (!Cut(text, pos, static_cast<int>(text.size()), stops, st)) {
+    if (!SplitStatement(text, pos, static_cast<int>(text.size()), stops, st)) {
         pos = st.next;
         return {};
     }
@@ -268,10 +268,7 @@ std::string TPasCalc::NextStatement(const std::string& text, int& pos, TKindSet 
     return text.substr(st.start - 1, st.end - st.start);
 }
 
-namespace {
-
-// The label of a statement: an identifier or number followed by ':'. Empty when there is none.
-std::string_view LabelOf(const std::string& text, int start, int end, int& afterColon) {
+std::string_view TPasCalc::SplitLabel(const std::string& text, int start, int end, int& afterColon) {
     int p = start;
     TToken first = NextToken(text, p);
     if (first.kind != tkIdent && !(first.kind == tkLiteral && !first.text.empty() && IsDigit(first.text[0])))
@@ -283,14 +280,12 @@ std::string_view LabelOf(const std::string& text, int start, int end, int& after
     return first.text;
 }
 
-}  // namespace
-
 int TPasCalc::FindLabel(const std::string& text, int from, int to, const std::string& label) {
     int p = from;
     TStatement st;
-    while (p <= to && Cut(text, p, to, kStatementStop, st) && errorCode_ == 0) {
+    while (p <= to && SplitStatement(text, p, to, kStatementStop, st) && errorCode_ == 0) {
         int after;
-        if (LabelOf(text, st.cutStart, st.end, after) == label) return st.cutStart;
+        if (SplitLabel(text, st.cutStart, st.end, after) == label) return st.cutStart;
         p = st.next;
     }
     return 0;
@@ -306,11 +301,11 @@ void TPasCalc::RunRange(const std::string& text, int from, int to) {
     int lastStart = from, lastEnd = from;
     TStatement st;
     while (errorCode_ == 0 && pos <= to) {
-        if (!Cut(text, pos, to, kStatementStop, st) || errorCode_ != 0) break;
+        if (!SplitStatement(text, pos, to, kStatementStop, st) || errorCode_ != 0) break;
         pos = st.next;
         // A labelled statement runs as the statement after its label.
         int after;
-        if (!LabelOf(text, st.start, st.end, after).empty()) {
+        if (!SplitLabel(text, st.start, st.end, after).empty()) {
             st.start = after;
             st.firstKind = tkNone;
             if (after < st.end) {

@@ -150,10 +150,14 @@ private:
     [[gnu::noinline]] bool EndProcedure(const TProcedure& proc, const std::vector<std::string>& args,
                                         TVarList& saved, TVar& result);
 
-    // Statement cutting. Cut reads from `pos`, skipping leading ';' tokens, up to a stop token at nesting 0
-    // or past `bound`; it records errors 10, 11, 16, 17 for unbalanced statements.
-    bool Cut(const std::string& text, int pos, int bound, TKindSet stops, TStatement& st);
+    // Statement cutting. SplitStatement reads from `pos`, skipping leading ';' tokens, up to a stop token at
+    // nesting 0 or past `bound`; it records errors 10, 11, 16, 17 for unbalanced statements. False for an
+    // empty statement.
+    bool SplitStatement(const std::string& text, int pos, int bound, TKindSet stops, TStatement& st);
     std::string NextStatement(const std::string& text, int& pos, TKindSet stops);
+    // The label of the statement at start..end (an identifier or number followed by ':'); empty when it has
+    // none, else `afterColon` is where the statement proper begins.
+    static std::string_view SplitLabel(const std::string& text, int start, int end, int& afterColon);
     int FindLabel(const std::string& text, int from, int to, const std::string& label);
     void ExecStatement(const std::string& text, const TStatement& st);
 
@@ -173,6 +177,9 @@ private:
     void ExecFor(const std::string& text, const TStatement& st);
     void ExecWhile(const std::string& stmt);
     void ExecRepeat(const std::string& stmt);
+    void ExecBreak(const std::string& stmt) { ExecFlowKeyword(stmt, tkBreak); }
+    void ExecContinue(const std::string& stmt) { ExecFlowKeyword(stmt, tkContinue); }
+    void ExecExit(const std::string& stmt) { ExecFlowKeyword(stmt, tkExit); }
     void ExecFlowKeyword(const std::string& stmt, int kind);
     void ExecGoto(const std::string& stmt);
     void ExecCase(const std::string& stmt);

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "player/script/token.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zp {
@@ -30,7 +31,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<const TProcedure>> procs_;
-    std::unordered_map<std::string, int> index_;
+    TNameMap<int> index_;
 };
 
 }  // namespace zp

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace zp {
 
@@ -123,6 +125,14 @@ void AppendToken(std::string& out, int kind, std::string_view text);
 // Upper-cases ASCII a-z only (names compare byte for byte, so code-page 1251 letters keep their case).
 std::string UpperCaseName(std::string_view name);
 bool HasLowerAscii(std::string_view name);
+
+// A map keyed by names that is searched with string views, so lookups allocate nothing.
+struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+template <class T>
+using TNameMap = std::unordered_map<std::string, T, TNameHash, std::equal_to<>>;
 
 // Removes leading and trailing bytes up to the space code.
 std::string_view TrimBytes(std::string_view text);

@@ -40,7 +40,7 @@ void TVarList::Clear() {
 }
 
 int TVarList::IndexOf(std::string_view name) const {
-    auto it = index_.find(std::string(name));
+    auto it = index_.find(name);
     return it == index_.end() ? -1 : it->second;
 }
 
@@ -52,10 +52,10 @@ bool TVarList::Find(std::string_view name, TVar& out) const {
 }
 
 bool TVarList::IsArrayName(std::string_view name) const {
-    return !arrays_.empty() && arrays_.count(std::string(name)) != 0;
+    return !arrays_.empty() && arrays_.find(name) != arrays_.end();
 }
 
-bool TVarList::GetVar(const std::string& name, TVar& out) {
+bool TVarList::GetVar(std::string_view name, TVar& out) {
     int i = IndexOf(name);
     if (i >= 0) {
         out = vars_[i];
@@ -64,7 +64,7 @@ bool TVarList::GetVar(const std::string& name, TVar& out) {
     out.Name = name;
     out.Value.Clear();
     if (!context_) return false;
-    return context_->GetDottedVar(context_->CurrentElement(), name, out.Value, *this);
+    return context_->GetDottedVar(context_->CurrentElement(), std::string(name), out.Value, *this);
 }
 
 bool TVarList::SetVar(TVar& record) {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "player/script/token.h"
 #include "player/script/var.h"
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zp {
@@ -41,7 +41,7 @@ public:
     bool IsArrayName(std::string_view name) const;
 
     // This list, then the dotted walk from the context's current element. The out record is named `name`.
-    bool GetVar(const std::string& name, TVar& out);
+    bool GetVar(std::string_view name, TVar& out);
     // An existing variable takes the whole record; else the dotted walk may store it in an element; else the
     // record is added. An element may rewrite a quoted text id in `record`.
     bool SetVar(TVar& record);
@@ -66,8 +66,8 @@ private:
     void Reindex();
 
     std::vector<TVar> vars_;
-    std::unordered_map<std::string, int> index_;
-    std::unordered_map<std::string, int> arrays_;  // base name before "[" -> number of such variables
+    TNameMap<int> index_;
+    TNameMap<int> arrays_;  // base name before "[" -> number of such variables
     TScriptContext* context_ = nullptr;
 };
 

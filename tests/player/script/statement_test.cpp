@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The first error of scripts run through Execute: code, message and context, byte for byte.
 #include "player/script/pas_calc.h"
+#include "player/script/script_context.h"
 #include "tests/player/script/script_harness.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,48 @@ TEST(StatementErrors, OnlyTheFirstErrorIsKeptAndTheRunEnds) {
     EXPECT_TRUE(calc.Execute("W := 2"));
     EXPECT_EQ(calc.ErrorCode(), 0);
     EXPECT_EQ(calc.ErrorMessage(), "");
+}
+
+}  // namespace
+}  // namespace zp::test
+
+namespace zp::test {
+namespace {
+
+TEST(Program, PrepareTakesSourceOrTokenText) {
+    TScriptRunner runner;
+    TPasCalc& calc = runner.pool().At(0);
+    const std::string source = "PROCEDURE P(A); BEGIN A := 1 END; X := 1; L: Y := 2";
+    const std::string main = calc.Prepare(source);
+    // The main text holds the statements outside procedures, each closed by ';'.
+    EXPECT_EQ(TPasCalc::TokensToText(main, true), "X := 1 ; L : Y := 2 ;  ");
+    EXPECT_EQ(calc.Procedures().Count(), 1);
+    // Token text is prepared as it is; the same source again comes from the cache.
+    EXPECT_EQ(calc.Prepare(TPasCalc::Compile(source)), main);
+    EXPECT_EQ(calc.Prepare(source), main);
+    // A failed preparation leaves its error readable until the next run.
+    calc.Prepare("PROCEDURE (A); BEGIN END");
+    EXPECT_EQ(calc.ErrorCode(), 4);
+    EXPECT_TRUE(calc.RunCompiled(main));
+    EXPECT_EQ(calc.ErrorCode(), 0);
+    EXPECT_EQ(calc.Procedures().Count(), 0);
+}
+
+TEST(Program, RegisteringFunctions) {
+    TScriptContext context;
+    TPasCalc calc(context);
+    auto fn = [](TPasCalc&, TVarList&, TVar& r) {
+        r.Value = TValue::Integer(1);
+        return true;
+    };
+    EXPECT_TRUE(calc.RegisterFunction("  one ", fn));
+    ASSERT_NE(calc.Functions().Find("ONE"), nullptr);
+    EXPECT_FALSE(calc.RegisterFunction("1ONE", fn));
+    EXPECT_FALSE(calc.RegisterFunction("TWO", nullptr));
+    // A null callback removes a registered name.
+    EXPECT_TRUE(calc.RegisterFunction("One", nullptr));
+    EXPECT_EQ(calc.Functions().Find("ONE"), nullptr);
+    EXPECT_EQ(calc.Functions().Count(), 0);
 }
 
 }  // namespace
