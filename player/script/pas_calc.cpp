@@ -81,7 +81,7 @@ bool TPasCalc::Execute(const std::string& source) {
     if (nested) {
         depth_ = savedDepth;
         pending_ = savedPending;
-        stop_ = savedStop;
+        stop_ = savedStop || stop_;
         gotoLabel_ = std::move(savedLabel);
         procs_ = std::move(savedProcs);
     }

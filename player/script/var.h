@@ -91,7 +91,9 @@ struct TVar {
     TValue Value;
 };
 
-inline bool IsStringVar(const TVar& v) { return v.Value.IsString(); }
+inline bool IsStringVar(const TVar& v) {
+    return v.Value.IsString();
+}
 
 // Kind names as the tests and the harness print them ("integer", "string" ...).
 std::string_view KindName(TVarKind kind);

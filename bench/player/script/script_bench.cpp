@@ -34,12 +34,14 @@ const TWorkload kWorkloads[] = {
     {"while_concat", "S := ''; N := 0; WHILE N < 2000 DO BEGIN S := S + 'ab'; N := N + 1 END",
      "s = '' n = 0 while n < 2000 do s = s .. 'ab' n = n + 1 end", 50},
     {"case_dispatch",
-     "I := 0; X := 0; FOR I := 1 TO 20000 DO CASE I - (I SHR 2) * 4 OF 0: X := X + 1; 1 .. 2: X := X + 2; ELSE X := X - 1; END",
+     "I := 0; X := 0; FOR I := 1 TO 20000 DO CASE I - (I SHR 2) * 4 OF 0: X := X + 1; 1 .. 2: X := X + 2; "
+     "ELSE X := X - 1; END",
      "x = 0 for i = 1, 20000 do local k = i % 4 if k == 0 then x = x + 1 elseif k >= 1 and k <= 2 then "
      "x = x + 2 else x = x - 1 end end",
      20},
     {"fib_recursive",
-     "FUNCTION FIB(N); BEGIN IF N < 2 THEN RESULT := N ELSE RESULT := FIB(N - 1) + FIB(N - 2) END; X := FIB(18)",
+     "FUNCTION FIB(N); BEGIN IF N < 2 THEN RESULT := N ELSE RESULT := FIB(N - 1) + FIB(N - 2) END; X := "
+     "FIB(18)",
      "function fib(n) if n < 2 then return n else return fib(n - 1) + fib(n - 2) end end x = fib(18)", 10},
 };
 
@@ -116,7 +118,8 @@ public:
         ConsoleReporter::ReportRuns(reports);
         for (const Run& r : reports)
             if (!r.error_occurred && r.iterations > 0)
-                seconds_[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+                seconds_[r.run_name.function_name] =
+                    r.real_accumulated_time / static_cast<double>(r.iterations);
     }
     void PrintRatios() const {
         std::printf("\n%-16s %14s %14s %10s\n", "workload", "tessaly (ms)", "lua5.1 (ms)", "ratio");
@@ -140,9 +143,9 @@ private:
 
 int main(int argc, char** argv) {
     for (const TWorkload& w : kWorkloads) {
-        benchmark::RegisterBenchmark((std::string(w.name) + "/tessaly").c_str(),
-                                     [&w](benchmark::State& s) { RunScript(s, w); })
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string(w.name) + "/tessaly").c_str(), [&w](benchmark::State& s) {
+            RunScript(s, w);
+        })->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string(w.name) + "/lua5.1").c_str(),
                                      [&w](benchmark::State& s) { RunLua(s, w); })
             ->Unit(benchmark::kMillisecond)

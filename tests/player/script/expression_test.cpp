@@ -44,6 +44,7 @@ TEST(Expression, ValuesAndErrors) {
         // Strings.
         {"", "'AB' + 'CD'", "string:ABCD"},
         {"", "'12' + 3", "integer:15"},
+        {"", "'12'+3", "integer:15"},
         {"", "'1.5' * 2", "float:3"},
         {"", "'AB' + 3", "error 5 Invalid operand types for \"+\""},
         {"", "'AB' - 'A'", "error 5 Invalid operand types for \"-\""},

@@ -25,13 +25,32 @@ TEST(Robustness, ForeignTokenText) {
     } cases[] = {
         {"\x7F", 0, ""},
         {"\x7F\x01X", 0, ""},
-        {"abc\x7F" "AX", 0, ""},
+        {"abc\x7F"
+         "AX",
+         0, ""},
         {"\x7F[//", 9, "Invalid operator: //"},
-        {"\x7F" "AX\x7F^:=\x7F" "B", 1, "Invalid number: "},
-        {"\x7F" "AX\x7F^:=\x7F" "B\"", 6, "Unterminated string: \""},
-        {"\x7F" "AX\x7F^:=\x7F" "B1garbage", 1, "Invalid number: 1garbage"},
-        {"\x7F" "AX\x7F^:=\x7F" "B1\x7F\xFFtail", 0, ""},
-        {"\x7F" "Ax\x7F^:=\x7F" "B1\x7FZ;\x7F" "Ay\x7F^:=\x7F" "Ax", 0, ""},
+        {"\x7F"
+         "AX\x7F^:=\x7F"
+         "B",
+         1, "Invalid number: "},
+        {"\x7F"
+         "AX\x7F^:=\x7F"
+         "B\"",
+         6, "Unterminated string: \""},
+        {"\x7F"
+         "AX\x7F^:=\x7F"
+         "B1garbage",
+         1, "Invalid number: 1garbage"},
+        {"\x7F"
+         "AX\x7F^:=\x7F"
+         "B1\x7F\xFFtail",
+         0, ""},
+        {"\x7F"
+         "Ax\x7F^:=\x7F"
+         "B1\x7FZ;\x7F"
+         "Ay\x7F^:=\x7F"
+         "Ax",
+         0, ""},
     };
     for (const auto& c : cases) {
         TScriptRunner runner;
@@ -46,7 +65,9 @@ TEST(Robustness, ForeignTokenText) {
         text += static_cast<char>(k);
         text += "X";
         runner.Exec(text);
-        runner.Exec(text + "\x7F^:=\x7F" "B1");
+        runner.Exec(text +
+                    "\x7F^:=\x7F"
+                    "B1");
         const bool ok = runner.pool().Current().RunCompiled(text + "\x7FZ;" + text);
         EXPECT_EQ(ok, runner.pool().Current().ErrorCode() == 0);
     }
@@ -88,9 +109,10 @@ TEST(Robustness, RecursionInEveryNestedPoolRun) {
     // Each nested run recurses and then starts the next run from the bottom of its recursion; the call
     // limit is shared by all of them.
     TScriptRunner runner;
-    runner.SetScript("OBJ1", "Show",
-                     "EXEC('FUNCTION F(N); BEGIN IF N > 0 THEN RESULT := F(N - 1) ELSE RESULT := SHOW(SELF) END; "
-                     "X := F(100)')");
+    runner.SetScript(
+        "OBJ1", "Show",
+        "EXEC('FUNCTION F(N); BEGIN IF N > 0 THEN RESULT := F(N - 1) ELSE RESULT := SHOW(SELF) END; "
+        "X := F(100)')");
     TFakeElement* obj1 = runner.host.Find("OBJ1");
     EXPECT_TRUE(runner.pool().RunScript(obj1, "Show", obj1->scripts["Show"]));
     int failed = 0;
@@ -106,7 +128,9 @@ TEST(Robustness, LoopCounterAtTheEndsOfItsRange) {
     TPasCalc& calc = runner.Exec(
         "I := 0; N := 0; FOR I := 2147483646 TO 2147483647 DO N := N + 1;"
         "J := 0; M := 0; FOR J := 0 - 2147483647 DOWNTO 0 - 2147483646 - 2 DO M := M + 1");
-    EXPECT_EQ(runner.Report(calc), "error 0\nvars\n  I = integer:2147483647\n  N = integer:2\n  J = integer:-2147483648\n  M = integer:2\n");
+    EXPECT_EQ(runner.Report(calc),
+              "error 0\nvars\n  I = integer:2147483647\n  N = integer:2\n  J = integer:-2147483648\n  M = "
+              "integer:2\n");
 }
 
 TEST(Robustness, IncludeChainsEndAtTheDepthLimit) {
@@ -116,7 +140,8 @@ TEST(Robustness, IncludeChainsEndAtTheDepthLimit) {
         std::ofstream(runner.folder() + "/deep" + std::to_string(i) + ".pas")
             << "INCLUDE 'deep" << i + 1 << ".pas'; D" << i << " := 1";
         std::ofstream(runner.folder() + "/fine" + std::to_string(i) + ".pas")
-            << (i < 14 ? "INCLUDE 'fine" + std::to_string(i + 1) + ".pas'; " : std::string()) << "F" << i << " := 1";
+            << (i < 14 ? "INCLUDE 'fine" + std::to_string(i + 1) + ".pas'; " : std::string()) << "F" << i
+            << " := 1";
     }
     TPasCalc& deep = runner.Exec("INCLUDE 'deep0.pas'");
     EXPECT_EQ(deep.ErrorCode(), 25);

@@ -17,12 +17,13 @@ TEST(Value, ParseNumber) {
         bool ok;
         double value;
     } cases[] = {
-        {"12", true, 12},        {" 12 ", true, 12},      {"1.5", true, 1.5},        {"1,5", true, 1.5},
-        {"1,234.5", true, 1234.5}, {"1.234,5", true, 1234.5}, {"-3", true, -3},      {"+3", true, 3},
-        {".5", true, 0.5},       {"5.", true, 5},         {"1.2.3", false, 0},       {"1,2,3", false, 0},
-        {"", false, 0},          {"-", false, 0},         {"+-1", false, 0},         {"1-2", false, 0},
-        {"1e5", false, 0},       {"$FF", false, 0},       {"inf", false, 0},         {"nan", false, 0},
-        {"12x", false, 0},
+        {"12", true, 12},   {" 12 ", true, 12},        {"1.5", true, 1.5},
+        {"1,5", true, 1.5}, {"1,234.5", true, 1234.5}, {"1.234,5", true, 1234.5},
+        {"-3", true, -3},   {"+3", true, 3},           {".5", true, 0.5},
+        {"5.", true, 5},    {"1.2.3", false, 0},       {"1,2,3", false, 0},
+        {"", false, 0},     {"-", false, 0},           {"+-1", false, 0},
+        {"1-2", false, 0},  {"1e5", false, 0},         {"$FF", false, 0},
+        {"inf", false, 0},  {"nan", false, 0},         {"12x", false, 0},
     };
     for (const auto& c : cases) {
         double d = -1;
@@ -52,9 +53,9 @@ TEST(Value, ConversionsRefuseWhatDoesNotFit) {
     EXPECT_EQ(i, 0);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    for (TValue v : {TValue::Float(nan), TValue::Float(inf), TValue::Float(-inf), TValue::Float(3e9), TValue::Float(1e300),
-                     TValue::DateTime(-1e19), TValue::Int64(int64_t{1} << 40), TValue::LongWord(0xFFFFFFFFu),
-                     TValue::String("abc")}) {
+    for (TValue v : {TValue::Float(nan), TValue::Float(inf), TValue::Float(-inf), TValue::Float(3e9),
+                     TValue::Float(1e300), TValue::DateTime(-1e19), TValue::Int64(int64_t{1} << 40),
+                     TValue::LongWord(0xFFFFFFFFu), TValue::String("abc")}) {
         EXPECT_FALSE(v.ToInteger(i)) << v.AsText();
         EXPECT_FALSE(v.ToTruncated(i)) << v.AsText();
     }
@@ -102,7 +103,8 @@ TEST(Value, CompareVars) {
 }
 
 TEST(VarName, Validity) {
-    for (const char* name : {"X", "OBJ.X", "@1234.X", ".X", "..X", "A[1,2]", "A[-1]", "_A", "\xC0\xE0", "A[]"})
+    for (const char* name :
+         {"X", "OBJ.X", "@1234.X", ".X", "..X", "A[1,2]", "A[-1]", "_A", "\xC0\xE0", "A[]"})
         EXPECT_TRUE(IsValidVarName(name)) << name;
     for (const char* name : {"", "1A", "A[1][2]", "A B", "A[1", "A[x]", "A]", "#X", "A-B", "[1]"})
         EXPECT_FALSE(IsValidVarName(name)) << name;
