@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "player/script/script_host.h"
 
+#include "shim/win/path_resolver.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -9,35 +11,6 @@
 namespace zp {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-// The entry of `dir` named `component`, as written or else without regard to case; empty when none.
-fs::path FindEntry(const fs::path& dir, const std::string& component) {
-    std::error_code ec;
-    fs::path exact = dir / component;
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return exact;
-    fs::directory_iterator it(dir, ec), end;
-    while (!ec && it != end) {
-        std::string entry = it->path().filename().string();
-        if (SameIgnoringAsciiCase(entry, component)) return it->path();
-        it.increment(ec);
-    }
-    return {};
-}
-
-}  // namespace
 
 std::string TScriptHost::GetText(const std::string&) {
     return {};
@@ -49,34 +22,28 @@ int TScriptHost::ReadScriptFile(const std::string& name, std::string& identity, 
 
 int ReadScriptFileIn(const std::string& folder, const std::string& name, std::string& identity,
                      std::string& content) {
-    std::string path = name;
-    for (char& c : path)
-        if (c == '\\') c = '/';
+    const std::string path = shim::ForwardSlashes(name);
     if (path.empty()) return ENOENT;
     if (path[0] == '/' || (path.size() > 1 && path[1] == ':')) return EACCES;
-
+    // Names stay inside the folder: ".." may climb only within it.
     std::vector<std::string> parts;
-    size_t b = 0;
-    while (b <= path.size()) {
+    for (size_t b = 0; b <= path.size();) {
         size_t e = path.find('/', b);
         if (e == std::string::npos) e = path.size();
         std::string part = path.substr(b, e - b);
+        b = e + 1;
         if (part == "..") {
             if (parts.empty()) return EACCES;
             parts.pop_back();
         } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
+            parts.push_back(std::move(part));
         }
-        b = e + 1;
     }
     if (parts.empty()) return EISDIR;
-
-    fs::path resolved = folder;
-    for (const std::string& part : parts) {
-        fs::path next = FindEntry(resolved, part);
-        if (next.empty()) return ENOENT;
-        resolved = next;
-    }
+    std::string wanted = folder;
+    for (const std::string& part : parts) wanted += "/" + part;
+    const fs::path resolved = shim::ResolvePathCase(wanted);
+    if (resolved.empty()) return ENOENT;
 
     std::error_code ec;
     fs::file_status st = fs::status(resolved, ec);

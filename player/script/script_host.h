@@ -37,9 +37,9 @@ public:
 constexpr size_t kMaxScriptFileSize = 16u << 20;
 
 // Reads a script file named relative to `folder`: "\" separates folders as "/" does, and a component that
-// does not exist as written is matched without regard to ASCII case. Absolute names and names that climb
-// out of the folder are refused (EACCES), as are files other than regular files (EISDIR for folders) and
-// files above kMaxScriptFileSize (EFBIG).
+// does not exist as written is matched without regard to ASCII case (as Windows names match). Absolute names
+// and names that climb out of the folder are refused (EACCES), as are files other than regular files (EISDIR
+// for folders) and files above kMaxScriptFileSize (EFBIG).
 int ReadScriptFileIn(const std::string& folder, const std::string& name, std::string& identity,
                      std::string& content);
 

@@ -6,6 +6,7 @@
 #include "player/script/calc_pool.h"
 #include "player/script/pas_calc.h"
 #include "tests/player/script/fake_element.h"
+#include "tests/player/script/test_functions.h"
 
 #include <string>
 #include <string_view>
@@ -16,11 +17,6 @@ namespace zp::test {
 std::string Escape(std::string_view bytes);
 // "integer:5", "string:abc", "longword:@OBJ1" (element references by Id).
 std::string DumpValue(TScriptContext& context, const TValue& value);
-
-// Registers the test built-ins: TWICE(X) = X * 2; BUMP(X) adds 1 to its argument; REFUSE() fails with a
-// reason; NOTHING() sets no result; SHOW(E) runs E's "Show" script on the pool; EXEC(S) runs S on the
-// calling interpreter with the quiet flag set; RAISE() throws a standard exception.
-void RegisterTestFunctions(TPasCalc& calc);
 
 class TScriptRunner {
 public:
