@@ -30,6 +30,11 @@ void SetRendererHooks(TRendererLockHook lockHook, TRendererOptionHook optionHook
     g_rendererOption.store(optionHook, std::memory_order_release);
 }
 
+TMutex* GetRendererLock() {
+    TRendererLockHook lockHook = g_rendererLock.load(std::memory_order_acquire);
+    return lockHook ? lockHook() : nullptr;
+}
+
 TClassId TAsset::GetClassId() {
     return reinterpret_cast<TClassId>(&TAsset::GetClassId);
 }
@@ -83,8 +88,7 @@ void TAsset::EnsureLoaded() {
     if (!manager || !self) return;
 
     // The loader takes the renderer lock for uploads; only holds this thread really has are given up.
-    TRendererLockHook lockHook = g_rendererLock.load(std::memory_order_acquire);
-    TMutex* rendererLock = lockHook ? lockHook() : nullptr;
+    TMutex* rendererLock = GetRendererLock();
     int32_t holds = rendererLock ? rendererLock->UnlockAll() : 0;
 
     manager->QueueLoad(self, true);

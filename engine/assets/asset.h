@@ -76,5 +76,8 @@ using TAssetPtr = std::shared_ptr<TAsset>;
 using TRendererLockHook = TMutex* (*)();
 using TRendererOptionHook = TString (*)(const TString& name);
 void SetRendererHooks(TRendererLockHook lockHook, TRendererOptionHook optionHook);
+// The renderer lock the hook gives, null without a renderer. Device textures take it around their device
+// work.
+TMutex* GetRendererLock();
 
 }  // namespace QN50

@@ -110,6 +110,10 @@ void SetOutOfVideoMemoryHook(std::function<void()> hook) {
     OutOfVideoMemoryHook() = std::move(hook);
 }
 
+void NotifyOutOfVideoMemory() {
+    if (OutOfVideoMemoryHook()) OutOfVideoMemoryHook()();
+}
+
 // ---- Life ----
 
 TRendererImpl::TRendererImpl() {
@@ -138,7 +142,7 @@ std::shared_ptr<IGfxDevice> TRendererImpl::Device() const {
 }
 
 void TRendererImpl::Report(HRESULT hr, int line) const {
-    if (hr == D3DERR_OUTOFVIDEOMEMORY && OutOfVideoMemoryHook()) OutOfVideoMemoryHook()();
+    if (hr == D3DERR_OUTOFVIDEOMEMORY) NotifyOutOfVideoMemory();
     LogDxError(static_cast<uint32_t>(hr), kSourceName, line);
 }
 
@@ -293,6 +297,15 @@ TMat4 TRendererImpl::GetProjectionMatrix() const {
 }
 
 // ---- Queries ----
+
+int64_t TRendererImpl::AddTextureMemory(int64_t delta) {
+    int64_t total = m_textureMemory.load(std::memory_order_relaxed);
+    int64_t next = 0;
+    do {
+        next = delta < 0 && -delta > total ? 0 : total + delta;
+    } while (!m_textureMemory.compare_exchange_weak(total, next, std::memory_order_relaxed));
+    return next;
+}
 
 TString TRendererImpl::GetOption(const TString& name) const {
     if (name == "gfxnull") {

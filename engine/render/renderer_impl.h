@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,8 @@ TDeviceSource MakeDeviceSource(std::shared_ptr<shim::gfx::IGfxSystem> system,
 // Called when a device call reports that video memory ran out, before the failure is logged; the platform
 // installs its notice here. An empty hook (the default) does nothing.
 void SetOutOfVideoMemoryHook(std::function<void()> hook);
+// Calls the hook (device textures report their own failures).
+void NotifyOutOfVideoMemory();
 
 // The one part of the renderer that talks to the device. Effects and the front end write a pending
 // render-state block freely; before every draw the back end sends only the states that differ from the
@@ -67,6 +70,13 @@ public:
 
     // False while BeginDraw found the device lost.
     bool IsDeviceReady() const { return !m_lost; }
+    // The device, null while there is none (device textures create and fill their textures on it).
+    std::shared_ptr<shim::gfx::IGfxDevice> GetDevice() const { return Device(); }
+
+    // Bytes of device textures alive (width x height x 4 of each, whatever its format). A negative delta
+    // larger than the total leaves 0. Returns the new total. Any thread.
+    int64_t AddTextureMemory(int64_t delta);
+    int64_t GetTextureMemory() const { return m_textureMemory.load(std::memory_order_relaxed); }
 
     // Pending states; nothing reaches the device before the next draw.
     void SetShadeMode(int32_t mode);
@@ -172,6 +182,7 @@ private:
     TDeviceSource m_source;
     std::weak_ptr<T2dEffect> m_2dEffect;
     bool m_lost = false;
+    std::atomic<int64_t> m_textureMemory{0};
     TRenderState m_pending;
     TRenderState m_applied;
     TRect m_screenRect;  // the drawing area (the target's size while a render target is set)

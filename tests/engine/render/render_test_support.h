@@ -38,6 +38,15 @@ public:
 
     int32_t GetWidth() const override { return m_width; }
     int32_t GetHeight() const override { return m_height; }
+    // The back end only binds textures; nothing here draws, locks or saves.
+    void Draw(const TDrawSpec&) override {}
+    void CopyRect(int32_t, int32_t, const TRect*, const TTexturePtr&) override {}
+    bool Lock(uint32_t**, int32_t*, int32_t) override { return false; }
+    void Unlock() override {}
+    TString GetName() const override { return TString(); }
+    void Clear() override {}
+    bool Save(const TString&, float) override { return false; }
+    bool GetSourceRect(float[4], bool*) const override { return false; }
     bool IsSystemMemory() const override { return false; }
     bool IsRenderTarget() const override { return false; }
     bool HasAlpha() const override { return true; }
