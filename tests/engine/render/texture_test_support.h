@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What the texture tests share: a temporary asset folder with pictures written by the engine's own
+// encoders, an asset manager with its loader, and a renderer lock published as the renderer does.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset_manager.h"
+#include "engine/base/mutex.h"
+#include "engine/files/file_system.h"
+#include "engine/render/codecs/image_codecs.h"
+#include "engine/render/texture.h"
+#include "tests/engine/files/file_test_support.h"
+
+namespace QN50::test {
+
+// A picture of w x h distinct pixels (0xAARRGGBB), different for each seed; alpha varies with x.
+inline std::vector<uint32_t> Picture(int32_t width, int32_t height, uint32_t seed, bool opaque = false) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t alpha = opaque ? 255 : 255 - ((x * 16 + seed) & 0x7F);
+            pixels[static_cast<size_t>(y) * width + x] = alpha << 24 | ((x * 8 + seed * 40) & 0xFF) << 16 |
+                                                         ((y * 8 + seed * 90) & 0xFF) << 8 |
+                                                         ((x + y + seed * 7) * 5 & 0xFF);
+        }
+    }
+    return pixels;
+}
+
+inline TMutex* TestRendererLock() {
+    static TMutex* lock = new TMutex();
+    return lock;
+}
+
+inline TString TestRendererOption(const TString& name) {
+    return name == "gfxnull" ? TString("0") : TString();
+}
+
+class TextureAssetTest : public qntest::TempTree {
+protected:
+    void SetUp() override {
+        TempTree::SetUp();
+        std::filesystem::create_directories(m_root / "assets");
+        // Files are written through "user:", which is the asset folder here.
+        SetFileSystemRoots(TString((m_root / "assets").c_str()), TString(), TString());
+        SetRendererHooks(TestRendererLock, TestRendererOption);
+        m_manager = std::make_unique<TAssetManager>();
+        RegisterTextureAssets();
+    }
+    void TearDown() override {
+        m_manager.reset();
+        SetRendererHooks(nullptr, nullptr);
+        TempTree::TearDown();
+    }
+
+    // Writes assets/<name> with the engine's encoder (JPEG at full quality for ".jpg", else PNG) and
+    // indexes the asset folder again.
+    void WritePicture(const std::string& name, int32_t width, int32_t height,
+                      const std::vector<uint32_t>& pixels) {
+        const TString target = TString("user:") + name.c_str();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
+        if (name.find(".jpg") != std::string::npos) {
+            ASSERT_TRUE(SaveJpegImage(target, 1.0f, width, height, width * 4, bytes));
+        } else {
+            ASSERT_TRUE(SavePngImage(target, width, height, width * 4, bytes));
+        }
+        ScanFolder("assets", TString());
+    }
+
+    // How many lines of the log contain the text.
+    size_t LogCount(const std::string& text) const {
+        const std::string log = LogText();
+        size_t count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+            ++count;
+        return count;
+    }
+
+    std::unique_ptr<TAssetManager> m_manager;
+};
+
+}  // namespace QN50::test
