@@ -15,10 +15,10 @@ namespace {
 
 using namespace shim::gfx;
 
-class TextureTest : public test::TextureAssetTest {
+class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TextureAssetTest::SetUp();
+        m_assets.Open();
         m_pair = CreateRecordingDevice(64, 64);
         m_backEnd.SetDeviceSource(MakeDeviceSource(m_pair.system, m_pair.device));
         ASSERT_TRUE(TDxTextureData::SelectFormats(*m_pair.system, 0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8));
@@ -40,6 +40,15 @@ protected:
         return out;
     }
 
+    void TearDown() override { m_assets.Close(); }
+
+    void WritePicture(const std::string& name, int32_t width, int32_t height,
+                      const std::vector<uint32_t>& pixels) {
+        m_assets.WritePicture(name, width, height, pixels);
+    }
+    size_t LogCount(const std::string& text) const { return m_assets.LogCount(text); }
+
+    test::TTextureAssetFolder m_assets;
     TRecordingPair m_pair;
     TRendererImpl m_backEnd;
 };
@@ -69,7 +78,7 @@ TEST_F(TextureTest, NamesResolveWithTheirOptionsKept) {
     EXPECT_EQ(Pixels(a), test::Picture(2, 2, 1));
     EXPECT_TRUE(a->HasAlpha()) << "an RGBA file";
     // The asset manager makes textures for the image extensions.
-    EXPECT_EQ(m_manager->LoadAsset("a.png", true), TTexture::Get("a.png"));
+    EXPECT_EQ(m_assets.Manager().LoadAsset("a.png", true), TTexture::Get("a.png"));
 }
 
 TEST_F(TextureTest, NoqueueWaitsForTheFirstAccessor) {
@@ -234,10 +243,10 @@ TEST_F(TextureTest, DeviceResetReloadsNamedTextures) {
     TTexturePtr named = TTexture::Get("r");
     TTexturePtr empty = TTexture::Create(2, 2, true, TTexture::kRenderTarget);
     ASSERT_EQ(named->GetWidth(), 2);
-    m_manager->Sweep();
+    m_assets.Manager().Sweep();
     EXPECT_FALSE(named->GetDeviceTexture());
     EXPECT_FALSE(empty->GetDeviceTexture());
-    m_manager->ReleaseAll();
+    m_assets.Manager().ReleaseAll();
     EXPECT_TRUE(empty->GetDeviceTexture());
     EXPECT_EQ(Pixels(named), test::Picture(2, 2, 9));
     EXPECT_TRUE(named->GetDeviceTexture());

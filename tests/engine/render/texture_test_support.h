@@ -1,20 +1,28 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// What the texture tests share: a temporary asset folder with pictures written by the engine's own
-// encoders, an asset manager with its loader, and a renderer lock published as the renderer does.
+// What the texture tests share: a temporary asset folder (made current) with pictures written by the
+// engine's own encoders, the log in it, an asset manager with its loader, and a renderer lock published
+// as the renderer publishes its own.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/assets/asset_manager.h"
+#include "engine/base/log.h"
 #include "engine/base/mutex.h"
 #include "engine/files/file_system.h"
 #include "engine/render/codecs/image_codecs.h"
 #include "engine/render/texture.h"
-#include "tests/engine/files/file_test_support.h"
 
 namespace QN50::test {
 
@@ -41,21 +49,30 @@ inline TString TestRendererOption(const TString& name) {
     return name == "gfxnull" ? TString("0") : TString();
 }
 
-class TextureAssetTest : public qntest::TempTree {
-protected:
-    void SetUp() override {
-        TempTree::SetUp();
+class TTextureAssetFolder {
+public:
+    void Open() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qn_textures_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        m_startFolder = std::filesystem::current_path();
+        std::filesystem::current_path(m_root);
         std::filesystem::create_directories(m_root / "assets");
+        InitLog(TString((m_root / "log").c_str()));
         // Files are written through "user:", which is the asset folder here.
         SetFileSystemRoots(TString((m_root / "assets").c_str()), TString(), TString());
         SetRendererHooks(TestRendererLock, TestRendererOption);
         m_manager = std::make_unique<TAssetManager>();
         RegisterTextureAssets();
     }
-    void TearDown() override {
+    void Close() {
         m_manager.reset();
         SetRendererHooks(nullptr, nullptr);
-        TempTree::TearDown();
+        InitLog(TString());
+        if (m_root.empty()) return;
+        std::filesystem::current_path(m_startFolder);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
     }
 
     // Writes assets/<name> with the engine's encoder (JPEG at full quality for ".jpg", else PNG) and
@@ -72,15 +89,22 @@ protected:
         ScanFolder("assets", TString());
     }
 
-    // How many lines of the log contain the text.
+    // How many times the log holds the text.
     size_t LogCount(const std::string& text) const {
-        const std::string log = LogText();
+        std::ifstream in(m_root / "log" / "logfile.txt");
+        std::stringstream log;
+        log << in.rdbuf();
+        const std::string all = log.str();
         size_t count = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
             ++count;
         return count;
     }
 
+    TAssetManager& Manager() { return *m_manager; }
+
+private:
+    std::filesystem::path m_root, m_startFolder;
     std::unique_ptr<TAssetManager> m_manager;
 };
 
