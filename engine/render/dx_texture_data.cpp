@@ -2,8 +2,8 @@
 #include "engine/render/dx_texture_data.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/assets/asset.h"
@@ -170,7 +170,8 @@ bool TDxTextureData::SetSize(int32_t width, int32_t height, bool clear) {
     m_deviceWidth = deviceWidth;
     m_deviceHeight = deviceHeight;
     if (backEnd) {
-        m_countedBytes = int64_t{deviceWidth} * deviceHeight * 4;
+        const int64_t bytes = int64_t{deviceWidth} * deviceHeight * 4;
+        m_countedBytes = bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
         backEnd->AddTextureMemory(m_countedBytes);
     }
 

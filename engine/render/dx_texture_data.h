@@ -53,7 +53,7 @@ private:
     std::shared_ptr<shim::gfx::IGfxSurface> m_readSurface;  // render targets: where the pixels are read
     bool m_readSurfaceLocked = false;
     bool m_levelLocked = false;
-    int64_t m_countedBytes = 0;  // this texture's share of the texture-memory count
+    int32_t m_countedBytes = 0;  // this texture's share of the texture-memory count
 };
 
 }  // namespace QN50

@@ -298,11 +298,12 @@ TMat4 TRendererImpl::GetProjectionMatrix() const {
 
 // ---- Queries ----
 
-int64_t TRendererImpl::AddTextureMemory(int64_t delta) {
-    int64_t total = m_textureMemory.load(std::memory_order_relaxed);
-    int64_t next = 0;
+int32_t TRendererImpl::AddTextureMemory(int32_t delta) {
+    int32_t total = m_textureMemory.load(std::memory_order_relaxed);
+    int32_t next = 0;
     do {
-        next = delta < 0 && -delta > total ? 0 : total + delta;
+        const int64_t sum = int64_t{total} + delta;
+        next = sum < 0 ? 0 : sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
     } while (!m_textureMemory.compare_exchange_weak(total, next, std::memory_order_relaxed));
     return next;
 }

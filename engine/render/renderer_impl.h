@@ -73,10 +73,10 @@ public:
     // The device, null while there is none (device textures create and fill their textures on it).
     std::shared_ptr<shim::gfx::IGfxDevice> GetDevice() const { return Device(); }
 
-    // Bytes of device textures alive (width x height x 4 of each, whatever its format). A negative delta
-    // larger than the total leaves 0. Returns the new total. Any thread.
-    int64_t AddTextureMemory(int64_t delta);
-    int64_t GetTextureMemory() const { return m_textureMemory.load(std::memory_order_relaxed); }
+    // Device texture bytes (width x height x 4 of each, whatever its format): the running total changed by
+    // `delta`, never below 0; returns it. Any thread (the device textures count from the loader thread).
+    int32_t AddTextureMemory(int32_t delta);
+    int32_t GetTextureMemory() const { return m_textureMemory.load(std::memory_order_relaxed); }
 
     // Pending states; nothing reaches the device before the next draw.
     void SetShadeMode(int32_t mode);
@@ -182,7 +182,7 @@ private:
     TDeviceSource m_source;
     std::weak_ptr<T2dEffect> m_2dEffect;
     bool m_lost = false;
-    std::atomic<int64_t> m_textureMemory{0};
+    std::atomic<int32_t> m_textureMemory{0};
     TRenderState m_pending;
     TRenderState m_applied;
     TRect m_screenRect;  // the drawing area (the target's size while a render target is set)

@@ -270,6 +270,8 @@ void TSurfaceTexture::Draw(const TDrawSpec& spec) {
 
     const int32_t width = m_data->GetWidth();
     const int32_t height = m_data->GetHeight();
+    // A texture that never loaded, or has no device texture, draws nothing (not an untextured quad).
+    if (width <= 0 || height <= 0 || !m_data->GetDeviceTexture()) return;
     TVec2 corners[4], source[2];
     BuildQuad(spec, width, height, corners, source);
     const TVec2 texRect[2] = {{source[0].x / width, source[0].y / height},
@@ -307,7 +309,7 @@ void TSurfaceTexture::CopyRect(int32_t x, int32_t y, const TRect* rect, const TT
     Need();
     HoldRendererLock();
     TTextureRenderer* renderer = GetTextureRenderer();
-    std::shared_ptr<TSurfaceTexture> target = AssetAs<TSurfaceTexture>(destination);
+    std::shared_ptr<TSurfaceTexture> target = TextureCast<TSurfaceTexture>(destination);
     if ((renderer && renderer->IsInDraw()) || !target) {
         ReleaseRendererLock();
         return;
@@ -383,9 +385,10 @@ bool TSurfaceTexture::HasAlpha() const {
     return m_data->HasFlag(TTextureData::kAlpha);
 }
 
-std::pair<int32_t, int32_t> TSurfaceTexture::GetDeviceSize() const {
+void TSurfaceTexture::GetDeviceSize(int32_t* width, int32_t* height) const {
     Need();
-    return {m_data->GetDeviceWidth(), m_data->GetDeviceHeight()};
+    if (width) *width = m_data->GetDeviceWidth();
+    if (height) *height = m_data->GetDeviceHeight();
 }
 
 void TSurfaceTexture::Clear() {
@@ -424,9 +427,10 @@ bool TSurfaceTexture::Save(const TString& fileName, float quality) {
     return saved;
 }
 
-bool TSurfaceTexture::GetSourceRect(float rect[4], bool* rotated) const {
+bool TSurfaceTexture::GetSourceRect(TTexCoordRect* rect, bool* rotated) const {
     if (!m_data->HasFlag(TTextureData::kPartial)) return false;
-    std::copy(m_data->GetTexCoordRect(), m_data->GetTexCoordRect() + 4, rect);
+    const float* coords = m_data->GetTexCoordRect();
+    if (rect) *rect = TTexCoordRect{coords[0], coords[1], coords[2], coords[3]};
     if (rotated) *rotated = false;
     return true;
 }

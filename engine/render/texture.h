@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
 
 #include "engine/assets/asset.h"
 #include "engine/base/math.h"
@@ -19,6 +18,12 @@ class TTextureData;
 class TVertexSet;
 
 using TTexturePtr = std::shared_ptr<TTexture>;
+
+// Where an image lies inside its device texture, in texture coordinates: the left and top edges, and the
+// width and height as fractions of the device texture.
+struct TTexCoordRect {
+    float left = 0.0f, top = 0.0f, width = 1.0f, height = 1.0f;
+};
 
 // What textures need of the renderer front end to draw themselves and to fill render targets. The front
 // end installs itself with SetTextureRenderer when it is made and removes itself (null) when it goes;
@@ -109,9 +114,9 @@ public:
     virtual void Clear() = 0;
     // Writes the pixels as a PNG or JPEG file (quality 0..1 for JPEG), chosen by the name.
     virtual bool Save(const TString& fileName, float quality) = 0;
-    // The part of the device texture the image covers (left, top, width, height in texture coordinates)
-    // and whether it lies turned a quarter; false when the image covers the whole device texture.
-    virtual bool GetSourceRect(float rect[4], bool* rotated) const = 0;
+    // The part of the device texture the image covers and whether it lies turned a quarter (atlas
+    // proxies); false when the image covers the whole device texture.
+    virtual bool GetSourceRect(TTexCoordRect* rect, bool* rotated) const = 0;
 
     // The device texture drawn for this texture; null while it has none (not loaded, failed, or released
     // with a lost device). A proxy answers with its page's.
@@ -162,11 +167,11 @@ public:
     bool HasAlpha() const override;
     void Clear() override;
     bool Save(const TString& fileName, float quality) override;
-    bool GetSourceRect(float rect[4], bool* rotated) const override;
+    bool GetSourceRect(TTexCoordRect* rect, bool* rotated) const override;
     std::shared_ptr<shim::gfx::IGfxBaseTexture> GetDeviceTexture() const override;
 
     // Width and height of the device texture as allocated.
-    virtual std::pair<int32_t, int32_t> GetDeviceSize() const;
+    virtual void GetDeviceSize(int32_t* width, int32_t* height) const;
     // Called after every successful load or creation; does nothing here.
     virtual void OnLoaded();
 
@@ -180,6 +185,13 @@ private:
     std::unique_ptr<TTextureData> m_data;
     TString m_emptyKey;  // the cache key of a registered empty texture
 };
+
+// The texture as the class T when it is one (its IsKindOf accepts T's identity), else null.
+template <class T>
+std::shared_ptr<T> TextureCast(const TTexturePtr& texture) {
+    if (!texture || !texture->IsKindOf(T::GetClassId())) return nullptr;
+    return std::static_pointer_cast<T>(texture);
+}
 
 // Makes the asset manager create textures for the image extensions ("jpg", "png", "jp2").
 void RegisterTextureAssets();

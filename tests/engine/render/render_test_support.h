@@ -46,7 +46,7 @@ public:
     TString GetName() const override { return TString(); }
     void Clear() override {}
     bool Save(const TString&, float) override { return false; }
-    bool GetSourceRect(float[4], bool*) const override { return false; }
+    bool GetSourceRect(TTexCoordRect*, bool*) const override { return false; }
     bool IsSystemMemory() const override { return false; }
     bool IsRenderTarget() const override { return false; }
     bool HasAlpha() const override { return true; }

@@ -170,15 +170,19 @@ TEST_F(DeviceTextureTest, PowerOfTwoDevicesPadTheImageWithItsEdge) {
         TTexturePtr texture = TTexture::Create(100, 30, true, TTexture::kPlain);
         ASSERT_TRUE(texture);
         auto* surface = static_cast<TSurfaceTexture*>(texture.get());
-        EXPECT_EQ(surface->GetDeviceSize(), std::make_pair(c.width, c.height));
+        int32_t deviceWidth = 0, deviceHeight = 0;
+        surface->GetDeviceSize(&deviceWidth, &deviceHeight);
+        EXPECT_EQ(deviceWidth, c.width);
+        EXPECT_EQ(deviceHeight, c.height);
         EXPECT_EQ(texture->GetWidth(), 100);
-        float rect[4];
+        TTexCoordRect rect;
         bool rotated = true;
-        ASSERT_TRUE(texture->GetSourceRect(rect, &rotated));
+        ASSERT_TRUE(texture->GetSourceRect(&rect, &rotated));
         EXPECT_FALSE(rotated);
-        EXPECT_FLOAT_EQ(rect[0], 0.0f);
-        EXPECT_FLOAT_EQ(rect[2], 100.0f / c.width);
-        EXPECT_FLOAT_EQ(rect[3], 30.0f / c.height);
+        EXPECT_FLOAT_EQ(rect.left, 0.0f);
+        EXPECT_FLOAT_EQ(rect.top, 0.0f);
+        EXPECT_FLOAT_EQ(rect.width, 100.0f / c.width);
+        EXPECT_FLOAT_EQ(rect.height, 30.0f / c.height);
         ASSERT_TRUE(surface->GetTextureData()->Upload(100, 30, image.data()));
         uint32_t* pixels = nullptr;
         int32_t pitch = 0;
@@ -193,7 +197,10 @@ TEST_F(DeviceTextureTest, PowerOfTwoDevicesPadTheImageWithItsEdge) {
     // System memory keeps the image's size exactly.
     TTexturePtr big = TTexture::Create(3000, 10, false, TTexture::kSystemMemory);
     ASSERT_TRUE(big);
-    EXPECT_EQ(static_cast<TSurfaceTexture*>(big.get())->GetDeviceSize(), std::make_pair(3000, 10));
+    int32_t bigWidth = 0, bigHeight = 0;
+    static_cast<TSurfaceTexture*>(big.get())->GetDeviceSize(&bigWidth, &bigHeight);
+    EXPECT_EQ(bigWidth, 3000);
+    EXPECT_EQ(bigHeight, 10);
 }
 
 TEST_F(DeviceTextureTest, LockModesAndTheirLimits) {

@@ -173,7 +173,10 @@ TEST_F(TextureTest, OversizedImagesLoadOnlyAsSystemMemory) {
         ASSERT_TRUE(slow);
         EXPECT_EQ(slow->GetWidth(), 3000) << name;
         EXPECT_TRUE(slow->IsSystemMemory());
-        EXPECT_EQ(static_cast<TSurfaceTexture*>(slow.get())->GetDeviceSize(), std::make_pair(3000, 100));
+        int32_t width = 0, height = 0;
+        static_cast<TSurfaceTexture*>(slow.get())->GetDeviceSize(&width, &height);
+        EXPECT_EQ(width, 3000);
+        EXPECT_EQ(height, 100);
     }
     SetConfig("autoslow", "1");
     TTexturePtr automatic = TTexture::Get("big?alpha");
