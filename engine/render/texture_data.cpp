@@ -19,62 +19,22 @@ namespace {
 // Larger images are kept in system memory (never drawn) or refused.
 constexpr int32_t kMaxDrawableSide = 2048;
 
-// A decoded picture and the decoder that owns its buffer.
-struct TPicture {
-    enum EDecoder { kNone, kPng, kJpeg, kJp2 };
-    EDecoder decoder = kNone;
-    uint8_t* pixels = nullptr;
-    int32_t width = 0, height = 0;
-    bool hasAlpha = false;
-
-    TPicture() = default;
-    TPicture(const TPicture&) = delete;
-    TPicture& operator=(const TPicture&) = delete;
-    ~TPicture() {
-        switch (decoder) {
-            case kPng:
-                FreePngImage(pixels);
-                break;
-            case kJpeg:
-                FreeJpegImage(pixels);
-                break;
-            case kJp2:
-                FreeJp2Image(pixels);
-                break;
-            case kNone:
-                break;
-        }
-    }
-
-    uint32_t* Words() const { return reinterpret_cast<uint32_t*>(pixels); }
-
-    // Decodes by the name's extension (".png", then ".jpg", then ".jp2" anywhere in it); with jp2 false a
-    // JPEG 2000 file is not a candidate (masks).
-    bool Decode(const TString& path, bool jp2) {
-        if (path.Find(".png") >= 0) {
-            decoder = kPng;
-            return LoadPngImage(path, &pixels, &width, &height, &hasAlpha);
-        }
-        if (path.Find(".jpg") >= 0) {
-            decoder = kJpeg;
-            return LoadJpegImage(path, &pixels, &width, &height);
-        }
-        if (jp2 && path.Find(".jp2") >= 0) {
-            decoder = kJp2;
-            return LoadJp2Image(path, &pixels, &width, &height, &hasAlpha);
-        }
-        decoder = kNone;
-        return false;
-    }
-};
+// The decoder for a file name: ".png", then ".jpg", then (when allowed; masks are PNG or JPEG) ".jp2"
+// anywhere in it.
+TDecodedImage::EDecoder DecoderFor(const TString& path, bool jp2) {
+    if (path.Find(".png") >= 0) return TDecodedImage::kPng;
+    if (path.Find(".jpg") >= 0) return TDecodedImage::kJpeg;
+    if (jp2 && path.Find(".jp2") >= 0) return TDecodedImage::kJp2;
+    return TDecodedImage::kNone;
+}
 
 // The mask's red channel becomes the image's alpha over the rows and columns both have.
-void MergeMask(TPicture& image, const TPicture& mask) {
-    const int32_t width = std::min(image.width, mask.width);
-    const int32_t height = std::min(image.height, mask.height);
+void MergeMask(TDecodedImage& image, const TDecodedImage& mask) {
+    const int32_t width = std::min(image.GetWidth(), mask.GetWidth());
+    const int32_t height = std::min(image.GetHeight(), mask.GetHeight());
     for (int32_t y = 0; y < height; ++y) {
-        uint32_t* out = image.Words() + static_cast<ptrdiff_t>(y) * image.width;
-        const uint32_t* in = mask.Words() + static_cast<ptrdiff_t>(y) * mask.width;
+        uint32_t* out = image.GetWords() + static_cast<ptrdiff_t>(y) * image.GetWidth();
+        const uint32_t* in = mask.GetWords() + static_cast<ptrdiff_t>(y) * mask.GetWidth();
         for (int32_t x = 0; x < width; ++x) out[x] = (out[x] & 0x00FFFFFFu) | (in[x] & 0x00FF0000u) << 8;
     }
 }
@@ -139,11 +99,12 @@ bool TTextureData::LoadFromFile(const TString& name, const TString& maskName) {
         if (maskPath.IsEmpty()) return false;
     }
 
-    TPicture image;
-    const bool decoded = image.Decode(imagePath, true);
-    if (image.decoder == TPicture::kNone) return false;
-    if (image.decoder != TPicture::kJpeg && HasFlag(kAlphaFromFile)) SetFlag(kAlpha, image.hasAlpha);
-    if (image.decoder == TPicture::kJpeg && !wantMask) {
+    const TDecodedImage::EDecoder decoder = DecoderFor(imagePath, true);
+    if (decoder == TDecodedImage::kNone) return false;
+    TDecodedImage image;
+    const bool decoded = image.Load(decoder, imagePath);
+    if (decoder != TDecodedImage::kJpeg && HasFlag(kAlphaFromFile)) SetFlag(kAlpha, image.HasAlpha());
+    if (decoder == TDecodedImage::kJpeg && !wantMask) {
         // A picture "name.jpg" takes its alpha from "name.mask.png" when there is one.
         const TString companion = imagePath.Substr(0, imagePath.Find(".jpg")) + ".mask.png";
         if (FileExists(companion)) {
@@ -155,9 +116,11 @@ bool TTextureData::LoadFromFile(const TString& name, const TString& maskName) {
     if (!decoded) return false;
 
     if (wantMask) {
-        TPicture maskPicture;
-        if (!maskPicture.Decode(maskPath, false) && maskPicture.decoder != TPicture::kNone) return false;
-        if (maskPicture.width != image.width || maskPicture.height != image.height) {
+        // A mask that is neither PNG nor JPEG counts as 0 x 0.
+        const TDecodedImage::EDecoder maskDecoder = DecoderFor(maskPath, false);
+        TDecodedImage maskPicture;
+        if (maskDecoder != TDecodedImage::kNone && !maskPicture.Load(maskDecoder, maskPath)) return false;
+        if (maskPicture.GetWidth() != image.GetWidth() || maskPicture.GetHeight() != image.GetHeight()) {
             Log(FormatString(
                 "ERROR: Attempting to merge two textures that don't have identical dimensions! [%s][%s]",
                 name, maskPath));
@@ -165,7 +128,8 @@ bool TTextureData::LoadFromFile(const TString& name, const TString& maskName) {
         MergeMask(image, maskPicture);
     }
 
-    if ((image.width > kMaxDrawableSide || image.height > kMaxDrawableSide) && !HasFlag(kSystemMemory)) {
+    const int32_t width = image.GetWidth(), height = image.GetHeight();
+    if ((width > kMaxDrawableSide || height > kMaxDrawableSide) && !HasFlag(kSystemMemory)) {
         if (!GetConfigBool("autoslow")) return false;
         SetFlag(kSystemMemory, true);
     }
@@ -173,7 +137,7 @@ bool TTextureData::LoadFromFile(const TString& name, const TString& maskName) {
     m_name = name;
     m_maskName = maskPath;
     // A texture that cannot be sized now has no device texture; it is read again after the next reset.
-    if (SetSize(image.width, image.height, false)) Upload(image.width, image.height, image.Words());
+    if (SetSize(width, height, false)) Upload(width, height, image.GetWords());
     return true;
 }
 

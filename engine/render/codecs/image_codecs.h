@@ -51,4 +51,34 @@ void FreeJpegImage(uint8_t* pixels);
 bool LoadJp2Image(const TString& path, uint8_t** pixels, int32_t* width, int32_t* height, bool* hasAlpha);
 void FreeJp2Image(uint8_t* pixels);
 
+// A decoded picture that frees its buffer with the free function of the decoder that made it.
+class TDecodedImage {
+public:
+    enum EDecoder { kNone, kPng, kJpeg, kJp2 };
+
+    TDecodedImage() = default;
+    TDecodedImage(const TDecodedImage&) = delete;
+    TDecodedImage& operator=(const TDecodedImage&) = delete;
+    ~TDecodedImage() { Free(); }
+
+    // Decodes with the given decoder (kNone fails), dropping what was held before. JPEG never has alpha.
+    bool Load(EDecoder decoder, const TString& path);
+
+    EDecoder GetDecoder() const { return m_decoder; }
+    // Width x height pixels of 4 bytes; null when nothing is decoded.
+    uint8_t* GetPixels() const { return m_pixels; }
+    uint32_t* GetWords() const { return reinterpret_cast<uint32_t*>(m_pixels); }
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+    bool HasAlpha() const { return m_hasAlpha; }
+
+private:
+    void Free();
+
+    EDecoder m_decoder = kNone;
+    uint8_t* m_pixels = nullptr;
+    int32_t m_width = 0, m_height = 0;
+    bool m_hasAlpha = false;
+};
+
 }  // namespace QN50

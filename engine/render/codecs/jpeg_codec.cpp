@@ -39,6 +39,14 @@ void ErrorExit(j_common_ptr info) {
     longjmp(reinterpret_cast<TErrorManager*>(info->err)->returnPoint, 1);
 }
 
+// The standard error manager with its messages sent to the log and fatal errors jumping back.
+jpeg_error_mgr* EngineErrors(TErrorManager& error) {
+    jpeg_std_error(&error.pub);
+    error.pub.error_exit = ErrorExit;
+    error.pub.output_message = LogLibraryMessage;
+    return &error.pub;
+}
+
 struct TEngineSource {
     jpeg_source_mgr pub;
     TFile* file;
@@ -158,9 +166,7 @@ bool ReadJpegFile(TJpegRead& state) {
     if (setjmp(state.error.returnPoint)) return false;
 
     jpeg_decompress_struct* info = &state.info;
-    info->err = jpeg_std_error(&state.error.pub);
-    state.error.pub.error_exit = ErrorExit;
-    state.error.pub.output_message = LogLibraryMessage;
+    info->err = EngineErrors(state.error);
     jpeg_create_decompress(info);
     state.created = true;
     info->mem->max_memory_to_use = kMaxMemoryToUse;
@@ -192,9 +198,7 @@ bool WriteJpegFile(TJpegWrite& state, float quality, int32_t width, int32_t heig
     if (setjmp(state.error.returnPoint)) return false;
 
     jpeg_compress_struct* info = &state.info;
-    info->err = jpeg_std_error(&state.error.pub);
-    state.error.pub.error_exit = ErrorExit;
-    state.error.pub.output_message = LogLibraryMessage;
+    info->err = EngineErrors(state.error);
     jpeg_create_compress(info);
     state.created = true;
     UseEngineDestination(info, state.file);

@@ -33,38 +33,29 @@ TString Fixture(const std::string& name) {
     return TString(("::" + kFixtures + "/" + name).c_str());
 }
 
-// A decoded picture, freed with the decoder's own function.
+// A decoding through the codecs' own holder, with the result kept for the checks.
 struct TDecoded {
-    enum EKind { kPng, kJpeg, kJp2 };
+    using EKind = TDecodedImage::EDecoder;
+    static constexpr EKind kPng = TDecodedImage::kPng;
+    static constexpr EKind kJpeg = TDecodedImage::kJpeg;
+    static constexpr EKind kJp2 = TDecodedImage::kJp2;
+
     EKind kind = kPng;
     bool ok = false;
+    TDecodedImage image;
     uint8_t* pixels = nullptr;
     int32_t width = 0, height = 0;
     bool hasAlpha = false;
 
-    TDecoded() = default;
-    TDecoded(const TDecoded&) = delete;
-    ~TDecoded() {
-        if (kind == kPng) FreePngImage(pixels);
-        if (kind == kJpeg) FreeJpegImage(pixels);
-        if (kind == kJp2) FreeJp2Image(pixels);
-    }
     const uint8_t* At(int x, int y) const { return pixels + (static_cast<size_t>(y) * width + x) * 4; }
 };
 
 void Decode(const TString& path, TDecoded& out) {
-    out.hasAlpha = false;
-    switch (out.kind) {
-        case TDecoded::kPng:
-            out.ok = LoadPngImage(path, &out.pixels, &out.width, &out.height, &out.hasAlpha);
-            break;
-        case TDecoded::kJpeg:
-            out.ok = LoadJpegImage(path, &out.pixels, &out.width, &out.height);
-            break;
-        case TDecoded::kJp2:
-            out.ok = LoadJp2Image(path, &out.pixels, &out.width, &out.height, &out.hasAlpha);
-            break;
-    }
+    out.ok = out.image.Load(out.kind, path);
+    out.pixels = out.image.GetPixels();
+    out.width = out.image.GetWidth();
+    out.height = out.image.GetHeight();
+    out.hasAlpha = out.image.HasAlpha();
 }
 
 // Largest difference of any byte against a raw RGBA dump (the decoders give BGRA).
@@ -200,11 +191,11 @@ TEST_F(ImageCodecs, BadFilesFailCleanly) {
 }
 
 TEST_F(ImageCodecs, PngLoadFreesABufferItIsHanded) {
-    TDecoded image;
-    image.pixels = static_cast<uint8_t*>(std::malloc(64));
-    Decode(Fixture("notpng.png"), image);
-    EXPECT_FALSE(image.ok);
-    EXPECT_EQ(image.pixels, nullptr);
+    uint8_t* pixels = static_cast<uint8_t*>(std::malloc(64));
+    int32_t width = 0, height = 0;
+    bool alpha = false;
+    EXPECT_FALSE(LoadPngImage(Fixture("notpng.png"), &pixels, &width, &height, &alpha));
+    EXPECT_EQ(pixels, nullptr);
 }
 
 TEST_F(ImageCodecs, JpegMessagesGoToTheLog) {
@@ -316,7 +307,7 @@ TEST_F(ImageCodecs, DecodersReadMemoryFiles) {
         SCOPED_TRACE(names[i]);
         RegisterMemoryFile(names[i], bytes[i].data(), bytes[i].size());
         TDecoded fromMemory, fromDisk;
-        fromMemory.kind = fromDisk.kind = static_cast<TDecoded::EKind>(i);
+        fromMemory.kind = fromDisk.kind = static_cast<TDecoded::EKind>(TDecodedImage::kPng + i);
         Decode(names[i], fromMemory);
         Decode(Fixture(disk[i]), fromDisk);
         ASSERT_TRUE(fromMemory.ok && fromDisk.ok);
