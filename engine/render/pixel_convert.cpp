@@ -77,9 +77,24 @@ bool WriteDevicePixels(TGfxFormat format, const uint32_t* source, int32_t width,
     if (width <= 0 || height <= 0) return true;
     const bool padRight = width < levelWidth;
     const int32_t rows = height < levelHeight ? height + 1 : height;
+    // The engine's own layout: rows are copied (with the alpha bits set for an opaque texture, or cleared
+    // where the format has none).
+    const bool same = format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
+    const uint32_t keep = format == D3DFMT_X8R8G8B8 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    const uint32_t set = format == D3DFMT_A8R8G8B8 && opaque ? 0xFF000000u : 0u;
     for (int32_t row = 0; row < rows; ++row) {
         const uint32_t* in = source + static_cast<ptrdiff_t>(row < height ? row : height - 1) * sourcePitch;
         uint8_t* out = destination + static_cast<ptrdiff_t>(row) * destinationPitch;
+        if (same) {
+            uint32_t* words = reinterpret_cast<uint32_t*>(out);
+            if (keep == 0xFFFFFFFFu && set == 0) {
+                std::memcpy(words, in, static_cast<size_t>(width) * 4);
+            } else {
+                for (int32_t x = 0; x < width; ++x) words[x] = (in[x] & keep) | set;
+            }
+            if (padRight) words[width] = words[width - 1];
+            continue;
+        }
         uint32_t pixel = 0;
         for (int32_t x = 0; x < width; ++x, out += layout.bytes) {
             pixel = Encode(layout, in[x], opaque);
@@ -98,6 +113,13 @@ bool ReadDevicePixels(TGfxFormat format, const uint8_t* source, int32_t sourcePi
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* in = source + static_cast<ptrdiff_t>(row) * sourcePitch;
         uint32_t* out = destination + static_cast<ptrdiff_t>(row) * destinationPitch;
+        if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
+            std::memcpy(out, in, static_cast<size_t>(width) * 4);
+            if (noAlpha) {
+                for (int32_t x = 0; x < width; ++x) out[x] |= 0xFF000000u;
+            }
+            continue;
+        }
         for (int32_t x = 0; x < width; ++x, in += layout.bytes) {
             const uint32_t pixel = Fetch(in, layout.bytes);
             const uint32_t alpha = noAlpha ? 255 : layout.alpha.Get(pixel);
