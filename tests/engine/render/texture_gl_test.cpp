@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/base/settings.h"
 #include "engine/render/draw_spec.h"
 #include "engine/render/dx_texture_data.h"
 #include "engine/render/effect.h"
@@ -52,9 +53,11 @@ public:
         m_effect->Apply(m_backEnd, nullptr);
         m_backEnd.DrawVertices(type, set);
     }
-    TRect GetClipRect() const override { return TRect(); }
+    TRect GetClipRect() const override { return m_clip; }
     TRect GetViewport() const override { return TRect(0, 0, 64, 64); }
     void FillRect(const TRect&, const TColor&, const TTexturePtr&) override {}
+
+    TRect m_clip;  // none
 
 private:
     TRendererImpl& m_backEnd;
@@ -194,6 +197,35 @@ TEST_F(TextureGlTest, FlipsAndSourceRectanglesReadBackExactly) {
                           << " not " << expected[i];
         }
     }
+}
+
+// DrawAt turns the picture about its centre; with "softwaretextureculling" a quad wholly outside the clip
+// rectangle is not drawn at all.
+TEST_F(TextureGlTest, DrawAtRotatesAndCullingSkipsQuadsOutsideTheClip) {
+    const std::vector<uint32_t> picture = test::Picture(8, 6, 4, true);
+    TTexturePtr sprite = TTexture::Create(8, 6, true, TTexture::kPlain);
+    ASSERT_TRUE(static_cast<TSurfaceTexture*>(sprite.get())->GetTextureData()->Upload(8, 6, picture.data()));
+    SetConfig("softwaretextureculling", "1");
+    m_renderer.m_clip = TRect(0, 0, 32, 32);
+
+    TargetTheTexture();
+    ASSERT_TRUE(m_renderer.Begin2d(kSize));
+    m_renderer.Get2dEffect()->SetBlendMode(kBlendCopy);
+    sprite->DrawAt(8, 8, 1.0f, 1.0f, 3.14159265f, 0);  // half a turn: both mirrors at once
+    sprite->DrawAt(48, 48, 1.0f, 1.0f, 0.0f, 0);       // outside the clip rectangle
+    sprite->DrawAt(33, 20, 1.0f, 1.0f, 0.0f, 0);       // reaching into it: drawn whole
+    m_renderer.End2d();
+
+    const std::vector<uint32_t> pixels = ReadTargetTexture();
+    ASSERT_EQ(pixels.size(), kSize * kSize);
+    for (int32_t y = 0; y < 6; ++y) {
+        for (int32_t x = 0; x < 8; ++x) {
+            ASSERT_EQ(pixels[(5 + y) * kSize + 4 + x], picture[(5 - y) * 8 + 7 - x]) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(pixels[48 * kSize + 48], 0u) << "culled";
+    EXPECT_EQ(pixels[20 * kSize + 36], picture[3 * 8 + 7])
+        << "past the clip edge, as the clip is not a scissor here";
 }
 
 // The render-target texture, drawn into and then drawn itself onto the back buffer; a system-memory
