@@ -9,6 +9,7 @@
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "engine/render/effect.h"
+#include "engine/render/renderer.h"
 
 namespace QN50 {
 
@@ -137,7 +138,7 @@ void TRendererImpl::Set2dEffect(const std::shared_ptr<T2dEffect>& effect) {
     m_2dEffect = effect;
 }
 
-std::shared_ptr<IGfxDevice> TRendererImpl::Device() const {
+std::shared_ptr<IGfxDevice> TRendererImpl::GetDevice() const {
     return m_source.device ? m_source.device() : nullptr;
 }
 
@@ -258,13 +259,13 @@ void TRendererImpl::SetDeviceTexture(IGfxDevice& device, uint32_t stage, const T
 // ---- Transforms ----
 
 void TRendererImpl::SetTransform(TGfxTransformStateType state, const TMat4& matrix) {
-    std::shared_ptr<IGfxDevice> device = Device();
+    std::shared_ptr<IGfxDevice> device = GetDevice();
     if (!device) return;
     Sent(device->SetTransform(state, ToDevice(matrix)), __LINE__);
 }
 
 TMat4 TRendererImpl::GetTransform(TGfxTransformStateType state) const {
-    std::shared_ptr<IGfxDevice> device = Device();
+    std::shared_ptr<IGfxDevice> device = GetDevice();
     TGfxMatrix matrix = TGfxMatrix::Identity();
     if (device) {
         Sent(device->GetTransform(state, &matrix), __LINE__);
@@ -305,6 +306,13 @@ int32_t TRendererImpl::AddTextureMemory(int32_t delta) {
         const int64_t sum = int64_t{total} + delta;
         next = sum < 0 ? 0 : sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
     } while (!m_textureMemory.compare_exchange_weak(total, next, std::memory_order_relaxed));
+    // The statistics overlay shows the total and its peak.
+    TMemoryCounters& counters = GetMemoryCounters();
+    counters.textureBytes.store(next, std::memory_order_relaxed);
+    int32_t peak = counters.peakTextureBytes.load(std::memory_order_relaxed);
+    while (next > peak &&
+           !counters.peakTextureBytes.compare_exchange_weak(peak, next, std::memory_order_relaxed)) {
+    }
     return next;
 }
 
@@ -321,21 +329,21 @@ void TRendererImpl::SetOption(const TString& name, const TString& value) {
 }
 
 int32_t TRendererImpl::GetMaxPrimitiveCount() const {
-    std::shared_ptr<IGfxDevice> device = Device();
+    std::shared_ptr<IGfxDevice> device = GetDevice();
     TGfxCaps caps;
     if (!device || Failed(device->GetDeviceCaps(&caps))) return 0;
     return caps.MaxPrimitiveCount > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(caps.MaxPrimitiveCount);
 }
 
 bool TRendererImpl::RequiresSquareTextures() const {
-    std::shared_ptr<IGfxDevice> device = Device();
+    std::shared_ptr<IGfxDevice> device = GetDevice();
     TGfxCaps caps;
     return device && Succeeded(device->GetDeviceCaps(&caps)) &&
            (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY);
 }
 
 bool TRendererImpl::RequiresPowerOfTwoTextures() const {
-    std::shared_ptr<IGfxDevice> device = Device();
+    std::shared_ptr<IGfxDevice> device = GetDevice();
     TGfxCaps caps;
     return device && Succeeded(device->GetDeviceCaps(&caps)) && (caps.TextureCaps & D3DPTEXTURECAPS_POW2);
 }
@@ -343,7 +351,7 @@ bool TRendererImpl::RequiresPowerOfTwoTextures() const {
 // ---- Frame ----
 
 bool TRendererImpl::BeginDraw() {
-    std::shared_ptr<IGfxDevice> device = Device();
+    std::shared_ptr<IGfxDevice> device = GetDevice();
     if (!device || m_lost) return false;
     const HRESULT hr = device->BeginScene();
     if (Succeeded(hr)) return true;
@@ -357,13 +365,14 @@ bool TRendererImpl::BeginDraw() {
 }
 
 void TRendererImpl::EndDraw() {
-    std::shared_ptr<IGfxDevice> device = Device();
+    std::shared_ptr<IGfxDevice> device = GetDevice();
     if (!device) return;
     Sent(device->EndScene(), __LINE__);
+    CaptureBackBuffer(*device);
 }
 
 bool TRendererImpl::Begin2d() {
-    if (std::shared_ptr<IGfxDevice> device = Device()) {
+    if (std::shared_ptr<IGfxDevice> device = GetDevice()) {
         SetRenderState(*device, D3DRS_SPECULARENABLE, 0);
         SetRenderState(*device, D3DRS_CLIPPING, 0);
         Set2dProjection();
@@ -391,7 +400,7 @@ void TRendererImpl::End2d() {
 }
 
 bool TRendererImpl::Begin3d() {
-    if (std::shared_ptr<IGfxDevice> device = Device()) {
+    if (std::shared_ptr<IGfxDevice> device = GetDevice()) {
         SetRenderState(*device, D3DRS_SPECULARENABLE, 0);
         SetRenderState(*device, D3DRS_CLIPPING, 1);
     }

@@ -62,7 +62,7 @@ void TRendererImpl::DrawVertices(int32_t type, const TVertexSet& set) {
     // A stream too short for one primitive would make the device read a count that wrapped around.
     if (m_lost || primitives <= 0 || set.GetVertices() == nullptr || !IsDrawableFormat(set.GetFormat()))
         return;
-    std::shared_ptr<IGfxDevice> device = Device();
+    std::shared_ptr<IGfxDevice> device = GetDevice();
     if (!device) return;
     PrepareDraw(*device, set.GetFormat());
     const HRESULT hr =
@@ -79,7 +79,7 @@ void TRendererImpl::DrawIndexedVertices(int32_t type, const TVertexSet& set, con
         set.GetCount() <= 0 || !IsDrawableFormat(set.GetFormat())) {
         return;
     }
-    std::shared_ptr<IGfxDevice> device = Device();
+    std::shared_ptr<IGfxDevice> device = GetDevice();
     if (!device) return;
     PrepareDraw(*device, set.GetFormat());
     const HRESULT hr = device->DrawIndexedPrimitiveUP(

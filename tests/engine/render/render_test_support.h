@@ -27,14 +27,18 @@ private:
     std::filesystem::path m_folder;
 };
 
-// A texture over a device texture made by the test, or a stand-in for an atlas proxy on a page.
+// A loaded texture over a device texture made by the test, or a stand-in for an atlas proxy on a page.
 class TFakeTexture : public TTexture {
 public:
     TFakeTexture(std::shared_ptr<shim::gfx::IGfxBaseTexture> device, int32_t width, int32_t height)
-        : m_device(std::move(device)), m_width(width), m_height(height) {}
+        : m_device(std::move(device)), m_width(width), m_height(height) {
+        SetState(kLoaded);
+    }
     // A proxy: draws from the page's device texture.
     explicit TFakeTexture(std::shared_ptr<TTexture> page)
-        : m_page(std::move(page)), m_width(m_page->GetWidth()), m_height(m_page->GetHeight()) {}
+        : m_page(std::move(page)), m_width(m_page->GetWidth()), m_height(m_page->GetHeight()) {
+        SetState(kLoaded);
+    }
 
     int32_t GetWidth() const override { return m_width; }
     int32_t GetHeight() const override { return m_height; }

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "engine/render/normalisation_cube.h"
+
+#include <cmath>
+
+namespace QN50 {
+
+namespace {
+
+TNormalisationImageSource& ImageSource() {
+    static TNormalisationImageSource source;
+    return source;
+}
+
+uint32_t Channel(float component) {
+    const float value = 255.0f * (component + 1.0f) * 0.5f;
+    if (!(value > 0.0f)) return 0;
+    return value >= 255.0f ? 255u : static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+const char* const kNormalisationImageNames[kNormalisationCubeFaces] = {
+    "normalize_posx.png", "normalize_negx.png", "normalize_posy.png",
+    "normalize_negy.png", "normalize_posz.png", "normalize_negz.png",
+};
+
+std::vector<uint32_t> ComputeNormalisationFace(int32_t face) {
+    constexpr int32_t n = kNormalisationCubeEdge;
+    std::vector<uint32_t> pixels(static_cast<size_t>(n) * n, 0);
+    if (face < 0 || face >= kNormalisationCubeFaces) return pixels;
+    for (int32_t row = 0; row < n; ++row) {
+        for (int32_t column = 0; column < n; ++column) {
+            // Texel centres in -1..1 across the face: s to the right, t downwards.
+            const float s = 2.0f * (static_cast<float>(column) + 0.5f) / n - 1.0f;
+            const float t = 2.0f * (static_cast<float>(row) + 0.5f) / n - 1.0f;
+            float x = 0.0f, y = 0.0f, z = 0.0f;
+            switch (face) {
+                case 0:  // +x
+                    x = 1.0f, y = -t, z = -s;
+                    break;
+                case 1:  // -x
+                    x = -1.0f, y = -t, z = s;
+                    break;
+                case 2:  // +y
+                    x = s, y = 1.0f, z = t;
+                    break;
+                case 3:  // -y
+                    x = s, y = -1.0f, z = -t;
+                    break;
+                case 4:  // +z
+                    x = s, y = -t, z = 1.0f;
+                    break;
+                default:  // -z
+                    x = -s, y = -t, z = -1.0f;
+                    break;
+            }
+            const float length = std::sqrt(x * x + y * y + z * z);
+            pixels[static_cast<size_t>(row) * n + column] =
+                0xFF000000u | Channel(x / length) << 16 | Channel(y / length) << 8 | Channel(z / length);
+        }
+    }
+    return pixels;
+}
+
+void SetNormalisationImageSource(TNormalisationImageSource source) {
+    ImageSource() = std::move(source);
+}
+
+bool GetNormalisationImage(const TString& imageName, std::vector<uint32_t>* pixels) {
+    if (ImageSource()) return ImageSource()(imageName, pixels);
+    for (int32_t face = 0; face < kNormalisationCubeFaces; ++face) {
+        if (imageName == kNormalisationImageNames[face]) {
+            *pixels = ComputeNormalisationFace(face);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace QN50
