@@ -183,18 +183,27 @@ void TRenderer::DrawStatistics() {
     if (began) End2d();
 }
 
+bool TRenderer::MayBeginPass(const char* in2d, const char* in3d, const char* outside) const {
+    const char* refusal = m_data->m_in2d ? in2d : m_data->m_in3d ? in3d : !IsInDraw() ? outside : nullptr;
+    if (refusal) Log(refusal);
+    return refusal == nullptr;
+}
+
+bool TRenderer::MayEndPass(bool open, const char* notOpen, const char* outside) const {
+    if (!open) {
+        Log(notOpen);
+        return false;
+    }
+    // Closed all the same.
+    if (!IsInDraw()) Log(outside);
+    return true;
+}
+
 bool TRenderer::Begin2d() {
     TRendererData& d = *m_data;
-    if (d.m_in2d) {
-        Log("Begin2d called when already in Begin2d state");
-        return false;
-    }
-    if (d.m_in3d) {
-        Log("Begin2d called when already in Begin3d state");
-        return false;
-    }
-    if (!IsInDraw()) {
-        Log("ERROR: Calling Begin2d outside of a BeginDraw or BeginRenderTarget block!");
+    if (!MayBeginPass("Begin2d called when already in Begin2d state",
+                      "Begin2d called when already in Begin3d state",
+                      "ERROR: Calling Begin2d outside of a BeginDraw or BeginRenderTarget block!")) {
         return false;
     }
     SetEffect(d.m_2dEffect);
@@ -215,30 +224,21 @@ bool TRenderer::Begin2d() {
 }
 
 void TRenderer::End2d() {
-    TRendererData& d = *m_data;
-    if (!d.m_in2d) {
-        Log("End2d called when not in Begin2d state");
+    if (!MayEndPass(m_data->m_in2d, "End2d called when not in Begin2d state",
+                    "ERROR: Calling End2d after EndDraw or EndRenderTarget!")) {
         return;
     }
-    if (!IsInDraw()) Log("ERROR: Calling End2d after EndDraw or EndRenderTarget!");
     m_backEnd->End2d();
     SetWorldMatrix(TMat4());
     SetViewMatrix(TMat4());
-    d.m_in2d = false;
+    m_data->m_in2d = false;
 }
 
 bool TRenderer::Begin3d() {
     TRendererData& d = *m_data;
-    if (d.m_in2d) {
-        Log("Begin3d called when already in Begin2d state");
-        return false;
-    }
-    if (d.m_in3d) {
-        Log("Begin3d called when already in Begin3d state");
-        return false;
-    }
-    if (!IsInDraw()) {
-        Log("ERROR: Calling Begin3d outside of a BeginDraw or BeginRenderTarget block!");
+    if (!MayBeginPass("Begin3d called when already in Begin2d state",
+                      "Begin3d called when already in Begin3d state",
+                      "ERROR: Calling Begin3d outside of a BeginDraw or BeginRenderTarget block!")) {
         return false;
     }
     SetViewMatrix(TMat4());
@@ -249,16 +249,14 @@ bool TRenderer::Begin3d() {
 }
 
 void TRenderer::End3d() {
-    TRendererData& d = *m_data;
-    if (!d.m_in3d) {
-        Log("End3d called when not in Begin3d state");
+    if (!MayEndPass(m_data->m_in3d, "End3d called when not in Begin3d state",
+                    "Calling End3d after EndDraw or EndRenderTarget!")) {
         return;
     }
-    if (!IsInDraw()) Log("Calling End3d after EndDraw or EndRenderTarget!");
     m_backEnd->End3d();
     SetWorldMatrix(TMat4());
     SetViewMatrix(TMat4());
-    d.m_in3d = false;
+    m_data->m_in3d = false;
 }
 
 bool TRenderer::BeginRenderTarget(const TTexturePtr& texture) {

@@ -206,6 +206,12 @@ public:
 private:
     TRenderer();
 
+    // The checks of a pass begin, in order (a 2-D pass open, a 3-D pass open, no frame or target block),
+    // each logging its message: false when one fails.
+    bool MayBeginPass(const char* in2d, const char* in3d, const char* outside) const;
+    // A pass end: false (logged) when the pass is not open; outside a frame or target block it is logged
+    // and closed all the same.
+    bool MayEndPass(bool open, const char* notOpen, const char* outside) const;
     void DrawPasses(int32_t type, const TVertexSet& set, const uint16_t* indices, int32_t indexCount);
     void DrawStatistics();
     TPoint ScreenSize() const;

@@ -77,7 +77,8 @@ public:
         if (m_window) SDL_DestroyWindow(m_window);
     }
 
-    bool Ready() const { return m_texture != nullptr; }
+    // Empty when the scene is ready, else why not.
+    const char* Error() const { return m_texture ? "" : "no GL device"; }
 
     // One frame as the platform runs it: clear, BeginDraw, the quads in a 2-D pass, EndDraw, present.
     void DrawFrame(const std::vector<TQuadPosition>& quads, bool indexed) {
@@ -121,7 +122,9 @@ struct TVideo {
     bool ok;
 };
 
-void RunRenderer(benchmark::State& state, bool indexed) {
+// Frames of the scene `make` builds once SDL's video is up, each drawn by `draw`; "fps" is frames per second.
+template <class TMake, class TDraw>
+void RunFrames(benchmark::State& state, TMake make, TDraw draw) {
     TVideo video;
     if (!video.ok) {
         state.SkipWithError(SDL_GetError());
@@ -129,40 +132,32 @@ void RunRenderer(benchmark::State& state, bool indexed) {
     }
     const std::vector<TQuadPosition> quads =
         ScatterQuads(static_cast<int32_t>(state.range(0)), kWidth, kHeight);
-    TEngineScene scene;
-    if (!scene.Ready()) {
-        state.SkipWithError("no GL device");
+    auto scene = make();
+    if (*scene->Error() != '\0') {
+        state.SkipWithError(scene->Error());
         return;
     }
-    for (auto _ : state) scene.DrawFrame(quads, indexed);
+    for (auto _ : state) draw(*scene, quads);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_RendererIndexedQuads(benchmark::State& state) {
-    RunRenderer(state, true);
+    RunFrames(
+        state, [] { return std::make_unique<TEngineScene>(); },
+        [](TEngineScene& scene, const std::vector<TQuadPosition>& quads) { scene.DrawFrame(quads, true); });
 }
 
 void BM_RendererFanQuads(benchmark::State& state) {
-    RunRenderer(state, false);
+    RunFrames(
+        state, [] { return std::make_unique<TEngineScene>(); },
+        [](TEngineScene& scene, const std::vector<TQuadPosition>& quads) { scene.DrawFrame(quads, false); });
 }
 
 void BM_BareGlQuads(benchmark::State& state) {
-    TVideo video;
-    if (!video.ok) {
-        state.SkipWithError(SDL_GetError());
-        return;
-    }
-    const std::vector<TQuadPosition> quads =
-        ScatterQuads(static_cast<int32_t>(state.range(0)), kWidth, kHeight);
-    TBareGlScene scene(kWidth, kHeight, TexturePixels());
-    if (*scene.Error() != '\0') {
-        state.SkipWithError(scene.Error());
-        return;
-    }
-    for (auto _ : state) scene.DrawFrame(quads);
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    RunFrames(
+        state, [] { return std::make_unique<TBareGlScene>(kWidth, kHeight, TexturePixels()); },
+        [](TBareGlScene& scene, const std::vector<TQuadPosition>& quads) { scene.DrawFrame(quads); });
 }
 
 void QuadCounts(benchmark::internal::Benchmark* b) {

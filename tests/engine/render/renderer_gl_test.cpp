@@ -11,6 +11,7 @@
 #include "engine/render/renderer_impl.h"
 #include "engine/render/vertex_set.h"
 #include "tests/engine/render/render_test_support.h"
+#include "tests/engine/render/texture_test_support.h"
 #include "tests/shim/gfx/gl/gl_fixture.h"
 
 namespace QN50 {
@@ -78,15 +79,7 @@ protected:
     }
 
     static std::vector<uint32_t> ReadTexture(const TTexturePtr& texture) {
-        uint32_t* pixels = nullptr;
-        int32_t pitch = 0;
-        std::vector<uint32_t> out;
-        if (!texture->Lock(&pixels, &pitch, TTexture::kLockRead)) return out;
-        for (int32_t y = 0; y < texture->GetHeight(); ++y) {
-            out.insert(out.end(), pixels + y * pitch, pixels + y * pitch + texture->GetWidth());
-        }
-        texture->Unlock();
-        return out;
+        return test::ReadTexturePixels(texture);
     }
 
     static void ExpectPicture(const std::vector<uint32_t>& actual, const TPicture& expected) {

@@ -94,16 +94,7 @@ protected:
     }
 
     // The target's pixels through its own read lock (a system-memory copy of the render target).
-    std::vector<uint32_t> ReadTargetTexture() {
-        uint32_t* pixels = nullptr;
-        int32_t pitch = 0;
-        std::vector<uint32_t> out;
-        if (!m_target->Lock(&pixels, &pitch, TTexture::kLockRead)) return out;
-        for (uint32_t y = 0; y < kSize; ++y)
-            out.insert(out.end(), pixels + y * pitch, pixels + y * pitch + kSize);
-        m_target->Unlock();
-        return out;
-    }
+    std::vector<uint32_t> ReadTargetTexture() { return test::ReadTexturePixels(m_target); }
 
     test::TTextureAssetFolder m_assets;
     TRendererImpl m_backEnd;

@@ -27,17 +27,8 @@ protected:
     static TTextureData& Data(const TTexturePtr& texture) {
         return *static_cast<TSurfaceTexture*>(texture.get())->GetTextureData();
     }
-    // The texture's pixels, read through a lock (rows of its width).
     static std::vector<uint32_t> Pixels(const TTexturePtr& texture) {
-        uint32_t* pixels = nullptr;
-        int32_t pitch = 0;
-        std::vector<uint32_t> out;
-        if (!texture->Lock(&pixels, &pitch, TTexture::kLockRead)) return out;
-        for (int32_t y = 0; y < texture->GetHeight(); ++y) {
-            out.insert(out.end(), pixels + y * pitch, pixels + y * pitch + texture->GetWidth());
-        }
-        texture->Unlock();
-        return out;
+        return test::ReadTexturePixels(texture);
     }
 
     void TearDown() override { m_assets.Close(); }

@@ -40,6 +40,19 @@ inline std::vector<uint32_t> Picture(int32_t width, int32_t height, uint32_t see
     return pixels;
 }
 
+// A texture's pixels read through its lock, rows of its width; empty when it cannot be locked.
+inline std::vector<uint32_t> ReadTexturePixels(const TTexturePtr& texture) {
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    std::vector<uint32_t> out;
+    if (!texture->Lock(&pixels, &pitch, TTexture::kLockRead)) return out;
+    for (int32_t y = 0; y < texture->GetHeight(); ++y) {
+        out.insert(out.end(), pixels + y * pitch, pixels + y * pitch + texture->GetWidth());
+    }
+    texture->Unlock();
+    return out;
+}
+
 inline TMutex* TestRendererLock() {
     static TMutex* lock = new TMutex();
     return lock;
