@@ -3,14 +3,12 @@
 
 #include <cmath>
 
+#include "engine/files/file_system.h"
+#include "engine/render/codecs/image_codecs.h"
+
 namespace QN50 {
 
 namespace {
-
-TNormalisationImageSource& ImageSource() {
-    static TNormalisationImageSource source;
-    return source;
-}
 
 uint32_t Channel(float component) {
     const float value = 255.0f * (component + 1.0f) * 0.5f;
@@ -63,19 +61,38 @@ std::vector<uint32_t> ComputeNormalisationFace(int32_t face) {
     return pixels;
 }
 
-void SetNormalisationImageSource(TNormalisationImageSource source) {
-    ImageSource() = std::move(source);
+bool RegisterNormalisationImages() {
+    // Encoded once; the file index points into these blocks for as long as the program runs.
+    static const std::vector<std::vector<uint8_t>> images = [] {
+        std::vector<std::vector<uint8_t>> encoded(kNormalisationCubeFaces);
+        for (int32_t face = 0; face < kNormalisationCubeFaces; ++face) {
+            const std::vector<uint32_t> pixels = ComputeNormalisationFace(face);
+            if (!EncodePngImage(kNormalisationCubeEdge, kNormalisationCubeEdge, kNormalisationCubeEdge * 4,
+                                reinterpret_cast<const uint8_t*>(pixels.data()), &encoded[face])) {
+                encoded[face].clear();
+            }
+        }
+        return encoded;
+    }();
+    bool all = true;
+    for (int32_t face = 0; face < kNormalisationCubeFaces; ++face) {
+        if (images[face].empty()) {
+            all = false;
+            continue;
+        }
+        RegisterMemoryFile(kNormalisationImageNames[face], images[face].data(), images[face].size());
+    }
+    return all;
 }
 
-bool GetNormalisationImage(const TString& imageName, std::vector<uint32_t>* pixels) {
-    if (ImageSource()) return ImageSource()(imageName, pixels);
-    for (int32_t face = 0; face < kNormalisationCubeFaces; ++face) {
-        if (imageName == kNormalisationImageNames[face]) {
-            *pixels = ComputeNormalisationFace(face);
-            return true;
-        }
-    }
-    return false;
+bool ReadNormalisationImage(const TString& imageName, std::vector<uint32_t>* pixels) {
+    TDecodedImage image;
+    if (!image.Load(TDecodedImage::kPng, imageName)) return false;
+    if (image.GetWidth() != kNormalisationCubeEdge || image.GetHeight() != kNormalisationCubeEdge)
+        return false;
+    const uint32_t* texels = image.GetWords();
+    pixels->assign(texels, texels + static_cast<size_t>(kNormalisationCubeEdge) * kNormalisationCubeEdge);
+    return true;
 }
 
 }  // namespace QN50

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "engine/base/string.h"
@@ -23,14 +22,11 @@ extern const char* const kNormalisationImageNames[kNormalisationCubeFaces];
 // alpha values.
 std::vector<uint32_t> ComputeNormalisationFace(int32_t face);
 
-// Where the cube's faces come from when the back end builds it after a device reset: the pixels of the
-// named image, 128 x 128 in the layout above, or false when the image cannot be had (that face is then
-// left as the device made it). The default computes them; image-file support may register the six
-// images as memory files and read them back through textures instead.
-using TNormalisationImageSource =
-    std::function<bool(const TString& imageName, std::vector<uint32_t>* pixels)>;
-// An empty source restores the default.
-void SetNormalisationImageSource(TNormalisationImageSource source);
-bool GetNormalisationImage(const TString& imageName, std::vector<uint32_t>* pixels);
+// Makes the six images readable under their names as memory files of the program: PNG files encoded
+// once from the formula and kept for the life of the program. False when one could not be encoded.
+bool RegisterNormalisationImages();
+// The texels of a registered image, read back through the file system: 128 x 128 values in the layout
+// above; false when the image cannot be read or has another size.
+bool ReadNormalisationImage(const TString& imageName, std::vector<uint32_t>* pixels);
 
 }  // namespace QN50

@@ -422,13 +422,13 @@ void TRendererImpl::BuildNormalisationCubeMap(IGfxDevice& device) {
               __LINE__)) {
         return;
     }
+    // The six images are the program's own files; each face is filled from its image.
+    RegisterNormalisationImages();
     TGfxSurfaceDesc desc;
     Sent(cube->GetLevelDesc(0, &desc), __LINE__);
-    const size_t texels = static_cast<size_t>(kNormalisationCubeEdge) * kNormalisationCubeEdge;
     for (int32_t face = 0; face < kNormalisationCubeFaces; ++face) {
         std::vector<uint32_t> pixels;
-        if (!GetNormalisationImage(kNormalisationImageNames[face], &pixels) || pixels.size() < texels)
-            continue;
+        if (!ReadNormalisationImage(kNormalisationImageNames[face], &pixels)) continue;
         TGfxLockedRect locked;
         const auto cubeFace = static_cast<TGfxCubeFace>(face);
         if (!Sent(cube->LockRect(cubeFace, 0, &locked, nullptr, 0), __LINE__)) continue;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/base/string.h"
 
@@ -33,6 +34,9 @@ bool IsImageSizeAccepted(int64_t width, int64_t height);
 bool LoadPngImage(const TString& path, uint8_t** pixels, int32_t* width, int32_t* height, bool* hasAlpha);
 // Writes an 8-bit RGBA PNG, not interlaced.
 bool SavePngImage(const TString& path, int32_t width, int32_t height, int32_t pitch, const uint8_t* pixels);
+// The same file into memory: its bytes replace the contents of *png.
+bool EncodePngImage(int32_t width, int32_t height, int32_t pitch, const uint8_t* pixels,
+                    std::vector<uint8_t>* png);
 void FreePngImage(uint8_t* pixels);
 
 // Baseline or progressive JPEG in colour or grey; alpha is always 255. A file cut short decodes up to its

@@ -7,6 +7,8 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "engine/files/file.h"
 #include "engine/render/codecs/image_codecs.h"
@@ -31,6 +33,7 @@ struct TPngRead {
 
 struct TPngWrite {
     TFile* file = nullptr;
+    std::vector<uint8_t>* memory = nullptr;  // written here instead of the file when set
     png_structp png = nullptr;
     png_infop info = nullptr;
     png_bytep* rows = nullptr;
@@ -50,6 +53,18 @@ void ReadHook(png_structp png, png_bytep data, png_size_t length) {
 void WriteHook(png_structp png, png_bytep data, png_size_t length) {
     TFile* file = static_cast<TFile*>(png_get_io_ptr(png));
     if (FileWrite(file, data, length) != length) png_error(png, "Write Error");
+}
+
+void MemoryWriteHook(png_structp png, png_bytep data, png_size_t length) {
+    auto* memory = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bool grown = true;
+    try {
+        memory->insert(memory->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    // libpng's error jump must not leave from inside the handler.
+    if (!grown) png_error(png, "Write Error");
 }
 
 void FlushHook(png_structp) {}
@@ -104,7 +119,11 @@ bool WritePngFile(TPngWrite& state, int32_t width, int32_t height, int32_t pitch
     if (setjmp(png_jmpbuf(state.png))) return false;
 
     png_structp png = state.png;
-    png_set_write_fn(png, state.file, WriteHook, FlushHook);
+    if (state.memory) {
+        png_set_write_fn(png, state.memory, MemoryWriteHook, FlushHook);
+    } else {
+        png_set_write_fn(png, state.file, WriteHook, FlushHook);
+    }
     png_set_IHDR(png, state.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -118,6 +137,16 @@ bool WritePngFile(TPngWrite& state, int32_t width, int32_t height, int32_t pitch
     png_write_image(png, state.rows);
     png_write_end(png, nullptr);
     return true;
+}
+
+// Makes libpng's write state, writes the picture and frees the state again.
+bool WritePng(TPngWrite& state, int32_t width, int32_t height, int32_t pitch, const uint8_t* pixels) {
+    state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+    if (state.png) state.info = png_create_info_struct(state.png);
+    const bool ok = state.info && WritePngFile(state, width, height, pitch, pixels);
+    if (state.png) png_destroy_write_struct(&state.png, state.info ? &state.info : nullptr);
+    std::free(state.rows);
+    return ok;
 }
 
 }  // namespace
@@ -158,13 +187,18 @@ bool SavePngImage(const TString& path, int32_t width, int32_t height, int32_t pi
     TPngWrite state;
     state.file = FileOpen(path, kFileWrite);
     if (!state.file) return false;
-    state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
-    if (state.png) state.info = png_create_info_struct(state.png);
-    bool ok = state.info && WritePngFile(state, width, height, pitch, pixels);
-    if (state.png) png_destroy_write_struct(&state.png, state.info ? &state.info : nullptr);
-    std::free(state.rows);
+    const bool ok = WritePng(state, width, height, pitch, pixels);
     FileClose(state.file);
     return ok;
+}
+
+bool EncodePngImage(int32_t width, int32_t height, int32_t pitch, const uint8_t* pixels,
+                    std::vector<uint8_t>* png) {
+    if (!pixels || !png || width <= 0 || height <= 0 || pitch < width * 4) return false;
+    png->clear();
+    TPngWrite state;
+    state.memory = png;
+    return WritePng(state, width, height, pitch, pixels);
 }
 
 void FreePngImage(uint8_t* pixels) {

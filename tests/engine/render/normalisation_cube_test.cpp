@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The normalisation cube map's faces: each texel holds the unit direction through it, and the back end
-// fills the cube's faces in the device's order from the named images.
+// fills the cube's faces in the device's order from the images it registers as the program's own files.
 #include "engine/render/normalisation_cube.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+
+#include "engine/files/file.h"
 
 #include "engine/render/dx_texture_data.h"
 #include "engine/render/renderer_impl.h"
@@ -60,32 +62,35 @@ TEST(NormalisationCubeTest, EveryTexelHoldsTheUnitDirectionThroughIt) {
     EXPECT_NEAR(z, 0.0f, 0.02f);
 }
 
-TEST(NormalisationCubeTest, TheBackEndFillsTheFacesFromTheNamedImagesInTheDevicesOrder) {
-    std::vector<std::string> asked;
-    SetNormalisationImageSource([&](const TString& name, std::vector<uint32_t>* pixels) {
-        asked.emplace_back(name.CStr());
-        pixels->assign(128 * 128, 0xFF336699);
-        return name != "normalize_negy.png";  // one image missing: its face is left alone
-    });
+TEST(NormalisationCubeTest, TheBackEndFillsEachFaceFromItsRegisteredImage) {
     shim::gfx::TRecordingPair pair = shim::gfx::CreateRecordingDevice(64, 64);
     ASSERT_TRUE(TDxTextureData::SelectFormats(*pair.system, 0, shim::gfx::D3DDEVTYPE_HAL,
                                               shim::gfx::D3DFMT_X8R8G8B8));
     TRendererImpl backEnd;
     backEnd.SetDeviceSource(MakeDeviceSource(pair.system, pair.device));
+    std::vector<uint32_t> pixels;
+    EXPECT_FALSE(ReadNormalisationImage("normalize_posx.png", &pixels)) << "registered by the first build";
     backEnd.OnDeviceChange(TRendererImpl::kDeviceResetting);
     backEnd.OnDeviceChange(TRendererImpl::kDeviceNormal);
     EXPECT_TRUE(backEnd.HasNormalisationCubeMap());
-    EXPECT_EQ(asked,
-              (std::vector<std::string>{"normalize_posx.png", "normalize_negx.png", "normalize_posy.png",
-                                        "normalize_negy.png", "normalize_posz.png", "normalize_negz.png"}));
+
+    // Every face, in the device's order, from its image; the images are PNG files of the formula's texels.
     const std::vector<shim::gfx::TGfxCall> locks = pair.system->Log().Named("CubeTexture::LockRect");
-    ASSERT_EQ(locks.size(), 5u);
-    EXPECT_EQ(locks[3].args[1], shim::gfx::D3DCUBEMAP_FACE_POSITIVE_Z) << "the negative y face was skipped";
-    SetNormalisationImageSource(nullptr);
-    std::vector<uint32_t> pixels;
-    EXPECT_TRUE(GetNormalisationImage("normalize_posz.png", &pixels));
-    EXPECT_EQ(pixels, ComputeNormalisationFace(4));
-    EXPECT_FALSE(GetNormalisationImage("normalize_other.png", &pixels));
+    ASSERT_EQ(locks.size(), 6u);
+    for (int32_t face = 0; face < kNormalisationCubeFaces; ++face) {
+        SCOPED_TRACE(kNormalisationImageNames[face]);
+        EXPECT_EQ(locks[face].args[1], face);
+        ASSERT_TRUE(ReadNormalisationImage(kNormalisationImageNames[face], &pixels));
+        EXPECT_EQ(pixels, ComputeNormalisationFace(face));
+    }
+    uint8_t signature[8] = {};
+    TFile* file = FileOpen("normalize_negz.png", kFileRead);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(FileRead(file, signature, 8), 8u);
+    FileClose(file);
+    EXPECT_EQ(signature[1], 'P');
+    EXPECT_EQ(signature[2], 'N');
+    EXPECT_EQ(signature[3], 'G');
 }
 
 }  // namespace

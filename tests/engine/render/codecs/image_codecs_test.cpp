@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/files/file.h"
 #include "engine/files/file_system.h"
 #include "engine/render/codecs/image_codecs.h"
 #include "tests/engine/files/file_test_support.h"
@@ -345,6 +346,18 @@ TEST_F(ImageCodecs, PngWrittenAndReadBack) {
         EXPECT_EQ(std::memcmp(image.At(0, y), &source[y * pitch], width * 4), 0) << y;
     }
     EXPECT_FALSE(SavePngImage("nowhere:saved.png", width, height, pitch, source.data()));
+
+    // Encoded into memory, the same file.
+    std::vector<uint8_t> encoded = {1, 2, 3};
+    ASSERT_TRUE(EncodePngImage(width, height, pitch, source.data(), &encoded));
+    TFile* file = FileOpen("user:out/saved.png", kFileRead);
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> saved(encoded.size() + 1);
+    EXPECT_EQ(FileRead(file, saved.data(), saved.size()), encoded.size());
+    FileClose(file);
+    saved.resize(encoded.size());
+    EXPECT_EQ(encoded, saved);
+    EXPECT_FALSE(EncodePngImage(width, height, width * 4 - 1, source.data(), &encoded)) << "pitch too small";
 }
 
 // Quantisation tables libjpeg makes for a quality.
