@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+namespace shim {
+
+// A lock that only one process of a user holds at a time: an exclusive advisory lock on a file in the
+// user's runtime folder ($XDG_RUNTIME_DIR; without it the temporary folder, with the user id in the file
+// name). The system drops it when the holder ends, however it ends.
+class TSingleInstanceLock {
+public:
+    enum EResult {
+        kAcquired,       // this process holds the lock now
+        kHeldElsewhere,  // another process (or another lock object) holds it
+        kFailed,         // the lock file cannot be opened or locked; nothing is held
+    };
+
+    TSingleInstanceLock() = default;
+    ~TSingleInstanceLock() { Release(); }
+    TSingleInstanceLock(const TSingleInstanceLock&) = delete;
+    TSingleInstanceLock& operator=(const TSingleInstanceLock&) = delete;
+
+    // Takes the lock of the given name (a file name: no "/"; names too long for a file name are shortened
+    // to a hash of themselves). Without waiting.
+    EResult Acquire(const std::string& name);
+    void Release();
+    bool IsHeld() const { return m_fd >= 0; }
+
+    // The lock file of a name.
+    static std::string LockPath(const std::string& name);
+
+private:
+    int m_fd = -1;
+};
+
+}  // namespace shim
