@@ -113,3 +113,19 @@ function(qn_fuzz name)
   target_link_libraries(${name} PRIVATE qn_options ${ARG_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# Carries a file inside the program: writes <output> (a C++ source) defining
+#   extern const unsigned char <symbol>[];  extern const size_t <symbol>Size;
+# in namespace QN50. Rewritten when the file changes.
+function(qn_embed output symbol file)
+  file(READ ${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n    " bytes
+    "${bytes}")
+  file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${file})
+  set(text "// Generated from ${name}.\n#include <cstddef>\n\nnamespace QN50 {\n\n")
+  string(APPEND text "extern const unsigned char ${symbol}[] = {\n    ${bytes}};\n")
+  string(APPEND text "extern const size_t ${symbol}Size = sizeof(${symbol});\n\n}  // namespace QN50\n")
+  file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+endfunction()

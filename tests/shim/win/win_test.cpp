@@ -2,14 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "shim/win/file_mapping.h"
 #include "shim/win/folders.h"
 #include "shim/win/path_resolver.h"
+#include "shim/win/single_instance.h"
+#include "shim/win/spawn.h"
 
 namespace {
 
@@ -89,6 +94,42 @@ TEST_F(ShimWin, FoldersAndMappings) {
     EXPECT_FALSE(mapping.Open(folder));
     EXPECT_FALSE(mapping.IsOpen());
     EXPECT_FALSE(shim::ProgramPath().empty());
+}
+
+TEST_F(ShimWin, OneHolderOfTheSingleInstanceLockAtATime) {
+    setenv("XDG_RUNTIME_DIR", m_root.c_str(), 1);
+    shim::TSingleInstanceLock first, second;
+    EXPECT_EQ(first.Acquire("optgamesquillmere_MUTEX"), shim::TSingleInstanceLock::kAcquired);
+    EXPECT_EQ(shim::TSingleInstanceLock::LockPath("optgamesquillmere_MUTEX"),
+              (m_root / "optgamesquillmere_MUTEX").string());
+    EXPECT_EQ(second.Acquire("optgamesquillmere_MUTEX"), shim::TSingleInstanceLock::kHeldElsewhere);
+    EXPECT_FALSE(second.IsHeld());
+    EXPECT_EQ(second.Acquire("other_MUTEX"), shim::TSingleInstanceLock::kAcquired);
+    first.Release();
+    EXPECT_EQ(second.Acquire("optgamesquillmere_MUTEX"), shim::TSingleInstanceLock::kAcquired);
+}
+
+TEST_F(ShimWin, LockNamesBecomeFileNamesOfTheRuntimeFolder) {
+    setenv("XDG_RUNTIME_DIR", m_root.c_str(), 1);
+    const std::string longName(400, 'q');
+    const fs::path path = shim::TSingleInstanceLock::LockPath(longName);
+    EXPECT_EQ(path.parent_path(), m_root);
+    EXPECT_LT(path.filename().string().size(), 255u);
+    EXPECT_EQ(shim::TSingleInstanceLock::LockPath("a/../b").find(".."), std::string::npos);
+    // Without a runtime folder the shared temporary folder is used, told apart by the user.
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_NE(shim::TSingleInstanceLock::LockPath("x_MUTEX").find("x_MUTEX." + std::to_string(getuid())),
+              std::string::npos);
+}
+
+TEST_F(ShimWin, ProgramsStartWithTheirArgumentsAsGiven) {
+    const fs::path target = m_root / "made by touch; rm -rf x";
+    EXPECT_TRUE(shim::StartProgram("touch", {target.string()}));
+    for (int i = 0; i < 500 && !fs::exists(target); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_FALSE(shim::StartProgram("no-such-program-here", {}));
+    EXPECT_FALSE(shim::StartProgram("", {}));
 }
 
 }  // namespace

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+#include "engine/app/engine_main.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/app/command_line.h"
+#include "engine/app/platform.h"
+#include "engine/app/window_system.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
+#include "engine/files/file_system.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderer_impl.h"
+#include "engine/services/dll_game_state.h"
+#include "engine/services/game_state.h"
+#include "engine/services/portal.h"
+#include "engine/sound/sound_manager.h"
+#include "shim/app/timer.h"
+#include "shim/host/host_window.h"
+
+namespace QN50 {
+
+namespace {
+
+// The test hook library stays loaded while EngineMain runs: the command line it supplied may live in it.
+class TTestHookLibrary {
+public:
+    ~TTestHookLibrary() {
+        if (m_library) dlclose(m_library);
+    }
+
+    void Call(const char** commandLine) {
+        const TString path = GetConfig("programdir", "") + kTestHookLibrary;
+        m_library = dlopen(path.CStr(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_library) return;
+        auto hook = reinterpret_cast<TTestHook>(dlsym(m_library, kTestHookExport));
+        if (hook) hook(commandLine);
+    }
+
+private:
+    void* m_library = nullptr;
+};
+
+// Plug-in modules: every file at the top of the asset folder whose name contains ".kvmod", except the
+// preview edition's marker, joins the game-state chain.
+void LoadGameStateModules() {
+    TString cursor;
+    while (FindNextFile("", cursor, false)) {
+        // Names of the data folders ("user:...") share the index but are not in the asset folder.
+        if (cursor.FindChar(':') >= 0) continue;
+        if (cursor == TString("foreview.kvmod") || cursor.Find(".kvmod") < 0) continue;
+        auto module = std::make_unique<TDllGameState>();
+        if (!module->Load(cursor)) continue;
+        if (TGameState* state = GetGameState()) state->AddHandler(module.release());
+    }
+}
+
+// The back end reaches the device and the display through the framework and the platform data.
+void ConnectRenderer(TPlatformData* data) {
+    TRenderer::Get();
+    TRendererImpl* backEnd = TRendererImpl::Get();
+    if (!backEnd) return;
+    shim::app::TFramework* framework = &data->GetFramework();
+    TDeviceSource source;
+    source.device = [framework] { return framework->GetDevice(); };
+    source.system = [framework] { return framework->GetSystem(); };
+    source.centeringOffset = [data] { return data->GetCenteringOffset(); };
+    // The drawing is scaled only inside a host window.
+    source.drawingScale = [data] {
+        bool hosted = false;
+        const float scale = data->GetViewportScale(&hosted);
+        return hosted ? scale : 1.0f;
+    };
+    source.multisampled = [data] {
+        int32_t level = 0;
+        data->GetDisplayMode(nullptr, nullptr, nullptr, nullptr, &level);
+        return level != 0;
+    };
+    source.cursorPosition = [framework] {
+        TPoint point;
+        if (!framework->GetCursorPos(&point.x, &point.y)) return TPoint();
+        return point;
+    };
+    backEnd->SetDeviceSource(source);
+    TRenderer::SetScreenSizeSource([] { return GetWindowSystem().GetScreenSize(); });
+}
+
+}  // namespace
+
+TPlatformData* CreatePlatformData(void* instance, void* previousInstance, const TString& commandLine,
+                                  int showCommand, bool allowMultiple) {
+    // The product wraps as a 32-bit unsigned number.
+    std::srand((shim::app::GetTickMilliseconds() * 8627u) % 104729u);
+    return new TPlatformData(instance, previousInstance, commandLine, showCommand, allowMultiple);
+}
+
+int EngineMain(void* instance, void* previousInstance, const char* commandLine, int showCommand,
+               TGameInitCallback init, TGameEventCallback event, TGameDrawCallback draw,
+               TGameUpdateCallback update, TGameShutdownCallback shutdown, bool allowMultiple) {
+    TTestHookLibrary testHook;
+    testHook.Call(&commandLine);
+    SetCommandLine(commandLine ? commandLine : "");
+    const TString& line = GetCommandLine();
+
+    const bool hostWindowSwitch = HasSwitch("-wnd=");
+    const bool cheatSwitch = HasSwitch("--cheat");
+    if (hostWindowSwitch || HasSwitch("--multiple")) allowMultiple = true;
+
+    std::unique_ptr<TPlatformData> data(
+        CreatePlatformData(instance, previousInstance, line, showCommand, allowMultiple));
+    if (data->IsSecondInstance()) return 0;
+    data->SetCallbacks(draw, update, event, shutdown);
+
+    if (hostWindowSwitch) {
+        const uint32_t window = ParseHostWindow(line);
+        data->SetHostWindow(window);
+        data->SetHosted(false);
+        SetConfig("activex", "1");
+        if (!shim::host::IsHostWindow(window)) return -1;
+    }
+    if (HasSwitch("-mirvo")) InstallMirvoHandler();
+    if (HasSwitch("-vantor")) InstallVantorHandler();
+    if (HasSwitch("-ossken")) InstallOsskenHandler();
+    if (HasSwitch("--axtest")) data->SetHosted(true);
+
+    data->SetupFolders(data->GetGameName());
+    // A game inside a host window writes no log, except in the hosted portal edition.
+    if (!data->IsHosted() || HasPqSwitch()) InitLog(data->GetUserDataFolder());
+
+    TPlatform* platform = new TPlatform(data.release());
+    TPlatformData* platformData = platform->GetData();
+    if (platformData->IsTestHosted()) {
+        platformData->SetHostWindow(platformData->GetFramework().GetWindow());
+        SetConfig("activex", "1");
+    }
+
+    ConnectRenderer(platformData);
+    shim::app::TFramework& framework = platformData->GetFramework();
+    framework.Init(false, true, true);
+    // Alt+Enter is the window procedure's; Escape does not quit; Pause stops the time.
+    framework.SetHotkeyHandling(false, false, true);
+    new TSoundManager();
+
+    // Paths are not shortened on this system: the program folder is the install key as it stands.
+    SetConfig("installkey", GetConfig("programdir", ""));
+    SetConfig("startupdir", platformData->GetStartupFolder());
+    if (cheatSwitch) SetConfig("cheatcode", ParseCheatCode(line));
+    for (const auto& [name, value] : ParseOptions(line)) SetConfig(name, value);
+    if (HasPqSwitch()) InstallMirvoHandler();
+
+    LoadGameStateModules();
+    if (TGameState* state = GetGameState()) {
+        state->SetState("cmdline", line);
+        state->SetState("commondatadir", platformData->GetCommonDataFolder());
+        state->SetState("userdatadir", platformData->GetUserDataFolder());
+    }
+
+    platformData->RegisterFrameworkCallbacks();
+    framework.SetCursorSettings(true, true);
+
+    if (init && init(line)) {
+        if (TRenderer* renderer = TRenderer::GetInstance()) renderer->PushViewport(renderer->GetViewport());
+        framework.MainLoop();
+    } else {
+        Log("kvInit returned FALSE: going to immediate shutdown.");
+    }
+
+    if (TGameShutdownCallback shutdownCallback = platformData->GetShutdownCallback()) shutdownCallback();
+    if (GetWindowSystem().HasWindowManager()) GetWindowSystem().DestroyAllWindows();
+    DeleteGameState();
+    const int exitCode = framework.GetExitCode();
+    delete platform;
+    return exitCode;
+}
+
+}  // namespace QN50

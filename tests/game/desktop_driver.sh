@@ -1,0 +1,85 @@
+# shellcheck shell=bash
+# Helpers for driving quillmere as a person would, on a virtual X display: start it, find its window,
+# click, type, take screenshots, ask it to close. Source this file from a test script that runs under
+# xvfb-run (see quillmere_desktop_test.sh); every helper fails the test with a message on error.
+#
+#   desktop_start PROGRAM [ARGS...]    starts the program (SDL on X11); sets DESKTOP_PID
+#   desktop_window NAME                waits for a visible window titled NAME; prints its id
+#   desktop_click WINDOW X Y [BUTTON]  clicks at window coordinates (left button by default)
+#   desktop_type WINDOW TEXT           gives the window the keyboard and types the text
+#   desktop_key WINDOW KEYS...         presses key combinations (xdotool names: "alt+Return")
+#   desktop_screenshot WINDOW FILE     writes the window's pixels to a PNG
+#   desktop_pixel FILE X Y             prints the pixel as "R,G,B"
+#   desktop_close WINDOW               asks the window to close, as a close button does
+#   desktop_wait [SECONDS]             waits for the program to end; sets DESKTOP_STATUS to its exit status
+#                                      (not from a subshell: only this shell can wait for the program)
+
+DESKTOP_CLOSER=${DESKTOP_CLOSER:-}
+DESKTOP_PID=
+DESKTOP_STATUS=
+
+desktop_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+desktop_start() {
+  SDL_VIDEODRIVER=x11 "$@" &
+  DESKTOP_PID=$!
+}
+
+desktop_window() {
+  local name=$1 id
+  for _ in $(seq 1 150); do
+    id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1 || true)
+    if [[ -n "$id" ]]; then
+      echo "$id"
+      return 0
+    fi
+    kill -0 "$DESKTOP_PID" 2>/dev/null || desktop_fail "the program ended before its window appeared"
+    sleep 0.2
+  done
+  desktop_fail "no window named $name"
+}
+
+desktop_click() {
+  xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}" || desktop_fail "click at $2,$3"
+}
+
+desktop_type() {
+  # Without a window manager the pointer decides the focus; the window is given it explicitly.
+  xdotool windowfocus "$1" && xdotool type --delay 40 "$2" || desktop_fail "typing $2"
+}
+
+desktop_key() {
+  local window=$1
+  shift
+  xdotool windowfocus "$window" && xdotool key --delay 40 "$@" || desktop_fail "keys $*"
+}
+
+desktop_screenshot() {
+  import -window "$1" "$2" || desktop_fail "screenshot of $1"
+}
+
+desktop_pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+desktop_close() {
+  [[ -n "$DESKTOP_CLOSER" ]] || desktop_fail "DESKTOP_CLOSER names no program"
+  "$DESKTOP_CLOSER" "$1" || desktop_fail "close request to $1"
+}
+
+desktop_wait() {
+  local seconds=${1:-30}
+  for _ in $(seq 1 $((seconds * 10))); do
+    if ! kill -0 "$DESKTOP_PID" 2>/dev/null; then
+      DESKTOP_STATUS=0
+      wait "$DESKTOP_PID" || DESKTOP_STATUS=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  kill "$DESKTOP_PID" 2>/dev/null || true
+  desktop_fail "the program did not end within $seconds s"
+}

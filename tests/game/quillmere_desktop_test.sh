@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# quillmere as a person runs it.
+#   quillmere_desktop_test.sh PROGRAM CLOSER
+# Without a display: "-wnd=0" ends with status 255; a second instance ends with 0 while the first runs,
+# unless "--multiple" is given. On a virtual X display (xvfb-run): the 1024 x 768 window opens, a click
+# and typed text reach the game (its log and a screenshot show them), a close request ends it with 0; and
+# with "-wnd=" naming a live window it runs without a log.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [[ "${1:-}" == "--on-display" ]]; then
+  shift
+  program=$1
+  export DESKTOP_CLOSER=$2
+  work=$3
+  # shellcheck source=desktop_driver.sh
+  source "$here/desktop_driver.sh"
+  log=$XDG_DATA_HOME/Kestrova/Quillmere/logfile.txt
+  rm -f "$log"
+
+  desktop_start "$program"
+  window=$(desktop_window Quillmere)
+  geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+  [[ "$geometry" == "1024x768" ]] || desktop_fail "window of $geometry"
+  desktop_click "$window" 300 200
+  desktop_type "$window" "hi"
+  sleep 1
+  desktop_screenshot "$window" "$work/clicked.png"
+  pixel=$(desktop_pixel "$work/clicked.png" 300 200)
+  [[ "$pixel" == "242,191,63" || "$pixel" == "242,191,64" ]] || desktop_fail "no marker at the click: $pixel"
+  desktop_close "$window"
+  desktop_wait 30
+  [[ "$DESKTOP_STATUS" == 0 ]] || desktop_fail "closed with status $DESKTOP_STATUS"
+  grep -q "Input: type 1, param 0, at 300, 200, modifiers 0" "$log" || desktop_fail "the click is not in the log"
+  grep -q "Input: type 9, param 104," "$log" || desktop_fail "the typed h is not in the log"
+  grep -q "Input: type 9, param 105," "$log" || desktop_fail "the typed i is not in the log"
+  grep -q "Input: type 0, param 0" "$log" || desktop_fail "the close request is not in the log"
+
+  # Inside a host window (here the root window): no single-instance check and no log.
+  rm -f "$log"
+  root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+  desktop_start "$program" "-wnd=$root"
+  window=$(desktop_window Quillmere)
+  desktop_close "$window"
+  desktop_wait 30
+  [[ "$DESKTOP_STATUS" == 0 ]] || desktop_fail "hosted run ended with $DESKTOP_STATUS"
+  [[ ! -e "$log" ]] || desktop_fail "a hosted run wrote a log"
+  exit 0
+fi
+
+program=$1
+closer=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+export XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_DATA_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+log=$XDG_DATA_HOME/Kestrova/Quillmere/logfile.txt
+
+status=0
+SDL_VIDEODRIVER=offscreen "$program" -wnd=0 || status=$?
+[[ $status == 255 ]] || fail "-wnd=0 ended with $status"
+
+SDL_VIDEODRIVER=offscreen "$program" &
+first=$!
+pids+=("$first")
+for _ in $(seq 1 100); do
+  grep -q "Quillmere, version" "$log" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q "Quillmere, version" "$log" || fail "the first instance did not start"
+status=0
+SDL_VIDEODRIVER=offscreen timeout 60 "$program" || status=$?
+[[ $status == 0 ]] || fail "the second instance ended with $status"
+kill -0 "$first" || fail "the first instance ended"
+SDL_VIDEODRIVER=offscreen "$program" --multiple &
+pids+=("$!")
+sleep 2
+kill -0 "$!" || fail "with --multiple the second instance ended"
+kill "${pids[@]}"
+wait || true
+pids=()
+
+xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --on-display "$program" "$closer" "$work"
+echo "PASS"
