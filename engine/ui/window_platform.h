@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+
+#include "engine/base/string.h"
+
+namespace QN50 {
+
+class TTask;
+class TTaskManager;
+
+// What the window system uses of the platform (TPlatform): the per-frame tasks, the quit request, the
+// device state, the mouse mode, key names and web pages. The platform installs its implementation in
+// the window manager (TWindowManager::SetPlatform), so the window system does not depend on the
+// platform library; tests install their own. Main thread only.
+class TWindowPlatform {
+public:
+    virtual ~TWindowPlatform() = default;
+
+    // The per-frame task manager (window scripts, effects, animations); null while the platform is not
+    // (or no longer) there.
+    virtual TTaskManager* GetTaskManager() = 0;
+    // Ends the main loop with the exit code.
+    virtual void PostQuit(int exitCode) = 0;
+    // False while the device is lost or missing: nothing is drawn then.
+    virtual bool IsDeviceAvailable() const = 0;
+    // 0 normal, 1 relative (mouse moves carry motion, not positions).
+    virtual int32_t GetMouseMode() const = 0;
+    // The name of an engine key code ("Enter", "F1", "A" ...).
+    virtual TString GetKeyName(int32_t code) const = 0;
+    // Opens a web page; false when nothing could be started.
+    virtual bool OpenUrl(const TString& url) = 0;
+};
+
+}  // namespace QN50
