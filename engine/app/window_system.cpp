@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "engine/app/window_system.h"
 
+#include "engine/app/platform.h"
+#include "engine/ui/screen.h"
+#include "engine/ui/window_manager.h"
+#include "engine/ui/window_platform.h"
+#include "engine/ui/window_script.h"
+
 namespace QN50 {
 
 namespace {
@@ -10,18 +16,76 @@ std::unique_ptr<TWindowSystem>& Installed() {
     return system;
 }
 
+// The platform facade as the window manager sees it. The manager exists before the facade and after it,
+// so each call finds the facade anew and does nothing (or answers "none") while there is none.
+class TPlatformWindowServices : public TWindowPlatform {
+public:
+    TTaskManager* GetTaskManager() override {
+        TPlatform* platform = TPlatform::Instance();
+        return platform ? platform->GetTaskManager() : nullptr;
+    }
+    void PostQuit(int exitCode) override {
+        if (TPlatform* platform = TPlatform::Instance()) platform->PostQuit(exitCode);
+    }
+    bool IsDeviceAvailable() const override {
+        const TPlatform* platform = TPlatform::Instance();
+        return platform && platform->IsDeviceAvailable();
+    }
+    int32_t GetMouseMode() const override {
+        const TPlatform* platform = TPlatform::Instance();
+        return platform ? platform->GetMouseMode() : 0;
+    }
+    TString GetKeyName(int32_t code) const override { return TPlatform::GetKeyName(code); }
+    bool OpenUrl(const TString& url) override {
+        TPlatform* platform = TPlatform::Instance();
+        return platform && platform->OpenUrl(url);
+    }
+};
+
 }  // namespace
 
+TWindowSystem::TWindowSystem() = default;
+
+TWindowSystem::~TWindowSystem() = default;
+
 void TWindowSystem::CreateWindowManager() {
-    m_windowManager = true;
+    if (m_windowManager) return;
+    m_platformServices = std::make_unique<TPlatformWindowServices>();
+    m_windowManager = std::make_unique<TWindowManager>();
+    m_windowManager->SetPlatform(m_platformServices.get());
 }
 
 void TWindowSystem::DeleteWindowManager() {
-    m_windowManager = false;
+    m_windowManager.reset();
+    m_platformServices.reset();
+}
+
+void TWindowSystem::InstallWindowScript() {
+    if (m_windowManager && !m_windowManager->GetWindowScript()) {
+        m_windowManager->SetWindowScript(new TWindowScript());
+    }
+}
+
+void TWindowSystem::SetLabelTranslation(bool translate) {
+    if (m_windowManager) m_windowManager->SetLabelTranslation(translate);
+}
+
+void TWindowSystem::DestroyAllWindows() {
+    if (m_windowManager) m_windowManager->DestroyAllWindows();
 }
 
 void TWindowSystem::EnsureScreen(int32_t width, int32_t height) {
-    if (m_screenSize.x == 0 && m_screenSize.y == 0) m_screenSize = TPoint(width, height);
+    if (!m_windowManager || m_windowManager->GetScreen()) return;
+    auto* screen = new TScreen();
+    m_windowManager->SetScreen(screen);
+    // The device of the first display mode does not exist yet, so the renderer's viewport cannot tell
+    // the size: the display mode does.
+    screen->SetSize(width, height);
+}
+
+TPoint TWindowSystem::GetScreenSize() const {
+    const TScreen* screen = m_windowManager ? m_windowManager->GetScreen() : nullptr;
+    return screen ? TPoint(screen->GetWidth(), screen->GetHeight()) : TPoint();
 }
 
 TWindowSystem& GetWindowSystem() {

@@ -11,39 +11,41 @@ namespace QN50 {
 
 class TStringTable;    // the string tables (windows and scripting)
 class TWindowManager;  // the window manager (windows and scripting)
+class TWindowPlatform;
 
 // What the platform does with the window system: the window manager with its window script and root
 // screen, the string tables and the vector-font glyph drawer, each at its fixed step of start-up, display
 // mode, device reset and teardown.
 //
-// Windows and scripting are not built yet. This base class stands in for them: the window manager
-// counts as existing from CreateWindowManager to DeleteWindowManager (so that input is delivered to the
-// game), the root screen keeps the size it was given, and everything else does nothing. The window system
-// derives from it and installs itself with SetWindowSystem before EngineMain. Main thread only.
+// The window manager, its window script and the root screen are the real ones. The string tables, the
+// glyph drawer and the movie host are not built yet: those operations do nothing here, and the classes
+// that build them derive from this one and install themselves with SetWindowSystem before EngineMain.
+// Main thread only.
 class TWindowSystem {
 public:
-    TWindowSystem() = default;
-    virtual ~TWindowSystem() = default;
+    TWindowSystem();
+    virtual ~TWindowSystem();
 
     TWindowSystem(const TWindowSystem&) = delete;
     TWindowSystem& operator=(const TWindowSystem&) = delete;
 
-    // Made with the platform data, deleted first in the platform teardown.
+    // Made with the platform data, deleted first in the platform teardown (with every window left and the
+    // window script).
     virtual void CreateWindowManager();
     virtual void DeleteWindowManager();
-    virtual bool HasWindowManager() const { return m_windowManager; }
-    // Null while there is none (and while the window system is not built).
-    virtual TWindowManager* GetWindowManager() const { return nullptr; }
+    virtual bool HasWindowManager() const { return m_windowManager != nullptr; }
+    // Null while there is none.
+    virtual TWindowManager* GetWindowManager() const { return m_windowManager.get(); }
     // Makes the window script, which owns the main Lua state, and hands it to the window manager.
-    virtual void InstallWindowScript() {}
+    virtual void InstallWindowScript();
     // Labels are translated through the string table once "strings.xml" has loaded.
-    virtual void SetLabelTranslation(bool) {}
+    virtual void SetLabelTranslation(bool translate);
     // At shutdown, after the game's shutdown callback.
-    virtual void DestroyAllWindows() {}
+    virtual void DestroyAllWindows();
     // The first display mode makes the root screen and sizes it; later ones leave it alone.
     virtual void EnsureScreen(int32_t width, int32_t height);
-    // The root screen's size; (0, 0) before there is one.
-    virtual TPoint GetScreenSize() const { return m_screenSize; }
+    // The root screen's size; (0, 0) while there is none.
+    virtual TPoint GetScreenSize() const;
     // While a movie takes the mouse input, clicks and wheel turns are not delivered.
     virtual bool IsMovieInputActive() const { return false; }
     // A close request stops a playing movie.
@@ -65,8 +67,10 @@ public:
     virtual void DeleteGlyphDrawer() {}
 
 private:
-    bool m_windowManager = false;
-    TPoint m_screenSize;
+    // What the window manager uses of the platform facade, which is made after the window manager and
+    // goes before it: every call asks for the facade anew.
+    std::unique_ptr<TWindowPlatform> m_platformServices;
+    std::unique_ptr<TWindowManager> m_windowManager;
 };
 
 // The window system the platform uses; the base class until one is installed.
