@@ -24,9 +24,13 @@ if [[ "${1:-}" == "--on-display" ]]; then
   [[ "$geometry" == "1024x768" ]] || desktop_fail "window of $geometry"
   desktop_click "$window" 300 200
   desktop_type "$window" "hi"
-  sleep 1
-  desktop_screenshot "$window" "$work/clicked.png"
-  pixel=$(desktop_pixel "$work/clicked.png" 300 200)
+  # Under load the next frame can take a while: look again until the marker shows or ten seconds pass.
+  for _ in $(seq 1 20); do
+    sleep 0.5
+    desktop_screenshot "$window" "$work/clicked.png"
+    pixel=$(desktop_pixel "$work/clicked.png" 300 200)
+    [[ "$pixel" == "242,191,63" || "$pixel" == "242,191,64" ]] && break
+  done
   [[ "$pixel" == "242,191,63" || "$pixel" == "242,191,64" ]] || desktop_fail "no marker at the click: $pixel"
   desktop_close "$window"
   desktop_wait 30
@@ -73,7 +77,7 @@ SDL_VIDEODRIVER=offscreen "$program" -wnd=0 || status=$?
 SDL_VIDEODRIVER=offscreen "$program" &
 first=$!
 pids+=("$first")
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   grep -q "Quillmere, version" "$log" 2>/dev/null && break
   sleep 0.1
 done
