@@ -1,6 +1,6 @@
 # Project-wide compile settings and the helpers every folder uses:
 #   qn_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
-#   qn_test(<name> LABEL <label> SOURCES ... [DEPS ...] [TSAN] [ENV k=v ...])
+#   qn_test(<name> LABEL <label> SOURCES ... [DEPS ...] [TSAN] [XVFB] [ENV k=v ...])
 #   qn_bench(<name> SOURCES ... [DEPS ...])
 #   qn_fuzz(<name> SOURCES ... [DEPS ...])      (only with QN_FUZZ)
 
@@ -72,9 +72,17 @@ if(QN_TSAN)
   add_custom_target(qn_tsan_tests)
 endif()
 
+# Tests that need an X server itself (the hardware cursor) run inside xvfb-run on SDL's x11 driver; where
+# xvfb-run is missing they are not made. Their label ends in "-xvfb", so "ctest -LE xvfb" leaves them out.
+find_program(QN_XVFB_RUN xvfb-run)
+
 function(qn_test name)
-  cmake_parse_arguments(ARG "TSAN" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN;XVFB" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
   if(QN_TSAN AND NOT ARG_TSAN)
+    return()
+  endif()
+  if(ARG_XVFB AND NOT QN_XVFB_RUN)
+    message(STATUS "${name}: no xvfb-run, not built")
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
@@ -92,12 +100,19 @@ function(qn_test name)
     endif()
   endif()
   # The environment travels as a launcher so that test discovery runs under it too.
-  set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${QN_TEST_ENV};${ARG_ENV}")
+  set(launcher "${CMAKE_COMMAND};-E;env;${QN_TEST_ENV};${ARG_ENV}")
+  set(lock "")
+  if(ARG_XVFB)
+    set(labels ${labels}-xvfb)
+    set(launcher "${QN_XVFB_RUN};-a;-s;-screen 0 1024x768x24;${launcher};SDL_VIDEODRIVER=x11")
+    # Two servers started at once may pick the same display number.
+    set(lock RESOURCE_LOCK xvfb)
+  endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ${lock})
 endfunction()
 
 function(qn_bench name)

@@ -352,11 +352,16 @@ void TRenderer::FillRect(const TRect& rect, const TColor& color, const TTextureP
     TRect r = TRect::Intersect(TRect(rect.left + viewport.left, rect.top + viewport.top,
                                      rect.right + viewport.left, rect.bottom + viewport.top),
                                viewport);
-    if (r.left > d.m_width || r.top > d.m_height || r.right < 0 || r.bottom < 0) return;
+    // Bounded by the drawing size on the screen, by the target's own size inside a render target (a target
+    // larger than the screen is filled whole, as clearing it needs).
+    const bool inTarget = m_backEnd->IsInRenderTarget();
+    const int32_t width = inTarget ? m_backEnd->GetScreenRect().Width() : d.m_width;
+    const int32_t height = inTarget ? m_backEnd->GetScreenRect().Height() : d.m_height;
+    if (r.left > width || r.top > height || r.right < 0 || r.bottom < 0) return;
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
-    r.right = std::min(r.right, d.m_width);
-    r.bottom = std::min(r.bottom, d.m_height);
+    r.right = std::min(r.right, width);
+    r.bottom = std::min(r.bottom, height);
     m_backEnd->FillRect(r, color, nullptr);
 }
 

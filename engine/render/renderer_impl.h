@@ -98,6 +98,9 @@ public:
     void OnDeviceChange(int32_t state);
     int32_t GetDeviceState() const { return m_deviceState; }
     bool HasNormalisationCubeMap() const { return m_normalisationCubeMap != nullptr; }
+    const std::shared_ptr<shim::gfx::IGfxCubeTexture>& GetNormalisationCubeMap() const {
+        return m_normalisationCubeMap;
+    }
 
     // Device texture bytes (width x height x 4 of each, whatever its format): the running total changed by
     // `delta`, never below 0; returns it. Any thread (the device textures count from the loader thread).

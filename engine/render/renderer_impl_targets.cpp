@@ -36,6 +36,16 @@ std::shared_ptr<IGfxTexture> DeviceTexture2d(const TTexturePtr& texture) {
     return texture ? std::dynamic_pointer_cast<IGfxTexture>(texture->GetDeviceTexture()) : nullptr;
 }
 
+// True when the depth surface in force is smaller than a target of width x height: drawing into the target
+// would then be limited to (or, on some devices, refused outside) the depth surface's size.
+bool DepthSurfaceSmallerThan(IGfxDevice& device, int32_t width, int32_t height) {
+    std::shared_ptr<IGfxSurface> depth;
+    TGfxSurfaceDesc desc;
+    if (Failed(device.GetDepthStencilSurface(&depth)) || !depth || Failed(depth->GetDesc(&desc)))
+        return false;
+    return static_cast<int64_t>(desc.Width) < width || static_cast<int64_t>(desc.Height) < height;
+}
+
 }  // namespace
 
 // ---- Display ----
@@ -229,13 +239,13 @@ bool TRendererImpl::BeginRenderTarget(const TTexturePtr& texture) {
     m_screenRect.right = width;
     m_screenRect.bottom = height;
     TRenderer* renderer = TRenderer::GetInstance();
-    if (renderer) renderer->PushViewport(TRect(0, 0, width, height));
 
     int32_t deviceWidth = 0, deviceHeight = 0;
     target->GetDeviceSize(&deviceWidth, &deviceHeight);
     const bool multisampled = m_source.multisampled && m_source.multisampled();
-    if (deviceWidth > width || deviceHeight > height || multisampled) {
-        // The back buffer's depth surface does not fit a larger or a single-sampled target.
+    if (deviceWidth > width || deviceHeight > height || multisampled ||
+        DepthSurfaceSmallerThan(*device, deviceWidth, deviceHeight)) {
+        // The back buffer's depth surface does not fit a padded, a larger or a single-sampled target.
         Sent(device->GetDepthStencilSurface(&m_savedDepth), __LINE__);
         std::shared_ptr<IGfxSurface> depth;
         HRESULT hr = device->CreateDepthStencilSurface(deviceWidth, deviceHeight, D3DFMT_D16,
@@ -248,9 +258,10 @@ bool TRendererImpl::BeginRenderTarget(const TTexturePtr& texture) {
         m_ownDepth = true;
     }
     Sent(device->SetRenderTarget(0, surface), __LINE__);
-    // The device reset its viewport and scissor rectangle to the whole target.
+    // The device reset its viewport and scissor rectangle to the whole target. The target's viewport is
+    // pushed only now: one larger than the back buffer is refused while the back buffer is the target.
     if (renderer) {
-        renderer->SetViewport(TRect(0, 0, width, height));
+        renderer->PushViewport(TRect(0, 0, width, height));
     } else {
         SetViewport(TRect(0, 0, width, height));
     }

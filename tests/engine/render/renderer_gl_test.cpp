@@ -4,98 +4,25 @@
 // fill into a render target.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cmath>
 
-#include "engine/render/dx_texture_data.h"
-#include "engine/render/renderer.h"
-#include "engine/render/renderer_impl.h"
 #include "engine/render/vertex_set.h"
-#include "tests/engine/render/render_test_support.h"
+#include "tests/engine/render/renderer_gl_fixture.h"
 #include "tests/engine/render/texture_test_support.h"
-#include "tests/shim/gfx/gl/gl_fixture.h"
 
 namespace QN50 {
 namespace {
 
 using namespace shim::gfx;
 
-// The expected picture, painted by hand: a rectangle of one colour at a time.
-struct TPicture {
-    int32_t width, height;
-    std::vector<uint32_t> pixels;
+using test::ExpectPicture;
+using test::TPicture;
 
-    TPicture(int32_t w, int32_t h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, 0) {}
-    void Paint(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t color) {
-        for (int32_t y = std::max(top, 0); y < std::min(bottom, height); ++y) {
-            for (int32_t x = std::max(left, 0); x < std::min(right, width); ++x)
-                pixels[y * width + x] = color;
-        }
-    }
-};
-
-class RendererPixelTest : public shim::gfx::test::GlDeviceTest {
+class RendererPixelTest : public test::RendererGlTest {
 protected:
-    void SetUp() override {
-        GlDeviceTest::SetUp();
-        if (HasFatalFailure()) return;
-        Start(kSize, TPoint());
-    }
-    void TearDown() override {
-        TRenderer::Destroy();
-        GlDeviceTest::TearDown();
-    }
-
-    // As the platform sets a display mode: a drawing area of `size` pixels square, centred at `offset`
-    // in the back buffer.
-    void Start(int32_t size, TPoint offset) {
-        ASSERT_TRUE(TDxTextureData::SelectFormats(*m_system, 0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8));
-        m_renderer = TRenderer::Get();
-        TDeviceSource source = MakeDeviceSource(m_system, m_device);
-        source.centeringOffset = [offset] { return offset; };
-        BackEnd().SetDeviceSource(source);
-        BackEnd().SetScreenSize(size, size);
-        R().PushViewport(R().GetViewport());
-        R().PushClipRect(TRect(0, 0, size, size));
-        R().SetOption("width", TString::FormatPrintf("%d", size));
-        R().SetOption("height", TString::FormatPrintf("%d", size));
-        R().SetOption("initcache", "1");
-    }
-
-    TRenderer& R() { return *m_renderer; }
-    TRendererImpl& BackEnd() { return *m_renderer->GetBackEnd(); }
-
-    // Draws one frame and returns what the capture texture received at its end.
-    std::vector<uint32_t> CaptureFrame(int32_t size, const std::function<void()>& draw) {
-        TTexturePtr capture = TTexture::Create(size, size, true, TTexture::kPlain);
-        EXPECT_TRUE(capture);
-        if (!capture) return {};
-        EXPECT_TRUE(R().BeginDraw());
-        R().ClearDepthBuffer(1.0f);  // as the window manager starts every frame
-        draw();
-        R().SetCaptureTexture(capture);
-        R().EndDraw();
-        EXPECT_FALSE(R().GetCaptureTexture());
-        return ReadTexture(capture);
-    }
-
     static std::vector<uint32_t> ReadTexture(const TTexturePtr& texture) {
         return test::ReadTexturePixels(texture);
     }
-
-    static void ExpectPicture(const std::vector<uint32_t>& actual, const TPicture& expected) {
-        ASSERT_EQ(actual.size(), expected.pixels.size());
-        size_t wrong = 0;
-        for (size_t i = 0; i < actual.size(); ++i) {
-            if (actual[i] != expected.pixels[i] && ++wrong <= 5) {
-                ADD_FAILURE() << "pixel " << i % expected.width << "," << i / expected.width << ": "
-                              << std::hex << actual[i] << " instead of " << expected.pixels[i];
-            }
-        }
-        EXPECT_EQ(wrong, 0u);
-    }
-
-    TRenderer* m_renderer = nullptr;
-    test::TLogCapture m_log;
 };
 
 // Fills, a fill across the edge, a scissored fill and a fill in a smaller viewport.
@@ -130,16 +57,60 @@ TEST_F(RendererPixelTest, AFrameOfFillsAndClippedFillsReadsBackAsDrawnAndAgainAf
     EXPECT_FALSE(R().BeginDraw());
     EXPECT_EQ(m_log.Count("TRenderer::BeginDraw: D3DERR_DEVICELOST on BeginScene"), 1u);
     EXPECT_FALSE(R().BeginDraw());
-    BackEnd().OnDeviceChange(TRendererImpl::kDeviceLost);
-    TGfxPresentParams params;
-    ASSERT_EQ(m_device->GetPresentParameters(&params), D3D_OK);
-    ASSERT_EQ(m_device->Reset(params), D3D_OK);
-    BackEnd().OnDeviceChange(TRendererImpl::kDeviceResetting);
-    BackEnd().OnDeviceChange(TRendererImpl::kDeviceNormal);
-    R().SetOption("initcache", "1");
+    ResetLostDevice();
     EXPECT_TRUE(BackEnd().HasNormalisationCubeMap());
 
     ExpectPicture(CaptureFrame(kSize, [&] { DrawFills(R()); }), ExpectedFills());
+}
+
+// The cube map of per-pixel lighting, built when a device reset ends, read back face by face: each texel
+// holds the unit direction from the cube's centre through it, 255 x (d + 1) / 2 per channel, with the faces
+// oriented as the device addresses them.
+TEST_F(RendererPixelTest, TheNormalisationCubeMapBuiltAfterAResetHoldsTheDirectionThroughEachTexel) {
+    EXPECT_FALSE(BackEnd().HasNormalisationCubeMap());
+    m_device->SimulateDeviceLoss(true);
+    ResetLostDevice();
+    const std::shared_ptr<IGfxCubeTexture> cube = BackEnd().GetNormalisationCubeMap();
+    ASSERT_TRUE(cube);
+    TGfxSurfaceDesc desc;
+    ASSERT_EQ(cube->GetLevelDesc(0, &desc), D3D_OK);
+    ASSERT_EQ(desc.Width, 128u);
+    ASSERT_EQ(desc.Height, 128u);
+    ASSERT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+
+    // Per face, in the device's order (+x, -x, +y, -y, +z, -z): the axis it looks along and the directions
+    // in which its columns and its rows advance.
+    struct TFace {
+        float axis[3], right[3], down[3];
+    };
+    const TFace faces[6] = {
+        {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},   {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0}},
+    };
+    const int32_t samples[][2] = {{0, 0}, {127, 0}, {0, 127}, {127, 127}, {64, 64}, {31, 97}, {100, 12}};
+    for (uint32_t face = 0; face < 6; ++face) {
+        SCOPED_TRACE(face);
+        TGfxLockedRect locked;
+        const auto cubeFace = static_cast<TGfxCubeFace>(face);
+        ASSERT_EQ(cube->LockRect(cubeFace, 0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        for (const auto& [column, row] : samples) {
+            const float s = 2.0f * (column + 0.5f) / 128 - 1, t = 2.0f * (row + 0.5f) / 128 - 1;
+            float d[3], length = 0;
+            for (int i = 0; i < 3; ++i) {
+                d[i] = faces[face].axis[i] + s * faces[face].right[i] + t * faces[face].down[i];
+                length += d[i] * d[i];
+            }
+            const uint32_t texel = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(locked.pBits) + row * locked.Pitch)[column];
+            const uint32_t expected = 0xFF000000u |
+                                      static_cast<uint32_t>(255 * (d[0] / std::sqrt(length) + 1) / 2) << 16 |
+                                      static_cast<uint32_t>(255 * (d[1] / std::sqrt(length) + 1) / 2) << 8 |
+                                      static_cast<uint32_t>(255 * (d[2] / std::sqrt(length) + 1) / 2);
+            EXPECT_TRUE(shim::gfx::test::ColorNear(texel, expected, 1)) << column << "," << row;
+        }
+        ASSERT_EQ(cube->UnlockRect(cubeFace, 0), D3D_OK);
+    }
 }
 
 TEST_F(RendererPixelTest, TexturedQuadsDrawnThroughTheRenderer) {

@@ -758,12 +758,38 @@ TEST_F(RendererTest, TheCursorTakesLevelZeroOfItsTextureAndTheMouseIsInDrawingCo
     display.centeringOffset = [] { return TPoint(170, 20); };
     display.cursorPosition = [] { return TPoint(200, 100); };
     Connect(display);
-    TTexturePtr cursor = TTexture::Create(32, 32, true, TTexture::kPlain);
+    // The cursor image is level 0 of the texture's device texture: its size and its pixels.
+    std::vector<uint32_t> image(24 * 16);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u);
+    TTexturePtr cursor = TTexture::Create(24, 16, true, TTexture::kPlain);
+    ASSERT_TRUE(static_cast<TSurfaceTexture*>(cursor.get())->GetTextureData()->Upload(24, 16, image.data()));
     BackEnd().SetCursorTexture(cursor, 3, 4);
     const std::vector<TGfxCall> set = Calls().Named("SetCursorProperties");
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0].args[0], 3);
     EXPECT_EQ(set[0].args[1], 4);
+    std::shared_ptr<IGfxSurface> level;
+    ASSERT_EQ(std::static_pointer_cast<IGfxTexture>(cursor->GetDeviceTexture())->GetSurfaceLevel(0, &level),
+              D3D_OK);
+    EXPECT_EQ(set[0].args[2], RecordedId(level.get()));
+    TGfxSurfaceDesc desc;
+    ASSERT_EQ(level->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 24u);
+    EXPECT_EQ(desc.Height, 16u);
+    EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+    TGfxLockedRect locked;
+    ASSERT_EQ(level->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (int32_t y = 0; y < 16; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch);
+        EXPECT_EQ(std::vector<uint32_t>(row, row + 24),
+                  std::vector<uint32_t>(image.begin() + y * 24, image.begin() + (y + 1) * 24));
+    }
+    EXPECT_EQ(level->UnlockRect(), D3D_OK);
+    // A device that cannot show it (no colour cursors) is reported and nothing else happens.
+    Calls().FailNext("SetCursorProperties", D3DERR_NOTAVAILABLE);
+    BackEnd().SetCursorTexture(cursor, 3, 4);
+    EXPECT_EQ(m_log.Count("DX Error: D3DERR_NOTAVAILABLE"), 1u);
     BackEnd().SetCursorTexture(std::make_shared<TFakeTexture>(nullptr, 32, 32), 0, 0);
     EXPECT_EQ(m_log.Count("ERROR setting cursor: Cursor surface null."), 1u);
 

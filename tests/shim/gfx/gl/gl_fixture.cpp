@@ -41,9 +41,9 @@ void GlDeviceTest::SetUp() {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     PrepareGlWindowAttributes();
     m_window = SDL_CreateWindow("gl test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kSize, kSize,
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                                SDL_WINDOW_OPENGL | (m_shownWindow ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN));
     ASSERT_NE(m_window, nullptr) << SDL_GetError();
-    TCreated<IGfxSystem> system = OpenGlSystem(m_window);
+    TCreated<IGfxSystem> system = OpenGlSystem(m_window, m_systemOptions);
     ASSERT_TRUE(system.object) << system.message;
     m_system = system.object;
     TGfxPresentParams params;

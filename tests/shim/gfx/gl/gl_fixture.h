@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shim/gfx/device.h"
+#include "shim/gfx/gl/gl_system.h"
 
 struct SDL_Window;
 
@@ -38,10 +39,14 @@ TGfxMatrix PixelProjection(uint32_t width, uint32_t height);
 TGfxMatrix Translation(float x, float y, float z);
 
 // A hidden window on the offscreen video driver, its GL system and a device with a 64 x 64 back buffer
-// (X8R8G8B8, D24S8 depth).
+// (X8R8G8B8, D24S8 depth). A derived fixture may ask for a shown window (for a real display) and for
+// capabilities of a more limited adapter before SetUp.
 class GlDeviceTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kSize = 64;
+
+    TGlSystemOptions m_systemOptions;
+    bool m_shownWindow = false;
 
     void SetUp() override;
     void TearDown() override;

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#include "tests/shim/gfx/gl/x11_probe.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace shim::gfx::test {
+
+bool ReadXPointer(SDL_Window* window, TXPointer* pointer) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || pointer == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    Display* display = info.info.x11.display;
+    int eventBase = 0, errorBase = 0;
+    if (!XFixesQueryExtension(display, &eventBase, &errorBase)) return false;
+    // Whatever SDL asked of the server (cursor, warp) is done before the questions below.
+    XSync(display, False);
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(display, info.info.x11.window, &root, &child, &rootX, &rootY, &windowX, &windowY,
+                       &buttons)) {
+        return false;
+    }
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (image == nullptr) return false;
+    pointer->x = windowX;
+    pointer->y = windowY;
+    pointer->width = image->width;
+    pointer->height = image->height;
+    pointer->hotX = image->xhot;
+    pointer->hotY = image->yhot;
+    pointer->pixels.assign(static_cast<size_t>(image->width) * image->height, 0);
+    // The library hands 32-bit pixels in longs.
+    for (size_t i = 0; i < pointer->pixels.size(); ++i)
+        pointer->pixels[i] = static_cast<uint32_t>(image->pixels[i]);
+    XFree(image);
+    return true;
+}
+
+}  // namespace shim::gfx::test

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Window;
+
+namespace shim::gfx::test {
+
+// What the X server shows of the pointer over a window: the cursor image as the server keeps it (XFixes)
+// and the pointer's position in the window.
+struct TXPointer {
+    int32_t x = 0, y = 0;
+    uint32_t width = 0, height = 0;
+    uint32_t hotX = 0, hotY = 0;
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB row by row, colour premultiplied by alpha
+};
+
+// False when the window is not on an X display or the server lacks the XFixes extension.
+bool ReadXPointer(SDL_Window* window, TXPointer* pointer);
+
+}  // namespace shim::gfx::test
