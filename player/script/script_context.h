@@ -89,6 +89,13 @@ public:
     // nullptr until CreateCalcPool ran.
     TCalcPool* Pool() const { return pool_.get(); }
 
+    // --- Render statistics of the built-in Render: the time its renders took and their number.
+    struct TRenderStats {
+        int64_t Nanoseconds = 0;
+        int64_t Calls = 0;
+    };
+    TRenderStats& RenderStats() { return renderStats_; }
+
     // --- Recursion budgets shared by all interpreters of this context.
     int CallDepth() const { return callDepth_; }
     bool EnterCall();
@@ -115,6 +122,7 @@ private:
     bool saveErr_ = false;
     std::string errorFile_ = "zephrine.err";
     std::unique_ptr<TCalcPool> pool_;
+    TRenderStats renderStats_;
     int callDepth_ = 0;
     int nesting_ = 0;
     uintptr_t stackBase_ = 0;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "player/script/script_host.h"
 
+#include "player/script/script_element.h"
+#include "shim/win/locale_info.h"
 #include "shim/win/path_resolver.h"
+#include "shim/win/web_page.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,17 +23,33 @@ int TScriptHost::ReadScriptFile(const std::string& name, std::string& identity, 
     return ReadScriptFileIn(".", name, identity, content);
 }
 
-int ReadScriptFileIn(const std::string& folder, const std::string& name, std::string& identity,
-                     std::string& content) {
-    const std::string path = shim::ForwardSlashes(name);
-    if (path.empty()) return ENOENT;
-    if (path[0] == '/' || (path.size() > 1 && path[1] == ':')) return EACCES;
+double TScriptHost::Now() {
+    return DateTimeOf(shim::CurrentLocalTime());
+}
+
+const TFormatSettings& TScriptHost::FormatSettings() {
+    static const TFormatSettings settings = FormatSettingsFromLocale(shim::UserLocaleFormats());
+    return settings;
+}
+
+bool TScriptHost::IsKindOf(TScriptElement* element, std::string_view className) {
+    return element && element->ClassName() == className;
+}
+
+bool TScriptHost::OpenWebPage(const std::string& address) {
+    return shim::OpenWebPage(address);
+}
+
+int ResolveFileInFolder(const std::string& folder, const std::string& name, std::string& path) {
+    const std::string slashed = shim::ForwardSlashes(name);
+    if (folder.empty() || slashed.empty()) return ENOENT;
+    if (slashed[0] == '/' || (slashed.size() > 1 && slashed[1] == ':')) return EACCES;
     // Names stay inside the folder: ".." may climb only within it.
     std::vector<std::string> parts;
-    for (size_t b = 0; b <= path.size();) {
-        size_t e = path.find('/', b);
-        if (e == std::string::npos) e = path.size();
-        std::string part = path.substr(b, e - b);
+    for (size_t b = 0; b <= slashed.size();) {
+        size_t e = slashed.find('/', b);
+        if (e == std::string::npos) e = slashed.size();
+        std::string part = slashed.substr(b, e - b);
         b = e + 1;
         if (part == "..") {
             if (parts.empty()) return EACCES;
@@ -42,8 +61,30 @@ int ReadScriptFileIn(const std::string& folder, const std::string& name, std::st
     if (parts.empty()) return EISDIR;
     std::string wanted = folder;
     for (const std::string& part : parts) wanted += "/" + part;
-    const fs::path resolved = shim::ResolvePathCase(wanted);
-    if (resolved.empty()) return ENOENT;
+    path = shim::ResolvePathCase(wanted);
+    if (path.empty()) {
+        // Only the last component may be missing: the folders on the way must be there.
+        std::string parent = folder;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) parent += "/" + parts[i];
+        parent = shim::ResolvePathCase(parent);
+        if (parent.empty()) return ENOENT;
+        path = parent + "/" + parts.back();
+    }
+    // A link inside the folder must not lead out of it.
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(folder, ec);
+    const fs::path real = fs::weakly_canonical(fs::path(path).parent_path(), ec);
+    if (ec) return ENOENT;
+    const std::string b = base.string(), r = real.string();
+    if (r != b && r.rfind(b.back() == '/' ? b : b + "/", 0) != 0) return EACCES;
+    return 0;
+}
+
+int ReadScriptFileIn(const std::string& folder, const std::string& name, std::string& identity,
+                     std::string& content) {
+    std::string resolved;
+    const int err = ResolveFileInFolder(folder, name, resolved);
+    if (err != 0) return err;
 
     std::error_code ec;
     fs::file_status st = fs::status(resolved, ec);
@@ -62,8 +103,16 @@ int ReadScriptFileIn(const std::string& folder, const std::string& name, std::st
     content.resize(got);
 
     fs::path canonical = fs::weakly_canonical(resolved, ec);
-    identity = ec ? resolved.string() : canonical.string();
+    identity = ec ? resolved : canonical.string();
     return 0;
+}
+
+uint32_t ReadImagePixel(TScriptHost& host, TScriptElement* image, int64_t frame, int64_t x, int64_t y) {
+    TImagePicture picture;
+    if (!image || !host.ImagePicture(image, picture)) return 0;
+    if (frame < 0 || frame >= picture.Frames || x < 0 || x >= picture.Width || y < 0 || y >= picture.Height)
+        return 0;
+    return host.PictureArgb(image, static_cast<int>(frame), static_cast<int>(x), static_cast<int>(y));
 }
 
 }  // namespace zp

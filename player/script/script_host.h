@@ -1,18 +1,39 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "player/script/date_time.h"
+#include "player/script/random.h"
+
+#include <cstdint>
 #include <string>
+#include <string_view>
+
+namespace shim {
+class IniFile;
+}
 
 namespace zp {
 
 class TScriptElement;
+class TStarTable;
 
-// What the interpreter asks of the program around it. The scene player implements it over its document;
-// the defaults serve a program without a scene (no document, no texts) and read USES/INCLUDE files from
-// the current folder.
+// What the pixel built-ins need of an image element's picture: the size of one frame, the number of frames
+// and the frame the image shows (its Anim property).
+struct TImagePicture {
+    int Width = 0;
+    int Height = 0;
+    int Frames = 0;
+    int Frame = 0;
+};
+
+// What the interpreter and its built-in library ask of the program around it. The scene player implements
+// it over its document; the defaults serve a program without a scene (no document, no texts, no settings
+// file, elements that do nothing) and read USES/INCLUDE files from the current folder.
 //
-// The built-in library and the scene player add their own calls here (one per built-in that reaches the
-// player); every call has a harmless default, so a host implements only what it has.
+// The built-ins keep their argument rules and the order of their steps; the calls below are the effects
+// they reach in the player, each named after the operation of the scene it stands for. Element arguments
+// are never null and are live elements of the context's registry; class checks are done by the library
+// (with IsKindOf), so each call receives an element of the class it is meant for.
 class TScriptHost {
 public:
     TScriptHost() = default;
@@ -31,10 +52,132 @@ public:
     // same for every spelling of one file, used to catch include cycles), or an errno value. The default
     // resolves the name inside the current folder (see ReadScriptFileIn).
     virtual int ReadScriptFile(const std::string& name, std::string& identity, std::string& content);
+
+    // --- Scene-wide values.
+    // The scene's Unicode text mode (texts carry 16-bit characters as byte 1, low byte, high byte).
+    virtual bool UnicodeMode() { return false; }
+    // The user folder of the scene (settings and save state live there), without trailing "/"; empty when
+    // there is none (DelFile then refuses every name).
+    virtual std::string UserFolder() { return {}; }
+    // The scene's settings file (GetIni, SetIni); nullptr when the scene names none.
+    virtual shim::IniFile* Settings() { return nullptr; }
+    // The scene's star table; nullptr when there is none (stars are then dropped).
+    virtual TStarTable* Stars() { return nullptr; }
+    // The current local date and time (days since 1899-12-30). The default reads the system clock.
+    virtual double Now();
+    // How dates, times and money are written. The default follows the user's locale.
+    virtual const TFormatSettings& FormatSettings();
+    // The one generator every random choice of the scripts and the scene draws from.
+    TRandom& Random() { return random_; }
+
+    // --- Classes. True when the element is of the named class or derived from it. The default compares
+    // the class name only.
+    virtual bool IsKindOf(TScriptElement* element, std::string_view className);
+
+    // --- Operations of every element.
+    virtual void Show(TScriptElement*) {}
+    virtual void Update(TScriptElement*) {}
+    virtual void Process(TScriptElement*) {}
+    virtual void MouseDown(TScriptElement*) {}
+    virtual void MouseUp(TScriptElement*) {}
+    virtual void MouseMove(TScriptElement*) {}
+    virtual void MouseIn(TScriptElement*) {}
+    virtual void MouseOut(TScriptElement*) {}
+    // Runs the element's init script again with fresh variables, then its children's.
+    virtual void InitPr(TScriptElement*) {}
+    // Returns the element and its descendants to their recorded initial values.
+    virtual void RestoreInitialAll(TScriptElement*) {}
+    virtual void SetPos(TScriptElement*, int32_t /*x*/, int32_t /*y*/) {}
+    // Moves the element to the end of its parent's children; nothing without a parent.
+    virtual void ToFront(TScriptElement*) {}
+    // Registers (and counts) the pictures of the element and its descendants for loading.
+    virtual void LoadResources(TScriptElement*) {}
+    // Marks a screen to be reloaded by the completion of a screen switch.
+    virtual void SetResident(TScriptElement*) {}
+    // Clears the loaded flags of the element and its descendants.
+    virtual void ResetLoaded(TScriptElement*) {}
+    // The element's absolute position.
+    virtual void AbsolutePosition(TScriptElement*, int32_t& x, int32_t& y) { x = y = 0; }
+
+    // --- Operations of particular classes.
+    // An image list (TZPImList) and an image (TZPImage).
+    virtual void ListAdd(TScriptElement* /*list*/, TScriptElement* /*image*/) {}
+    virtual void ListRemoveById(TScriptElement* /*list*/, const std::string& /*id*/) {}
+    virtual void ListRemoveElement(TScriptElement* /*list*/, TScriptElement* /*image*/) {}
+    // An animation (TZPAnim): AnimStart goes to position 0, activates, shows and runs its start script;
+    // AnimPlay activates, restarts at 0 from its last position, shows, and runs no script.
+    virtual void AnimStart(TScriptElement*) {}
+    virtual void AnimPlay(TScriptElement*) {}
+    // A particle effect (TZPEffect). EffectBreak also drops the particles. EffectAdvance moves the particles
+    // on by `time` (in logic ticks; the effect scales it by its speed).
+    virtual void EffectStart(TScriptElement*) {}
+    virtual void EffectStop(TScriptElement*) {}
+    virtual void EffectBreak(TScriptElement*) {}
+    virtual void EffectAdvance(TScriptElement*, double /*time*/) {}
+    // A shape (TZPShape): renders into its target.
+    virtual void RenderToTarget(TScriptElement*) {}
+    // A filtered shape (TZPShapeEff).
+    virtual void AddFilter(TScriptElement*, int32_t /*filter*/, double /*p1*/, double /*p2*/, double /*p3*/) {}
+    // An image (TZPImage) whose picture is in the image cache: false when there is none. PictureArgb is
+    // asked only for pixels inside the picture (see ReadImagePixel).
+    virtual bool ImagePicture(TScriptElement*, TImagePicture&) { return false; }
+    virtual uint32_t PictureArgb(TScriptElement*, int /*frame*/, int /*x*/, int /*y*/) { return 0; }
+
+    // --- Screens and loading.
+    virtual TScriptElement* HoverElement() { return nullptr; }
+    virtual void SetHoverElement(TScriptElement*) {}
+    // The element the screen's hover test finds under the mouse pointer; nullptr for none.
+    virtual TScriptElement* ElementUnderPointer(TScriptElement* /*screen*/) { return nullptr; }
+    // The text element that receives typed characters; nullptr clears it.
+    virtual void SetFocusedText(TScriptElement*) {}
+    virtual void SetCurrentScreen(TScriptElement*) {}
+    virtual void SetPendingScreen(TScriptElement*) {}
+    // The document's loading screen (its LoadingScreen key); nullptr when it has none.
+    virtual TScriptElement* LoadingScreen() { return nullptr; }
+    virtual void SetLoadingPending(bool) {}
+    // The two picture counters of a screen switch back to 0.
+    virtual void ResetImageLoadCounters() {}
+    virtual void ClearImageUseCounts() {}
+    virtual void PreloadScreens() {}
+    virtual void SetLoadNow(bool) {}
+    // Releases every render-target texture; the shapes that owned them make new ones when next rendered.
+    virtual void ReleaseRenderTargets() {}
+    // Runs the document's exSetScreen script (event "SetScreen") with the document's variables.
+    virtual void RunSetScreenScript() {}
+    // Completes a pending screen switch.
+    virtual void ReloadMedia() {}
+    // Resets the logic timer, so time spent so far is not caught up with extra ticks.
+    virtual void TimerReset() {}
+
+    // --- Sound, save state and the program.
+    virtual void PlaySound(const std::string& /*id*/) {}
+    // `hasPosition`: the music starts at `position` (the sound library's byte position).
+    virtual void PlayMusic(const std::string& /*id*/, bool /*hasPosition*/, int32_t /*position*/) {}
+    virtual int32_t MusicPosition(const std::string& /*id*/) { return 0; }
+    virtual void FadeOutAllMusic() {}
+    virtual void SaveState() {}
+    virtual void LoadState() {}
+    // Asks the frame loop to close the window at its next tick.
+    virtual void ExitGame() {}
+    // The script's Print; no effect in the player.
+    virtual void Print(const std::string&) {}
+    // Opens a web address the library accepted (http, https, mailto); the default starts the desktop's
+    // handler. False when it could not.
+    virtual bool OpenWebPage(const std::string& address);
+
+private:
+    TRandom random_;
 };
 
 // Longest script file USES and INCLUDE read.
 constexpr size_t kMaxScriptFileSize = 16u << 20;
+
+// Resolves a file name of a script inside `folder`: "\" separates folders as "/" does, "." and ".." are
+// followed only while they stay inside the folder, and a component that does not exist as written is matched
+// without regard to ASCII case (as Windows names match). Returns 0 with the path (which need not exist), or
+// EACCES for absolute names and names that leave the folder, ENOENT for an empty name or a folder that does
+// not exist, EISDIR for a name that is the folder itself.
+int ResolveFileInFolder(const std::string& folder, const std::string& name, std::string& path);
 
 // Reads a script file named relative to `folder`: "\" separates folders as "/" does, and a component that
 // does not exist as written is matched without regard to ASCII case (as Windows names match). Absolute names
@@ -42,5 +185,9 @@ constexpr size_t kMaxScriptFileSize = 16u << 20;
 // for folders) and files above kMaxScriptFileSize (EFBIG).
 int ReadScriptFileIn(const std::string& folder, const std::string& name, std::string& identity,
                      std::string& content);
+
+// The ARGB colour of pixel (x, y) of the frame of an image element's picture; 0 when the element has no
+// picture or the pixel or the frame lies outside it. Every pixel read of the scripts goes through here.
+uint32_t ReadImagePixel(TScriptHost& host, TScriptElement* image, int64_t frame, int64_t x, int64_t y);
 
 }  // namespace zp

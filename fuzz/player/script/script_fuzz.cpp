@@ -3,6 +3,7 @@
 // Scripts that would run for long (loops, exponential recursion) are ended by the step callback recording
 // an error, which every statement list and loop obeys at once.
 #include "player/script/calc_pool.h"
+#include "player/script/std_functions.h"
 #include "tests/player/script/fake_element.h"
 #include "tests/player/script/test_functions.h"
 
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TFakeHost* host = [] {
         auto* h = new TFakeHost();
         BuildStandardTree(*h);
-        h->Context().CreateCalcPool({RegisterTestFunctions});
+        h->Context().CreateCalcPool({RegisterStdFunctions, RegisterTestFunctions});
         for (int i = 0; i < TCalcPool::kSize; ++i) {
             h->Context().Pool()->At(i).SetStepCallback([count = 0L](TPasCalc& calc) mutable {
                 if (++count % 20000 == 0) calc.RecordError("step limit", "", 1);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/player/script/fake_element.h"
 
+#include "player/script/calc_pool.h"
 #include "player/script/token.h"
 
 #include <charconv>
@@ -143,6 +144,103 @@ std::string TFakeHost::GetText(const std::string& id) {
 
 int TFakeHost::ReadScriptFile(const std::string& name, std::string& identity, std::string& content) {
     return ReadScriptFileIn(includeFolder, name, identity, content);
+}
+
+void TFakeHost::Record(const char* what, TScriptElement* e) {
+    trace.push_back(std::string(what) + " " + (e ? e->Id() : std::string("-")));
+}
+
+bool TFakeHost::IsKindOf(TScriptElement* element, std::string_view className) {
+    if (!element) return false;
+    // The one derivation the tests need: a filtered shape is a shape.
+    const std::string own = element->ClassName();
+    return own == className || (own == "TZPShapeEff" && className == "TZPShape");
+}
+
+void TFakeHost::Show(TScriptElement* e) {
+    Record("Show", e);
+    auto* element = dynamic_cast<TFakeElement*>(e);
+    if (!element || !context_.Pool()) return;
+    auto it = element->scripts.find("Show");
+    if (it != element->scripts.end()) context_.Pool()->RunScript(element, "Show", it->second);
+}
+
+void TFakeHost::SetPos(TScriptElement* e, int32_t x, int32_t y) {
+    trace.push_back("SetPos " + e->Id() + " " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void TFakeHost::AbsolutePosition(TScriptElement* e, int32_t& x, int32_t& y) {
+    auto it = positions.find(e->Id());
+    x = it == positions.end() ? 0 : it->second.first;
+    y = it == positions.end() ? 0 : it->second.second;
+}
+
+void TFakeHost::ListAdd(TScriptElement* list, TScriptElement* image) {
+    trace.push_back("ListAdd " + list->Id() + " " + image->Id());
+}
+
+void TFakeHost::ListRemoveById(TScriptElement* list, const std::string& id) {
+    trace.push_back("ListRemoveById " + list->Id() + " '" + id + "'");
+}
+
+void TFakeHost::ListRemoveElement(TScriptElement* list, TScriptElement* image) {
+    trace.push_back("ListRemoveElement " + list->Id() + " " + image->Id());
+}
+
+void TFakeHost::EffectAdvance(TScriptElement* e, double time) {
+    trace.push_back("EffectAdvance " + e->Id() + " " + FloatToText(time));
+}
+
+void TFakeHost::AddFilter(TScriptElement* e, int32_t filter, double p1, double p2, double p3) {
+    trace.push_back("AddFilter " + e->Id() + " " + std::to_string(filter) + " " + FloatToText(p1) + " " +
+                    FloatToText(p2) + " " + FloatToText(p3));
+}
+
+bool TFakeHost::ImagePicture(TScriptElement* e, TImagePicture& out) {
+    auto it = pictures.find(e->Id());
+    if (it == pictures.end()) return false;
+    out.Width = it->second.Width;
+    out.Height = it->second.Height;
+    out.Frames = it->second.Frames;
+    TVar anim;
+    int32_t frame = 0;
+    if (e->GetVar("ANIM", anim)) anim.Value.ToInteger(frame);
+    out.Frame = frame;
+    return true;
+}
+
+uint32_t TFakeHost::PictureArgb(TScriptElement* e, int frame, int x, int y) {
+    TFakePicture& p = pictures.at(e->Id());
+    // The library asks only for pixels inside the picture; anything else is a fault worth seeing.
+    if (frame < 0 || frame >= p.Frames || x < 0 || x >= p.Width || y < 0 || y >= p.Height) {
+        trace.push_back("PictureArgb outside the picture");
+        return 0xDEADBEEF;
+    }
+    return p.At(frame, x, y);
+}
+
+void TFakeHost::SetHoverElement(TScriptElement* e) {
+    hover = e;
+    Record("SetHoverElement", e);
+}
+
+TScriptElement* TFakeHost::ElementUnderPointer(TScriptElement* screen) {
+    Record("ElementUnderPointer", screen);
+    return underPointer;
+}
+
+void TFakeHost::PlayMusic(const std::string& id, bool hasPosition, int32_t position) {
+    trace.push_back("PlayMusic " + id + (hasPosition ? " at " + std::to_string(position) : std::string()));
+}
+
+int32_t TFakeHost::MusicPosition(const std::string& id) {
+    trace.push_back("MusicPosition " + id);
+    return 4410;
+}
+
+bool TFakeHost::OpenWebPage(const std::string& address) {
+    trace.push_back("OpenWebPage " + address);
+    return true;
 }
 
 void BuildStandardTree(TFakeHost& host) {

@@ -5,8 +5,11 @@
 #include "player/script/script_context.h"
 #include "player/script/script_element.h"
 #include "player/script/script_host.h"
+#include "player/script/star_table.h"
+#include "shim/win/ini_file.h"
 #include "player/script/var_list.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,8 +48,21 @@ private:
     TVarList vars_;
 };
 
-// The host: owns the tree, answers GetText from a table, reads include files from a folder and keeps the
-// trace of element stores.
+// A picture of a fake image: frames of Width x Height pixels (ARGB), one after another.
+struct TFakePicture {
+    int Width = 0;
+    int Height = 0;
+    int Frames = 1;
+    std::vector<uint32_t> Pixels;
+    uint32_t& At(int frame, int x, int y) {
+        return Pixels[static_cast<size_t>((frame * Height + y) * Width + x)];
+    }
+};
+
+// The host: owns the tree, answers GetText from a table, reads include files from a folder, and records
+// every store through SetVar and every call of the player's operations in `trace` ("Show OBJ1",
+// "SetPos OBJ1 10 20", "PlayMusic Music.Theme at 44100" ...). Show runs the element's "Show" script on the
+// pool, as the player's does.
 class TFakeHost : public TScriptHost {
 public:
     TFakeHost();
@@ -63,11 +79,91 @@ public:
     std::string GetText(const std::string& id) override;
     int ReadScriptFile(const std::string& name, std::string& identity, std::string& content) override;
 
+    bool UnicodeMode() override { return unicode; }
+    std::string UserFolder() override { return userFolder; }
+    shim::IniFile* Settings() override { return settings.get(); }
+    TStarTable* Stars() override { return &stars; }
+    double Now() override { return now; }
+    const TFormatSettings& FormatSettings() override { return formats; }
+    bool IsKindOf(TScriptElement* element, std::string_view className) override;
+
+    void Show(TScriptElement* e) override;
+    void Update(TScriptElement* e) override { Record("Update", e); }
+    void Process(TScriptElement* e) override { Record("Process", e); }
+    void MouseDown(TScriptElement* e) override { Record("MouseDown", e); }
+    void MouseUp(TScriptElement* e) override { Record("MouseUp", e); }
+    void MouseMove(TScriptElement* e) override { Record("MouseMove", e); }
+    void MouseIn(TScriptElement* e) override { Record("MouseIn", e); }
+    void MouseOut(TScriptElement* e) override { Record("MouseOut", e); }
+    void InitPr(TScriptElement* e) override { Record("InitPr", e); }
+    void RestoreInitialAll(TScriptElement* e) override { Record("RestoreInitialAll", e); }
+    void SetPos(TScriptElement* e, int32_t x, int32_t y) override;
+    void ToFront(TScriptElement* e) override { Record("ToFront", e); }
+    void LoadResources(TScriptElement* e) override { Record("LoadResources", e); }
+    void SetResident(TScriptElement* e) override { Record("SetResident", e); }
+    void ResetLoaded(TScriptElement* e) override { Record("ResetLoaded", e); }
+    void AbsolutePosition(TScriptElement* e, int32_t& x, int32_t& y) override;
+    void ListAdd(TScriptElement* list, TScriptElement* image) override;
+    void ListRemoveById(TScriptElement* list, const std::string& id) override;
+    void ListRemoveElement(TScriptElement* list, TScriptElement* image) override;
+    void AnimStart(TScriptElement* e) override { Record("AnimStart", e); }
+    void AnimPlay(TScriptElement* e) override { Record("AnimPlay", e); }
+    void EffectStart(TScriptElement* e) override { Record("EffectStart", e); }
+    void EffectStop(TScriptElement* e) override { Record("EffectStop", e); }
+    void EffectBreak(TScriptElement* e) override { Record("EffectBreak", e); }
+    void EffectAdvance(TScriptElement* e, double time) override;
+    void RenderToTarget(TScriptElement* e) override { Record("RenderToTarget", e); }
+    void AddFilter(TScriptElement* e, int32_t filter, double p1, double p2, double p3) override;
+    bool ImagePicture(TScriptElement* e, TImagePicture& out) override;
+    uint32_t PictureArgb(TScriptElement* e, int frame, int x, int y) override;
+
+    TScriptElement* HoverElement() override { return hover; }
+    void SetHoverElement(TScriptElement* e) override;
+    TScriptElement* ElementUnderPointer(TScriptElement* screen) override;
+    void SetFocusedText(TScriptElement* e) override { Record("SetFocusedText", e); }
+    void SetCurrentScreen(TScriptElement* e) override { Record("SetCurrentScreen", e); }
+    void SetPendingScreen(TScriptElement* e) override { Record("SetPendingScreen", e); }
+    TScriptElement* LoadingScreen() override { return loadingScreen; }
+    void SetLoadingPending(bool on) override { trace.push_back(on ? "SetLoadingPending on" : "SetLoadingPending off"); }
+    void ResetImageLoadCounters() override { trace.push_back("ResetImageLoadCounters"); }
+    void ClearImageUseCounts() override { trace.push_back("ClearImageUseCounts"); }
+    void PreloadScreens() override { trace.push_back("PreloadScreens"); }
+    void SetLoadNow(bool on) override { trace.push_back(on ? "SetLoadNow on" : "SetLoadNow off"); }
+    void ReleaseRenderTargets() override { trace.push_back("ReleaseRenderTargets"); }
+    void RunSetScreenScript() override { trace.push_back("RunSetScreenScript"); }
+    void ReloadMedia() override { trace.push_back("ReloadMedia"); }
+    void TimerReset() override { trace.push_back("TimerReset"); }
+
+    void PlaySound(const std::string& id) override { trace.push_back("PlaySound " + id); }
+    void PlayMusic(const std::string& id, bool hasPosition, int32_t position) override;
+    int32_t MusicPosition(const std::string& id) override;
+    void FadeOutAllMusic() override { trace.push_back("FadeOutAllMusic"); }
+    void SaveState() override { trace.push_back("SaveState"); }
+    void LoadState() override { trace.push_back("LoadState"); }
+    void ExitGame() override { trace.push_back("ExitGame"); }
+    void Print(const std::string& text) override { trace.push_back("Print " + text); }
+    bool OpenWebPage(const std::string& address) override;
+
     std::map<std::string, std::string> texts;
     std::string includeFolder = ".";
     std::vector<std::string> trace;
 
+    // Scene-wide values the built-ins read.
+    bool unicode = false;
+    std::string userFolder;
+    std::unique_ptr<shim::IniFile> settings;
+    TStarTable stars;
+    double now = 38017.5;  // 2004-01-31 12:00
+    TFormatSettings formats;
+    std::map<std::string, TFakePicture> pictures;  // by element Id
+    std::map<std::string, std::pair<int32_t, int32_t>> positions;  // absolute positions by element Id
+    TScriptElement* hover = nullptr;
+    TScriptElement* underPointer = nullptr;
+    TScriptElement* loadingScreen = nullptr;
+
 private:
+    void Record(const char* what, TScriptElement* e);
+
     TScriptContext context_;
     std::vector<std::unique_ptr<TFakeElement>> elements_;
     TFakeElement* root_ = nullptr;

@@ -91,7 +91,7 @@ TEST(CalcPool, RunStateAndKeptVariables) {
 TEST(CalcPool, EveryInterpreterKnowsTheRegisteredFunctions) {
     TScriptContext context;
     int calls = 0;
-    context.CreateCalcPool({RegisterTestFunctions, [&](TPasCalc& calc) {
+    context.CreateCalcPool({RegisterStdFunctions, RegisterTestFunctions, [&](TPasCalc& calc) {
                                 ++calls;
                                 // A later registration of a name replaces the callback.
                                 calc.RegisterFunction("twice", Record);
@@ -99,10 +99,12 @@ TEST(CalcPool, EveryInterpreterKnowsTheRegisteredFunctions) {
     EXPECT_EQ(calls, TCalcPool::kSize);
     for (int i = 0; i < TCalcPool::kSize; ++i) {
         TPasCalc& calc = context.Pool()->At(i);
-        EXPECT_EQ(calc.Functions().Count(), 7);
+        EXPECT_EQ(calc.Functions().Count(), kStdFunctionCount + 5);
         ASSERT_NE(calc.Functions().Find("TWICE"), nullptr);
         EXPECT_EQ(calc.Functions().Find("TWICE")->Callback, &Record);
-        EXPECT_EQ(calc.Functions().At(0).Name, "TWICE");
+        // The standard names come first, in their registration order.
+        for (int k = 0; k < kStdFunctionCount; ++k)
+            EXPECT_EQ(calc.Functions().At(k).Name, UpperCaseName(StdFunctionNames()[static_cast<size_t>(k)]));
     }
 }
 

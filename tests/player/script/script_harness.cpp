@@ -35,7 +35,7 @@ std::string DumpValue(TScriptContext& context, const TValue& value) {
 
 TScriptRunner::TScriptRunner() {
     BuildStandardTree(host);
-    context().CreateCalcPool({RegisterTestFunctions});
+    context().CreateCalcPool({RegisterStdFunctions, RegisterTestFunctions});
     std::string pattern = (std::filesystem::temp_directory_path() / "zpscript.XXXXXX").string();
     if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary folder";
     folder_ = pattern;
@@ -65,6 +65,14 @@ TPasCalc& TScriptRunner::RunEvent(const std::string& elementId, const std::strin
     const std::string compiled = pool().Current().Prepare(source);
     pool().RunScript(host.Find(elementId), event, compiled);
     return pool().At(pool().Depth());
+}
+
+std::string TScriptRunner::Eval(const std::string& expr) {
+    TPasCalc& calc = Exec("R := " + expr);
+    if (calc.ErrorCode() != 0) return "error: " + calc.ErrorMessage();
+    TVar r;
+    if (!calc.Vars().Find("R", r)) return "no result";
+    return DumpValue(context(), r.Value);
 }
 
 std::string TScriptRunner::ErrorFileText() const {

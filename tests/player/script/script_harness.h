@@ -5,6 +5,7 @@
 
 #include "player/script/calc_pool.h"
 #include "player/script/pas_calc.h"
+#include "player/script/std_functions.h"
 #include "tests/player/script/fake_element.h"
 #include "tests/player/script/test_functions.h"
 
@@ -20,8 +21,8 @@ std::string DumpValue(TScriptContext& context, const TValue& value);
 
 class TScriptRunner {
 public:
-    // The standard tree, a pool whose interpreters know the test built-ins, the error file switched on in
-    // a fresh temporary folder.
+    // The standard tree, a pool whose interpreters know the standard library and then the test built-ins,
+    // the error file switched on in a fresh temporary folder.
     TScriptRunner();
     ~TScriptRunner();
 
@@ -36,6 +37,9 @@ public:
     TPasCalc& Exec(const std::string& source);
     // Prepares source and runs it as the element's event script on the pool.
     TPasCalc& RunEvent(const std::string& elementId, const std::string& event, const std::string& source);
+
+    // Runs "R := " + expr and gives R as DumpValue shows it, or "error: " + the message of the first error.
+    std::string Eval(const std::string& expr);
 
     // The report of a run: error, variables, element stores, error file lines.
     std::string Report(TPasCalc& calc);

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/player/script/test_functions.h"
 
-#include "player/script/calc_pool.h"
-#include "tests/player/script/fake_element.h"
-
 namespace zp::test {
 
 namespace {
@@ -36,27 +33,6 @@ bool Raise(TPasCalc&, TVarList&, TVar& result) {
     return true;
 }
 
-bool Show(TPasCalc& calc, TVarList& args, TVar&) {
-    if (args.Count() < 1) return true;
-    TScriptContext& context = calc.Context();
-    auto* element = dynamic_cast<TFakeElement*>(context.ElementOf(args.At(0).Value));
-    if (!element || !context.Pool()) return true;
-    auto it = element->scripts.find("Show");
-    if (it != element->scripts.end()) context.Pool()->RunScript(element, "Show", it->second);
-    return true;
-}
-
-bool Exec(TPasCalc& calc, TVarList& args, TVar& result) {
-    if (args.Count() != 1) return false;
-    TScriptContext& context = calc.Context();
-    const bool quiet = context.Quiet();
-    context.SetQuiet(true);
-    calc.Execute(args.At(0).Value.AsText());
-    context.SetQuiet(quiet);
-    result.Value = TValue::Byte(0);
-    return true;
-}
-
 }  // namespace
 
 void RegisterTestFunctions(TPasCalc& calc) {
@@ -65,8 +41,6 @@ void RegisterTestFunctions(TPasCalc& calc) {
     calc.RegisterFunction("Refuse", Refuse);
     calc.RegisterFunction("Nothing", Nothing);
     calc.RegisterFunction("Raise", Raise);
-    calc.RegisterFunction("Show", Show);
-    calc.RegisterFunction("Exec", Exec);
 }
 
 }  // namespace zp::test

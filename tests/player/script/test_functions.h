@@ -7,8 +7,7 @@
 namespace zp::test {
 
 // TWICE(X) = X * 2; BUMP(X) adds 1 to its argument; REFUSE() fails with a reason; NOTHING() sets no result;
-// SHOW(E) runs the "Show" script of a fake element E on the pool; EXEC(S) runs S on the calling interpreter
-// with the quiet flag set; RAISE() makes the standard library throw.
+// RAISE() makes the standard library throw. The tests register them after the standard library.
 void RegisterTestFunctions(TPasCalc& calc);
 
 }  // namespace zp::test

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// Script control built-ins: Exec, GetVar, SetVar.
+#include "player/script/builtin_call.h"
+#include "player/script/char_case.h"
+
+namespace zp {
+
+namespace {
+
+// Sets the quiet flag for one built-in and gives the caller's value back afterwards, so nested Exec texts
+// and the scripts they start keep the state of whoever called them.
+class TQuietScope {
+public:
+    explicit TQuietScope(TScriptContext& context) : context_(context), saved_(context.Quiet()) {
+        context_.SetQuiet(true);
+    }
+    ~TQuietScope() { context_.SetQuiet(saved_); }
+    TQuietScope(const TQuietScope&) = delete;
+    TQuietScope& operator=(const TQuietScope&) = delete;
+
+private:
+    TScriptContext& context_;
+    bool saved_;
+};
+
+bool Exec(TBuiltinCall& c) {
+    if (c.Count() != 1) return false;
+    {
+        TQuietScope quiet(c.Context());
+        // An error of the text stays recorded on this interpreter and so ends the calling script too; the
+        // caller's depth, pending flow and procedures come back after the nested run.
+        c.Calc().Execute(c.Text(0));
+    }
+    c.SetResult(TValue::Byte(0));
+    return true;
+}
+
+bool GetVar(TBuiltinCall& c) {
+    if (c.Count() != 1) return false;
+    TVar found;
+    bool known;
+    {
+        TQuietScope quiet(c.Context());
+        known = c.Calc().GetVar(UpperCase1251(c.Text(0)), found);
+    }
+    c.SetResult(known ? found.Value : TValue::LongWord(0));
+    return true;
+}
+
+bool SetVar(TBuiltinCall& c) {
+    if (c.Count() != 2) return false;
+    const std::string name = UpperCase1251(c.Text(0));
+    if (!c.Calc().SetValue(name, c.Value(1))) return c.Fail("Variable not found: " + Quoted(name));
+    return true;
+}
+
+}  // namespace
+
+void AddControlFunctions(TBuiltinMap& map) {
+    map["Exec"] = CallBuiltin<Exec>;
+    map["GetVar"] = CallBuiltin<GetVar>;
+    map["SetVar"] = CallBuiltin<SetVar>;
+}
+
+}  // namespace zp

@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: MIT
+// Built-ins that drive scene elements and screens: ListAdd, ListDel, AnimStart, AnimStop, AnimBreak,
+// AnimPlay, Update, Process, Render, AddFilter, MsDown, MsUp, MsMove, Init, InitValues, Show, SetFocus,
+// SetScreen, FastSetScreen, FastSetScreenNS, GetAlpha, GetPixel, MoveTo, ProcEf, LoadIm, EndLoadIm,
+// TimerReset, ToFront.
+//
+// None of them fails: an argument that is no element, or no element of the class a built-in needs, or too
+// few arguments make it do nothing. The effects are the host's.
+#include "player/script/builtin_call.h"
+#include "player/script/star_table.h"
+
+#include <chrono>
+#include <vector>
+
+namespace zp {
+
+namespace {
+
+bool IsExactly(TScriptElement* e, std::string_view className) {
+    return e && e->ClassName() == className;
+}
+
+bool IsKind(TBuiltinCall& c, TScriptElement* e, std::string_view className) {
+    return e && c.Host().IsKindOf(e, className);
+}
+
+// A built-in that runs one element operation on any element.
+template <void (TScriptHost::*Op)(TScriptElement*)>
+bool ElementOperation(TBuiltinCall& c) {
+    if (c.Count() < 1) return true;
+    if (TScriptElement* e = c.Element(0)) (c.Host().*Op)(e);
+    return true;
+}
+
+bool ListAdd(TBuiltinCall& c) {
+    if (c.Count() < 2) return true;
+    TScriptElement* list = c.Element(0);
+    TScriptElement* image = c.Element(1);
+    if (IsExactly(list, "TZPImList") && IsExactly(image, "TZPImage")) c.Host().ListAdd(list, image);
+    return true;
+}
+
+bool ListDel(TBuiltinCall& c) {
+    if (c.Count() < 2) return true;
+    TScriptElement* list = c.Element(0);
+    if (!IsKind(c, list, "TZPImList")) return true;
+    if (c.Value(1).IsString()) {
+        c.Host().ListRemoveById(list, c.Value(1).RawString());
+    } else if (TScriptElement* image = c.Element(1); IsKind(c, image, "TZPImage")) {
+        c.Host().ListRemoveElement(list, image);
+    }
+    return true;
+}
+
+bool AnimStart(TBuiltinCall& c) {
+    if (c.Count() < 1) return true;
+    TScriptElement* e = c.Element(0);
+    if (IsExactly(e, "TZPAnim"))
+        c.Host().AnimStart(e);
+    else if (IsKind(c, e, "TZPEffect"))
+        c.Host().EffectStart(e);
+    return true;
+}
+
+bool AnimStop(TBuiltinCall& c) {
+    if (c.Count() < 1) return true;
+    if (TScriptElement* e = c.Element(0); IsKind(c, e, "TZPEffect")) c.Host().EffectStop(e);
+    return true;
+}
+
+bool AnimBreak(TBuiltinCall& c) {
+    if (c.Count() < 1) return true;
+    if (TScriptElement* e = c.Element(0); IsKind(c, e, "TZPEffect")) c.Host().EffectBreak(e);
+    return true;
+}
+
+bool AnimPlay(TBuiltinCall& c) {
+    if (c.Count() < 1) return true;
+    if (TScriptElement* e = c.Element(0); IsKind(c, e, "TZPAnim")) c.Host().AnimPlay(e);
+    return true;
+}
+
+bool Render(TBuiltinCall& c) {
+    if (c.Count() < 1) return true;
+    TScriptElement* e = c.Element(0);
+    if (!IsKind(c, e, "TZPShape")) return true;
+    const auto start = std::chrono::steady_clock::now();
+    c.Host().RenderToTarget(e);
+    const auto took = std::chrono::steady_clock::now() - start;
+    TScriptContext::TRenderStats& stats = c.Context().RenderStats();
+    stats.Nanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+    ++stats.Calls;
+    return true;
+}
+
+bool AddFilter(TBuiltinCall& c) {
+    if (c.Count() < 2) return true;
+    TScriptElement* e = c.Element(0);
+    if (!IsKind(c, e, "TZPShapeEff")) return true;
+    int32_t filter;
+    double p[3] = {0, 0, 0};
+    if (!c.Value(1).ToInteger(filter)) return true;
+    for (int i = 0; i < 3 && i + 2 < c.Count(); ++i)
+        if (!c.Value(i + 2).ToNumber(p[i])) return true;
+    c.Host().AddFilter(e, filter, p[0], p[1], p[2]);
+    return true;
+}
+
+bool SetFocus(TBuiltinCall& c) {
+    if (c.Count() < 1) return true;
+    if (TScriptElement* e = c.Element(0); IsKind(c, e, "TZPText")) c.Host().SetFocusedText(e);
+    return true;
+}
+
+bool MoveTo(TBuiltinCall& c) {
+    if (c.Count() != 3) return true;
+    c.SetResult(TValue::Byte(0));
+    TScriptElement* e = c.Element(0);
+    int32_t x, y;
+    if (e && c.Value(1).ToInteger(x) && c.Value(2).ToInteger(y)) c.Host().SetPos(e, x, y);
+    return true;
+}
+
+// GetAlpha and GetPixel: one pixel of the frame an image shows.
+template <bool kAlpha>
+bool PixelOf(TBuiltinCall& c) {
+    if (c.Count() != 3) return true;
+    c.SetResult(TValue::Byte(0));
+    TScriptElement* e = c.Element(0);
+    TImagePicture picture;
+    int64_t x, y;
+    if (!IsKind(c, e, "TZPImage") || !c.Host().ImagePicture(e, picture) || !c.Value(1).ToInt64(x) ||
+        !c.Value(2).ToInt64(y))
+        return true;
+    const uint32_t argb = ReadImagePixel(c.Host(), e, picture.Frame, x, y);
+    c.SetResult(TValue::Integer(static_cast<int32_t>(kAlpha ? argb >> 24 : argb & 0xFFFFFF)));
+    return true;
+}
+
+bool ProcEf(TBuiltinCall& c) {
+    if (c.Count() != 2) return true;
+    c.SetResult(TValue::Byte(0));
+    TScriptElement* e = c.Element(0);
+    double time;
+    if (IsKind(c, e, "TZPEffect") && c.Value(1).ToNumber(time)) c.Host().EffectAdvance(e, time);
+    return true;
+}
+
+// The handles of the elements among the arguments after the first (screens loaded along with a switch).
+// Handles, not pointers: the scripts a switch runs may change the scene, and each use looks its element up
+// again.
+std::vector<uint32_t> MoreElements(TBuiltinCall& c) {
+    std::vector<uint32_t> more;
+    for (int i = 1; i < c.Count(); ++i)
+        if (TScriptElement* e = c.Element(i)) more.push_back(e->Ref());
+    return more;
+}
+
+TScriptElement* Live(TBuiltinCall& c, uint32_t ref) {
+    return c.Context().Registry().Find(ref);
+}
+
+void ClearStars(TScriptHost& host) {
+    if (TStarTable* stars = host.Stars()) stars->Clear();
+}
+
+// Prepares a switch that the frame loop completes once the screen's pictures have loaded.
+bool SetScreen(TBuiltinCall& c) {
+    if (c.Count() < 1) return true;
+    TScriptElement* screen = c.Element(0);
+    if (!IsKind(c, screen, "TZPScreen")) return true;
+    const uint32_t screenRef = screen->Ref();
+    const std::vector<uint32_t> more = MoreElements(c);
+    TScriptHost& host = c.Host();
+    ClearStars(host);
+    host.SetFocusedText(nullptr);
+    host.ResetImageLoadCounters();
+    host.SetLoadingPending(true);
+    host.ClearImageUseCounts();
+    if (TScriptElement* document = host.Document()) host.ResetLoaded(document);
+    host.PreloadScreens();
+    host.SetLoadNow(false);
+    if ((screen = Live(c, screenRef)) != nullptr) {
+        host.SetPendingScreen(screen);
+        host.SetResident(screen);
+        host.LoadResources(screen);
+    }
+    if (TScriptElement* loading = host.LoadingScreen()) host.InitPr(loading);
+    for (uint32_t ref : more) {
+        if (TScriptElement* e = Live(c, ref)) {
+            host.SetResident(e);
+            host.LoadResources(e);
+        }
+    }
+    host.SetLoadNow(true);
+    host.TimerReset();
+    return true;
+}
+
+// Switches at once; with `hover` the scripts of the switch run and the hover element follows the pointer.
+template <bool kHover>
+bool FastSetScreen(TBuiltinCall& c) {
+    TScriptHost& host = c.Host();
+    // Render targets go whatever the arguments are: a script calls this to drop them.
+    host.ReleaseRenderTargets();
+    if (c.Count() < 1) return true;
+    TScriptElement* screen = c.Element(0);
+    if (!IsKind(c, screen, "TZPScreen")) return true;
+    const uint32_t screenRef = screen->Ref();
+    const std::vector<uint32_t> more = MoreElements(c);
+    if (kHover) {
+        if (TScriptElement* hover = host.HoverElement()) host.MouseOut(hover);
+        host.SetHoverElement(nullptr);
+    }
+    if ((screen = Live(c, screenRef)) != nullptr) {
+        host.SetCurrentScreen(screen);
+        ClearStars(host);
+        host.LoadResources(screen);
+    }
+    for (uint32_t ref : more)
+        if (TScriptElement* e = Live(c, ref)) host.LoadResources(e);
+    host.SetFocusedText(nullptr);
+    if (kHover) {
+        host.RunSetScreenScript();
+        if ((screen = Live(c, screenRef)) != nullptr) {
+            host.Show(screen);
+            TScriptElement* under = host.ElementUnderPointer(screen);
+            host.SetHoverElement(under);
+            if (under) host.MouseIn(under);
+        }
+    }
+    host.TimerReset();
+    return true;
+}
+
+bool LoadIm(TBuiltinCall& c) {
+    c.Host().ReloadMedia();
+    return true;
+}
+
+bool EndLoadIm(TBuiltinCall& c) {
+    c.Host().SetLoadingPending(false);
+    return true;
+}
+
+bool TimerReset(TBuiltinCall& c) {
+    c.Host().TimerReset();
+    return true;
+}
+
+}  // namespace
+
+void AddElementFunctions(TBuiltinMap& map) {
+    map["ListAdd"] = CallBuiltin<ListAdd>;
+    map["ListDel"] = CallBuiltin<ListDel>;
+    map["AnimStart"] = CallBuiltin<AnimStart>;
+    map["AnimStop"] = CallBuiltin<AnimStop>;
+    map["AnimBreak"] = CallBuiltin<AnimBreak>;
+    map["AnimPlay"] = CallBuiltin<AnimPlay>;
+    map["Update"] = CallBuiltin<ElementOperation<&TScriptHost::Update>>;
+    map["Process"] = CallBuiltin<ElementOperation<&TScriptHost::Process>>;
+    map["Render"] = CallBuiltin<Render>;
+    map["AddFilter"] = CallBuiltin<AddFilter>;
+    map["MsDown"] = CallBuiltin<ElementOperation<&TScriptHost::MouseDown>>;
+    map["MsUp"] = CallBuiltin<ElementOperation<&TScriptHost::MouseUp>>;
+    map["MsMove"] = CallBuiltin<ElementOperation<&TScriptHost::MouseMove>>;
+    map["Init"] = CallBuiltin<ElementOperation<&TScriptHost::InitPr>>;
+    map["InitValues"] = CallBuiltin<ElementOperation<&TScriptHost::RestoreInitialAll>>;
+    map["Show"] = CallBuiltin<ElementOperation<&TScriptHost::Show>>;
+    map["SetFocus"] = CallBuiltin<SetFocus>;
+    map["SetScreen"] = CallBuiltin<SetScreen>;
+    map["FastSetScreen"] = CallBuiltin<FastSetScreen<true>>;
+    map["FastSetScreenNS"] = CallBuiltin<FastSetScreen<false>>;
+    map["GetAlpha"] = CallBuiltin<PixelOf<true>>;
+    map["GetPixel"] = CallBuiltin<PixelOf<false>>;
+    map["MoveTo"] = CallBuiltin<MoveTo>;
+    map["ProcEf"] = CallBuiltin<ProcEf>;
+    map["LoadIm"] = CallBuiltin<LoadIm>;
+    map["EndLoadIm"] = CallBuiltin<EndLoadIm>;
+    map["TimerReset"] = CallBuiltin<TimerReset>;
+    map["ToFront"] = CallBuiltin<ElementOperation<&TScriptHost::ToFront>>;
+}
+
+}  // namespace zp

@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+// Arithmetic built-ins: Abs, Int, Frac, Round, Ceil, Floor, Trunc, Sin, Sign, Cos, Tan, ArcSin, ArcCos,
+// ArcTan, Exp, Ln, IntPower, Sqr, Sqrt, Inc, Dec, Min, Max, Mod, Div, Random.
+#include "player/script/builtin_call.h"
+
+#include <climits>
+#include <cmath>
+
+namespace zp {
+
+namespace {
+
+constexpr double kTwoPow63 = 9223372036854775808.0;
+
+// A float result; NaN and infinities (a domain error or an overflow) fail the call rather than travel on
+// into later conversions.
+bool FloatResult(TBuiltinCall& c, double v) {
+    if (!std::isfinite(v)) return c.Fail("Invalid floating point operation");
+    c.SetResult(TValue::Float(v));
+    return true;
+}
+
+template <double (*F)(double)>
+bool FloatFunction(TBuiltinCall& c) {
+    if (c.Count() != 1) return false;
+    double x;
+    if (!c.Number(0, x)) return false;
+    return FloatResult(c, F(x));
+}
+
+double AbsOf(double x) {
+    return std::fabs(x);
+}
+double SinOf(double x) {
+    return std::sin(x);
+}
+double CosOf(double x) {
+    return std::cos(x);
+}
+double TanOf(double x) {
+    return std::tan(x);
+}
+double ArcSinOf(double x) {
+    return std::asin(x);
+}
+double ArcCosOf(double x) {
+    return std::acos(x);
+}
+double ArcTanOf(double x) {
+    return std::atan(x);
+}
+double ExpOf(double x) {
+    return std::exp(x);
+}
+double LnOf(double x) {
+    return std::log(x);
+}
+double SqrOf(double x) {
+    return x * x;
+}
+double SqrtOf(double x) {
+    return std::sqrt(x);
+}
+double FracOf(double x) {
+    return x - std::trunc(x);
+}
+
+// Rounds X by a rule to a whole number that fits 64 bits; the result is an integer, or an int64 when it
+// does not fit 32 bits.
+template <double (*F)(double)>
+bool WholeFunction(TBuiltinCall& c) {
+    if (c.Count() != 1) return false;
+    double x;
+    if (!c.Number(0, x)) return false;
+    const double r = F(x);
+    if (!std::isfinite(r) || r < -kTwoPow63 || r >= kTwoPow63) return c.Fail("Not an integer: " + Quoted(c.Text(0)));
+    c.SetResult(TValue::FromInt64(static_cast<int64_t>(r)));
+    return true;
+}
+
+double RoundOf(double x) {
+    return std::nearbyint(x);  // the default rounding mode: halves to the even neighbour
+}
+double CeilOf(double x) {
+    return std::ceil(x);
+}
+double FloorOf(double x) {
+    return std::floor(x);
+}
+double TruncOf(double x) {
+    return std::trunc(x);
+}
+
+bool Int(TBuiltinCall& c) {
+    if (c.Count() != 1) return false;
+    double x;
+    if (!c.Number(0, x)) return false;
+    const double r = std::trunc(x);
+    if (!std::isfinite(r) || r < -kTwoPow63 || r >= kTwoPow63) return c.Fail("Not an integer: " + Quoted(c.Text(0)));
+    c.SetResult(TValue::Int64(static_cast<int64_t>(r)));
+    return true;
+}
+
+bool Sign(TBuiltinCall& c) {
+    if (c.Count() != 1) return false;
+    int64_t n;
+    if (!c.Value(0).ToInt64(n)) return c.Fail("Not an integer: " + Quoted(c.Text(0)));
+    c.SetResult(TValue::ShortInt(static_cast<int8_t>(n > 0 ? 1 : n < 0 ? -1 : 0)));
+    return true;
+}
+
+bool IntPower(TBuiltinCall& c) {
+    if (c.Count() != 2) return false;
+    double base;
+    int32_t exponent;
+    if (!c.Number(0, base) || !c.Truncated(1, exponent)) return false;
+    return FloatResult(c, std::pow(base, static_cast<double>(exponent)));
+}
+
+template <int kSign>
+bool Step(TBuiltinCall& c) {
+    if (c.Count() < 1 || c.Count() > 2) return false;
+    TValue step = c.Count() == 2 ? c.Value(1) : TValue::Integer(1);
+    TValue& x = c.Value(0);
+    if (!ApplyBinary(kSign > 0 ? tkPlus : tkMinus, x, step))
+        return c.Fail("Values cannot be added: " + Quoted(x.AsText()) + ", " + Quoted(step.AsText()));
+    return true;
+}
+
+template <bool kMax>
+bool Extreme(TBuiltinCall& c) {
+    if (c.Count() < 1) return false;
+    const TVarKind kind = c.Value(0).Kind();
+    int best = 0;
+    for (int i = 1; i < c.Count(); ++i) {
+        if (c.Value(i).Kind() != kind)
+            return c.Fail("Values of different kinds: " + Quoted(c.Text(0)) + ", " + Quoted(c.Text(i)));
+        int order;
+        if (!CompareVars(c.Value(i), c.Value(best), order))
+            return c.Fail("Values cannot be compared: " + Quoted(c.Text(i)));
+        if (kMax ? order > 0 : order < 0) best = i;
+    }
+    c.SetResult(c.Value(best));
+    return true;
+}
+
+template <bool kMod>
+bool Divide(TBuiltinCall& c) {
+    if (c.Count() != 2) return false;
+    int32_t a, b;
+    if (!c.Integer(0, a) || !c.Integer(1, b)) return false;
+    if (b == 0) return c.Fail("Division by zero");
+    // The smallest integer divided by -1 does not fit; the quotient wraps as the machine's would, the
+    // remainder is 0.
+    int32_t r;
+    if (b == -1)
+        r = kMod ? 0 : static_cast<int32_t>(0u - static_cast<uint32_t>(a));
+    else
+        r = kMod ? a % b : a / b;
+    c.SetResult(TValue::Integer(r));
+    return true;
+}
+
+bool Random(TBuiltinCall& c) {
+    if (c.Count() != 1) return false;
+    int32_t n;
+    if (!c.Integer(0, n)) return false;
+    c.SetResult(TValue::Integer(c.Host().Random().Next(n)));
+    return true;
+}
+
+}  // namespace
+
+void AddMathFunctions(TBuiltinMap& map) {
+    map["Abs"] = CallBuiltin<FloatFunction<AbsOf>>;
+    map["Int"] = CallBuiltin<Int>;
+    map["Frac"] = CallBuiltin<FloatFunction<FracOf>>;
+    map["Round"] = CallBuiltin<WholeFunction<RoundOf>>;
+    map["Ceil"] = CallBuiltin<WholeFunction<CeilOf>>;
+    map["Floor"] = CallBuiltin<WholeFunction<FloorOf>>;
+    map["Trunc"] = CallBuiltin<WholeFunction<TruncOf>>;
+    map["Sin"] = CallBuiltin<FloatFunction<SinOf>>;
+    map["Sign"] = CallBuiltin<Sign>;
+    map["Cos"] = CallBuiltin<FloatFunction<CosOf>>;
+    map["Tan"] = CallBuiltin<FloatFunction<TanOf>>;
+    map["ArcSin"] = CallBuiltin<FloatFunction<ArcSinOf>>;
+    map["ArcCos"] = CallBuiltin<FloatFunction<ArcCosOf>>;
+    map["ArcTan"] = CallBuiltin<FloatFunction<ArcTanOf>>;
+    map["Exp"] = CallBuiltin<FloatFunction<ExpOf>>;
+    map["Ln"] = CallBuiltin<FloatFunction<LnOf>>;
+    map["IntPower"] = CallBuiltin<IntPower>;
+    map["Sqr"] = CallBuiltin<FloatFunction<SqrOf>>;
+    map["Sqrt"] = CallBuiltin<FloatFunction<SqrtOf>>;
+    map["Inc"] = CallBuiltin<Step<1>>;
+    map["Dec"] = CallBuiltin<Step<-1>>;
+    map["Min"] = CallBuiltin<Extreme<false>>;
+    map["Max"] = CallBuiltin<Extreme<true>>;
+    map["Mod"] = CallBuiltin<Divide<true>>;
+    map["Div"] = CallBuiltin<Divide<false>>;
+    map["Random"] = CallBuiltin<Random>;
+}
+
+}  // namespace zp

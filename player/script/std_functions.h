@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace zp {
+
+class TPasCalc;
+
+// The names of the standard built-ins in the order they are registered (a later registration of the same
+// name, such as a level function's, replaces the callback).
+constexpr int kStdFunctionCount = 107;
+const std::array<std::string_view, kStdFunctionCount>& StdFunctionNames();
+
+// Registers the standard built-in library into an interpreter: text and conversion, dates, arithmetic,
+// script control, scene elements and screens, media, files, stars and the program.
+void RegisterStdFunctions(TPasCalc& calc);
+
+}  // namespace zp

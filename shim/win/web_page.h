@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+namespace shim {
+
+// True for the addresses OpenWebPage opens: "http://", "https://" (followed by a host) and "mailto:"
+// (followed by something), the scheme in any letter case, with no control bytes or blanks.
+bool IsWebAddress(const std::string& address);
+
+// Opens a web address with the desktop's handler (xdg-open, found on PATH), started directly with the
+// address as its one argument, never through a shell. Other addresses (local files, other schemes) are
+// refused. Returns without waiting for the handler; false when refused or when it could not be started.
+bool OpenWebPage(const std::string& address);
+
+}  // namespace shim

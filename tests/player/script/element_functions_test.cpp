@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+// The built-ins that drive elements and screens, against the recording host: which operations of the player
+// each one reaches, in which order, and that unsuitable arguments reach none.
+#include "player/script/star_table.h"
+#include "tests/player/script/script_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace zp::test {
+namespace {
+
+class ElementFunctions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TFakeElement* screen = runner.host.Find("SCREEN1");
+        runner.host.Add("LIST", "TZPImList", screen);
+        runner.host.Add("ANIM", "TZPAnim", screen);
+        runner.host.Add("EFF", "TZPEffect", screen);
+        runner.host.Add("SHAPE", "TZPShape", screen);
+        runner.host.Add("FSHAPE", "TZPShapeEff", screen);
+    }
+
+    // Runs the source as an event script of SCREEN1 (its children are reachable by name) and gives the
+    // operations it reached, one per line, then R when the script set it, then the first error.
+    std::string Run(const std::string& source) {
+        runner.host.trace.clear();
+        TPasCalc& calc = runner.RunEvent("SCREEN1", "Init", source);
+        std::string out;
+        for (const std::string& line : runner.host.trace) out += line + "\n";
+        TVar r;
+        if (calc.Vars().Find("R", r)) out += "R = " + DumpValue(runner.context(), r.Value) + "\n";
+        if (calc.ErrorCode() != 0) out += "error: " + calc.ErrorMessage() + "\n";
+        return out;
+    }
+
+    TScriptRunner runner;
+};
+
+TEST_F(ElementFunctions, EachReachesItsOperation) {
+    const struct {
+        const char* source;
+        const char* trace;
+    } cases[] = {
+        {"Show(OBJ1); Update(OBJ1); Process(OBJ1); MsDown(OBJ1); MsUp(OBJ1); MsMove(OBJ1)",
+         "Show OBJ1\nUpdate OBJ1\nProcess OBJ1\nMouseDown OBJ1\nMouseUp OBJ1\nMouseMove OBJ1\n"},
+        {"Init(OBJ2); InitValues(OBJ2); ToFront(SHAPE)", "InitPr OBJ2\nRestoreInitialAll OBJ2\nToFront SHAPE\n"},
+        // Further arguments are ignored.
+        {"Show(OBJ1, 5, 'x')", "Show OBJ1\n"},
+        {"ListAdd(LIST, OBJ1)", "ListAdd LIST OBJ1\n"},
+        {"ListDel(LIST, 'OBJ1'); ListDel(LIST, OBJ1)", "ListRemoveById LIST 'OBJ1'\nListRemoveElement LIST OBJ1\n"},
+        {"AnimStart(ANIM); AnimStart(EFF)", "AnimStart ANIM\nEffectStart EFF\n"},
+        // An animation is not stopped by AnimStop, nor broken.
+        {"AnimStop(ANIM); AnimStop(EFF); AnimBreak(ANIM); AnimBreak(EFF)", "EffectStop EFF\nEffectBreak EFF\n"},
+        {"AnimPlay(ANIM); AnimPlay(EFF)", "AnimPlay ANIM\n"},
+        // Render and AddFilter: shapes and filtered shapes (a filtered shape is a shape).
+        {"Render(SHAPE); Render(FSHAPE); Render(OBJ1)", "RenderToTarget SHAPE\nRenderToTarget FSHAPE\n"},
+        {"AddFilter(FSHAPE, 3, 1.5); AddFilter(FSHAPE, 2.5, 1, 2, 3, 4); AddFilter(SHAPE, 3); AddFilter(FSHAPE)",
+         "AddFilter FSHAPE 3 1.5 0 0\nAddFilter FSHAPE 2 1 2 3\n"},
+        {"SetFocus(OBJ2); SetFocus(OBJ1)", "SetFocusedText OBJ2\n"},
+        {"R := MoveTo(OBJ1, 10.5, -20)", "SetPos OBJ1 10 -20\nR = byte:0\n"},
+        {"R := MoveTo(OBJ1, 10)", "R = empty:\n"},
+        {"R := MoveTo(OBJ1, 1, 2, 3)", "R = empty:\n"},
+        {"R := ProcEf(EFF, 2.5)", "EffectAdvance EFF 2.5\nR = byte:0\n"},
+        {"R := ProcEf(ANIM, 2.5)", "R = byte:0\n"},
+        {"LoadIm(); EndLoadIm(1, 2); TimerReset", "ReloadMedia\nSetLoadingPending off\nTimerReset\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Run(c.source), c.trace) << c.source;
+    EXPECT_EQ(runner.context().RenderStats().Calls, 2);
+}
+
+TEST_F(ElementFunctions, UnsuitableArgumentsDoNothingAndSucceed) {
+    const char* cases[] = {
+        "Show(); Show(5); Show('OBJ1'); Show(NIL); Update(1.5); ToFront('x')",
+        // Exact classes for the list's entries and for AnimStart's animations.
+        "ListAdd(LIST, OBJ2); ListAdd(OBJ1, OBJ1); ListAdd(LIST); ListAdd(LIST, 'OBJ1')",
+        "ListDel(LIST, 5); ListDel(LIST, OBJ2); ListDel(OBJ1, 'x'); ListDel(LIST)",
+        "AnimStart(OBJ1); AnimStart(); AnimPlay(OBJ1); AnimStop(); AnimBreak(SHAPE)",
+        "AddFilter(FSHAPE, 'x'); AddFilter(FSHAPE, 1, 'y'); AddFilter(OBJ1, 1)",
+        "SetScreen(); SetScreen(OBJ1); SetScreen(5, SCREEN1)",
+        "MoveTo(OBJ1, 'x', 1); MoveTo(5, 1, 2); ProcEf(EFF, 'x'); ProcEf(EFF)",
+    };
+    for (const char* source : cases) EXPECT_EQ(Run(source), "") << source;
+}
+
+TEST_F(ElementFunctions, SetScreenPreparesTheSwitchInOrder) {
+    runner.host.loadingScreen = runner.host.Find("OBJ2");
+    TStarTable::TNewStar star;
+    star.Scale = 1;
+    ASSERT_TRUE(runner.host.stars.Add(star, runner.host.Random()));
+    // The further arguments that are elements are loaded along; others are skipped.
+    EXPECT_EQ(Run("SetScreen(ZPDB.SCREEN2, ZPDB.SCREEN1, 7, 'x')"),
+              "SetFocusedText -\n"
+              "ResetImageLoadCounters\n"
+              "SetLoadingPending on\n"
+              "ClearImageUseCounts\n"
+              "ResetLoaded ZPDB\n"
+              "PreloadScreens\n"
+              "SetLoadNow off\n"
+              "SetPendingScreen SCREEN2\n"
+              "SetResident SCREEN2\n"
+              "LoadResources SCREEN2\n"
+              "InitPr OBJ2\n"
+              "SetResident SCREEN1\n"
+              "LoadResources SCREEN1\n"
+              "SetLoadNow on\n"
+              "TimerReset\n");
+    EXPECT_EQ(runner.host.stars.ActiveCount(), 0);
+}
+
+TEST_F(ElementFunctions, FastSetScreenSwitchesAtOnce) {
+    runner.host.hover = runner.host.Find("OBJ1");
+    runner.host.underPointer = runner.host.Find("OBJ2");
+    EXPECT_EQ(Run("FastSetScreen(ZPDB.SCREEN2, ZPDB.SCREEN1)"),
+              "ReleaseRenderTargets\n"
+              "MouseOut OBJ1\n"
+              "SetHoverElement -\n"
+              "SetCurrentScreen SCREEN2\n"
+              "LoadResources SCREEN2\n"
+              "LoadResources SCREEN1\n"
+              "SetFocusedText -\n"
+              "RunSetScreenScript\n"
+              "Show SCREEN2\n"
+              "ElementUnderPointer SCREEN2\n"
+              "SetHoverElement OBJ2\n"
+              "MouseIn OBJ2\n"
+              "TimerReset\n");
+    // Without the hover handling and the scripts.
+    EXPECT_EQ(Run("FastSetScreenNS(ZPDB.SCREEN2)"),
+              "ReleaseRenderTargets\n"
+              "SetCurrentScreen SCREEN2\n"
+              "LoadResources SCREEN2\n"
+              "SetFocusedText -\n"
+              "TimerReset\n");
+    // Render targets go whatever the arguments are.
+    EXPECT_EQ(Run("FastSetScreen(); FastSetScreenNS(OBJ1)"), "ReleaseRenderTargets\nReleaseRenderTargets\n");
+}
+
+TEST_F(ElementFunctions, PixelReadsStayInsideThePicture) {
+    TFakePicture picture;
+    picture.Width = 2;
+    picture.Height = 2;
+    picture.Frames = 2;
+    picture.Pixels = {0x11000001, 0x22000002, 0x33000003, 0x44000004,
+                      0x55ABCDEF, 0x66000006, 0x77000007, 0x88000008};
+    runner.host.pictures["OBJ1"] = picture;
+    const struct {
+        const char* source;
+        const char* result;
+    } cases[] = {
+        {"R := GetAlpha(OBJ1, 1, 1)", "R = integer:68\n"},
+        {"R := GetPixel(OBJ1, 1, 0)", "R = integer:2\n"},
+        {"R := GetAlpha(OBJ1, 0.5, 0.5)", "R = integer:17\n"},  // as integers, halves to even: (0, 0)
+        {"R := GetAlpha(OBJ1, 1.5, 0)", "R = integer:0\n"},     // (2, 0) lies outside
+        {"R := GetAlpha(OBJ1, 2, 0)", "R = integer:0\n"},
+        {"R := GetAlpha(OBJ1, -1, 0)", "R = integer:0\n"},
+        {"R := GetPixel(OBJ1, 0, 5000000000)", "R = integer:0\n"},
+        {"R := GetAlpha(OBJ2, 0, 0)", "R = byte:0\n"},  // no picture
+        {"R := GetAlpha(OBJ1, 0)", "R = empty:\n"},
+        {"OBJ1.ANIM := 1; R := GetPixel(OBJ1, 0, 0)", "R = integer:11259375\n"},
+        {"OBJ1.ANIM := 2; R := GetAlpha(OBJ1, 0, 0)", "R = integer:0\n"},  // a frame the picture lacks
+    };
+    for (const auto& c : cases) {
+        runner.host.Find("OBJ1")->SetProp("Anim", TValue::Integer(0));
+        std::string out = Run(c.source);
+        // Stores through SetVar are traced too; only the result matters here.
+        out = out.substr(out.find("R = "));
+        EXPECT_EQ(out, c.result) << c.source;
+    }
+}
+
+TEST_F(ElementFunctions, ScriptControl) {
+    // Exec shares the variables; its errors end the caller; the quiet flag comes back.
+    EXPECT_EQ(Run("X := 1; Exec('X := X + 1'); R := X"), "R = integer:2\n");
+    EXPECT_EQ(Run("R := 1; Exec('Y := '); R := 2"), "R = integer:1\nerror: Empty string - not expression\n");
+    runner.context().SetQuiet(false);
+    Run("Exec('Exec(' + Char(39) + 'A := 1' + Char(39) + ')')");
+    EXPECT_FALSE(runner.context().Quiet());
+    // GetVar reads names and paths quietly; an unknown name is the longword 0.
+    EXPECT_EQ(Run("R := GetVar('nosuch')"), "R = longword:0\n");
+    EXPECT_EQ(Run("R := GetVar('obj1.x')"), "R = integer:10\n");
+    EXPECT_EQ(Run("V := 5; R := GetVar('v')"), "R = integer:5\n");
+    // SetVar stores only into existing variables.
+    EXPECT_EQ(Run("Z := 0; SetVar('z', 'set'); R := Z"), "R = string:set\n");
+    EXPECT_EQ(Run("R := 0; SetVar('NEWVAR', 1)"),
+              "R = integer:0\nerror: Invalid parameters, function SETVAR : Variable not found: 'NEWVAR'\n");
+    EXPECT_EQ(Run("R := 0; SetVar('OBJ1.X', 1)"),
+              "R = integer:0\nerror: Invalid parameters, function SETVAR : Variable not found: 'OBJ1.X'\n");
+    EXPECT_TRUE(runner.ErrorFileText().find("Not var") == std::string::npos) << runner.ErrorFileText();
+}
+
+}  // namespace
+}  // namespace zp::test
