@@ -135,7 +135,8 @@ bool EncodeDateFn(TBuiltinCall& c) {
     if (!c.Truncated(0, y) || !c.Truncated(1, m) || !c.Truncated(2, d)) return false;
     double value;
     if (!EncodeDate(y, m, d, value))
-        return c.Fail("Invalid date: " + std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d));
+        return c.Fail("Invalid date: " + std::to_string(y) + "-" + std::to_string(m) + "-" +
+                      std::to_string(d));
     c.SetResult(TValue::DateTime(value));
     return true;
 }
@@ -146,8 +147,8 @@ bool EncodeTimeFn(TBuiltinCall& c) {
     if (!c.Truncated(0, h) || !c.Truncated(1, n) || !c.Truncated(2, s) || !c.Truncated(3, ms)) return false;
     double value;
     if (!EncodeTime(h, n, s, ms, value))
-        return c.Fail("Invalid time: " + std::to_string(h) + ":" + std::to_string(n) + ":" + std::to_string(s) +
-                      "." + std::to_string(ms));
+        return c.Fail("Invalid time: " + std::to_string(h) + ":" + std::to_string(n) + ":" +
+                      std::to_string(s) + "." + std::to_string(ms));
     c.SetResult(TValue::DateTime(value));
     return true;
 }

@@ -21,7 +21,8 @@ const char* const kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 const char* const kLongMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
 const char* const kShortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kLongDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kLongDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                 "Thursday", "Friday", "Saturday"};
 
 // Days since 1899-12-30 of a civil date, without range checks (proleptic Gregorian).
 int64_t SerialOf(int64_t y, int m, int d) {
@@ -96,8 +97,8 @@ size_t RunLength(std::string_view pattern, size_t i) {
     return n;
 }
 
-void Format(std::string_view pattern, const TDateParts& p, bool hasTime, const TFormatSettings& s, int nesting,
-            std::string& out) {
+void Format(std::string_view pattern, const TDateParts& p, bool hasTime, const TFormatSettings& s,
+            int nesting, std::string& out) {
     // The settings' own patterns may name each other; one level of nesting is all they need.
     if (nesting > 2) return;
     const bool twelve = HasAmPm(pattern);
@@ -269,8 +270,8 @@ bool EncodeDate(int year, int month, int day, double& out) {
 }
 
 bool EncodeTime(int hour, int minute, int second, int millisecond, double& out) {
-    if (hour < 0 || hour >= 24 || minute < 0 || minute >= 60 || second < 0 || second >= 60 || millisecond < 0 ||
-        millisecond >= 1000)
+    if (hour < 0 || hour >= 24 || minute < 0 || minute >= 60 || second < 0 || second >= 60 ||
+        millisecond < 0 || millisecond >= 1000)
         return false;
     out = static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + millisecond) /
           static_cast<double>(kMsPerDay);
@@ -331,7 +332,8 @@ bool YearFrac(double from, double to, double& out) {
     return true;
 }
 
-bool FormatDateTime(std::string_view pattern, double value, const TFormatSettings& settings, std::string& out) {
+bool FormatDateTime(std::string_view pattern, double value, const TFormatSettings& settings,
+                    std::string& out) {
     TDateParts p;
     if (!DecodeDateTime(value, p)) return false;
     out.clear();
@@ -359,7 +361,8 @@ bool ParseDate(std::string_view text, const TFormatSettings& settings, int curre
         ++count;
         if (at == text.size()) break;
         const char sep = text[at];
-        if (sep != settings.DateSeparator && sep != '/' && sep != '.' && sep != '-' && sep != ' ') return false;
+        if (sep != settings.DateSeparator && sep != '/' && sep != '.' && sep != '-' && sep != ' ')
+            return false;
         ++at;
         while (at < text.size() && text[at] == ' ') ++at;
     }
@@ -441,30 +444,80 @@ TFormatSettings FormatSettingsFromLocale(const shim::LocaleFormats& locale) {
             char f = from[i];
             if ((f == 'E' || f == 'O') && i + 1 < from.size()) f = from[++i];
             switch (f) {
-                case 'd': out += "dd"; break;
-                case 'e': out += "d"; break;
-                case 'm': out += "mm"; break;
-                case 'y': out += "yy"; break;
-                case 'Y': out += "yyyy"; break;
+                case 'd':
+                    out += "dd";
+                    break;
+                case 'e':
+                    out += "d";
+                    break;
+                case 'm':
+                    out += "mm";
+                    break;
+                case 'y':
+                    out += "yy";
+                    break;
+                case 'Y':
+                    out += "yyyy";
+                    break;
                 case 'b':
-                case 'h': out += "mmm"; break;
-                case 'B': out += "mmmm"; break;
-                case 'a': out += "ddd"; break;
-                case 'A': out += "dddd"; break;
-                case 'H': out += "hh"; break;
-                case 'k': out += "h"; break;
-                case 'I': out += "hh"; break;
-                case 'l': out += "h"; break;
-                case 'M': out += "nn"; break;
-                case 'S': out += "ss"; break;
-                case 'p': out += "ampm"; break;
-                case 'T': out += "hh:nn:ss"; sep = sep ? sep : ':'; break;
-                case 'R': out += "hh:nn"; sep = sep ? sep : ':'; break;
-                case 'r': out += "hh:nn:ss ampm"; sep = sep ? sep : ':'; break;
-                case 'D': out += "mm/dd/yy"; sep = sep ? sep : '/'; break;
-                case 'F': out += "yyyy/mm/dd"; sep = sep ? sep : '-'; break;
-                case '%': out += '%'; break;
-                default: return false;
+                case 'h':
+                    out += "mmm";
+                    break;
+                case 'B':
+                    out += "mmmm";
+                    break;
+                case 'a':
+                    out += "ddd";
+                    break;
+                case 'A':
+                    out += "dddd";
+                    break;
+                case 'H':
+                    out += "hh";
+                    break;
+                case 'k':
+                    out += "h";
+                    break;
+                case 'I':
+                    out += "hh";
+                    break;
+                case 'l':
+                    out += "h";
+                    break;
+                case 'M':
+                    out += "nn";
+                    break;
+                case 'S':
+                    out += "ss";
+                    break;
+                case 'p':
+                    out += "ampm";
+                    break;
+                case 'T':
+                    out += "hh:nn:ss";
+                    sep = sep ? sep : ':';
+                    break;
+                case 'R':
+                    out += "hh:nn";
+                    sep = sep ? sep : ':';
+                    break;
+                case 'r':
+                    out += "hh:nn:ss ampm";
+                    sep = sep ? sep : ':';
+                    break;
+                case 'D':
+                    out += "mm/dd/yy";
+                    sep = sep ? sep : '/';
+                    break;
+                case 'F':
+                    out += "yyyy/mm/dd";
+                    sep = sep ? sep : '-';
+                    break;
+                case '%':
+                    out += '%';
+                    break;
+                default:
+                    return false;
             }
         }
         if (out.empty()) return false;

@@ -63,7 +63,8 @@ bool YearFrac(double from, double to, double& out);
 // d, dd, ddd, dddd, ddddd (short date); h, hh; n, nn; s, ss; z, zzz; t (short time), tt (long time); c (short
 // date and long time); am/pm, a/p, ampm (and a 12-hour clock); "/" and ":" the separators; text in quotes as
 // it stands. Letters match in either case. False when the value does not decode.
-bool FormatDateTime(std::string_view pattern, double value, const TFormatSettings& settings, std::string& out);
+bool FormatDateTime(std::string_view pattern, double value, const TFormatSettings& settings,
+                    std::string& out);
 
 // Reads a date written in the short date form's field order (day, month and year numbers with separators; a
 // missing year is `currentYear`, a two-digit year the one within 50 years of it). False when it is none.

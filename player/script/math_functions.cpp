@@ -20,84 +20,64 @@ bool FloatResult(TBuiltinCall& c, double v) {
     return true;
 }
 
-template <double (*F)(double)>
+enum class TFloatOp { Abs, Frac, Sin, Cos, Tan, ArcSin, ArcCos, ArcTan, Exp, Ln, Sqr, Sqrt };
+
+double Apply(TFloatOp op, double x) {
+    switch (op) {
+        case TFloatOp::Abs:
+            return std::fabs(x);
+        case TFloatOp::Frac:
+            return x - std::trunc(x);
+        case TFloatOp::Sin:
+            return std::sin(x);
+        case TFloatOp::Cos:
+            return std::cos(x);
+        case TFloatOp::Tan:
+            return std::tan(x);
+        case TFloatOp::ArcSin:
+            return std::asin(x);
+        case TFloatOp::ArcCos:
+            return std::acos(x);
+        case TFloatOp::ArcTan:
+            return std::atan(x);
+        case TFloatOp::Exp:
+            return std::exp(x);
+        case TFloatOp::Ln:
+            return std::log(x);
+        case TFloatOp::Sqr:
+            return x * x;
+        case TFloatOp::Sqrt:
+            return std::sqrt(x);
+    }
+    return x;
+}
+
+template <TFloatOp kOp>
 bool FloatFunction(TBuiltinCall& c) {
     if (c.Count() != 1) return false;
     double x;
     if (!c.Number(0, x)) return false;
-    return FloatResult(c, F(x));
+    return FloatResult(c, Apply(kOp, x));
 }
 
-double AbsOf(double x) {
-    return std::fabs(x);
-}
-double SinOf(double x) {
-    return std::sin(x);
-}
-double CosOf(double x) {
-    return std::cos(x);
-}
-double TanOf(double x) {
-    return std::tan(x);
-}
-double ArcSinOf(double x) {
-    return std::asin(x);
-}
-double ArcCosOf(double x) {
-    return std::acos(x);
-}
-double ArcTanOf(double x) {
-    return std::atan(x);
-}
-double ExpOf(double x) {
-    return std::exp(x);
-}
-double LnOf(double x) {
-    return std::log(x);
-}
-double SqrOf(double x) {
-    return x * x;
-}
-double SqrtOf(double x) {
-    return std::sqrt(x);
-}
-double FracOf(double x) {
-    return x - std::trunc(x);
-}
+// Int is Trunc with an int64 result whatever the size.
+enum class TWholeOp { Round, Ceil, Floor, Trunc, Int };
 
 // Rounds X by a rule to a whole number that fits 64 bits; the result is an integer, or an int64 when it
-// does not fit 32 bits.
-template <double (*F)(double)>
+// does not fit 32 bits (always for Int).
+template <TWholeOp kOp>
 bool WholeFunction(TBuiltinCall& c) {
     if (c.Count() != 1) return false;
     double x;
     if (!c.Number(0, x)) return false;
-    const double r = F(x);
-    if (!std::isfinite(r) || r < -kTwoPow63 || r >= kTwoPow63) return c.Fail("Not an integer: " + Quoted(c.Text(0)));
-    c.SetResult(TValue::FromInt64(static_cast<int64_t>(r)));
-    return true;
-}
-
-double RoundOf(double x) {
-    return std::nearbyint(x);  // the default rounding mode: halves to the even neighbour
-}
-double CeilOf(double x) {
-    return std::ceil(x);
-}
-double FloorOf(double x) {
-    return std::floor(x);
-}
-double TruncOf(double x) {
-    return std::trunc(x);
-}
-
-bool Int(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
-    double x;
-    if (!c.Number(0, x)) return false;
-    const double r = std::trunc(x);
-    if (!std::isfinite(r) || r < -kTwoPow63 || r >= kTwoPow63) return c.Fail("Not an integer: " + Quoted(c.Text(0)));
-    c.SetResult(TValue::Int64(static_cast<int64_t>(r)));
+    // Round uses the default rounding mode: halves to the even neighbour.
+    const double r = kOp == TWholeOp::Round   ? std::nearbyint(x)
+                     : kOp == TWholeOp::Ceil  ? std::ceil(x)
+                     : kOp == TWholeOp::Floor ? std::floor(x)
+                                              : std::trunc(x);
+    if (!std::isfinite(r) || r < -kTwoPow63 || r >= kTwoPow63)
+        return c.Fail("Not an integer: " + Quoted(c.Text(0)));
+    c.SetResult(TValue::FromInt64(static_cast<int64_t>(r), kOp == TWholeOp::Int));
     return true;
 }
 
@@ -172,25 +152,25 @@ bool Random(TBuiltinCall& c) {
 }  // namespace
 
 void AddMathFunctions(TBuiltinMap& map) {
-    map["Abs"] = CallBuiltin<FloatFunction<AbsOf>>;
-    map["Int"] = CallBuiltin<Int>;
-    map["Frac"] = CallBuiltin<FloatFunction<FracOf>>;
-    map["Round"] = CallBuiltin<WholeFunction<RoundOf>>;
-    map["Ceil"] = CallBuiltin<WholeFunction<CeilOf>>;
-    map["Floor"] = CallBuiltin<WholeFunction<FloorOf>>;
-    map["Trunc"] = CallBuiltin<WholeFunction<TruncOf>>;
-    map["Sin"] = CallBuiltin<FloatFunction<SinOf>>;
+    map["Abs"] = CallBuiltin<FloatFunction<TFloatOp::Abs>>;
+    map["Int"] = CallBuiltin<WholeFunction<TWholeOp::Int>>;
+    map["Frac"] = CallBuiltin<FloatFunction<TFloatOp::Frac>>;
+    map["Round"] = CallBuiltin<WholeFunction<TWholeOp::Round>>;
+    map["Ceil"] = CallBuiltin<WholeFunction<TWholeOp::Ceil>>;
+    map["Floor"] = CallBuiltin<WholeFunction<TWholeOp::Floor>>;
+    map["Trunc"] = CallBuiltin<WholeFunction<TWholeOp::Trunc>>;
+    map["Sin"] = CallBuiltin<FloatFunction<TFloatOp::Sin>>;
     map["Sign"] = CallBuiltin<Sign>;
-    map["Cos"] = CallBuiltin<FloatFunction<CosOf>>;
-    map["Tan"] = CallBuiltin<FloatFunction<TanOf>>;
-    map["ArcSin"] = CallBuiltin<FloatFunction<ArcSinOf>>;
-    map["ArcCos"] = CallBuiltin<FloatFunction<ArcCosOf>>;
-    map["ArcTan"] = CallBuiltin<FloatFunction<ArcTanOf>>;
-    map["Exp"] = CallBuiltin<FloatFunction<ExpOf>>;
-    map["Ln"] = CallBuiltin<FloatFunction<LnOf>>;
+    map["Cos"] = CallBuiltin<FloatFunction<TFloatOp::Cos>>;
+    map["Tan"] = CallBuiltin<FloatFunction<TFloatOp::Tan>>;
+    map["ArcSin"] = CallBuiltin<FloatFunction<TFloatOp::ArcSin>>;
+    map["ArcCos"] = CallBuiltin<FloatFunction<TFloatOp::ArcCos>>;
+    map["ArcTan"] = CallBuiltin<FloatFunction<TFloatOp::ArcTan>>;
+    map["Exp"] = CallBuiltin<FloatFunction<TFloatOp::Exp>>;
+    map["Ln"] = CallBuiltin<FloatFunction<TFloatOp::Ln>>;
     map["IntPower"] = CallBuiltin<IntPower>;
-    map["Sqr"] = CallBuiltin<FloatFunction<SqrOf>>;
-    map["Sqrt"] = CallBuiltin<FloatFunction<SqrtOf>>;
+    map["Sqr"] = CallBuiltin<FloatFunction<TFloatOp::Sqr>>;
+    map["Sqrt"] = CallBuiltin<FloatFunction<TFloatOp::Sqrt>>;
     map["Inc"] = CallBuiltin<Step<1>>;
     map["Dec"] = CallBuiltin<Step<-1>>;
     map["Min"] = CallBuiltin<Extreme<false>>;

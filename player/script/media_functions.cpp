@@ -167,7 +167,8 @@ bool DelFile(TBuiltinCall& c) {
     if (folder.empty()) return c.Fail("There is no user folder");
     std::string path;
     const int err = TrimBytes(c.Text(0)).empty() ? EISDIR : ResolveFileInFolder(folder, c.Text(0), path);
-    if (err == EACCES || err == EISDIR) return c.Fail(Quoted(c.Text(0)) + " names no file of the user folder");
+    if (err == EACCES || err == EISDIR)
+        return c.Fail(Quoted(c.Text(0)) + " names no file of the user folder");
     c.SetResult(TValue::Byte(0));
     if (err != 0) return true;  // its folder does not exist, so neither does the file
     struct stat info;

@@ -31,9 +31,10 @@ struct TImagePicture {
 // file, elements that do nothing) and read USES/INCLUDE files from the current folder.
 //
 // The built-ins keep their argument rules and the order of their steps; the calls below are the effects
-// they reach in the player, each named after the operation of the scene it stands for. Element arguments
-// are never null and are live elements of the context's registry; class checks are done by the library
-// (with IsKindOf), so each call receives an element of the class it is meant for.
+// they reach in the player, each named after the operation of the scene it stands for. Elements given to
+// them are live elements of the context's registry and never null, except where a call says that null
+// clears something; class checks are done by the library (with IsKindOf), so each call receives an element
+// of the class it is meant for.
 class TScriptHost {
 public:
     TScriptHost() = default;
@@ -59,7 +60,8 @@ public:
     // The user folder of the scene (settings and save state live there), without trailing "/"; empty when
     // there is none (DelFile then refuses every name).
     virtual std::string UserFolder() { return {}; }
-    // The scene's settings file (GetIni, SetIni); nullptr when the scene names none.
+    // The scene's settings file in the user folder (GetIni, SetIni, in both text modes); nullptr when the
+    // scene names none.
     virtual shim::IniFile* Settings() { return nullptr; }
     // The scene's star table; nullptr when there is none (stars are then dropped).
     virtual TStarTable* Stars() { return nullptr; }
@@ -117,7 +119,8 @@ public:
     // A shape (TZPShape): renders into its target.
     virtual void RenderToTarget(TScriptElement*) {}
     // A filtered shape (TZPShapeEff).
-    virtual void AddFilter(TScriptElement*, int32_t /*filter*/, double /*p1*/, double /*p2*/, double /*p3*/) {}
+    virtual void AddFilter(TScriptElement*, int32_t /*filter*/, double /*p1*/, double /*p2*/, double /*p3*/) {
+    }
     // An image (TZPImage) whose picture is in the image cache: false when there is none. PictureArgb is
     // asked only for pixels inside the picture (see ReadImagePixel).
     virtual bool ImagePicture(TScriptElement*, TImagePicture&) { return false; }

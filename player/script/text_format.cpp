@@ -59,20 +59,6 @@ std::string Scientific(double v, int precision) {
     return s;
 }
 
-std::string General(double v, int precision) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*G", precision, v);
-    std::string s = buf;
-    const size_t e = s.find('E');
-    if (e == std::string::npos) return s;
-    std::string out = s.substr(0, e) + "E";
-    size_t p = e + 1;
-    if (s[p] == '-') out += '-';
-    if (s[p] == '-' || s[p] == '+') ++p;
-    while (p + 1 < s.size() && s[p] == '0') ++p;
-    return out + s.substr(p);
-}
-
 std::string NonFinite(double v) {
     if (std::isnan(v)) return "NAN";
     return v > 0 ? "INF" : "-INF";
@@ -167,7 +153,8 @@ bool FormatDirective(std::string_view directive, const TValue& value, const TFor
             uint64_t bits = static_cast<uint64_t>(value.RawInt());
             if (value.Kind() != TVarKind::Int64) bits &= 0xFFFFFFFFu;
             char buf[32];
-            std::snprintf(buf, sizeof buf, kind == 'u' ? "%llu" : "%llX", static_cast<unsigned long long>(bits));
+            std::snprintf(buf, sizeof buf, kind == 'u' ? "%llu" : "%llX",
+                          static_cast<unsigned long long>(bits));
             text = MinDigits(buf, precision);
             break;
         }
@@ -188,13 +175,14 @@ bool FormatDirective(std::string_view directive, const TValue& value, const TFor
                     text = Scientific(v, precision < 0 ? 15 : std::min(precision, kMaxFloatPrecision));
                     break;
                 case 'g':
-                    text = General(v, precision <= 0 ? 15 : std::min(precision, kMaxFloatPrecision));
+                    text = FloatToText(v, precision <= 0 ? 15 : std::min(precision, kMaxFloatPrecision));
                     break;
                 case 'f':
                     text = Fixed(v, precision < 0 ? 2 : std::min(precision, kMaxFloatPrecision));
                     break;
                 default: {
-                    text = GroupThousands(Fixed(v, precision < 0 ? 2 : std::min(precision, kMaxFloatPrecision)));
+                    text =
+                        GroupThousands(Fixed(v, precision < 0 ? 2 : std::min(precision, kMaxFloatPrecision)));
                     if (kind == 'm' && !settings.CurrencyString.empty()) {
                         const bool negative = text[0] == '-';
                         if (negative) text.erase(0, 1);
@@ -246,7 +234,8 @@ bool FormatText(std::string_view format, const std::vector<TValue>& args, const 
         if (!ok && !value.IsString()) {
             double d;
             if (value.ToNumber(d) && std::isfinite(d) && std::fabs(d) < 9.2e18)
-                ok = FormatDirective(directive, TValue::Int64(static_cast<int64_t>(std::trunc(d))), settings, piece);
+                ok = FormatDirective(directive, TValue::Int64(static_cast<int64_t>(std::trunc(d))), settings,
+                                     piece);
         }
         if (!ok) {
             error = "Invalid format " + std::string(directive);

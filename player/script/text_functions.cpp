@@ -218,7 +218,8 @@ bool Decode(TBuiltinCall& c) {
     for (int k = 0; k < pairs; ++k) {
         TValue equal = c.Value(0);
         if (!ApplyBinary(tkEqual, equal, c.Value(1 + 2 * k)))
-            return c.Fail("Values cannot be compared: " + Quoted(c.Text(0)) + ", " + Quoted(c.Text(1 + 2 * k)));
+            return c.Fail("Values cannot be compared: " + Quoted(c.Text(0)) + ", " +
+                          Quoted(c.Text(1 + 2 * k)));
         if (equal.RawInt() != 0) {
             c.SetResult(c.Value(2 + 2 * k));
             return true;

@@ -3,6 +3,7 @@
 
 #include "player/script/token.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -372,12 +373,12 @@ std::string_view KindName(TVarKind kind) {
     return "?";
 }
 
-std::string FloatToText(double v) {
+std::string FloatToText(double v, int significant) {
     if (std::isnan(v)) return "NAN";
     if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
     if (v == 0) return "0";
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
+    std::snprintf(buf, sizeof buf, "%.*g", std::clamp(significant, 1, 17), v);
     std::string s(buf);
     size_t e = s.find('e');
     if (e == std::string::npos) return s;

@@ -98,8 +98,9 @@ inline bool IsStringVar(const TVar& v) {
 // Kind names as the tests and the harness print them ("integer", "string" ...).
 std::string_view KindName(TVarKind kind);
 
-// Decimal text of a float with up to 15 significant digits, "E" exponents beyond that range.
-std::string FloatToText(double v);
+// Decimal text of a float with up to `significant` digits (1 to 17), "E" exponents beyond that range
+// ("1.5E-7").
+std::string FloatToText(double v, int significant = 15);
 
 // Reads a number the way script literals and numeric strings are read: the text is trimmed and may hold
 // only digits, '.', ',', '+' and '-'; a lone '.' or ',' separator is the decimal point (the other kind is

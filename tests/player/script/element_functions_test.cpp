@@ -20,18 +20,8 @@ protected:
         runner.host.Add("FSHAPE", "TZPShapeEff", screen);
     }
 
-    // Runs the source as an event script of SCREEN1 (its children are reachable by name) and gives the
-    // operations it reached, one per line, then R when the script set it, then the first error.
-    std::string Run(const std::string& source) {
-        runner.host.trace.clear();
-        TPasCalc& calc = runner.RunEvent("SCREEN1", "Init", source);
-        std::string out;
-        for (const std::string& line : runner.host.trace) out += line + "\n";
-        TVar r;
-        if (calc.Vars().Find("R", r)) out += "R = " + DumpValue(runner.context(), r.Value) + "\n";
-        if (calc.ErrorCode() != 0) out += "error: " + calc.ErrorMessage() + "\n";
-        return out;
-    }
+    // Runs the source as an event script of SCREEN1 (its children are reachable by name).
+    std::string Run(const std::string& source) { return runner.RunTraced("SCREEN1", source); }
 
     TScriptRunner runner;
 };
@@ -43,18 +33,22 @@ TEST_F(ElementFunctions, EachReachesItsOperation) {
     } cases[] = {
         {"Show(OBJ1); Update(OBJ1); Process(OBJ1); MsDown(OBJ1); MsUp(OBJ1); MsMove(OBJ1)",
          "Show OBJ1\nUpdate OBJ1\nProcess OBJ1\nMouseDown OBJ1\nMouseUp OBJ1\nMouseMove OBJ1\n"},
-        {"Init(OBJ2); InitValues(OBJ2); ToFront(SHAPE)", "InitPr OBJ2\nRestoreInitialAll OBJ2\nToFront SHAPE\n"},
+        {"Init(OBJ2); InitValues(OBJ2); ToFront(SHAPE)",
+         "InitPr OBJ2\nRestoreInitialAll OBJ2\nToFront SHAPE\n"},
         // Further arguments are ignored.
         {"Show(OBJ1, 5, 'x')", "Show OBJ1\n"},
         {"ListAdd(LIST, OBJ1)", "ListAdd LIST OBJ1\n"},
-        {"ListDel(LIST, 'OBJ1'); ListDel(LIST, OBJ1)", "ListRemoveById LIST 'OBJ1'\nListRemoveElement LIST OBJ1\n"},
+        {"ListDel(LIST, 'OBJ1'); ListDel(LIST, OBJ1)",
+         "ListRemoveById LIST 'OBJ1'\nListRemoveElement LIST OBJ1\n"},
         {"AnimStart(ANIM); AnimStart(EFF)", "AnimStart ANIM\nEffectStart EFF\n"},
         // An animation is not stopped by AnimStop, nor broken.
-        {"AnimStop(ANIM); AnimStop(EFF); AnimBreak(ANIM); AnimBreak(EFF)", "EffectStop EFF\nEffectBreak EFF\n"},
+        {"AnimStop(ANIM); AnimStop(EFF); AnimBreak(ANIM); AnimBreak(EFF)",
+         "EffectStop EFF\nEffectBreak EFF\n"},
         {"AnimPlay(ANIM); AnimPlay(EFF)", "AnimPlay ANIM\n"},
         // Render and AddFilter: shapes and filtered shapes (a filtered shape is a shape).
         {"Render(SHAPE); Render(FSHAPE); Render(OBJ1)", "RenderToTarget SHAPE\nRenderToTarget FSHAPE\n"},
-        {"AddFilter(FSHAPE, 3, 1.5); AddFilter(FSHAPE, 2.5, 1, 2, 3, 4); AddFilter(SHAPE, 3); AddFilter(FSHAPE)",
+        {"AddFilter(FSHAPE, 3, 1.5); AddFilter(FSHAPE, 2.5, 1, 2, 3, 4); AddFilter(SHAPE, 3); "
+         "AddFilter(FSHAPE)",
          "AddFilter FSHAPE 3 1.5 0 0\nAddFilter FSHAPE 2 1 2 3\n"},
         {"SetFocus(OBJ2); SetFocus(OBJ1)", "SetFocusedText OBJ2\n"},
         {"R := MoveTo(OBJ1, 10.5, -20)", "SetPos OBJ1 10 -20\nR = byte:0\n"},

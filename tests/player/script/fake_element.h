@@ -6,8 +6,8 @@
 #include "player/script/script_element.h"
 #include "player/script/script_host.h"
 #include "player/script/star_table.h"
-#include "shim/win/ini_file.h"
 #include "player/script/var_list.h"
+#include "shim/win/ini_file.h"
 
 #include <cstdint>
 #include <map>
@@ -124,7 +124,9 @@ public:
     void SetCurrentScreen(TScriptElement* e) override { Record("SetCurrentScreen", e); }
     void SetPendingScreen(TScriptElement* e) override { Record("SetPendingScreen", e); }
     TScriptElement* LoadingScreen() override { return loadingScreen; }
-    void SetLoadingPending(bool on) override { trace.push_back(on ? "SetLoadingPending on" : "SetLoadingPending off"); }
+    void SetLoadingPending(bool on) override {
+        trace.push_back(on ? "SetLoadingPending on" : "SetLoadingPending off");
+    }
     void ResetImageLoadCounters() override { trace.push_back("ResetImageLoadCounters"); }
     void ClearImageUseCounts() override { trace.push_back("ClearImageUseCounts"); }
     void PreloadScreens() override { trace.push_back("PreloadScreens"); }
@@ -155,7 +157,7 @@ public:
     TStarTable stars;
     double now = 38017.5;  // 2004-01-31 12:00
     TFormatSettings formats;
-    std::map<std::string, TFakePicture> pictures;  // by element Id
+    std::map<std::string, TFakePicture> pictures;                  // by element Id
     std::map<std::string, std::pair<int32_t, int32_t>> positions;  // absolute positions by element Id
     TScriptElement* hover = nullptr;
     TScriptElement* underPointer = nullptr;

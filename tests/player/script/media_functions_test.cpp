@@ -3,6 +3,7 @@
 #include "player/script/star_table.h"
 #include "shim/win/ini_file.h"
 #include "tests/player/script/script_harness.h"
+#include "tests/shim/win/xdg_open_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,8 @@ std::string ReadFile(const fs::path& path) {
 
 class MediaFunctions : public ::testing::Test {
 protected:
-    // Runs the source as an event script of SCREEN1 and gives the host calls, R when set, and the first
-    // error.
-    std::string Run(const std::string& source) {
-        runner.host.trace.clear();
-        TPasCalc& calc = runner.RunEvent("SCREEN1", "Init", source);
-        std::string out;
-        for (const std::string& line : runner.host.trace) out += line + "\n";
-        TVar r;
-        if (calc.Vars().Find("R", r)) out += "R = " + DumpValue(runner.context(), r.Value) + "\n";
-        if (calc.ErrorCode() != 0) out += "error: " + calc.ErrorMessage() + "\n";
-        return out;
-    }
+    // Runs the source as an event script of SCREEN1 (its children are reachable by name).
+    std::string Run(const std::string& source) { return runner.RunTraced("SCREEN1", source); }
 
     TScriptRunner runner;
 };
@@ -83,9 +74,21 @@ TEST_F(MediaFunctions, GoToUrlOpensWebAddressesOnly) {
         {"http://example.com/a b", ""},
     };
     for (const auto& c : cases) {
-        const std::string expected = std::string(*c.opened ? "OpenWebPage " : "") + c.opened + (*c.opened ? "\n" : "");
-        EXPECT_EQ(Run(std::string("R := GoToURL('") + c.address + "')"), expected + "R = byte:0\n") << c.address;
+        const std::string expected =
+            std::string(*c.opened ? "OpenWebPage " : "") + c.opened + (*c.opened ? "\n" : "");
+        EXPECT_EQ(Run(std::string("R := GoToURL('") + c.address + "')"), expected + "R = byte:0\n")
+            << c.address;
     }
+}
+
+TEST(GoToUrl, ThroughTheSystemOnlyWebPagesStart) {
+    qn_test::XdgOpenRecorder recorder;
+    TScriptContext context;  // the default host: the desktop's handler
+    context.CreateCalcPool({RegisterStdFunctions});
+    TPasCalc& calc = context.Pool()->Current();
+    calc.Execute("GoToURL('file:///etc/passwd'); GoToURL('/bin/sh'); GoToURL('www.vendor.example/buy')");
+    EXPECT_EQ(calc.ErrorCode(), 0);
+    EXPECT_EQ(recorder.WaitForRecord(), "http://www.vendor.example/buy\n");
 }
 
 TEST_F(MediaFunctions, SettingsFile) {
@@ -96,8 +99,9 @@ TEST_F(MediaFunctions, SettingsFile) {
     EXPECT_EQ(Run("SetIni('Def', 'Snd', 70); R := GetIni('def', 'snd', '100')"), "R = string:70\n");
     EXPECT_EQ(Run("R := GetIni('Def', 'Muz', '50')"), "R = string:50\n");
     EXPECT_EQ(ReadFile(file), "[Def]\r\nSnd=70\r\n");
-    EXPECT_EQ(Run("R := 0; SetIni('', 'K', 'v')"),
-              "R = integer:0\nerror: Invalid parameters, function SETINI : Cannot write '" + file.string() + "'\n");
+    EXPECT_EQ(
+        Run("R := 0; SetIni('', 'K', 'v')"),
+        "R = integer:0\nerror: Invalid parameters, function SETINI : Cannot write '" + file.string() + "'\n");
 }
 
 TEST_F(MediaFunctions, SettingsInUnicodeMode) {
@@ -115,7 +119,8 @@ TEST_F(MediaFunctions, SettingsInUnicodeMode) {
     EXPECT_EQ(Run("R := GetIni('S', 'Missing', 'dflt')"), "R = string:dflt\n");
     // Long values are cut at a character boundary and read back whole: 1000 two-byte characters are 2000
     // bytes, one more than a value holds, so 999 come back.
-    EXPECT_EQ(Run("V := ''; I := 0; FOR I := 1 TO 1000 DO V := V + Char(1) + Char(16) + Char(4); SetIni('S', 'L', V); "
+    EXPECT_EQ(Run("V := ''; I := 0; FOR I := 1 TO 1000 DO V := V + Char(1) + Char(16) + Char(4); SetIni('S', "
+                  "'L', V); "
                   "R := Length(GetIni('S', 'L', ''))"),
               "R = integer:999\n");
     // Hexadecimal reading stops at the first pair that is not one; values written by other means are read as

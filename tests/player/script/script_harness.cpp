@@ -75,6 +75,17 @@ std::string TScriptRunner::Eval(const std::string& expr) {
     return DumpValue(context(), r.Value);
 }
 
+std::string TScriptRunner::RunTraced(const std::string& elementId, const std::string& source) {
+    host.trace.clear();
+    TPasCalc& calc = RunEvent(elementId, "Init", source);
+    std::string out;
+    for (const std::string& line : host.trace) out += line + "\n";
+    TVar r;
+    if (calc.Vars().Find("R", r)) out += "R = " + DumpValue(context(), r.Value) + "\n";
+    if (calc.ErrorCode() != 0) out += "error: " + calc.ErrorMessage() + "\n";
+    return out;
+}
+
 std::string TScriptRunner::ErrorFileText() const {
     std::ifstream in(folder_ + "/zephrine.err", std::ios::binary);
     std::stringstream ss;

@@ -41,6 +41,10 @@ public:
     // Runs "R := " + expr and gives R as DumpValue shows it, or "error: " + the message of the first error.
     std::string Eval(const std::string& expr);
 
+    // Runs source as element `elementId`'s event script with the trace emptied first, and gives the host's
+    // trace lines, then R when the script set it, then the first error.
+    std::string RunTraced(const std::string& elementId, const std::string& source);
+
     // The report of a run: error, variables, element stores, error file lines.
     std::string Report(TPasCalc& calc);
     std::string ErrorFileText() const;

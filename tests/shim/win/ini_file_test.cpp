@@ -64,8 +64,8 @@ TEST_F(IniFileTest, ReadsAsPrivateProfilesDo) {
         {"Def", "quoted", "", "  spaced  "},  // one pair of quotes is taken off
         {"Def", "single", "", "x"},
         {"Def", "half", "", "\"open"},
-        {"Def", "eq", "", "a=b"},  // the first "=" splits
-        {"Def", "bare", "d", ""},  // a line without "=" is a key without a value
+        {"Def", "eq", "", "a=b"},              // the first "=" splits
+        {"Def", "bare", "d", ""},              // a line without "=" is a key without a value
         {"Def", "missing", "dflt  ", "dflt"},  // the fallback loses its trailing blanks
         {"Def", "late", "none", "none"},       // only the first section of a name counts
         {"other", "k", "", "v"},               // LF line ends read as well
@@ -81,11 +81,12 @@ TEST_F(IniFileTest, ReadsAsPrivateProfilesDo) {
 TEST_F(IniFileTest, WritesReplaceAddAndKeepTheRest) {
     Write("; settings\r\n[Def]\r\nSnd=100\r\nMuz=50\r\n\r\n[Other]\r\nA=1\r\n");
     shim::IniFile ini(m_path);
-    ASSERT_TRUE(ini.WriteString("def", "SND", "70"));     // the key keeps its spelling
-    ASSERT_TRUE(ini.WriteString("Def", "FS", "0"));       // after the section's last entry
-    ASSERT_TRUE(ini.WriteString("New", "Key", "x y"));    // a new section at the end
-    EXPECT_EQ(Read(),
-              "; settings\r\n[Def]\r\nSnd=70\r\nMuz=50\r\nFS=0\r\n\r\n[Other]\r\nA=1\r\n\r\n[New]\r\nKey=x y\r\n");
+    ASSERT_TRUE(ini.WriteString("def", "SND", "70"));   // the key keeps its spelling
+    ASSERT_TRUE(ini.WriteString("Def", "FS", "0"));     // after the section's last entry
+    ASSERT_TRUE(ini.WriteString("New", "Key", "x y"));  // a new section at the end
+    EXPECT_EQ(
+        Read(),
+        "; settings\r\n[Def]\r\nSnd=70\r\nMuz=50\r\nFS=0\r\n\r\n[Other]\r\nA=1\r\n\r\n[New]\r\nKey=x y\r\n");
     // What was written reads back, from this object and from a fresh one.
     EXPECT_EQ(ini.ReadString("New", "key", ""), "x y");
     EXPECT_EQ(shim::IniFile(m_path).ReadString("Def", "FS", ""), "0");
