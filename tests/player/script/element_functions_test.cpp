@@ -137,28 +137,34 @@ TEST_F(ElementFunctions, PixelReadsStayInsideThePicture) {
     picture.Pixels = {0x11000001, 0x22000002, 0x33000003, 0x44000004,
                       0x55ABCDEF, 0x66000006, 0x77000007, 0x88000008};
     runner.host.pictures["OBJ1"] = picture;
+    runner.host.tracePixels = true;
+    // Reads outside the picture give 0 without asking the player for the pixel.
     const struct {
         const char* source;
-        const char* result;
+        const char* trace;
     } cases[] = {
-        {"R := GetAlpha(OBJ1, 1, 1)", "R = integer:68\n"},
-        {"R := GetPixel(OBJ1, 1, 0)", "R = integer:2\n"},
-        {"R := GetAlpha(OBJ1, 0.5, 0.5)", "R = integer:17\n"},  // as integers, halves to even: (0, 0)
-        {"R := GetAlpha(OBJ1, 1.5, 0)", "R = integer:0\n"},     // (2, 0) lies outside
+        {"R := GetAlpha(OBJ1, 1, 1)", "PictureArgb OBJ1 0 1 1\nR = integer:68\n"},
+        {"R := GetPixel(OBJ1, 1, 0)", "PictureArgb OBJ1 0 1 0\nR = integer:2\n"},
+        // As integers, halves to even: (0, 0).
+        {"R := GetAlpha(OBJ1, 0.5, 0.5)", "PictureArgb OBJ1 0 0 0\nR = integer:17\n"},
+        {"R := GetAlpha(OBJ1, 1.5, 0)", "R = integer:0\n"},  // (2, 0) lies outside
         {"R := GetAlpha(OBJ1, 2, 0)", "R = integer:0\n"},
         {"R := GetAlpha(OBJ1, -1, 0)", "R = integer:0\n"},
+        {"R := GetPixel(OBJ1, 0, 2)", "R = integer:0\n"},
         {"R := GetPixel(OBJ1, 0, 5000000000)", "R = integer:0\n"},
         {"R := GetAlpha(OBJ2, 0, 0)", "R = byte:0\n"},  // no picture
         {"R := GetAlpha(OBJ1, 0)", "R = empty:\n"},
-        {"OBJ1.ANIM := 1; R := GetPixel(OBJ1, 0, 0)", "R = integer:11259375\n"},
-        {"OBJ1.ANIM := 2; R := GetAlpha(OBJ1, 0, 0)", "R = integer:0\n"},  // a frame the picture lacks
+        {"R := GetPixel(OBJ1, 0, 0, 0)", "R = empty:\n"},
+        {"R := GetPixel(5, 0, 0)", "R = byte:0\n"},  // no element
+        {"OBJ1.ANIM := 1; R := GetPixel(OBJ1, 0, 0)",
+         "set OBJ1.ANIM = integer:1\nPictureArgb OBJ1 1 0 0\nR = integer:11259375\n"},
+        // A frame the picture lacks.
+        {"OBJ1.ANIM := 2; R := GetAlpha(OBJ1, 0, 0)", "set OBJ1.ANIM = integer:2\nR = integer:0\n"},
+        {"OBJ1.ANIM := -1; R := GetAlpha(OBJ1, 0, 0)", "set OBJ1.ANIM = integer:-1\nR = integer:0\n"},
     };
     for (const auto& c : cases) {
         runner.host.Find("OBJ1")->SetProp("Anim", TValue::Integer(0));
-        std::string out = Run(c.source);
-        // Stores through SetVar are traced too; only the result matters here.
-        out = out.substr(out.find("R = "));
-        EXPECT_EQ(out, c.result) << c.source;
+        EXPECT_EQ(Run(c.source), c.trace) << c.source;
     }
 }
 
@@ -166,8 +172,9 @@ TEST_F(ElementFunctions, ScriptControl) {
     // Exec shares the variables; its errors end the caller; the quiet flag comes back.
     EXPECT_EQ(Run("X := 1; Exec('X := X + 1'); R := X"), "R = integer:2\n");
     EXPECT_EQ(Run("R := 1; Exec('Y := '); R := 2"), "R = integer:1\nerror: Empty string - not expression\n");
-    runner.context().SetQuiet(false);
-    Run("Exec('Exec(' + Char(39) + 'A := 1' + Char(39) + ')')");
+    // A nested Exec gives its caller back the quiet flag: the outer text still fails on an unknown name.
+    EXPECT_EQ(Run("Exec('Exec(' + Char(39) + 'A := 1' + Char(39) + '); B := NOSUCH3')"),
+              "error: Variable not found: NOSUCH3\n");
     EXPECT_FALSE(runner.context().Quiet());
     // GetVar reads names and paths quietly; an unknown name is the longword 0.
     EXPECT_EQ(Run("R := GetVar('nosuch')"), "R = longword:0\n");
@@ -180,6 +187,15 @@ TEST_F(ElementFunctions, ScriptControl) {
     EXPECT_EQ(Run("R := 0; SetVar('OBJ1.X', 1)"),
               "R = integer:0\nerror: Invalid parameters, function SETVAR : Variable not found: 'OBJ1.X'\n");
     EXPECT_TRUE(runner.ErrorFileText().find("Not var") == std::string::npos) << runner.ErrorFileText();
+
+    // An event script started from Exec text runs with the quiet flag off (an unknown name reads 0 with a
+    // report), and the Exec text goes on quietly after it (an unknown name fails).
+    runner.SetScript("OBJ2", "Show", "W := NOSUCH");
+    EXPECT_EQ(Run("Exec('Show(OBJ2); Q := NOSUCH2')"), "Show OBJ2\nerror: Variable not found: NOSUCH2\n");
+    const std::string log = runner.ErrorFileText();
+    EXPECT_NE(log.find("Not var NOSUCH (in OBJ2 <TZPText> Show\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Not var NOSUCH2"), std::string::npos) << log;
+    EXPECT_FALSE(runner.context().Quiet());
 }
 
 }  // namespace

@@ -216,6 +216,9 @@ uint32_t TFakeHost::PictureArgb(TScriptElement* e, int frame, int x, int y) {
         trace.push_back("PictureArgb outside the picture");
         return 0xDEADBEEF;
     }
+    if (tracePixels)
+        trace.push_back("PictureArgb " + e->Id() + " " + std::to_string(frame) + " " + std::to_string(x) +
+                        " " + std::to_string(y));
     return p.At(frame, x, y);
 }
 

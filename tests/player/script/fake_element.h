@@ -157,7 +157,8 @@ public:
     TStarTable stars;
     double now = 38017.5;  // 2004-01-31 12:00
     TFormatSettings formats;
-    std::map<std::string, TFakePicture> pictures;                  // by element Id
+    std::map<std::string, TFakePicture> pictures;  // by element Id
+    bool tracePixels = false;  // records each pixel read ("PictureArgb OBJ1 0 1 1": frame, x, y)
     std::map<std::string, std::pair<int32_t, int32_t>> positions;  // absolute positions by element Id
     TScriptElement* hover = nullptr;
     TScriptElement* underPointer = nullptr;
