@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// TEMPORARY until the renderer front end and textures land.
+#include "engine/ui/mini_vec_draw.h"
+#include "engine/ui/text_layout.h"
+
+namespace QN50 {
+
+bool TKvMiniVecDraw::Begin(float x, float y, const TTexturePtr& target) {
+    if (target) return false;
+    return BeginPixels(x, y, nullptr);
+}
+
+void TKvMiniVecDraw::DrawBatchOnDevice() {}
+
+void TKvMiniVecDraw::Calibrate() {}
+
+void TTextLayout::Draw(const TVec2&, uint32_t, float, float, bool, const TTexturePtr&) {}
+
+}  // namespace QN50
