@@ -125,6 +125,18 @@ void TKvMiniVecDraw::SetPosition(int32_t x, int32_t y) {
     m_glyphQuarterY = y + m_quarterY;
 }
 
+size_t TKvMiniVecDraw::ChainOf(const TCacheKey& key) {
+    // Every field takes part: one glyph drawn at many scales or angles must not fill a single chain.
+    uint64_t h = reinterpret_cast<uintptr_t>(key.outline);
+    for (uint64_t v : {uint64_t{key.xPhase}, uint64_t{key.yPhase}, uint64_t{key.italic},
+                       uint64_t{std::bit_cast<uint32_t>(key.scaleX)}, uint64_t{std::bit_cast<uint32_t>(key.scaleY)},
+                       uint64_t{std::bit_cast<uint32_t>(key.stroke0)}, uint64_t{std::bit_cast<uint32_t>(key.stroke1)},
+                       uint64_t{std::bit_cast<uint32_t>(key.cos)}, uint64_t{std::bit_cast<uint32_t>(key.sin)}}) {
+        h = (h ^ v) * 0x100000001B3ull;
+    }
+    return static_cast<size_t>((h ^ (h >> 29)) % static_cast<uint64_t>(kCacheChains));
+}
+
 bool TKvMiniVecDraw::SameKey(const TCacheKey& a, const TCacheKey& b) const {
     return a.outline == b.outline && a.xPhase == b.xPhase && a.yPhase == b.yPhase && a.italic == b.italic &&
            std::bit_cast<uint32_t>(a.scaleX) == std::bit_cast<uint32_t>(b.scaleX) &&
@@ -156,8 +168,7 @@ void TKvMiniVecDraw::DrawGlyph(TGlyphOutline outline, int32_t x, int32_t y) {
     key.cos = m_cos;
     key.sin = m_sin;
     key.italic = m_italic;
-    std::vector<TCacheKey>& chain =
-        m_chains[reinterpret_cast<uintptr_t>(outline.data) % static_cast<uintptr_t>(kCacheChains)];
+    std::vector<TCacheKey>& chain = m_chains[ChainOf(key)];
     for (const TCacheKey& k : chain) {
         if (SameKey(k, key)) {
             ++m_stats.replays;

@@ -162,6 +162,7 @@ private:
     TKvMiniVecDraw();
 
     void SetPosition(int32_t x, int32_t y);
+    static size_t ChainOf(const TCacheKey& key);
     bool SameKey(const TCacheKey& a, const TCacheKey& b) const;
     void ClearCache();
     void ReplayRuns(size_t first);

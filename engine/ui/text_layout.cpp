@@ -181,13 +181,23 @@ public:
             }
             i = AddCharacter(start, i, c);
         }
+        // A closing alignment tag at the end leaves no empty line behind.
+        if (m_lineFromAlignment && !HasGlyphs() && !Current().cursor && m_layout.m_lines.size() > 0) return;
         EndLine(true);
     }
 
 private:
     TTextRun& Current() { return m_line->runs.back(); }
 
+    bool HasGlyphs() const {
+        for (const TTextRun& run : m_line->runs) {
+            if (!run.glyphs.empty()) return true;
+        }
+        return false;
+    }
+
     void StartLine() {
+        m_lineFromAlignment = false;
         m_line = std::make_shared<TTextLine>();
         m_x = 0.0f;
         m_overhang = 0.0f;
@@ -307,9 +317,12 @@ private:
             before.cursor = true;
         } else if (tag.Is("center") || tag.Is("/center") || tag.Is("left") || tag.Is("/left") ||
                    tag.Is("right") || tag.Is("/right")) {
-            // The line before the tag keeps the alignment it was written under; the new line's run has
-            // the same style.
-            EndLine();
+            // The line before the tag keeps the alignment it was written under (a line with nothing on it
+            // yet just changes its alignment); the new line's run has the same style.
+            if (HasGlyphs()) {
+                EndLine();
+                m_lineFromAlignment = true;
+            }
             if (tag.text[1] == '/') {
                 if (m_markup.alignIndex >= 0) --m_markup.alignIndex;
             } else {
@@ -416,8 +429,9 @@ private:
         if (!(m_layout.m_flags & kNoWrap) &&
             static_cast<float>(m_layout.m_width) * 4.0f < std::round(next + 4.0f)) {
             if (m_shyIndex >= 0 && m_shyIndex > m_blankIndex) {
+                const size_t resume = static_cast<size_t>(m_shyIndex) + 1;
                 TakeBack(m_shyRun, m_shyIndex, true, m_shyX);
-                return static_cast<size_t>(m_shyIndex) + 1;
+                return resume;
             }
             if (m_blankIndex >= 0) {
                 const size_t resume = static_cast<size_t>(m_blankIndex) + 1;
@@ -471,6 +485,7 @@ private:
     int32_t m_shyIndex = -1;
     float m_shyX = 0.0f;
     int32_t m_shyRun = 0;
+    bool m_lineFromAlignment = false;
 };
 
 TTextLayout::TTextLayout(const TString& text, int32_t width, int32_t height, int32_t flags,
