@@ -128,10 +128,11 @@ void TKvMiniVecDraw::SetPosition(int32_t x, int32_t y) {
 size_t TKvMiniVecDraw::ChainOf(const TCacheKey& key) {
     // Every field takes part: one glyph drawn at many scales or angles must not fill a single chain.
     uint64_t h = reinterpret_cast<uintptr_t>(key.outline);
-    for (uint64_t v : {uint64_t{key.xPhase}, uint64_t{key.yPhase}, uint64_t{key.italic},
-                       uint64_t{std::bit_cast<uint32_t>(key.scaleX)}, uint64_t{std::bit_cast<uint32_t>(key.scaleY)},
-                       uint64_t{std::bit_cast<uint32_t>(key.stroke0)}, uint64_t{std::bit_cast<uint32_t>(key.stroke1)},
-                       uint64_t{std::bit_cast<uint32_t>(key.cos)}, uint64_t{std::bit_cast<uint32_t>(key.sin)}}) {
+    for (uint64_t v :
+         {uint64_t{key.xPhase}, uint64_t{key.yPhase}, uint64_t{key.italic},
+          uint64_t{std::bit_cast<uint32_t>(key.scaleX)}, uint64_t{std::bit_cast<uint32_t>(key.scaleY)},
+          uint64_t{std::bit_cast<uint32_t>(key.stroke0)}, uint64_t{std::bit_cast<uint32_t>(key.stroke1)},
+          uint64_t{std::bit_cast<uint32_t>(key.cos)}, uint64_t{std::bit_cast<uint32_t>(key.sin)}}) {
         h = (h ^ v) * 0x100000001B3ull;
     }
     return static_cast<size_t>((h ^ (h >> 29)) % static_cast<uint64_t>(kCacheChains));

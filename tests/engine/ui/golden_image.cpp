@@ -23,7 +23,9 @@ struct FileCloser {
     }
 };
 
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
+int Channel(uint32_t pixel, int shift) {
+    return static_cast<int>((pixel >> shift) & 0xFF);
+}
 
 }  // namespace
 
@@ -39,7 +41,8 @@ bool WritePng(const std::string& path, const TestImage& image) {
     }
     png_init_io(png, file.get());
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<png_byte> row(static_cast<size_t>(image.width) * 4);
     for (int32_t y = 0; y < image.height; ++y) {
@@ -71,8 +74,8 @@ bool ReadPng(const std::string& path, TestImage& image) {
     return ok;
 }
 
-::testing::AssertionResult MatchesGolden(const TestImage& actual, const std::string& name, int channelTolerance,
-                                         int pixelTolerance) {
+::testing::AssertionResult MatchesGolden(const TestImage& actual, const std::string& name,
+                                         int channelTolerance, int pixelTolerance) {
     const std::string golden = EnvOr("QN_SOURCE_DIR", ".") + "/tests/golden/" + name + ".png";
     if (EnvOr("QN_UPDATE_GOLDEN", "") == "1") {
         if (!WritePng(golden, actual)) return ::testing::AssertionFailure() << "cannot write " << golden;
@@ -95,7 +98,8 @@ bool ReadPng(const std::string& path, TestImage& image) {
     for (size_t i = 0; i < actual.pixels.size(); ++i) {
         int delta = 0;
         for (int shift : {0, 8, 16, 24}) {
-            delta = std::max(delta, std::abs(Channel(actual.pixels[i], shift) - Channel(expected.pixels[i], shift)));
+            delta = std::max(delta,
+                             std::abs(Channel(actual.pixels[i], shift) - Channel(expected.pixels[i], shift)));
         }
         worst = std::max(worst, delta);
         if (delta > channelTolerance) {
@@ -108,8 +112,9 @@ bool ReadPng(const std::string& path, TestImage& image) {
     if (differing > pixelTolerance) {
         WritePng(out + ".actual.png", actual);
         WritePng(out + ".diff.png", diff);
-        return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ (largest channel delta "
-                                             << worst << "); see " << out << ".actual.png and .diff.png";
+        return ::testing::AssertionFailure()
+               << name << ": " << differing << " pixels differ (largest channel delta " << worst << "); see "
+               << out << ".actual.png and .diff.png";
     }
     return ::testing::AssertionSuccess();
 }

@@ -22,14 +22,15 @@ struct TestImage {
     std::vector<uint32_t> pixels;
 
     TestImage() = default;
-    TestImage(int32_t w, int32_t h, uint32_t fill) : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
+    TestImage(int32_t w, int32_t h, uint32_t fill)
+        : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
     uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 bool WritePng(const std::string& path, const TestImage& image);
 bool ReadPng(const std::string& path, TestImage& image);
 
-::testing::AssertionResult MatchesGolden(const TestImage& actual, const std::string& name, int channelTolerance,
-                                         int pixelTolerance);
+::testing::AssertionResult MatchesGolden(const TestImage& actual, const std::string& name,
+                                         int channelTolerance, int pixelTolerance);
 
 }  // namespace qntest

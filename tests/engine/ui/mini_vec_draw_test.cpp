@@ -28,8 +28,8 @@ protected:
     void TearDown() override { TKvMiniVecDraw::Destroy(); }
 
     // Draws outlines into a fresh image at the pen positions given (quarter pixels from (0, 0)).
-    TestImage Draw(TGlyphOutline outline, std::initializer_list<std::pair<int32_t, int32_t>> pens, int32_t width = 64,
-                   int32_t height = 64) {
+    TestImage Draw(TGlyphOutline outline, std::initializer_list<std::pair<int32_t, int32_t>> pens,
+                   int32_t width = 64, int32_t height = 64) {
         TestImage image(width, height, kBlack);
         TPixelTarget target{image.pixels.data(), width, height, width};
         m_drawer->BeginPixels(0, 0, &target);

@@ -24,7 +24,8 @@ using qntest::BoxGlyph;
 // width w holds them while 4 w >= 64 n + 4: four in 80 pixels, five in 81.
 std::string BoxFont() {
     std::vector<mvectool::GlyphRecord> glyphs;
-    for (uint32_t c = 0x21; c <= 0x7E; ++c) glyphs.push_back(BoxGlyph(c, 64, -1024, 960, c == 'g' ? 256 : 0, 1024));
+    for (uint32_t c = 0x21; c <= 0x7E; ++c)
+        glyphs.push_back(BoxGlyph(c, 64, -1024, 960, c == 'g' ? 256 : 0, 1024));
     glyphs.push_back(BoxGlyph(0xAD, 64, -512, 960, -384, 1024));
     glyphs.push_back(BoxGlyph(' ', 0, 0, 0, 0, 1024));
     return qntest::BuildFont(glyphs);
@@ -86,9 +87,23 @@ TEST_F(TextLayout, BreaksLinesAsTheMarkupAndTheWidthSay) {
         {"aa aa aa", 81, 0, {"aa aa", "aa"}},
         {"aa aa  aaa", 81, 0, {"aa aa", " aaa"}},
         // A soft hyphen after the last blank is kept as the line's last character.
-        {"aaa\xC2\xAD" "bbb", 81, 0, {"aaa\xC2\xAD", "bbb"}},
-        {"a aaa\xC2\xAD" "bbb", 81, 0, {"a aaa\xC2\xAD", "bbb"}},
-        {"aaa\xC2\xAD" "b bbb", 81, 0, {"aaa\xC2\xAD" "b", "bbb"}},
+        {"aaa\xC2\xAD"
+         "bbb",
+         81,
+         0,
+         {"aaa\xC2\xAD", "bbb"}},
+        {"a aaa\xC2\xAD"
+         "bbb",
+         81,
+         0,
+         {"a aaa\xC2\xAD", "bbb"}},
+        {"aaa\xC2\xAD"
+         "b bbb",
+         81,
+         0,
+         {"aaa\xC2\xAD"
+          "b",
+          "bbb"}},
         // Alignment tags end the line they interrupt.
         {"ab<center>cd</center>ef", 400, 0, {"ab", "cd", "ef"}},
         {"<center>cd</center>", 400, 0, {"cd"}},
@@ -113,7 +128,9 @@ TEST_F(TextLayout, BreaksLinesAsTheMarkupAndTheWidthSay) {
     EXPECT_FALSE(runs[2].bold);
 
     // A soft hyphen inside a line is measured but takes no room.
-    TTextLayout shy = Box("a\xC2\xAD" "b");
+    TTextLayout shy =
+        Box("a\xC2\xAD"
+            "b");
     EXPECT_EQ(shy.GetLines()[0]->runs[0].endX, 32);
 }
 
@@ -173,9 +190,9 @@ TEST_F(TextLayout, PositionsAlignmentAndLineMetrics) {
 }
 
 TEST_F(TextLayout, FontsColoursAndTheirStacks) {
-    TTextLayout colours = Box(
-        "<font color='ff000080'>a</font><font color='#00ff00' size='50'>b</font>"
-        "<a id='x' color='#0000ff'>c</a>d");
+    TTextLayout colours =
+        Box("<font color='ff000080'>a</font><font color='#00ff00' size='50'>b</font>"
+            "<a id='x' color='#0000ff'>c</a>d");
     const auto& runs = colours.GetLines()[0]->runs;
     ASSERT_EQ(runs.size(), 7u);
     EXPECT_FLOAT_EQ(runs[1].colour.r, 1.0f);
@@ -204,7 +221,9 @@ TEST_F(TextLayout, FontsColoursAndTheirStacks) {
     EXPECT_EQ(stack.GetLines()[0]->runs.back().size, 25);
 
     // A character the face lacks is drawn with the default font, and the face takes over again.
-    TTextLayout mixed = Box("a\xC3\xA9" "a");
+    TTextLayout mixed =
+        Box("a\xC3\xA9"
+            "a");
     const auto& fallback = mixed.GetLines()[0]->runs;
     ASSERT_EQ(fallback.size(), 3u);
     EXPECT_EQ(fallback[0].font, fallback[2].font);
