@@ -107,14 +107,43 @@ void TKvMiniVecDraw::SetColour(int32_t number, const TColor& colour, float facto
     }
 }
 
-bool TKvMiniVecDraw::BeginPixels(float x, float y, const TPixelTarget* target) {
-    if (m_target || (m_hasPixels && (!target || target->pixels != m_pixels.pixels))) End();
+TKvMiniVecDraw::TWindowHooks& TKvMiniVecDraw::WindowHooks() {
+    static TWindowHooks hooks;
+    return hooks;
+}
+
+void TKvMiniVecDraw::SetWindowHooks(TWindowHooks hooks) { WindowHooks() = std::move(hooks); }
+
+void TKvMiniVecDraw::SetOrigin(float x, float y) {
     m_originX = static_cast<int32_t>(x);
     m_originY = static_cast<int32_t>(y);
     m_quarterX = static_cast<int32_t>(4.0f * x) % 4;
     m_quarterY = static_cast<int32_t>(4.0f * y) % 4;
+}
+
+bool TKvMiniVecDraw::BeginPixels(float x, float y, const TPixelTarget* target) {
+    if (m_target || (m_hasPixels && (!target || target->pixels != m_pixels.pixels))) End();
+    SetOrigin(x, y);
     m_hasPixels = target && target->pixels && target->width > 0 && target->height > 0;
     if (m_hasPixels) m_pixels = *target;
+    return true;
+}
+
+bool TKvMiniVecDraw::Begin(float x, float y, const TTexturePtr& target) {
+    if (!target) {
+        BeginOnDevice();
+        return BeginPixels(x, y, nullptr);
+    }
+    if (target != m_target) {
+        End();
+        uint32_t* pixels = nullptr;
+        int32_t pitch = 0;
+        if (!target->Lock(&pixels, &pitch, TTexture::kLockReadWrite)) return false;
+        m_target = target;
+        m_pixels = {pixels, target->GetWidth(), target->GetHeight(), pitch};
+        m_hasPixels = pixels != nullptr;
+    }
+    SetOrigin(x, y);
     return true;
 }
 
@@ -588,6 +617,11 @@ void TKvMiniVecDraw::End() {
     Flush();
     m_hasPixels = false;
     m_pixels = TPixelTarget();
+    if (m_target) {
+        m_target->Unlock();
+        m_target.reset();
+        if (WindowHooks().invalidate) WindowHooks().invalidate();
+    }
 }
 
 }  // namespace QN50

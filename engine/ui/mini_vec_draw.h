@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,14 @@ public:
         uint64_t rejected = 0;  // damaged outlines drawn empty
         uint64_t flushes = 0;   // batches handed on
     };
+
+    // What the drawer needs of the window system: the windows are redrawn after text was blended into a
+    // texture, and the screen's rectangle is cleared after calibrating. The window manager installs them.
+    struct TWindowHooks {
+        std::function<void()> invalidate;
+        std::function<TRect()> screenRect;
+    };
+    static void SetWindowHooks(TWindowHooks hooks);
 
     // The drawer, made (and calibrated) on first use.
     static TKvMiniVecDraw* Get();
@@ -161,6 +170,7 @@ private:
 
     TKvMiniVecDraw();
 
+    void SetOrigin(float x, float y);
     void SetPosition(int32_t x, int32_t y);
     static size_t ChainOf(const TCacheKey& key);
     bool SameKey(const TCacheKey& a, const TCacheKey& b) const;
@@ -177,6 +187,8 @@ private:
     void EmitRow();
     void AddLine(float x0, float x1, float y, uint32_t colour);
     void BlendLines();
+    static TWindowHooks& WindowHooks();
+    void BeginOnDevice();
     void DrawBatchOnDevice();
     void DrawTestSpan(int32_t x, int32_t row);
     bool RunCalibration(bool* empty);

@@ -5,10 +5,7 @@
 
 namespace QN50 {
 
-bool TKvMiniVecDraw::Begin(float x, float y, const TTexturePtr& target) {
-    if (target) return false;
-    return BeginPixels(x, y, nullptr);
-}
+void TKvMiniVecDraw::BeginOnDevice() {}
 
 void TKvMiniVecDraw::DrawBatchOnDevice() {}
 
