@@ -112,7 +112,9 @@ TKvMiniVecDraw::TWindowHooks& TKvMiniVecDraw::WindowHooks() {
     return hooks;
 }
 
-void TKvMiniVecDraw::SetWindowHooks(TWindowHooks hooks) { WindowHooks() = std::move(hooks); }
+void TKvMiniVecDraw::SetWindowHooks(TWindowHooks hooks) {
+    WindowHooks() = std::move(hooks);
+}
 
 void TKvMiniVecDraw::SetOrigin(float x, float y) {
     m_originX = static_cast<int32_t>(x);
@@ -420,12 +422,11 @@ bool TKvMiniVecDraw::ScanConvert() {
     for (const TEdge& e : m_edges) ++m_rowStarts[static_cast<size_t>(FloorToInt(e.y0) - low) + 1];
     for (int32_t r = 0; r < rows; ++r) m_rowStarts[r + 1] += m_rowStarts[r];
     m_rowEdges.resize(m_edges.size());
-    {
-        std::vector<int32_t> fill(m_rowStarts.begin(), m_rowStarts.end() - 1);
-        for (int32_t i = static_cast<int32_t>(m_edges.size()) - 1; i >= 0; --i) {
-            const int32_t r = FloorToInt(m_edges[i].y0) - low;
-            m_rowEdges[static_cast<size_t>(fill[r]++)] = i;
-        }
+    // Taken from the last edge back, so a row's last added edge comes first; each row's start moves on to
+    // its end, which is where the next row starts.
+    for (int32_t i = static_cast<int32_t>(m_edges.size()) - 1; i >= 0; --i) {
+        const int32_t r = FloorToInt(m_edges[i].y0) - low;
+        m_rowEdges[static_cast<size_t>(m_rowStarts[static_cast<size_t>(r)]++)] = i;
     }
 
     m_active.clear();
@@ -442,8 +443,15 @@ bool TKvMiniVecDraw::ScanConvert() {
         // Retire finished edges, step the others, keep the list in x order.
         std::erase_if(m_active, [&](int32_t i) { return m_edges[i].y1 < sample; });
         for (int32_t i : m_active) m_edges[i].x += m_edges[i].slope;
-        std::stable_sort(m_active.begin(), m_active.end(), byX);
-        for (int32_t k = m_rowStarts[f - low]; k < m_rowStarts[f - low + 1]; ++k) {
+        // The list stays nearly sorted from row to row: an insertion sort keeps it cheap (and stable).
+        for (size_t k = 1; k < m_active.size(); ++k) {
+            const int32_t moving = m_active[k];
+            size_t j = k;
+            for (; j > 0 && byX(moving, m_active[j - 1]); --j) m_active[j] = m_active[j - 1];
+            m_active[j] = moving;
+        }
+        const size_t row = static_cast<size_t>(f - low);
+        for (int32_t k = row == 0 ? 0 : m_rowStarts[row - 1]; k < m_rowStarts[row]; ++k) {
             const int32_t i = m_rowEdges[k];
             TEdge& e = m_edges[i];
             e.slope = (e.x1 - e.x0) / (e.y1 - e.y0);

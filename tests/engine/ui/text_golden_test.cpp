@@ -53,7 +53,9 @@ TEST_F(TextGolden, StylesColoursOutlinesAndLinks) {
 
 TEST_F(TextGolden, WrappedCentredParagraphWithSoftHyphens) {
     TTextLayout layout(
-        "A centred para\xC2\xAD" "graph breaks at blanks and at soft hy\xC2\xAD" "phens, which show only "
+        "A centred para\xC2\xAD"
+        "graph breaks at blanks and at soft hy\xC2\xAD"
+        "phens, which show only "
         "where a line ends.",
         96, 110, kHAlignCenter | kVAlignCenter, "", 14, TColor(0.9f, 0.95f, 1, 1));
     ASSERT_GE(layout.GetLineCount(), 5);
