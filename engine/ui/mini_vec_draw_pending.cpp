@@ -11,6 +11,6 @@ void TKvMiniVecDraw::DrawBatchOnDevice() {}
 
 void TKvMiniVecDraw::Calibrate() {}
 
-void TTextLayout::Draw(const TVec2&, uint32_t, float, float, bool, const TTexturePtr&) {}
+void TTextLayout::PlaceOnScreen(TVec2&, float&) {}
 
 }  // namespace QN50

@@ -629,6 +629,17 @@ TVec2 TTextLayout::Turn(float x, float y) const {
     return TVec2(ox + dx * m_cos - dy * m_sin, oy + dx * m_sin + dy * m_cos);
 }
 
+void TTextLayout::Draw(const TVec2& position, uint32_t heightLimit, float scale, float alpha,
+                       bool renderToTexture, const TTexturePtr& target) {
+    if (scale < 0.0f) return;
+    TVec2 at = position;
+    if (!renderToTexture && !target) PlaceOnScreen(at, scale);
+    TKvMiniVecDraw& drawer = *TKvMiniVecDraw::Get();
+    if (!drawer.Begin(at.x, at.y, target)) return;
+    DrawLines(drawer, heightLimit, scale, alpha);
+    drawer.End();
+}
+
 void TTextLayout::DrawInto(const TPixelTarget& target, const TVec2& position, uint32_t heightLimit,
                            float scale, float alpha) {
     if (scale < 0.0f) return;

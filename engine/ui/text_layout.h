@@ -153,6 +153,9 @@ private:
     class TLayoutPass;
 
     void Layout();
+    // Moves a position on the screen by the letterbox offset and the viewport origin, and scales a hosted
+    // window's text by the viewport scale.
+    static void PlaceOnScreen(TVec2& position, float& scale);
     void DrawLines(TKvMiniVecDraw& drawer, uint32_t heightLimit, float scale, float alpha);
     void DrawRun(TKvMiniVecDraw& drawer, const TTextLine& line, const TTextRun& run, bool lastRunOfLine,
                  float lineY, float scale, float alpha);

@@ -2,6 +2,7 @@
 // Marked-up text drawn with the built-in font into images and compared with small golden PNGs.
 #include <gtest/gtest.h>
 
+#include "engine/render/texture.h"
 #include "engine/ui/font_cache.h"
 #include "engine/ui/mini_vec_draw.h"
 #include "engine/ui/text_layout.h"
@@ -73,6 +74,59 @@ TEST_F(TextGolden, LargeAndTurnedText) {
     turned.SetRotation(30.0f, 0, nullptr);
     DrawText(turned, image, 14, 108);
     EXPECT_TRUE(MatchesGolden(image, "text_large_turned", kChannelTolerance, kPixelTolerance));
+}
+
+// A texture whose pixels are a test image, counting its locks.
+class TImageTexture : public TTexture {
+public:
+    explicit TImageTexture(TestImage& image) : m_image(image) {}
+
+    bool Lock(uint32_t** pixels, int32_t* pitch, int32_t) override {
+        if (m_locked) return false;
+        m_locked = true;
+        ++locks;
+        *pixels = m_image.pixels.data();
+        *pitch = m_image.width;
+        return true;
+    }
+    void Unlock() override { m_locked = false; }
+    bool IsLocked() const override { return m_locked; }
+    int32_t GetWidth() const override { return m_image.width; }
+    int32_t GetHeight() const override { return m_image.height; }
+    void Draw(const TDrawSpec&) override {}
+    void CopyRect(int32_t, int32_t, const TRect*, const TTexturePtr&) override {}
+    TString GetName() const override { return TString(); }
+    void Clear() override {}
+    bool Save(const TString&, float) override { return false; }
+    bool GetSourceRect(TTexCoordRect*, bool*) const override { return false; }
+    bool IsSystemMemory() const override { return true; }
+    bool IsRenderTarget() const override { return false; }
+    bool HasAlpha() const override { return true; }
+    std::shared_ptr<shim::gfx::IGfxBaseTexture> GetDeviceTexture() const override { return nullptr; }
+
+    int locks = 0;
+
+private:
+    TestImage& m_image;
+    bool m_locked = false;
+};
+
+// Text blended into a texture is the text drawn into its locked pixels; the texture is locked for the
+// drawing and the windows are told to redraw once it is unlocked.
+TEST_F(TextGolden, DrawingIntoATextureBlendsIntoItsPixels) {
+    int redraws = 0;
+    TKvMiniVecDraw::SetWindowHooks({[&] { ++redraws; }, nullptr});
+    TTextLayout layout("<b>Into</b> a <font color='#ff8080'>texture</font>", 120, 30, 0, "", 16,
+                       TColor(1, 1, 1, 1));
+    TestImage expected(120, 30, kBackground), actual(120, 30, kBackground);
+    DrawText(layout, expected, 3, 4);
+    auto texture = std::make_shared<TImageTexture>(actual);
+    layout.Draw(TVec2(3, 4), 30, 1.0f, 1.0f, true, texture);
+    EXPECT_EQ(texture->locks, 1);
+    EXPECT_FALSE(texture->IsLocked());
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(actual.pixels, expected.pixels);
+    TKvMiniVecDraw::SetWindowHooks({});
 }
 
 }  // namespace
