@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/base/log.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/font.h"
 #include "engine/ui/font_cache.h"
 #include "engine/ui/mini_vec_draw.h"
@@ -619,6 +620,26 @@ int32_t TTextLayout::GetScrollLimit(float scale) const {
 
 void TTextLayout::SetPlacement(TTextPlacement placement) {
     Placement() = std::move(placement);
+}
+
+void TTextLayout::PlaceOnScreen(TVec2& position, float& scale) {
+    const TTextPlacement& placement = Placement();
+    TRenderer* renderer = TRenderer::GetInstance();
+    if (placement.centeringOffset && renderer && renderer->IsDrawingToScreen()) {
+        const TPoint offset = placement.centeringOffset();
+        position.x += static_cast<float>(offset.x);
+        position.y += static_cast<float>(offset.y);
+    }
+    if (renderer) {
+        const TRect viewport = renderer->GetViewport();
+        position.x += static_cast<float>(viewport.left);
+        position.y += static_cast<float>(viewport.top);
+    }
+    if (placement.viewportScale) {
+        bool hosted = false;
+        const float viewportScale = placement.viewportScale(&hosted);
+        if (hosted) scale *= viewportScale;
+    }
 }
 
 TVec2 TTextLayout::Turn(float x, float y) const {

@@ -14,7 +14,9 @@ constexpr int32_t kTests = 128;
 constexpr int32_t kSmallBatch = 64;
 constexpr TKvMiniVecDraw::TLineOffsets kFallbackOffsets{-0.75f, -0.75f, 0.25f};
 
-bool Lit(uint32_t pixel) { return (pixel & 0x00FFFFFFu) != 0; }
+bool Lit(uint32_t pixel) {
+    return (pixel & 0x00FFFFFFu) != 0;
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ void TKvMiniVecDraw::DrawTestSpan(int32_t x, int32_t row) {
 
 bool TKvMiniVecDraw::RunCalibration(bool* empty) {
     *empty = false;
-    TTexturePtr texture = TTexture::Create(kCalibrationWidth, kCalibrationHeight, true, TTexture::kRenderTarget);
+    TTexturePtr texture =
+        TTexture::Create(kCalibrationWidth, kCalibrationHeight, true, TTexture::kRenderTarget);
     TRenderer* renderer = TRenderer::GetInstance();
     if (!texture || !renderer) return false;
 
@@ -69,8 +72,8 @@ bool TKvMiniVecDraw::RunCalibration(bool* empty) {
             for (int32_t l = 0; l < kTests; ++l) {
                 const int32_t p = 1 + 4 * l;
                 const uint32_t a = at(p, 1) & 0xFFFFFFu, b = at(p + 1, 2) & 0xFFFFFFu;
-                const bool others = Lit(at(p - 1, 1)) || Lit(at(p + 1, 1)) || Lit(at(p, 0)) || Lit(at(p, 2)) ||
-                                    Lit(at(p + 2, 2)) || Lit(at(p + 1, 3));
+                const bool others = Lit(at(p - 1, 1)) || Lit(at(p + 1, 1)) || Lit(at(p, 0)) ||
+                                    Lit(at(p, 2)) || Lit(at(p + 2, 2)) || Lit(at(p + 1, 3));
                 if (!Lit(a) && !Lit(b) && !others) ++emptyTests;
                 if (Lit(a) && Lit(b) && !others && uint64_t{a} + b >= bestSum) {
                     best = l;
@@ -80,7 +83,8 @@ bool TKvMiniVecDraw::RunCalibration(bool* empty) {
             texture->Unlock();
             if (best >= 0) {
                 m_lineOffsets = {0.25f * static_cast<float>((best >> 3) & 3) - 1.0f,
-                                 0.25f * static_cast<float>(best & 7) - 1.0f, 0.25f * static_cast<float>(best >> 5)};
+                                 0.25f * static_cast<float>(best & 7) - 1.0f,
+                                 0.25f * static_cast<float>(best >> 5)};
             } else {
                 m_lineOffsets = kFallbackOffsets;
                 *empty = emptyTests > 75;
