@@ -2,7 +2,14 @@
 #include "engine/app/window_system.h"
 
 #include "engine/app/platform.h"
+#include "engine/app/platform_data.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/font_cache.h"
+#include "engine/ui/mini_vec_draw.h"
 #include "engine/ui/screen.h"
+#include "engine/ui/statistics_text.h"
+#include "engine/ui/string_table.h"
+#include "engine/ui/text_layout.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_platform.h"
 #include "engine/ui/window_script.h"
@@ -86,6 +93,61 @@ void TWindowSystem::EnsureScreen(int32_t width, int32_t height) {
 TPoint TWindowSystem::GetScreenSize() const {
     const TScreen* screen = m_windowManager ? m_windowManager->GetScreen() : nullptr;
     return screen ? TPoint(screen->GetWidth(), screen->GetHeight()) : TPoint();
+}
+
+void TWindowSystem::CreateStringTable() {
+    m_stringTable = std::make_unique<TStringTable>();
+}
+
+void TWindowSystem::DeleteStringTable() {
+    m_stringTable.reset();
+}
+
+bool TWindowSystem::LoadStrings(const TString& fileName) {
+    return m_stringTable && m_stringTable->Load(fileName);
+}
+
+void TWindowSystem::AddStringFile(const TString& fileName) {
+    if (m_stringTable) m_stringTable->AddFile(fileName);
+}
+
+void TWindowSystem::EnsureGlyphDrawer() {
+    TTextPlacement placement;
+    placement.centeringOffset = [] {
+        TPlatform* platform = TPlatform::Instance();
+        return platform ? platform->GetData()->GetCenteringOffset() : TPoint();
+    };
+    placement.viewportScale = [](bool* hosted) {
+        TPlatform* platform = TPlatform::Instance();
+        if (platform) return platform->GetData()->GetViewportScale(hosted);
+        *hosted = false;
+        return 1.0f;
+    };
+    TTextLayout::SetPlacement(std::move(placement));
+    InstallStatisticsText();
+    // The drawer calibrates when it is made, and clears the screen afterwards: the screen exists by now.
+    TKvMiniVecDraw::SetWindowHooks({[this] {
+                                        if (TWindowManager* manager = GetWindowManager())
+                                            manager->Invalidate();
+                                    },
+                                    [this] {
+                                        const TPoint size = GetScreenSize();
+                                        return TRect(0, 0, size.x, size.y);
+                                    }});
+    TKvMiniVecDraw::Get();
+}
+
+void TWindowSystem::CalibrateGlyphDrawer() {
+    if (TKvMiniVecDraw* drawer = TKvMiniVecDraw::GetInstance()) drawer->Calibrate();
+}
+
+void TWindowSystem::DeleteGlyphDrawer() {
+    TKvMiniVecDraw::Destroy();
+    TKvMiniVecDraw::SetWindowHooks({});
+    TTextLayout::SetPlacement({});
+    TRenderer::SetStatisticsTextFactory(nullptr);
+    // Layouts hold plain pointers to the fonts; the window manager and its texts are gone by now.
+    TFontCache::Instance().Clear();
 }
 
 TWindowSystem& GetWindowSystem() {

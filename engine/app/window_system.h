@@ -17,10 +17,10 @@ class TWindowPlatform;
 // screen, the string tables and the vector-font glyph drawer, each at its fixed step of start-up, display
 // mode, device reset and teardown.
 //
-// The window manager, its window script and the root screen are the real ones. The string tables, the
-// glyph drawer and the movie host are not built yet: those operations do nothing here, and the classes
-// that build them derive from this one and install themselves with SetWindowSystem before EngineMain.
-// Main thread only.
+// The window manager, its window script and the root screen, the string table and the glyph drawer
+// (with the text layout's screen hooks, the statistics overlay's text and the font cache) are the real
+// ones. The movie host is not built yet: its operations do nothing here, and the class that builds it
+// derives from this one and installs itself with SetWindowSystem before EngineMain. Main thread only.
 class TWindowSystem {
 public:
     TWindowSystem();
@@ -51,26 +51,28 @@ public:
     // A close request stops a playing movie.
     virtual void CloseMovie() {}
 
-    virtual void CreateStringTable() {}
+    virtual void CreateStringTable();
     // Does nothing when there is none.
-    virtual void DeleteStringTable() {}
-    virtual TStringTable* GetStringTable() const { return nullptr; }
+    virtual void DeleteStringTable();
+    virtual TStringTable* GetStringTable() const { return m_stringTable.get(); }
     // Loads the main string file; false when it cannot be read.
-    virtual bool LoadStrings(const TString&) { return false; }
+    virtual bool LoadStrings(const TString& fileName);
     // Adds a string file whose labels override the earlier ones.
-    virtual void AddStringFile(const TString&) {}
+    virtual void AddStringFile(const TString& fileName);
 
-    // The vector-font glyph drawer: made with the first display mode, recalibrated after every device
-    // reset, deleted in the teardown.
-    virtual void EnsureGlyphDrawer() {}
-    virtual void CalibrateGlyphDrawer() {}
-    virtual void DeleteGlyphDrawer() {}
+    // The vector-font glyph drawer: made with the first display mode (the text layout's screen hooks and
+    // the overlay text are installed with it), recalibrated after every device reset, deleted in the
+    // teardown together with the fonts.
+    virtual void EnsureGlyphDrawer();
+    virtual void CalibrateGlyphDrawer();
+    virtual void DeleteGlyphDrawer();
 
 private:
     // What the window manager uses of the platform facade, which is made after the window manager and
     // goes before it: every call asks for the facade anew.
     std::unique_ptr<TWindowPlatform> m_platformServices;
     std::unique_ptr<TWindowManager> m_windowManager;
+    std::unique_ptr<TStringTable> m_stringTable;
 };
 
 // The window system the platform uses; the base class until one is installed.

@@ -28,7 +28,9 @@ bool TestEvent(TPlatformEvent* event) {
     return Game().acceptEvents;
 }
 
-void TestDraw() {}
+void TestDraw() {
+    if (Game().onDraw) Game().onDraw();
+}
 
 void TestUpdate(float) {
     ++Game().frames;

@@ -32,6 +32,8 @@ struct TGameRecord {
     std::function<bool()> onInit;
     // Runs at every frame's update with the frame number (1, 2 ...).
     std::function<void(int)> onFrame;
+    // Runs as the game's draw callback of every frame.
+    std::function<void()> onDraw;
     // The event callback's answer.
     bool acceptEvents = true;
     // Set display mode in init (1024 x 768 windowed).

@@ -1,14 +1,25 @@
 // SPDX-License-Identifier: MIT
 // The engine run with its window system: the platform makes the window manager, its window script and
-// the root screen, and the manager's frame and input entry points work on the running program.
+// the root screen, and the manager's frame and input entry points work on the running program; the string
+// files load in their order, the glyph drawer comes with the first display mode, and Alt+F1 shows the
+// statistics overlay in a frame.
 #include "engine/app/window_system.h"
 
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+#include "engine/ui/font_cache.h"
 #include "engine/ui/message.h"
+#include "engine/ui/mini_vec_draw.h"
 #include "engine/ui/screen.h"
+#include "engine/ui/string_table.h"
 #include "engine/ui/task.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
@@ -105,6 +116,113 @@ TEST_F(WindowSystemTest, ThePlatformRunsTheWindowManager) {
     EXPECT_EQ(TClickCounter::deletions, 1);
     EXPECT_FALSE(GetWindowSystem().HasWindowManager());
     EXPECT_EQ(GetWindowSystem().GetScreenSize().x, 0);
+}
+
+std::string Sheet(const std::vector<std::pair<std::string, std::string>>& rows) {
+    std::string sheet = "<?xml version=\"1.0\"?>\n<Workbook><Worksheet><Table>\n";
+    for (const auto& [label, text] : rows) {
+        sheet += "<Row><Cell><Data ss:Type=\"String\">" + label +
+                 "</Data></Cell><Cell><Data ss:Type=\"String\">" + text + "</Data></Cell></Row>\n";
+    }
+    return sheet + "</Table></Worksheet></Workbook>\n";
+}
+
+TEST_F(WindowSystemTest, StringFilesLoadAtStartUpAndLaterFilesOverrideEarlierLabels) {
+    Write("assets/strings.xml", Sheet({{"hello", "Hello"}, {"bye", "Bye"}, {"keep", "kept"}}));
+    const std::string user = fs::relative(UserFolder(), m_root).string() + "/";
+    Write(user + "strings_fr.xml", Sheet({{"bye", "Au revoir"}}));
+    Write(user + "string-extra.xml.old", Sheet({{"extra", "also read"}}));
+    // Not string files: the name must begin with "string" and contain ".xml".
+    Write(user + "mystrings.xml", Sheet({{"hello", "wrong"}}));
+    Write(user + "strings.txt", Sheet({{"keep", "wrong"}}));
+    Game().openWindow = false;
+    std::vector<std::string> seen;
+    Game().onInit = [&] {
+        TStringTable* table = TPlatform::Instance()->GetStringTable();
+        EXPECT_NE(table, nullptr);
+        if (!table) return false;
+        for (const char* label : {"hello", "bye", "keep", "extra"})
+            seen.push_back(table->GetString(label).CStr());
+        return false;
+    };
+    Run("");
+    const std::vector<std::string> expected = {"Hello", "Au revoir", "kept", "also read"};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(WindowSystemTest, TheFirstDisplayModeMakesTheGlyphDrawerAndTheTeardownDeletesIt) {
+    bool drawerMade = false;
+    Game().onInit = [&] {
+        drawerMade = TKvMiniVecDraw::GetInstance() != nullptr;
+        EXPECT_NE(TFontCache::Instance().Get("__DEFAULT"), nullptr);
+        return false;
+    };
+    Run("");
+    EXPECT_TRUE(drawerMade);
+    EXPECT_EQ(TKvMiniVecDraw::GetInstance(), nullptr);
+}
+
+// Red pixels in the overlay's box at the top left of a captured frame; anything else lit anywhere.
+struct TRedCount {
+    int32_t inBox = 0;
+    int32_t outside = 0;
+};
+
+TEST_F(WindowSystemTest, AltF1ShowsTheStatisticsOverlayInAFrame) {
+    constexpr int32_t kWidth = 1024, kHeight = 768;
+    TTexturePtr capture;
+    std::vector<TRedCount> counts;
+    auto count = [&] {
+        uint32_t* pixels = nullptr;
+        int32_t pitch = 0;
+        TRedCount found;
+        if (!capture->Lock(&pixels, &pitch, TTexture::kLockRead)) return found;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint32_t pixel = pixels[static_cast<size_t>(y) * pitch + x] & 0x00FFFFFFu;
+                if (pixel == 0) continue;
+                const bool red = (pixel & 0x0000FFFFu) == 0;
+                (red && x < 300 && y < 64 ? found.inBox : found.outside) += 1;
+            }
+        }
+        capture->Unlock();
+        return found;
+    };
+    Game().onInit = [&] {
+        capture = TTexture::Create(kWidth, kHeight, true, TTexture::kPlain);
+        return capture != nullptr;
+    };
+    // The frames a window manager would draw: nothing but the overlay.
+    Game().onDraw = [] {
+        TRenderer* renderer = TRenderer::GetInstance();
+        if (renderer->BeginDraw()) renderer->EndDraw();
+    };
+    Game().onFrame = [&](int frame) {
+        switch (frame) {
+            case 1:
+            case 4:
+                TRenderer::GetInstance()->SetCaptureTexture(capture);
+                break;
+            case 2:
+                counts.push_back(count());
+                PushKey(SDLK_F1, SDL_SCANCODE_F1, true, KMOD_LALT);
+                PushKey(SDLK_F1, SDL_SCANCODE_F1, false, KMOD_LALT);
+                break;
+            case 5:
+                counts.push_back(count());
+                TPlatform::Instance()->PostQuit(0);
+                break;
+            default:
+                break;
+        }
+    };
+    EXPECT_EQ(Run(""), 0);
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[0].inBox, 0);
+    EXPECT_EQ(counts[0].outside, 0);
+    // Red text in the black box at the top left, and nothing elsewhere.
+    EXPECT_GT(counts[1].inBox, 300);
+    EXPECT_EQ(counts[1].outside, 0);
 }
 
 }  // namespace
