@@ -35,14 +35,17 @@ if [[ "${1:-}" == "--on-display" ]]; then
   [[ "$pixel" == "242,191,63" || "$pixel" == "242,191,64" ]] || desktop_fail "no marker at the click: $pixel"
   # Alt+F1 shows the statistics overlay: red text on black in the 300 x 64 box at the top left.
   desktop_key "$window" alt+F1
-  sleep 1
-  desktop_screenshot "$window" "$work/overlay.png"
-  read -r red other < <(convert "$work/overlay.png" -crop 300x64+0+0 +repage -format %c histogram:info:- |
-    awk -F'[(,)]' '{ n = $1 + 0; r = $2 + 0; g = $3 + 0; b = $4 + 0 }
-      r > 0 && g == 0 && b == 0 { red += n; next }
-      r == 0 && g == 0 && b == 0 { next }
-      { other += n }
-      END { print red + 0, other + 0 }')
+  for _ in $(seq 1 20); do
+    sleep 0.5
+    desktop_screenshot "$window" "$work/overlay.png"
+    read -r red other < <(convert "$work/overlay.png" -crop 300x64+0+0 +repage -format %c histogram:info:- |
+      awk -F'[(,)]' '{ n = $1 + 0; r = $2 + 0; g = $3 + 0; b = $4 + 0 }
+        r > 0 && g == 0 && b == 0 { red += n; next }
+        r == 0 && g == 0 && b == 0 { next }
+        { other += n }
+        END { print red + 0, other + 0 }')
+    ((red > 300 && other == 0)) && break
+  done
   ((red > 300 && other == 0)) || desktop_fail "no overlay: $red red and $other other pixels in the box"
   desktop_close "$window"
   desktop_wait 30
