@@ -38,6 +38,10 @@ HRESULT TFramework::Init(bool, bool showMessageBoxOnError, bool) {
     if (m_sdlStarted) return D3D_OK;
     // The close button must reach the application as a close request, never end the program by itself.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The click that activates the window reaches it, as it does on the system the engine was made for.
+    // Without this, a click read together with the focus change (the program was busy, as at start-up)
+    // is dropped.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Fail(std::string("the video system does not start (SDL_VIDEODRIVER=") +
              (SDL_getenv("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : "") + "): " + SDL_GetError());
