@@ -345,6 +345,10 @@ public:
     size_t GetCount() const override { return m_items.size(); }
     bool IsIndexed() const override { return true; }
 
+    // The element at an index below GetCount().
+    T& At(size_t index) { return m_items[index]; }
+    const T& At(size_t index) const { return m_items[index]; }
+
 private:
     std::vector<T>* Self() const { return const_cast<std::vector<T>*>(&m_items); }
     TIterator Forward(size_t p) const { return std::make_unique<TKvVectorListIter<T>>(Self(), p); }

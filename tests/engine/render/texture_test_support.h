@@ -20,6 +20,7 @@
 #include "engine/assets/asset_manager.h"
 #include "engine/base/log.h"
 #include "engine/base/mutex.h"
+#include "engine/files/file.h"
 #include "engine/files/file_system.h"
 #include "engine/render/codecs/image_codecs.h"
 #include "engine/render/texture.h"
@@ -99,6 +100,15 @@ public:
         } else {
             ASSERT_TRUE(SavePngImage(target, width, height, width * 4, bytes));
         }
+        ScanFolder("assets", TString());
+    }
+
+    // Writes assets/<name> with the bytes and indexes the asset folder again.
+    void WriteFile(const std::string& name, const std::string& bytes) {
+        TFile file;
+        ASSERT_TRUE(file.Open(TString("user:") + name.c_str(), kFileWrite));
+        ASSERT_EQ(file.Write(bytes.data(), bytes.size()), bytes.size());
+        file.Close();
         ScanFolder("assets", TString());
     }
 
