@@ -6,6 +6,7 @@
 #include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
+#include "engine/render/animated_texture.h"
 #include "engine/render/clock.h"
 #include "engine/render/draw_cache.h"
 #include "engine/render/renderer_impl.h"
@@ -70,6 +71,11 @@ TTexturePtr TRendererData::BindTexture(const TTexturePtr& texture) {
     if (resolved && resolved->GetState() == TAsset::kNotLoaded) resolved->EnsureLoaded();
     if (resolved && resolved->IsSystemMemory()) resolved.reset();
     if (resolved == m_currentTexture) return resolved;
+    // A frame animation draws its current frame, an atlas proxy; nothing while it has none.
+    if (std::shared_ptr<TAnimatedTexture> animated = TextureCast<TAnimatedTexture>(resolved)) {
+        TTexturePtr frame = animated->GetCurrentFrameTexture();
+        resolved = frame && frame->GetPage() ? std::move(frame) : nullptr;
+    }
     // Proxies of one atlas page share its device texture and keep the batch going.
     if (TTexturePtr page = resolved ? resolved->GetPage() : nullptr) {
         if (page != m_boundTexture) {

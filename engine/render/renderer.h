@@ -54,8 +54,9 @@ public:
     TRendererData& operator=(const TRendererData&) = delete;
 
     // Makes the texture the one drawn next and returns it as resolved: a texture not loaded yet is loaded
-    // at once, a system-memory texture binds nothing, and an atlas proxy binds its page. The draw cache
-    // is flushed when the device texture changes (not between proxies of one page).
+    // at once, a system-memory texture binds nothing, an atlas proxy binds its page, and a frame
+    // animation stands for its current frame's proxy (nothing without one). The draw cache is flushed
+    // when the device texture changes (not between proxies of one page).
     TTexturePtr BindTexture(const TTexturePtr& texture);
 
     TDrawCache& GetDrawCache() { return *m_drawCache; }

@@ -13,6 +13,7 @@
 #include "engine/render/renderer_impl.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture_data.h"
+#include "engine/render/vertex_set.h"
 #include "tests/engine/render/animation_test_support.h"
 #include "tests/shim/gfx/gl/gl_fixture.h"
 
@@ -169,6 +170,36 @@ TEST_F(SpriteGlTest, SpritesSharingAnAnimationShowTheirOwnFrames) {
     }
     EXPECT_TRUE(first->HitTest(TPoint(1, 1), TDrawSpec(), 255, -1));
     EXPECT_FALSE(first->HitTest(TPoint(5, 1), TDrawSpec(), -1, -1)) << "outside its frame";
+}
+
+// Vertices drawn with a frame animation as the effect's texture (as particles are) take their texture
+// coordinates inside the current frame; with no frame shown they draw untextured.
+TEST_F(SpriteGlTest, AFrameAnimationBindsItsCurrentFrame) {
+    const std::vector<uint32_t> sheet = test::Picture(8, 4, 5, true);
+    m_assets.WritePicture("bind.png", 8, 4, sheet);
+    m_assets.WriteFile("bind.xml", test::FramesXml("bind.png", {{0, 0, 4, 4}, {4, 0, 8, 4}}));
+    auto bind = TAnimatedTexture::Get("bind.xml", true);
+    ASSERT_TRUE(bind);
+    TVec2 corners[4] = {{20, 20}, {24, 20}, {24, 24}, {20, 24}};
+    const TVec2 whole[2] = {{0, 0}, {1, 1}};
+    QN50::TColorVertex quad[4];
+    TVertexSet::BuildQuadNoTransform(quad, corners, whole, 1.0f, TColor(1, 1, 1, 1));
+    TVertexSet set;
+    set.Init2dVertices(quad, 4);
+    const auto draw = [&] {
+        R().Get2dEffect()->SetTexture(bind);
+        R().DrawVertices(TRenderer::kTriangleFan, set);
+    };
+
+    bind->SetFrame(1);
+    std::vector<uint32_t> shown = Render(draw);
+    for (int32_t y = 0; y < 4; ++y) {
+        for (int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(At(shown, 20 + x, 20 + y), sheet[y * 8 + 4 + x]) << x << "," << y;
+    }
+    bind->SetFrame(-1);
+    shown = Render(draw);
+    EXPECT_EQ(At(shown, 21, 21), kWhite) << "no frame: the vertex colour alone";
 }
 
 }  // namespace
