@@ -147,8 +147,9 @@ private:
     int32_t m_frameTime;
 };
 
-// Runs the Lua text of keyframe commands (kKeyFrameLua). The window script installs a hook that runs the
-// text in its own state and logs the errors; without a hook such keyframes do nothing. Main thread.
+// Runs the Lua text of keyframe commands (kKeyFrameLua). The window manager installs a hook that runs the
+// text in its window script, which logs the errors; without a hook such keyframes do nothing. Main
+// thread.
 using TKeyFrameScriptHook = std::function<void(const TString& source)>;
 void SetKeyFrameScriptHook(TKeyFrameScriptHook hook);
 

@@ -7,6 +7,7 @@
 
 #include "engine/base/format.h"
 #include "engine/base/log.h"
+#include "engine/render/animation.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/lua_helpers.h"
 #include "engine/ui/lua_object_wrapper.h"
@@ -46,7 +47,13 @@ int LuaSetTopModalOnly(lua_State* L) {
 }  // namespace
 
 TWindowManager::TWindowManager() {
-    if (!g_manager) g_manager = this;
+    if (g_manager) return;
+    g_manager = this;
+    // Lua keyframes of frame animations run in whichever window script is installed when they are reached.
+    SetKeyFrameScriptHook([](const TString& source) {
+        TWindowScript* script = g_manager ? g_manager->GetWindowScript() : nullptr;
+        if (script) script->DoLuaString(source, -1, 0);
+    });
 }
 
 TWindowManager::~TWindowManager() {
@@ -57,7 +64,10 @@ TWindowManager::~TWindowManager() {
         delete m_script;
         m_script = nullptr;
     }
-    if (g_manager == this) g_manager = nullptr;
+    if (g_manager == this) {
+        g_manager = nullptr;
+        SetKeyFrameScriptHook(nullptr);
+    }
 }
 
 TWindowManager* TWindowManager::Get() {

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "engine/render/animation.h"
+#include "engine/render/clock.h"
+
 #include "tests/engine/ui/window_test_support.h"
 
 using namespace QN50;
@@ -240,6 +243,29 @@ TEST_F(WindowManager, TheScriptIsAPerFrameTaskWithTheTopModalAsParent) {
     EXPECT_EQ(script->GetCurrentWindow(), modal);
     EXPECT_EQ(m_manager->SetLabelTranslation(true), false);
     EXPECT_EQ(m_manager->SetLabelTranslation(false), true);
+}
+
+// A frame animation's Lua keyframe runs in the window script when the keyframe is reached.
+TEST_F(WindowManager, LuaKeyFramesOfFrameAnimationsRunInTheWindowScript) {
+    m_manager->SetWindowScript(new TWindowScript());
+    static uint32_t now = 5000;
+    SetClockTimeSource([] { return now; });
+    auto timeline = std::make_shared<TKeyFramedAnimation>("main", 100, 50);
+    T2dKeyFrame keyFrame;
+    keyFrame.duration = 50;
+    keyFrame.command = kKeyFrameLua;
+    keyFrame.argument = "gKeyFrames = (gKeyFrames or 0) + 1";
+    timeline->GetKeyFrames().PushBack(keyFrame);
+    keyFrame.argument = "error('a broken keyframe')";
+    timeline->GetKeyFrames().PushBack(keyFrame);
+    auto instance = T2dAnimationInstance::Create(timeline, nullptr);
+    now += 10;
+    instance->Update();
+    now += 60;
+    instance->Update();
+    SetClockTimeSource(nullptr);
+    EXPECT_EQ(Eval(*m_manager->GetWindowScript(), "gKeyFrames"), "1");
+    EXPECT_EQ(instance->GetKeyFrameIndex(), 1) << "a Lua error stops nothing";
 }
 
 }  // namespace
