@@ -10,9 +10,11 @@
 #include "engine/app/command_line.h"
 #include "engine/app/platform_data.h"
 #include "engine/app/window_system.h"
+#include "engine/assets/asset_manager.h"
 #include "engine/assets/loader.h"
 #include "engine/base/settings.h"
 #include "engine/files/file_system.h"
+#include "engine/render/animated_texture.h"
 #include "engine/render/renderer.h"
 #include "engine/services/game_state.h"
 #include "engine/sound/sound_manager.h"
@@ -55,9 +57,13 @@ TEST_F(EngineMainTest, StartsRunsFramesAndTearsDown) {
         EXPECT_NE(GetSoundManager(), nullptr);
         EXPECT_NE(GetLoaderThread(), nullptr);
         EXPECT_TRUE(FileExists(kSystemCursorName));
+        // Frame animations are assets by their file names.
+        TAssetPtr animation = GetAssetManager()->LoadAsset("intro.xml?proxyload");
+        EXPECT_TRUE(animation && animation->IsKindOf(TAnimatedTexture::GetClassId()));
         return true;
     };
     QuitAtFrame(5);
+    Write("assets/intro.xml", "<sequence name='intro'/>");
 
     EXPECT_EQ(Run("--multiple"), 0);
 
