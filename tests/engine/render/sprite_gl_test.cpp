@@ -8,14 +8,12 @@
 
 #include "engine/render/animated_sprite.h"
 #include "engine/render/animated_texture.h"
-#include "engine/render/dx_texture_data.h"
 #include "engine/render/renderer.h"
-#include "engine/render/renderer_impl.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture_data.h"
 #include "engine/render/vertex_set.h"
 #include "tests/engine/render/animation_test_support.h"
-#include "tests/shim/gfx/gl/gl_fixture.h"
+#include "tests/engine/render/renderer_gl_fixture.h"
 
 namespace QN50 {
 namespace {
@@ -25,33 +23,22 @@ using namespace shim::gfx;
 constexpr uint32_t kBlue = 0xFF0000FF, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kWhite = 0xFFFFFFFF,
                    kYellow = 0xFFFFFF00;
 
-class SpriteGlTest : public shim::gfx::test::GlDeviceTest {
+class SpriteGlTest : public test::RendererGlTest {
 protected:
     void SetUp() override {
-        GlDeviceTest::SetUp();
-        if (HasFatalFailure()) return;
+        // The asset folder first: the renderer then publishes its own lock to the textures.
         m_assets.Open();
+        RendererGlTest::SetUp();
+        if (HasFatalFailure()) return;
         RegisterAnimatedTextureAssets();
-        ASSERT_TRUE(TDxTextureData::SelectFormats(*m_system, 0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8));
-        m_renderer = TRenderer::Get();
-        m_renderer->GetBackEnd()->SetDeviceSource(MakeDeviceSource(m_system, m_device));
-        m_renderer->GetBackEnd()->SetScreenSize(kSize, kSize);
-        R().PushViewport(R().GetViewport());
-        R().PushClipRect(TRect(0, 0, kSize, kSize));
-        R().SetOption("width", "64");
-        R().SetOption("height", "64");
-        R().SetOption("initcache", "1");
         m_target = TTexture::Create(kSize, kSize, true, TTexture::kRenderTarget);
         ASSERT_TRUE(m_target);
     }
     void TearDown() override {
         m_target.reset();
-        TRenderer::Destroy();
+        RendererGlTest::TearDown();
         m_assets.Close();
-        GlDeviceTest::TearDown();
     }
-
-    TRenderer& R() { return *m_renderer; }
 
     // A w x h texture of one colour.
     static TTexturePtr Solid(int32_t width, int32_t height, uint32_t color) {
@@ -79,7 +66,6 @@ protected:
     }
 
     test::TTextureAssetFolder m_assets;
-    TRenderer* m_renderer = nullptr;
     TTexturePtr m_target;
 };
 

@@ -9,22 +9,34 @@
 
 #include "engine/assets/asset_manager.h"
 #include "engine/render/animated_texture.h"
+#include "engine/render/draw_spec.h"
+#include "engine/render/effect.h"
 #include "engine/render/proxy_texture.h"
 #include "engine/render/texture_atlas.h"
 #include "tests/engine/render/animation_test_support.h"
-#include "tests/engine/render/texture_gl_support.h"
+#include "tests/engine/render/renderer_gl_fixture.h"
+#include "tests/engine/render/texture_test_support.h"
 
 namespace QN50 {
 namespace {
 
 using namespace shim::gfx;
 
-class TextureAtlasGlTest : public test::TextureGlFixture {
+class TextureAtlasGlTest : public test::RendererGlTest {
 protected:
     void SetUp() override {
-        TextureGlFixture::SetUp();
+        // The asset folder first: the renderer then publishes its own lock to the textures.
+        m_assets.Open();
+        RendererGlTest::SetUp();
         if (HasFatalFailure()) return;
         RegisterAnimatedTextureAssets();
+        m_target = TTexture::Create(kSize, kSize, true, TTexture::kRenderTarget);
+        ASSERT_TRUE(m_target);
+    }
+    void TearDown() override {
+        m_target.reset();
+        RendererGlTest::TearDown();
+        m_assets.Close();
     }
 
     // A sheet of distinct opaque pixels and its frame animation, loaded with its atlas.
@@ -40,17 +52,21 @@ protected:
         return texture;
     }
 
-    // Draws the animation's frames with their top-left corners at the points, copied as they are.
+    // Draws the animation's frames into the cleared target, copied texel by texel.
     void DrawFrames(TAnimatedTexture& texture, const std::vector<std::pair<int32_t, TDrawSpec>>& draws) {
-        TargetTheTexture();
-        ASSERT_TRUE(m_renderer.Begin2d(static_cast<uint32_t>(m_target->GetWidth())));
-        m_renderer.Get2dEffect()->SetBlendMode(kBlendCopy);
+        m_target->Clear();
+        ASSERT_TRUE(R().BeginRenderTarget(m_target));
+        ASSERT_TRUE(R().Begin2d());
+        R().Get2dEffect()->SetFilter(0);
+        R().Get2dEffect()->SetBlendMode(kBlendCopy);
         for (const auto& [frame, spec] : draws) {
             texture.SetFrame(frame);
             texture.Draw(spec);
         }
-        m_renderer.End2d();
+        R().End2d();
+        R().EndRenderTarget();
     }
+    std::vector<uint32_t> ReadTargetTexture() { return test::ReadTexturePixels(m_target); }
 
     // Whether the target shows the sheet's rectangle with its top-left corner at (x, y).
     static void ExpectShows(const std::vector<uint32_t>& target, int32_t targetSize, int32_t x, int32_t y,
@@ -68,6 +84,9 @@ protected:
             }
         }
     }
+
+    test::TTextureAssetFolder m_assets;
+    TTexturePtr m_target;
 };
 
 TDrawSpec At(float x, float y) {
@@ -172,9 +191,7 @@ TEST_F(TextureAtlasGlTest, PagesAreTheSameAfterADeviceReset) {
     ASSERT_FALSE(before.empty());
 
     m_device->SimulateDeviceLoss(true);
-    m_assets.Manager().Sweep();
-    EXPECT_FALSE(page->GetDeviceTexture()) << "the page let its device texture go";
-    ResetLostDevice();
+    ResetLostDevice([&] { EXPECT_FALSE(page->GetDeviceTexture()) << "the page let its device texture go"; });
     ASSERT_TRUE(page->GetDeviceTexture());
     EXPECT_EQ(test::ReadTexturePixels(page), before);
 
