@@ -12,8 +12,8 @@
 #include "engine/render/sprite.h"
 #include "engine/render/texture_data.h"
 #include "engine/render/vertex_set.h"
+#include "tests/engine/render/animation_gl_support.h"
 #include "tests/engine/render/animation_test_support.h"
-#include "tests/engine/render/renderer_gl_fixture.h"
 
 namespace QN50 {
 namespace {
@@ -23,23 +23,8 @@ using namespace shim::gfx;
 constexpr uint32_t kBlue = 0xFF0000FF, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kWhite = 0xFFFFFFFF,
                    kYellow = 0xFFFFFF00;
 
-class SpriteGlTest : public test::RendererGlTest {
+class SpriteGlTest : public test::AnimationGlTest {
 protected:
-    void SetUp() override {
-        // The asset folder first: the renderer then publishes its own lock to the textures.
-        m_assets.Open();
-        RendererGlTest::SetUp();
-        if (HasFatalFailure()) return;
-        RegisterAnimatedTextureAssets();
-        m_target = TTexture::Create(kSize, kSize, true, TTexture::kRenderTarget);
-        ASSERT_TRUE(m_target);
-    }
-    void TearDown() override {
-        m_target.reset();
-        RendererGlTest::TearDown();
-        m_assets.Close();
-    }
-
     // A w x h texture of one colour.
     static TTexturePtr Solid(int32_t width, int32_t height, uint32_t color) {
         TTexturePtr texture = TTexture::Create(width, height, true, TTexture::kPlain);
@@ -64,9 +49,6 @@ protected:
     static uint32_t At(const std::vector<uint32_t>& pixels, int32_t x, int32_t y) {
         return pixels.at(static_cast<size_t>(y) * kSize + x);
     }
-
-    test::TTextureAssetFolder m_assets;
-    TTexturePtr m_target;
 };
 
 TEST_F(SpriteGlTest, TreesDrawInLayerOrder) {

@@ -13,8 +13,8 @@
 #include "engine/render/effect.h"
 #include "engine/render/proxy_texture.h"
 #include "engine/render/texture_atlas.h"
+#include "tests/engine/render/animation_gl_support.h"
 #include "tests/engine/render/animation_test_support.h"
-#include "tests/engine/render/renderer_gl_fixture.h"
 #include "tests/engine/render/texture_test_support.h"
 
 namespace QN50 {
@@ -22,23 +22,8 @@ namespace {
 
 using namespace shim::gfx;
 
-class TextureAtlasGlTest : public test::RendererGlTest {
+class TextureAtlasGlTest : public test::AnimationGlTest {
 protected:
-    void SetUp() override {
-        // The asset folder first: the renderer then publishes its own lock to the textures.
-        m_assets.Open();
-        RendererGlTest::SetUp();
-        if (HasFatalFailure()) return;
-        RegisterAnimatedTextureAssets();
-        m_target = TTexture::Create(kSize, kSize, true, TTexture::kRenderTarget);
-        ASSERT_TRUE(m_target);
-    }
-    void TearDown() override {
-        m_target.reset();
-        RendererGlTest::TearDown();
-        m_assets.Close();
-    }
-
     // A sheet of distinct opaque pixels and its frame animation, loaded with its atlas.
     std::shared_ptr<TAnimatedTexture> Animation(const std::string& name, int32_t width, int32_t height,
                                                 const std::vector<TRect>& frames,
@@ -84,9 +69,6 @@ protected:
             }
         }
     }
-
-    test::TTextureAssetFolder m_assets;
-    TTexturePtr m_target;
 };
 
 TDrawSpec At(float x, float y) {
