@@ -3,6 +3,7 @@
 #   qn_test(<name> LABEL <label> SOURCES ... [DEPS ...] [TSAN] [XVFB] [ENV k=v ...])
 #   qn_bench(<name> SOURCES ... [DEPS ...])
 #   qn_fuzz(<name> SOURCES ... [DEPS ...])      (only with QN_FUZZ)
+#   qn_embed_lua(<target> <file.lua>...)       (Lua chunks carried inside the program)
 
 add_library(qn_options INTERFACE)
 target_include_directories(qn_options INTERFACE ${PROJECT_SOURCE_DIR})
@@ -143,4 +144,35 @@ function(qn_embed output symbol file)
   string(APPEND text "extern const size_t ${symbol}Size = sizeof(${symbol});\n\n}  // namespace QN50\n")
   file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+endfunction()
+
+# Embeds the Lua chunks the engine carries inside the program into a library:
+#   qn_embed_lua(<target> <file.lua>...)
+# writes one source holding every file as a named chunk: `const TEmbeddedScript QN50::scripts::k<Name>Lua`
+# (the file's base name in CamelCase: "particles.lua" -> kParticlesLua, "window_runtime.lua" ->
+# kWindowRuntimeLua), and the table that scripts::FindEmbeddedScript (engine/scripts/embedded_scripts.h)
+# searches by chunk name, which is the file name. Called once, by engine/scripts. The files stay real
+# .lua files, read and reviewed as Lua; when luac5.1 is present their syntax is checked at build time.
+find_program(QN_LUAC luac5.1)
+function(qn_embed_lua target)
+  set(inputs)
+  set(checks)
+  foreach(source ${ARGN})
+    get_filename_component(input ${source} ABSOLUTE)
+    list(APPEND inputs ${input})
+    if(QN_LUAC)
+      list(APPEND checks COMMAND ${QN_LUAC} -p ${input})
+    endif()
+  endforeach()
+  # The list travels as one argument.
+  string(REPLACE ";" "|" joined "${inputs}")
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/embedded/${target}_chunks.cpp)
+  add_custom_command(OUTPUT ${output}
+    ${checks}
+    COMMAND ${CMAKE_COMMAND} "-DQN_EMBED_INPUTS=${joined}" -DQN_EMBED_OUTPUT=${output}
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed_lua.cmake
+    DEPENDS ${inputs} ${PROJECT_SOURCE_DIR}/cmake/embed_lua.cmake
+    COMMENT "Embedding the Lua chunks of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
 endfunction()

@@ -7,14 +7,11 @@
 // Runs headless: without a display the SDL video driver defaults to "offscreen".
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include "bench/engine/render/bare_gl_quads.h"
-#include "engine/render/dx_texture_data.h"
+#include "bench/engine/render/gl_bench_renderer.h"
 #include "engine/render/renderer.h"
-#include "engine/render/renderer_impl.h"
 #include "engine/render/vertex_set.h"
-#include "shim/gfx/gl/gl_system.h"
 
 using namespace QN50;
 using namespace shim::gfx;
@@ -31,51 +28,13 @@ std::vector<uint32_t> TexturePixels() {
     return pixels;
 }
 
-// SDL's video, a window, the GL device and the renderer on it, as the platform sets them up.
+// The renderer on the GL device with one 32 x 32 texture.
 class TEngineScene {
 public:
-    TEngineScene() {
-        PrepareGlWindowAttributes();
-        m_window = SDL_CreateWindow("renderer bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                    kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!m_window) return;
-        TCreated<IGfxSystem> system = OpenGlSystem(m_window);
-        if (!system.object) return;
-        m_system = system.object;
-        TGfxPresentParams params;
-        params.BackBufferWidth = kWidth;
-        params.BackBufferHeight = kHeight;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.EnableAutoDepthStencil = true;
-        params.AutoDepthStencilFormat = D3DFMT_D24S8;
-        TCreated<IGfxDevice> device =
-            m_system->CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_MULTITHREADED, params);
-        m_device = device.object;
-        if (!m_device) return;
-        if (!TDxTextureData::SelectFormats(*m_system, 0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8)) return;
-        TRenderer* renderer = TRenderer::Get();
-        renderer->GetBackEnd()->SetDeviceSource(MakeDeviceSource(m_system, m_device));
-        renderer->GetBackEnd()->SetScreenSize(kWidth, kHeight);
-        renderer->PushViewport(renderer->GetViewport());
-        renderer->PushClipRect(TRect(0, 0, kWidth, kHeight));
-        renderer->SetOption("width", "1024");
-        renderer->SetOption("height", "768");
-        renderer->SetOption("initcache", "1");
-        m_texture = TTexture::Create(32, 32, true, TTexture::kPlain);
-        uint32_t* pixels = nullptr;
-        int32_t pitch = 0;
-        if (!m_texture || !m_texture->Lock(&pixels, &pitch, TTexture::kLockWrite)) return;
-        const std::vector<uint32_t> source = TexturePixels();
-        for (int32_t y = 0; y < 32; ++y) std::copy_n(source.data() + y * 32, 32, pixels + y * pitch);
-        m_texture->Unlock();
+    TEngineScene() : m_device(kWidth, kHeight) {
+        if (m_device.IsReady()) m_texture = bench::TGlBenchRenderer::MakeTexture(32, 32, TexturePixels());
     }
-    ~TEngineScene() {
-        m_texture.reset();
-        TRenderer::Destroy();
-        m_device.reset();
-        m_system.reset();
-        if (m_window) SDL_DestroyWindow(m_window);
-    }
+    ~TEngineScene() { m_texture.reset(); }
 
     // Empty when the scene is ready, else why not.
     const char* Error() const { return m_texture ? "" : "no GL device"; }
@@ -85,7 +44,7 @@ public:
         static const uint16_t kIndices[6] = {0, 1, 2, 1, 3, 2};
         static const TVec2 kTexRect[2] = {{0, 0}, {1, 1}};
         const TColor white(1, 1, 1, 1);
-        m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        m_device.Device().Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         TRenderer& r = *TRenderer::Get();
         if (!r.BeginDraw()) return;
         r.Begin2d();
@@ -109,23 +68,14 @@ public:
     }
 
 private:
-    SDL_Window* m_window = nullptr;
-    std::shared_ptr<IGfxSystem> m_system;
-    std::shared_ptr<IGfxDevice> m_device;
+    bench::TGlBenchRenderer m_device;
     TTexturePtr m_texture;
-};
-
-// SDL's video for the length of one benchmark run.
-struct TVideo {
-    TVideo() { ok = SDL_Init(SDL_INIT_VIDEO) == 0; }
-    ~TVideo() { SDL_Quit(); }
-    bool ok;
 };
 
 // Frames of the scene `make` builds once SDL's video is up, each drawn by `draw`; "fps" is frames per second.
 template <class TMake, class TDraw>
 void RunFrames(benchmark::State& state, TMake make, TDraw draw) {
-    TVideo video;
+    bench::TVideo video;
     if (!video.ok) {
         state.SkipWithError(SDL_GetError());
         return;
@@ -171,12 +121,5 @@ BENCHMARK(BM_BareGlQuads)->Apply(QuadCounts);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Headless machines have no display; the offscreen driver gives a GL context all the same.
-    if (getenv("DISPLAY") == nullptr && getenv("WAYLAND_DISPLAY") == nullptr)
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunGlBenchmarks(argc, argv);
 }
