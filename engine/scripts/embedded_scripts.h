@@ -16,9 +16,18 @@ struct TEmbeddedScript {
 
 namespace scripts {
 
+// The Lua side of bulk asset loading: the mask helpers ("Add", "Exclude", "HandleMask", "Load" ...) over
+// the loader's natives "_AddFiles" and "GetNextFile".
+extern const TEmbeddedScript kAssetloadersupportLua;
+
 // The support library of particle effects: expression values and their operators, member handles,
 // blend-mode constants, emission helpers.
 extern const TEmbeddedScript kParticlesLua;
+
+// The window runtime, run once in the window script's main state under the chunk name "gScreenInit":
+// constants, building windows from descriptions, waiting for messages, modal dialogs, splash screens and
+// the wrappers of the engine functions whose names begin with "_".
+extern const TEmbeddedScript kWindowRuntimeLua;
 
 // The chunk of that name (the file name, "particles.lua"), null when the program carries none.
 const TEmbeddedScript* FindEmbeddedScript(const char* name);
