@@ -47,6 +47,14 @@ public:
         TPlatform* platform = TPlatform::Instance();
         return platform && platform->OpenUrl(url);
     }
+    bool StringToClipboard(const TString& text) override {
+        TPlatform* platform = TPlatform::Instance();
+        return platform && platform->StringToClipboard(text);
+    }
+    TStringTable* GetStringTable() override {
+        TPlatform* platform = TPlatform::Instance();
+        return platform ? platform->GetStringTable() : nullptr;
+    }
 };
 
 }  // namespace
@@ -148,6 +156,16 @@ void TWindowSystem::DeleteGlyphDrawer() {
     TRenderer::SetStatisticsTextFactory(nullptr);
     // Layouts hold plain pointers to the fonts; the window manager and its texts are gone by now.
     TFontCache::Instance().Clear();
+}
+
+bool TWindowSystem::IsMovieInputActive() const {
+    const TWindowScript* script = m_windowManager ? m_windowManager->GetWindowScript() : nullptr;
+    return script && script->IsMovieInputActive();
+}
+
+void TWindowSystem::CloseMovie() {
+    if (TWindowScript* script = m_windowManager ? m_windowManager->GetWindowScript() : nullptr)
+        script->CloseMovie();
 }
 
 TWindowSystem& GetWindowSystem() {

@@ -19,8 +19,8 @@ class TWindowPlatform;
 //
 // The window manager, its window script and the root screen, the string table and the glyph drawer
 // (with the text layout's screen hooks, the statistics overlay's text and the font cache) are the real
-// ones. The movie host is not built yet: its operations do nothing here, and the class that builds it
-// derives from this one and installs itself with SetWindowSystem before EngineMain. Main thread only.
+// ones. Movies play through the window script, which has none to play until the movie host installs
+// itself (SetWindowScriptServices). Main thread only.
 class TWindowSystem {
 public:
     TWindowSystem();
@@ -47,9 +47,9 @@ public:
     // The root screen's size; (0, 0) while there is none.
     virtual TPoint GetScreenSize() const;
     // While a movie takes the mouse input, clicks and wheel turns are not delivered.
-    virtual bool IsMovieInputActive() const { return false; }
+    virtual bool IsMovieInputActive() const;
     // A close request stops a playing movie.
-    virtual void CloseMovie() {}
+    virtual void CloseMovie();
 
     virtual void CreateStringTable();
     // Does nothing when there is none.

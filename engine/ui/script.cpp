@@ -272,7 +272,8 @@ void TScript::StartCoroutine(lua_State* L) {
     m_thread = thread;
     lua_xmove(L, thread->GetLuaState(), 1);
     lua_pushnil(L);
-    TScript::Resume(0);
+    // Through the script's own Resume: a derived host may have work to do after every resume.
+    Resume(0);
 }
 
 int TScript::DoLuaString(const TString& text, int length, int nresults) {

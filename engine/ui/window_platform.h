@@ -7,6 +7,7 @@
 
 namespace QN50 {
 
+class TStringTable;
 class TTask;
 class TTaskManager;
 
@@ -31,6 +32,10 @@ public:
     virtual TString GetKeyName(int32_t code) const = 0;
     // Opens a web page; false when nothing could be started.
     virtual bool OpenUrl(const TString& url) = 0;
+    // Puts the text on the clipboard; false when it could not (no clipboard here).
+    virtual bool StringToClipboard(const TString&) { return false; }
+    // The program's string table; null while there is none.
+    virtual TStringTable* GetStringTable() { return nullptr; }
 };
 
 }  // namespace QN50

@@ -3,18 +3,366 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <exception>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "engine/assets/asset_loader.h"
 #include "engine/base/format.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
+#include "engine/render/clock.h"
+#include "engine/render/renderer.h"
+#include "engine/scripts/embedded_scripts.h"
+#include "engine/ui/button.h"
+#include "engine/ui/layered_window.h"
+#include "engine/ui/lua_fiber.h"
 #include "engine/ui/lua_helpers.h"
+#include "engine/ui/lua_libraries.h"
 #include "engine/ui/lua_object_wrapper.h"
+#include "engine/ui/lua_table.h"
+#include "engine/ui/lua_thread.h"
 #include "engine/ui/message.h"
+#include "engine/ui/modal_window.h"
+#include "engine/ui/screen.h"
+#include "engine/ui/string_table.h"
+#include "engine/ui/window_manager.h"
+#include "engine/ui/window_platform.h"
+#include "engine/ui/window_style.h"
 
 namespace QN50 {
 
-TWindowScript::TWindowScript() {
-    RegisterMessageMetatable(GetLuaState());
+// ---- Services of classes the core does not know ----
+
+bool TWindowScriptServices::GetLabel(TWindow*, TString&) {
+    return false;
 }
 
-TWindowScript::~TWindowScript() = default;
+bool TWindowScriptServices::SetLabel(TWindow*, const TString&) {
+    return false;
+}
+
+bool TWindowScriptServices::SetCommand(TWindow*, TLuaFunction* function) {
+    delete function;
+    return false;
+}
+
+bool TWindowScriptServices::GetToggleState(TWindow*, bool&) {
+    return false;
+}
+
+bool TWindowScriptServices::SetToggleState(TWindow*, bool) {
+    return false;
+}
+
+bool TWindowScriptServices::SetBitmap(TWindow*, const TString&, float) {
+    return false;
+}
+
+bool TWindowScriptServices::IsImageLoaded(TWindow*) {
+    return false;
+}
+
+std::unique_ptr<TScriptMovie> TWindowScriptServices::CreateMovie(const TString&) {
+    return nullptr;
+}
+
+namespace {
+
+TWindowScriptServices* g_services = nullptr;
+
+// ---- Bindings ----
+//
+// Every Lua function of the API is a native closure whose upvalue holds what it calls; one binding per
+// engine signature converts the arguments from index 1 on and pushes the result.
+
+template <typename T>
+std::decay_t<T> ReadArg(lua_State* L, int index) {
+    using TValue = std::decay_t<T>;
+    if constexpr (std::is_same_v<TValue, TString>) {
+        return ToTString(L, index);
+    } else if constexpr (std::is_same_v<TValue, bool>) {
+        return lua_toboolean(L, index) != 0;
+    } else if constexpr (std::is_same_v<TValue, float>) {
+        return static_cast<float>(lua_tonumber(L, index));
+    } else if constexpr (std::is_same_v<TValue, int>) {
+        const double value = lua_tonumber(L, index);
+        // Truncated, and kept inside the type (a huge number is no coordinate).
+        return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+    } else {
+        static_assert(std::is_same_v<TValue, TLuaTable*>);
+        return lua_istable(L, index) ? TLuaTableFromArg(L, index) : nullptr;
+    }
+}
+
+template <typename R>
+int PushResult(lua_State* L, R value) {
+    if constexpr (std::is_same_v<R, TString>) {
+        PushString(L, value);
+    } else if constexpr (std::is_same_v<R, bool>) {
+        lua_pushboolean(L, value);
+    } else if constexpr (std::is_same_v<R, TMessage*>) {
+        if (value) {
+            PushMessageUserdata(L, value);
+        } else {
+            lua_pushnil(L);
+        }
+    } else {
+        static_assert(std::is_arithmetic_v<R>);
+        lua_pushnumber(L, static_cast<lua_Number>(value));
+    }
+    return 1;
+}
+
+// Calls the target with the converted arguments and pushes what it returns. No C++ exception may cross
+// the Lua frames above, so anything thrown is logged here.
+template <typename R, typename... A, typename Target, size_t... I>
+int CallTarget(lua_State* L, Target&& target, std::index_sequence<I...>) {
+    try {
+        if constexpr (std::is_void_v<R>) {
+            target(ReadArg<A>(L, static_cast<int>(I) + 1)...);
+            return 0;
+        } else {
+            return PushResult<R>(L, target(ReadArg<A>(L, static_cast<int>(I) + 1)...));
+        }
+    } catch (const std::exception& error) {
+        Log(FormatString("Lua binding failed: %s", error.what()));
+    } catch (...) {
+        Log("Lua binding failed");
+    }
+    return 0;
+}
+
+template <typename TObject, typename R, typename... A>
+struct TMethodBlock {
+    TObject* object;
+    R (TObject::*method)(A...);
+};
+
+template <typename TObject, typename R, typename... A>
+int BindMethod(lua_State* L) {
+    auto* block = static_cast<TMethodBlock<TObject, R, A...>*>(GetClosureObject(L));
+    return CallTarget<R, A...>(
+        L, [block](auto&&... args) -> R { return (block->object->*block->method)(args...); },
+        std::index_sequence_for<A...>());
+}
+
+template <typename R, typename... A>
+struct TFunctionBlock {
+    R (*function)(A...);
+};
+
+template <typename R, typename... A>
+int BindFunction(lua_State* L) {
+    auto* block = static_cast<TFunctionBlock<R, A...>*>(GetClosureObject(L));
+    return CallTarget<R, A...>(
+        L, [block](auto&&... args) -> R { return block->function(args...); },
+        std::index_sequence_for<A...>());
+}
+
+// The raw binding hands the state itself to the target, which returns its own result count.
+int BindRawMethod(lua_State* L) {
+    auto* block = static_cast<TMethodBlock<TWindowScript, int, lua_State*>*>(GetClosureObject(L));
+    try {
+        return (block->object->*block->method)(L);
+    } catch (...) {
+        Log("Lua binding failed");
+    }
+    return 0;
+}
+
+void SetGlobal(lua_State* L, const char* name) {
+    lua_setfield(L, LUA_GLOBALSINDEX, name);
+}
+
+template <typename TObject, typename R, typename... A>
+void Register(lua_State* L, const char* name, TObject* object, R (TObject::*method)(A...)) {
+    if constexpr (std::is_same_v<R, int> && sizeof...(A) == 1 &&
+                  std::is_same_v<std::tuple<A...>, std::tuple<lua_State*>>) {
+        PushBinding(L, BindRawMethod, TMethodBlock<TObject, R, A...>{object, method});
+    } else {
+        PushBinding(L, BindMethod<TObject, R, A...>, TMethodBlock<TObject, R, A...>{object, method});
+    }
+    SetGlobal(L, name);
+}
+
+template <typename R, typename... A>
+void Register(lua_State* L, const char* name, R (*function)(A...)) {
+    PushBinding(L, BindFunction<R, A...>, TFunctionBlock<R, A...>{function});
+    SetGlobal(L, name);
+}
+
+// ---- Plain targets ----
+
+TString LuaGetConfig(TString key, TString defaultValue) {
+    return GetConfig(key, defaultValue);
+}
+
+bool LuaIsEnabled(TString key) {
+    return GetConfigBool(key);
+}
+
+TMessage* LuaCreateNamedMessage(int type, TString name) {
+    return new TMessage(type, name, 0);
+}
+
+unsigned LuaGetTimer() {
+    return GetClockTime();
+}
+
+bool LuaStringToClipboard(TString text) {
+    TWindowManager* manager = TWindowManager::Get();
+    TWindowPlatform* platform = manager ? manager->GetPlatform() : nullptr;
+    return platform && platform->StringToClipboard(text);
+}
+
+void LuaDoPopModal(TString name) {
+    if (TWindowManager* manager = TWindowManager::Get()) manager->DoPopModal(name);
+}
+
+// ---- Windows ----
+
+TWindowManager* Manager() {
+    return TWindowManager::Get();
+}
+
+TModalWindow* TopModal() {
+    TWindowManager* manager = Manager();
+    return manager ? manager->GetTopModal() : nullptr;
+}
+
+TWindow* FindIn(TWindow* window, const TString& name) {
+    return window ? window->FindChild(name, -1) : nullptr;
+}
+
+TWindow* FindInTopModal(const TString& name) {
+    return FindIn(TopModal(), name);
+}
+
+// The top modal and every modal below it, top first.
+std::vector<TModalWindow*> ModalChain() {
+    std::vector<TModalWindow*> chain;
+    for (TModalWindow* modal = TopModal(); modal; modal = modal->GetParentModal()) chain.push_back(modal);
+    return chain;
+}
+
+// A description coordinate against the parent's extent: kCenter and above relative to the centre,
+// kMax and above relative to the far edge.
+int32_t ResolveCoordinate(int32_t position, int32_t size, int32_t extent) {
+    constexpr int32_t kRelativeStart = 40000;
+    constexpr int32_t kEdgeStart = 120000;
+    if (position >= kEdgeStart) return position + extent - TWindow::kMax;
+    if (position >= kRelativeStart) return (extent - size) / 2 + position - TWindow::kCenter;
+    return position;
+}
+
+// The message on top of L's stack: a Lua message pushes its own value again (and the wrapper goes),
+// an engine message becomes a new message userdata that owns it.
+void PushMessage(lua_State* L, TMessage* message) {
+    if (auto* wrapper = dynamic_cast<TLuaMessageWrapper*>(message)) {
+        if (!wrapper->GetLuaMessage().Push(L)) lua_pushnil(L);
+        delete wrapper;
+    } else {
+        PushMessageUserdata(L, message);
+    }
+}
+
+}  // namespace
+
+void SetWindowScriptServices(TWindowScriptServices* services) {
+    g_services = services;
+}
+
+TWindowScriptServices& GetWindowScriptServices() {
+    static TWindowScriptServices defaults;
+    return g_services ? *g_services : defaults;
+}
+
+// ---- Construction ----
+
+TWindowScript::TWindowScript() {
+    RegisterApi();
+    // The slider, image and text widgets are not built yet: until they are, their descriptions make plain
+    // windows, so that the rest of a dialog (and its children) is still built.
+    RegisterWindowType("Slider", TWindow::Create);
+    RegisterWindowType("Bitmap", TWindow::Create);
+    RegisterWindowType("Button", TButton::Create);
+    RegisterWindowType("Text", TWindow::Create);
+    RegisterWindowType("TextEdit", TWindow::Create);
+    RegisterWindowType("Window", TWindow::Create);
+    RegisterMessageMetatable(GetLuaState());
+    RunRuntime();
+}
+
+TWindowScript::~TWindowScript() {
+    StopMovie();
+    lua_gc(GetMainLuaState(GetLuaState()), LUA_GCCOLLECT, 0);
+    m_loaders.clear();
+    m_loaderList.clear();
+    m_parents.clear();
+}
+
+void TWindowScript::RegisterApi() {
+    lua_State* L = GetLuaState();
+    Register(L, "LoaderReset", this, &TWindowScript::LoaderReset);
+    Register(L, "_Load", this, &TWindowScript::Load);
+    Register(L, "_Unload", this, &TWindowScript::Unload);
+    Register(L, "PostCreate", this, &TWindowScript::PostCreate);
+    Register(L, "GetLabel", this, &TWindowScript::GetLabel);
+    Register(L, "_RegisterHotkey", this, &TWindowScript::RegisterHotkey);
+    Register(L, "SetLabel", this, &TWindowScript::SetLabel);
+    Register(L, "TagHotKey", this, &TWindowScript::TagHotKey);
+    Register(L, "_SetBitmap", this, &TWindowScript::SetBitmap);
+    Register(L, "SetPosition", this, &TWindowScript::SetPosition);
+    Register(L, "SetCommand", this, &TWindowScript::SetCommand);
+    Register(L, "StripKeyFromLabel", this, &TWindowScript::StripKeyFromLabel);
+    Register(L, "SetWindowName", this, &TWindowScript::SetWindowName);
+    Register(L, "FillRect", this, &TWindowScript::FillRect);
+    Register(L, "GetTimer", LuaGetTimer);
+    Register(L, "GetConfig", LuaGetConfig);
+    Register(L, "IsEnabled", LuaIsEnabled);
+    Register(L, "DoSelectLayer", this, &TWindowScript::DoSelectLayer);
+    Register(L, "SetWindowVisible", this, &TWindowScript::SetWindowVisible);
+    Register(L, "GetButtonToggleState", this, &TWindowScript::GetButtonToggleState);
+    Register(L, "SetButtonToggleState", this, &TWindowScript::SetButtonToggleState);
+    Register(L, "PopWindow", this, &TWindowScript::PopWindow);
+    Register(L, "RealSetFocus", this, &TWindowScript::RealSetFocus);
+    Register(L, "StringToClipboard", LuaStringToClipboard);
+    Register(L, "UpdateWindow", this, &TWindowScript::UpdateWindow);
+    Register(L, "PushModal", this, &TWindowScript::PushModal);
+    Register(L, "ClearModalChildren", this, &TWindowScript::ClearModalChildren);
+    Register(L, "GetWindowDepth", this, &TWindowScript::GetWindowDepth);
+    Register(L, "DoPopModal", LuaDoPopModal);
+    Register(L, "HandleGetMessage", this, &TWindowScript::HandleGetMessage);
+    Register(L, "GenericCreate", this, &TWindowScript::GenericCreate);
+    Register(L, "CreateNamedMessage", LuaCreateNamedMessage);
+    Register(L, "CreateCloseMessage", this, &TWindowScript::CreateCloseMessage);
+    Register(L, "PostMessage", this, &TWindowScript::PostMessage);
+    Register(L, "PostMessageToParent", this, &TWindowScript::PostMessageToParent);
+    Register(L, "_GetString", this, &TWindowScript::GetString);
+    Register(L, "_StartMovie", this, &TWindowScript::StartMovie);
+    Register(L, "_IsMoviePlaying", this, &TWindowScript::IsMoviePlaying);
+    Register(L, "StopMovie", this, &TWindowScript::StopMovie);
+    Register(L, "ImageLoaded", this, &TWindowScript::ImageLoaded);
+    Register(L, "DestroyWindow", this, &TWindowScript::DestroyWindow);
+    Register(L, "DoFitToChildren", this, &TWindowScript::DoFitToChildren);
+}
+
+void TWindowScript::RunRuntime() {
+    lua_State* L = GetLuaState();
+    const int top = lua_gettop(L);
+    const TEmbeddedScript& runtime = scripts::kWindowRuntimeLua;
+    if (luaL_loadbuffer(L, runtime.text, runtime.size, "gScreenInit") == 0) {
+        PushAlertHandler(L);
+        lua_insert(L, -2);
+        lua_pcall(L, 0, LUA_MULTRET, -2);
+    }
+    lua_settop(L, top);
+}
+
+// ---- Parent stack and types ----
 
 void TWindowScript::PushParent(TWindow* window) {
     if (window) m_parents.push_back(window);
@@ -30,11 +378,18 @@ void TWindowScript::PopWindow() {
 }
 
 void TWindowScript::RegisterWindowType(const TString& name, TWindowCreator creator) {
-    // The type name becomes a Lua function that records the description and returns its builder.
-    DoLuaString(
-        FormatString("function %s( table )\tCreating( '%s', table );\ttable.typename='%s';\n\treturn "
-                     "function() DoWindow( table ) end end;",
-                     name, name, name));
+    // The type name becomes a Lua function that records the description and returns its builder. Run in
+    // the main state directly: a coroutine waiting meanwhile must not delay the definition.
+    lua_State* main = GetMainLuaState(GetLuaState());
+    const int top = lua_gettop(main);
+    const TString text = FormatString(
+        "function %s( table )\tCreating( '%s', table );\ttable.typename='%s';\n\treturn "
+        "function() DoWindow( table ) end end;",
+        name, name, name);
+    if (luaL_loadbuffer(main, text.CStr(), static_cast<size_t>(text.ByteLength()), text.CStr()) == 0) {
+        lua_pcall(main, 0, LUA_MULTRET, 0);
+    }
+    lua_settop(main, top);
     m_types[name] = creator;
 }
 
@@ -49,26 +404,432 @@ bool TWindowScript::SetLabelTranslation(bool translate) {
     return previous;
 }
 
-bool TWindowScript::PostToScript(TMessage* message, TLuaFunction* command) {
+int TWindowScript::GenericCreate(lua_State* L) {
+    lua_settop(L, 1);
+    if (!lua_istable(L, 1)) return 0;
+    TLuaTable* description = TLuaTableFromArg(L, 1);
+    if (!description) return 0;
+    const TWindowStyle style(description);
+    TWindowCreator creator = FindWindowType(style.GetString("typename", TString()));
+    if (!creator) return 0;
+    TWindow* window = creator();
+    if (!window) return 0;
+    window->SetFlags(window->GetFlags() | TWindow::kInitPending | TWindow::kPostInitPending);
+    AttachNewWindow(window);
+    return 0;
+}
+
+bool TWindowScript::AttachNewWindow(TWindow* window) {
+    TWindow* parent = GetCurrentWindow();
     lua_State* L = GetLuaState();
-    if (message && lua_checkstack(L, 2)) {
-        if (auto* wrapper = dynamic_cast<TLuaMessageWrapper*>(message)) {
-            wrapper->GetLuaMessage().Push(L);
-            delete wrapper;
-        } else {
-            PushMessageUserdata(L, message);
+    if (!window) return false;
+    if (!parent) {
+        delete window;  // never attached: nobody else knows it
+        return false;
+    }
+    bool attached = parent->AddChild(window, true);
+    if (!attached) {
+        // The parent queued the refused window for deletion; a plain window stands in for it.
+        window->SetFlags(window->GetFlags() & ~(TWindow::kInitPending | TWindow::kPostInitPending));
+        window = TWindow::Create();
+        window->SetFlags(window->GetFlags() | TWindow::kInitPending | TWindow::kPostInitPending);
+        attached = parent->AddChild(window, true);
+        if (!attached) return false;
+    }
+    TLuaTable* description = lua_istable(L, -1) ? TLuaTableFromArg(L, -1) : nullptr;
+    const TWindowStyle style(description);
+    window->Init(style);
+    PushParent(window);
+    lua_State* main = GetMainLuaState(L);
+    lua_pushnumber(main, window->GetWidth());
+    SetGlobal(main, "gDialogWidth");
+    lua_pushnumber(main, window->GetHeight());
+    SetGlobal(main, "gDialogHeight");
+    if (m_creationObserver) m_creationObserver->OnWindowCreated(window, style);
+    return true;
+}
+
+void TWindowScript::PostCreate(TLuaTable* description, const TString&) {
+    if (TWindow* window = GetCurrentWindow()) window->PostChildrenInit(TWindowStyle(description));
+}
+
+void TWindowScript::SetWindowName(const TString& name) {
+    if (TWindow* window = GetCurrentWindow()) window->SetName(name);
+}
+
+void TWindowScript::DoFitToChildren() {
+    if (TWindow* window = GetCurrentWindow()) window->FitToChildren();
+}
+
+void TWindowScript::DoSelectLayer(int layer) {
+    if (auto* layered = WindowCast<TLayeredWindow>(GetCurrentWindow())) layered->SelectLayer(layer);
+}
+
+void TWindowScript::RealSetFocus(const TString& name) {
+    if (TWindowManager* manager = Manager()) manager->SetFocus(FindIn(GetCurrentWindow(), name));
+}
+
+void TWindowScript::DestroyWindow(const TString& name) {
+    TWindowManager* manager = Manager();
+    TWindow* window = FindIn(GetCurrentWindow(), name);
+    if (!manager || !window || !window->GetParent()) return;
+    // A modal still on the stack is popped by the manager, with the modals above it.
+    if (!manager->IsOnModalStack(window)) window->GetParent()->RemoveChild(window);
+    manager->SafeDestroyWindow(window);
+}
+
+TString TWindowScript::PushModal(const TString& name) {
+    TWindowManager* manager = Manager();
+    if (!manager) return TString();
+    auto* modal = new TModalWindow();
+    modal->SetName(name);
+    const TString id = modal->GetIdString();
+    manager->PushModal(modal);
+    return id;
+}
+
+void TWindowScript::ClearModalChildren() {
+    TModalWindow* top = TopModal();
+    if (!top) return;
+    top->ClearTasks();
+    top->DeleteChildren();
+    top->SetSize(0, 0);
+    top->SetPosition(0, 0);
+}
+
+int TWindowScript::GetWindowDepth() {
+    int depth = 0;
+    for (TWindow* window = TopModal(); window; window = window->GetParent()) ++depth;
+    return depth;
+}
+
+void TWindowScript::UpdateWindow() {
+    if (TWindowManager* manager = Manager()) manager->Invalidate();
+}
+
+void TWindowScript::SetPosition(const TString& name, int x, int y) {
+    TWindow* window = FindInTopModal(name);
+    if (!window) return;
+    const TWindow* parent = window->GetParent();
+    const int32_t width = parent ? parent->GetWidth() : 0;
+    const int32_t height = parent ? parent->GetHeight() : 0;
+    window->SetPosition(ResolveCoordinate(x, window->GetWidth(), width),
+                        ResolveCoordinate(y, window->GetHeight(), height));
+}
+
+void TWindowScript::FillRect(TLuaTable* rect, TLuaTable* color) {
+    TRenderer* renderer = TRenderer::GetInstance();
+    TWindowManager* manager = Manager();
+    if (!renderer || !rect || !color) return;
+    TRect area(static_cast<int32_t>(rect->GetNumberAt(1)), static_cast<int32_t>(rect->GetNumberAt(2)),
+               static_cast<int32_t>(rect->GetNumberAt(3)), static_cast<int32_t>(rect->GetNumberAt(4)));
+    const TColor fill(static_cast<float>(color->GetNumberAt(1)), static_cast<float>(color->GetNumberAt(2)),
+                      static_cast<float>(color->GetNumberAt(3)), static_cast<float>(color->GetNumberAt(4)));
+    if (TScreen* screen = manager ? manager->GetScreen() : nullptr) {
+        const TRect bounds = screen->GetRect();
+        area = TRect(std::max(area.left, bounds.left), std::max(area.top, bounds.top),
+                     std::min(area.right, bounds.right), std::min(area.bottom, bounds.bottom));
+    }
+    if (area.right <= area.left || area.bottom <= area.top) return;
+    renderer->PushClipRect(area);
+    renderer->FillRect(area, fill, nullptr);
+    renderer->PopClipRect();
+}
+
+// ---- Labels, buttons and images ----
+
+TString TWindowScript::GetLabel(const TString& name) {
+    TModalWindow* top = TopModal();
+    if (!top) return TString();
+    TWindow* window = FindIn(top, name);
+    if (!window) return name + "_is_not_found";
+    TString label;
+    if (GetWindowScriptServices().GetLabel(window, label)) return label;
+    return name + "_is_not_a_TText_window_or_TButton";
+}
+
+void TWindowScript::SetLabel(const TString& name, const TString& label) {
+    if (TWindow* window = FindInTopModal(name)) GetWindowScriptServices().SetLabel(window, label);
+}
+
+void TWindowScript::RegisterHotkey(const TString& key, const TString& button) {
+    TModalWindow* top = TopModal();
+    if (key.NotEmpty() && top) top->SetHotKey(key, button);
+}
+
+int TWindowScript::SetCommand(lua_State* L) {
+    TWindow* window = FindInTopModal(ToTString(L, 1));
+    if (!window || !lua_isfunction(L, 2)) return 0;
+    lua_settop(L, 2);
+    GetWindowScriptServices().SetCommand(window, new TLuaFunction(L));
+    return 0;
+}
+
+bool TWindowScript::SetWindowVisible(const TString& name, bool visible) {
+    for (TModalWindow* modal : ModalChain()) {
+        TWindow* window = FindIn(modal, name);
+        if (!window) continue;
+        const uint32_t flags = window->GetFlags();
+        window->SetFlags(visible ? flags | TWindow::kVisible : flags & ~TWindow::kVisible);
+        if (!visible && WindowCast<TButton>(window)) window->OnMouseLeave();
+        UpdateWindow();
+        return true;
+    }
+    return false;
+}
+
+bool TWindowScript::GetButtonToggleState(const TString& name) {
+    for (TModalWindow* modal : ModalChain()) {
+        TWindow* window = FindIn(modal, name);
+        if (!window) continue;
+        bool on = false;
+        return WindowCast<TButton>(window) && GetWindowScriptServices().GetToggleState(window, on) && on;
+    }
+    return false;
+}
+
+void TWindowScript::SetButtonToggleState(const TString& name, bool on) {
+    for (TModalWindow* modal : ModalChain()) {
+        TWindow* window = FindIn(modal, name);
+        if (WindowCast<TButton>(window)) GetWindowScriptServices().SetToggleState(window, on);
+    }
+}
+
+void TWindowScript::SetBitmap(const TString& name, const TString& image, float scale) {
+    if (TWindow* window = FindInTopModal(name)) GetWindowScriptServices().SetBitmap(window, image, scale);
+}
+
+bool TWindowScript::ImageLoaded(const TString& name) {
+    TWindow* window = FindInTopModal(name);
+    return window && GetWindowScriptServices().IsImageLoaded(window);
+}
+
+int TWindowScript::StripKeyFromLabel(lua_State* L) {
+    TString label = ToTString(L, lua_gettop(L));
+    TString key;
+    const int32_t ampersand = label.FindChar('&', 0);
+    if (ampersand >= 0) {
+        const uint32_t c = label.CharAt(ampersand + 1);
+        if (c != 0 && c < 128) {
+            key = "@";
+            key.AppendChar(c);
         }
-        lua_setglobal(L, "gMessageToQueue");
-        DoLuaString("table.insert(gMessageQueue,gMessageToQueue); gMessageToQueue=nil;");
+        label.Erase(ampersand, 1);
+    }
+    lua_settop(L, 0);
+    PushString(L, label);
+    PushString(L, key);
+    return 2;
+}
+
+TString TWindowScript::TagHotKey(const TString& key, const TString& label, const TString&) {
+    if (key.IsEmpty()) return label;
+    const int32_t at = label.FindChar(key.CharAt(key.Length() - 1), 0, kSearchIgnoreCase);
+    if (at < 0) return label;
+    return label.Substr(0, at) + "<u>" + label.Substr(at, 1) + "</u>" + label.Substr(at + 1);
+}
+
+TString TWindowScript::GetString(const TString& label, const TString& a1, const TString& a2,
+                                 const TString& a3, const TString& a4, const TString& a5) {
+    if (label.CharAt(0) == '#') return label.Substr(1);
+    TWindowManager* manager = Manager();
+    TWindowPlatform* platform = manager ? manager->GetPlatform() : nullptr;
+    const TStringTable* table = platform ? platform->GetStringTable() : nullptr;
+    // Without a table (before the strings are loaded) the label stands for itself.
+    return table ? table->GetString(label, a1, a2, a3, a4, a5) : label;
+}
+
+// ---- Messages ----
+
+TMessage* TWindowScript::CreateCloseMessage() {
+    TWindow* window = GetCurrentWindow();
+    return new TMessage(kCloseWindow, window ? window->GetIdString() : TString(), 0);
+}
+
+void TWindowScript::PostLuaMessage(lua_State* L, TWindow* target) {
+    lua_settop(L, 1);
+    auto* message = new TLuaMessageWrapper(L);
+    if (target) message->SetTarget(target);
+    if (TWindowManager* manager = Manager()) {
+        manager->PostMessage(message);
     } else {
         delete message;
     }
-    if (command && command->Push(L)) {
-        lua_setglobal(L, "gMessageCommand");
-        DoLuaString("table.insert(gCommandQueue,gMessageCommand); gMessageCommand=nil;");
+}
+
+int TWindowScript::PostMessage(lua_State* L) {
+    PostLuaMessage(L, nullptr);
+    return 0;
+}
+
+int TWindowScript::PostMessageToParent(lua_State* L) {
+    TModalWindow* top = TopModal();
+    PostLuaMessage(L, top ? top->GetParent() : nullptr);
+    return 0;
+}
+
+// ---- The coroutine ----
+
+int TWindowScript::HandleGetMessage(lua_State* L) {
+    if (lua_gettop(L) == 1) {
+        const double timeout = lua_tonumber(L, 1);
+        SetTimer(static_cast<int>(std::clamp(timeout, 0.0, 2147483647.0)), 1);
+    } else {
+        SetIdle();
     }
+    m_waitState = kWaitForMessage;
+    lua_State* main = GetMainLuaState(L);
+    PushRawGlobal(main, "gPauseDepth");
+    m_waitDepth = static_cast<int>(lua_tonumber(main, -1));
+    lua_pop(main, 1);
+    lua_settop(L, 0);
+    PushRawGlobal(L, "gYieldResult");
+    return LuaWait(L, 1);
+}
+
+bool TWindowScript::CanResumeWaiting() const {
+    const TLuaThread* thread = GetThread();
+    return thread && m_waitState == kWaitForMessage && IsYielded() && thread->GetFiber()->CanResume();
+}
+
+void TWindowScript::AppendToQueue(const char* queueName) {
+    lua_State* main = GetMainLuaState(GetLuaState());
+    PushRawGlobal(main, queueName);
+    if (lua_istable(main, -1)) {
+        lua_insert(main, -2);
+        lua_rawseti(main, -2, static_cast<int>(lua_objlen(main, -2)) + 1);
+    } else {
+        lua_pop(main, 1);  // the queue is missing: the value goes to the collector
+    }
+    lua_pop(main, 1);
+}
+
+bool TWindowScript::PostToScript(TMessage* message, TLuaFunction* command) {
+    if (CanResumeWaiting()) {
+        lua_State* L = GetLuaState();
+        if (lua_checkstack(L, 2)) {
+            PushMessage(L, message ? message : new TMessage(kCommandOnly, TString(), 0));
+            int values = 1;
+            if (command && command->Push(L)) ++values;
+            delete command;
+            if (Resume(values) != LUA_YIELD) m_waitState = kWaitEnded;
+            return true;
+        }
+    }
+    // The script is busy: the runtime's WaitForMessage takes them later.
+    lua_State* main = GetMainLuaState(GetLuaState());
+    if (message && lua_checkstack(main, 3)) {
+        PushMessage(main, message);
+        AppendToQueue("gMessageQueue");
+    } else {
+        delete message;
+    }
+    if (command && lua_checkstack(main, 3) && command->Push(main)) AppendToQueue("gCommandQueue");
     delete command;
     return true;
+}
+
+bool TWindowScript::InjectFunction() {
+    lua_State* L = GetLuaState();
+    if (CanResumeWaiting() && m_waitDepth == 0) {
+        // "HandleGetMessage" returns (nil, function) and the runtime runs the function in the coroutine.
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        Resume(2);
+        // Taken in every case: the function has run (or failed) inside the coroutine already.
+        return true;
+    }
+    lua_State* main = GetMainLuaState(L);
+    lua_xmove(L, main, 1);
+    AppendToQueue("gCommandQueue");
+    return true;
+}
+
+int TWindowScript::Resume(int nargs) {
+    if (m_waitState != kWaitEnded) m_waitState = kWaitRunning;
+    const int result = TScript::Resume(nargs);
+    if (result != LUA_YIELD) return result;
+
+    lua_State* main = GetMainLuaState(GetLuaState());
+    PushRawGlobal(main, "gDeferredCommand");
+    if (!lua_isfunction(main, -1)) {
+        lua_pop(main, 1);
+        // A plain yield (not a wait for messages) is resumed on the next pass.
+        if (m_waitState != kWaitForMessage) SetTimer(0, 1);
+        return LUA_YIELD;
+    }
+    lua_pushnil(main);
+    SetGlobal(main, "gDeferredCommand");
+    // Outside the coroutine: the command's one result becomes the result of the coroutine's Yield.
+    PushAlertHandler(main);
+    lua_insert(main, -2);
+    if (lua_pcall(main, 0, 1, -2) != 0) {
+        lua_pop(main, 1);
+        lua_pushnil(main);
+    }
+    lua_remove(main, -2);
+    lua_State* coroutine = GetLuaState();
+    if (coroutine == main || !lua_checkstack(coroutine, 1)) {
+        lua_pop(main, 1);
+        return LUA_YIELD;
+    }
+    lua_xmove(main, coroutine, 1);
+    return Resume(1);
+}
+
+// ---- Movie ----
+
+bool TWindowScript::StartMovie(const TString& movie, bool translate, bool allowInput) {
+    if (movie.IsEmpty()) return false;
+    StopMovie();
+    m_movie = GetWindowScriptServices().CreateMovie(movie);
+    if (m_movie && !m_movie->Start(false, translate, allowInput)) m_movie.reset();
+    return m_movie != nullptr;
+}
+
+bool TWindowScript::IsMoviePlaying() {
+    return m_movie && m_movie->IsPlaying();
+}
+
+bool TWindowScript::IsMovieInputActive() const {
+    return m_movie && m_movie->IsPlaying() && m_movie->TakesInput();
+}
+
+void TWindowScript::StopMovie() {
+    if (!m_movie) return;
+    m_movie->Stop();
+    m_movie.reset();
+}
+
+void TWindowScript::CloseMovie() {
+    const int top = lua_gettop(GetLuaState());
+    StopMovie();
+    lua_settop(GetLuaState(), top);
+}
+
+// ---- Asset loading ----
+
+void TWindowScript::LoaderReset() {
+    m_loaderList.clear();
+}
+
+void TWindowScript::Load(const TString& file, const TString& group) {
+    const TString key = file + ":" + group;
+    std::unique_ptr<TAssetLoader>& loader = m_loaders[key];
+    if (!loader) {
+        loader = std::make_unique<TAssetLoader>();
+        m_loaderList.push_back(loader.get());
+    }
+    loader->RunScript(file, group);
+    loader->Start();
+}
+
+void TWindowScript::Unload(const TString& file, const TString& group) {
+    auto found = m_loaders.find(file + ":" + group);
+    if (found == m_loaders.end()) return;
+    // The record of created loaders must not keep a deleted one.
+    std::erase(m_loaderList, found->second.get());
+    m_loaders.erase(found);
 }
 
 }  // namespace QN50

@@ -43,10 +43,12 @@ public:
         urls.push_back(url.CStr());
         return true;
     }
+    QN50::TStringTable* GetStringTable() override { return strings; }
 
     QN50::TTaskManager tasks;
     std::vector<int> quitCodes;
     std::vector<std::string> urls;
+    QN50::TStringTable* strings = nullptr;
     bool deviceAvailable = true;
     int32_t mouseMode = 0;
 };
