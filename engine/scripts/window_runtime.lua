@@ -183,23 +183,24 @@ function SetDefault( x )
     return function() end
 end
 
--- n positions splitting the current window's width into n + 1 equal parts.
-function DistributeX( n )
-    divisor = n + 1
-    d = {}
+-- n positions splitting the extent into n + 1 equal parts.
+local function Distribute( n, extent )
+    local divisor = n + 1
+    local positions = {}
     for i = 1, n do
-        d[i] = i / divisor * gDialogWidth
+        positions[i] = i / divisor * extent
     end
+    return positions, divisor
+end
+
+-- Positions across the current window's width (also left in the globals "d" and "divisor").
+function DistributeX( n )
+    d, divisor = Distribute( n, gDialogWidth )
     return d
 end
 
 function DistributeY( n )
-    local divisor = n + 1
-    local d = {}
-    for i = 1, n do
-        d[i] = i / divisor * gDialogHeight
-    end
-    return d
+    return ( Distribute( n, gDialogHeight ) )
 end
 
 -- Waits until the modal with this id has closed. Other modals closing meanwhile are remembered, so a

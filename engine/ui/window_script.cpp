@@ -605,7 +605,7 @@ bool TWindowScript::ImageLoaded(const TString& name) {
 }
 
 int TWindowScript::StripKeyFromLabel(lua_State* L) {
-    TString label = ToTString(L, lua_gettop(L));
+    TString label = lua_gettop(L) > 0 ? ToTString(L, lua_gettop(L)) : TString();
     TString key;
     const int32_t ampersand = label.FindChar('&', 0);
     if (ampersand >= 0) {

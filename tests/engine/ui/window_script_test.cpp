@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assets/asset_manager.h"
+#include "engine/scripts/embedded_scripts.h"
 #include "engine/ui/button.h"
 #include "engine/ui/lua_object_wrapper.h"
 #include "engine/ui/string_table.h"
@@ -112,6 +113,15 @@ TEST_F(WindowScriptTest, DescriptionsBuildWindowTrees) {
 }
 
 TEST_F(WindowScriptTest, RuntimeHelpersAndTextFunctions) {
+    // The host skips a runtime that fails, so its chunk is checked here on its own.
+    {
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        const TEmbeddedScript& runtime = scripts::kWindowRuntimeLua;
+        EXPECT_EQ(luaL_loadbuffer(L, runtime.text, runtime.size, "gScreenInit"), 0);
+        EXPECT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+        lua_close(L);
+    }
     RunLua("gDialogWidth = 400 gDialogHeight = 100 gCurrentDefaultStyle = { parent = { font = 'f' } }");
     const struct {
         const char* expression;
@@ -128,6 +138,8 @@ TEST_F(WindowScriptTest, RuntimeHelpersAndTextFunctions) {
         {"select(1, StripKeyFromLabel('Opt&ions'))", "Options"},
         {"select(2, StripKeyFromLabel('Opt&ions'))", "@i"},
         {"select(2, StripKeyFromLabel('Options'))", ""},
+        {"select(1, StripKeyFromLabel('ignored', 'E&xit'))", "Exit"},
+        {"select('#', StripKeyFromLabel())", "2"},
         {"TagHotKey('@i', 'Options', '')", "Opt<u>i</u>ons"},
         {"TagHotKey('@I', 'Options', '')", "Opt<u>i</u>ons"},
         {"TagHotKey('', 'Options', '')", "Options"},
