@@ -9,6 +9,7 @@
 #include "engine/ui/screen.h"
 #include "engine/ui/statistics_text.h"
 #include "engine/ui/string_table.h"
+#include "engine/ui/text.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_platform.h"
@@ -21,6 +22,14 @@ namespace {
 std::unique_ptr<TWindowSystem>& Installed() {
     static std::unique_ptr<TWindowSystem> system = std::make_unique<TWindowSystem>();
     return system;
+}
+
+// Labels through the installed window system's string table.
+TString LookUpString(const TString& label, const TString* args) {
+    const TStringTable* table = GetWindowSystem().GetStringTable();
+    if (!table) return label;
+    if (!args) return table->GetString(label);
+    return table->GetString(label, args[0], args[1], args[2], args[3], args[4]);
 }
 
 // The platform facade as the window manager sees it. The manager exists before the facade and after it,
@@ -54,6 +63,16 @@ public:
     TStringTable* GetStringTable() override {
         TPlatform* platform = TPlatform::Instance();
         return platform ? platform->GetStringTable() : nullptr;
+    }
+    bool GetDisplaySize(int32_t* width, int32_t* height) const override {
+        TPlatform* platform = TPlatform::Instance();
+        if (!platform) return false;
+        platform->GetDisplayMode(width, height, nullptr, nullptr, nullptr);
+        return true;
+    }
+    TString GetClipboardText() override {
+        TPlatform* platform = TPlatform::Instance();
+        return platform ? platform->GetClipboardText() : TString();
     }
 };
 
@@ -105,9 +124,11 @@ TPoint TWindowSystem::GetScreenSize() const {
 
 void TWindowSystem::CreateStringTable() {
     m_stringTable = std::make_unique<TStringTable>();
+    SetLabelLookup(LookUpString);
 }
 
 void TWindowSystem::DeleteStringTable() {
+    SetLabelLookup(nullptr);
     m_stringTable.reset();
 }
 

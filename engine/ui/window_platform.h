@@ -36,6 +36,14 @@ public:
     virtual bool StringToClipboard(const TString&) { return false; }
     // The program's string table; null while there is none.
     virtual TStringTable* GetStringTable() { return nullptr; }
+    // The display mode's size in pixels; false when there is none yet.
+    virtual bool GetDisplaySize(int32_t* width, int32_t* height) const {
+        (void)width;
+        (void)height;
+        return false;
+    }
+    // The text on the system clipboard; empty when there is none.
+    virtual TString GetClipboardText() { return TString(); }
 };
 
 }  // namespace QN50
