@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The program entry of quillmere. Until the game itself is built, a minimal shell stands in for it: it
-// opens the 1024 x 768 window, logs the input it receives, hands it to the window manager, where a window
-// over the whole screen marks where the player clicks, and ends on a close request.
+// The program entry of quillmere. Until the game itself is built, a small shell stands in for it: it
+// opens the 1024 x 768 window and runs the start script "scripts/mainloop.lua" of the content, whose
+// windows then take the input, are updated and drawn through the window manager.
 #include "engine/app/command_line.h"
 #include "engine/app/engine_main.h"
 #include "engine/app/platform.h"
@@ -9,7 +9,6 @@
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "engine/files/settings_file.h"
-#include "engine/render/renderer.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/window_manager.h"
 
@@ -17,37 +16,20 @@ using namespace QN50;
 
 namespace {
 
-// Marks the last click with a small square.
-class TClickMarker : public TWindow {
-public:
-    const char* GetClassName() const override { return "TClickMarker"; }
-    bool OnLButtonDown(TPoint point) override {
-        m_click = point;
-        return true;
-    }
-    void Draw() override {
-        TRenderer* renderer = TRenderer::GetInstance();
-        if (!renderer || m_click.x < 0) return;
-        renderer->FillRect(TRect(m_click.x - 8, m_click.y - 8, m_click.x + 8, m_click.y + 8),
-                           TColor(0.95f, 0.75f, 0.25f, 1.0f), nullptr);
-    }
-
-private:
-    TPoint m_click{-1, -1};
-};
+constexpr const char* kStartScript = "scripts/mainloop.lua";
 
 TWindowManager* WindowManager() {
     return TPlatform::Instance() ? TPlatform::Instance()->GetWindowManager() : nullptr;
 }
 
 bool GameInit(const TString&) {
+    if (GetConfig("windowtitle", "").IsEmpty()) SetConfig("windowtitle", "Quillmere");
     TPlatform::Instance()->SetDisplayMode(1024, 768, false, false, 0);
     TWindowManager* manager = WindowManager();
-    if (TScreen* screen = manager ? manager->GetScreen() : nullptr) {
-        auto* marker = new TClickMarker();
-        marker->SetName("clickmarker");
-        marker->SetSize(screen->GetWidth(), screen->GetHeight());
-        screen->AddChild(marker, true);
+    TScreen* screen = manager ? manager->GetScreen() : nullptr;
+    if (!screen || !manager->RunWindowFile(screen, kStartScript)) {
+        Log(FormatString("The start script %s did not run", kStartScript));
+        return false;
     }
     return true;
 }
@@ -57,11 +39,14 @@ bool GameEvent(TPlatformEvent* event) {
         Log(FormatString("Input: type %d, param %d, at %d, %d, modifiers %d", event->type, event->param,
                          event->x, event->y, event->extra));
     }
+    // The switch to or from full screen has already happened; no window needs to hear of it.
+    if (event->type == kEventFullscreen) return true;
     if (event->type == kEventClose) TPlatform::Instance()->PostQuit(0);
     if (TWindowManager* manager = WindowManager()) manager->HandleMessage(*event);
     return true;
 }
 
+// The window manager draws its windows between the renderer's BeginDraw and EndDraw.
 void GameDraw() {
     if (TWindowManager* manager = WindowManager()) manager->Draw();
 }

@@ -9,8 +9,8 @@
 #include "engine/ui/screen.h"
 #include "engine/ui/statistics_text.h"
 #include "engine/ui/string_table.h"
-#include "engine/ui/text.h"
 #include "engine/ui/text_layout.h"
+#include "engine/ui/widget_script_services.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_platform.h"
 #include "engine/ui/window_script.h"
@@ -22,14 +22,6 @@ namespace {
 std::unique_ptr<TWindowSystem>& Installed() {
     static std::unique_ptr<TWindowSystem> system = std::make_unique<TWindowSystem>();
     return system;
-}
-
-// Labels through the installed window system's string table.
-TString LookUpString(const TString& label, const TString* args) {
-    const TStringTable* table = GetWindowSystem().GetStringTable();
-    if (!table) return label;
-    if (!args) return table->GetString(label);
-    return table->GetString(label, args[0], args[1], args[2], args[3], args[4]);
 }
 
 // The platform facade as the window manager sees it. The manager exists before the facade and after it,
@@ -96,6 +88,9 @@ void TWindowSystem::DeleteWindowManager() {
 
 void TWindowSystem::InstallWindowScript() {
     if (m_windowManager && !m_windowManager->GetWindowScript()) {
+        // The widgets answer the Lua API's questions about labels, commands, toggles and images.
+        static TWidgetScriptServices widgets;
+        SetWindowScriptServices(&widgets);
         m_windowManager->SetWindowScript(new TWindowScript());
     }
 }
@@ -124,11 +119,9 @@ TPoint TWindowSystem::GetScreenSize() const {
 
 void TWindowSystem::CreateStringTable() {
     m_stringTable = std::make_unique<TStringTable>();
-    SetLabelLookup(LookUpString);
 }
 
 void TWindowSystem::DeleteStringTable() {
-    SetLabelLookup(nullptr);
     m_stringTable.reset();
 }
 

@@ -7,9 +7,11 @@
 #include "engine/ui/button.h"
 #include "engine/ui/lua_table.h"
 #include "engine/ui/modal_window.h"
+#include "engine/ui/string_table.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/widget_support.h"
 #include "engine/ui/window_manager.h"
+#include "engine/ui/window_platform.h"
 #include "engine/ui/window_script.h"
 #include "engine/ui/window_style.h"
 
@@ -20,8 +22,6 @@ namespace {
 constexpr int32_t kDefaultFontSize = 16;
 constexpr int32_t kZeroFontSize = 12;
 constexpr TColor kDefaultColour(0.0f, 1.0f, 0.0f, 1.0f);
-
-TLabelLookup g_labelLookup = nullptr;
 
 void Invalidate() {
     if (TWindowManager* manager = TWindowManager::Get()) manager->Invalidate();
@@ -46,14 +46,6 @@ int32_t PlaceOrigin(int32_t pos, int32_t size, bool centre, bool far, int32_t ex
 }
 
 }  // namespace
-
-void SetLabelLookup(TLabelLookup lookup) {
-    g_labelLookup = lookup;
-}
-
-TString LookUpLabel(const TString& label, const TString* args) {
-    return g_labelLookup ? g_labelLookup(label, args) : label;
-}
 
 TClassId TText::GetClassId() {
     return reinterpret_cast<TClassId>(&TText::Create);
@@ -89,7 +81,11 @@ TString TText::TranslateLabel(const TString& label) {
         const uint32_t c = label.CharAt(i);
         plain = (c >= '0' && c <= '9') || c == '.';
     }
-    return plain ? label : LookUpLabel(label);
+    if (plain) return label;
+    TWindowManager* manager = TWindowManager::Get();
+    TWindowPlatform* platform = manager ? manager->GetPlatform() : nullptr;
+    const TStringTable* table = platform ? platform->GetStringTable() : nullptr;
+    return table ? table->GetString(label) : label;
 }
 
 void TText::Init(const TWindowStyle& style) {

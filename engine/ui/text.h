@@ -11,13 +11,6 @@ namespace QN50 {
 
 class TTextLayout;
 
-// Where text windows and scripts look their labels up: the string table's text for a label, with five
-// arguments (args null: none). The platform installs it while the string tables exist; without one a
-// label reads as itself.
-using TLabelLookup = TString (*)(const TString& label, const TString* args);
-void SetLabelLookup(TLabelLookup lookup);
-TString LookUpLabel(const TString& label, const TString* args = nullptr);
-
 // A block of marked-up text laid out inside the window ("Text"). Its description's label is translated
 // through the string table, it can be scrolled, and clicking a markup link presses the button the link
 // names.
@@ -60,7 +53,7 @@ public:
     void SetAlpha(float alpha) { m_alpha = alpha; }
 
     // The text shown for a described label: "#word" is "word", digits and full stops stay as they are,
-    // anything else is the string table's text.
+    // anything else is the text of the platform's string table (the label itself without one).
     static TString TranslateLabel(const TString& label);
 
 protected:

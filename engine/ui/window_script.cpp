@@ -17,6 +17,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scripts/embedded_scripts.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/layered_window.h"
 #include "engine/ui/lua_fiber.h"
 #include "engine/ui/lua_helpers.h"
@@ -27,7 +28,10 @@
 #include "engine/ui/message.h"
 #include "engine/ui/modal_window.h"
 #include "engine/ui/screen.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/string_table.h"
+#include "engine/ui/text.h"
+#include "engine/ui/text_edit.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_platform.h"
 #include "engine/ui/window_style.h"
@@ -284,13 +288,11 @@ TWindowScriptServices& GetWindowScriptServices() {
 
 TWindowScript::TWindowScript() {
     RegisterApi();
-    // The slider, image and text widgets are not built yet: until they are, their descriptions make plain
-    // windows, so that the rest of a dialog (and its children) is still built.
-    RegisterWindowType("Slider", TWindow::Create);
-    RegisterWindowType("Bitmap", TWindow::Create);
+    RegisterWindowType("Slider", TSlider::Create);
+    RegisterWindowType("Bitmap", TImage::Create);
     RegisterWindowType("Button", TButton::Create);
-    RegisterWindowType("Text", TWindow::Create);
-    RegisterWindowType("TextEdit", TWindow::Create);
+    RegisterWindowType("Text", TText::Create);
+    RegisterWindowType("TextEdit", TTextEdit::Create);
     RegisterWindowType("Window", TWindow::Create);
     RegisterMessageMetatable(GetLuaState());
     RunRuntime();

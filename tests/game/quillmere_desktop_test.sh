@@ -2,10 +2,9 @@
 # quillmere as a person runs it.
 #   quillmere_desktop_test.sh PROGRAM CLOSER
 # Without a display: "-wnd=0" ends with status 255; a second instance ends with 0 while the first runs,
-# unless "--multiple" is given. On a virtual X display (xvfb-run): the 1024 x 768 window opens, a click
-# and typed text reach the game (its log and a screenshot show them), Alt+F1 shows the statistics overlay,
-# a close request ends it with 0; and
-# with "-wnd=" naming a live window it runs without a log.
+# unless "--multiple" is given. On a virtual X display (xvfb-run): the 1024 x 768 window opens and shows
+# the demo's menu, a click and typed text reach the game (its log shows them), Alt+F1 shows the statistics
+# overlay, a close request ends it with 0; and with "-wnd=" naming a live window it runs without a log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -23,16 +22,16 @@ if [[ "${1:-}" == "--on-display" ]]; then
   window=$(desktop_window Quillmere)
   geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
   [[ "$geometry" == "1024x768" ]] || desktop_fail "window of $geometry"
-  desktop_click "$window" 300 200
-  desktop_type "$window" "hi"
-  # Under load the next frame can take a while: look again until the marker shows or ten seconds pass.
+  # Under load the first frames can take a while: look again until the demo's menu shows ("Play").
   for _ in $(seq 1 20); do
     sleep 0.5
-    desktop_screenshot "$window" "$work/clicked.png"
-    pixel=$(desktop_pixel "$work/clicked.png" 300 200)
-    [[ "$pixel" == "242,191,63" || "$pixel" == "242,191,64" ]] && break
+    desktop_screenshot "$window" "$work/menu.png"
+    pixel=$(desktop_pixel "$work/menu.png" 460 424)
+    [[ "$pixel" == "63,111,176" ]] && break
   done
-  [[ "$pixel" == "242,191,63" || "$pixel" == "242,191,64" ]] || desktop_fail "no marker at the click: $pixel"
+  [[ "$pixel" == "63,111,176" ]] || desktop_fail "no menu: $pixel"
+  desktop_click "$window" 300 200
+  desktop_type "$window" "hi"
   # Alt+F1 shows the statistics overlay: red text on black in the 300 x 64 box at the top left.
   desktop_key "$window" alt+F1
   for _ in $(seq 1 20); do

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ui/button.h"
+#include "engine/ui/string_table.h"
 #include "engine/ui/text_edit.h"
 #include "engine/ui/text_layout.h"
 #include "tests/engine/ui/widget_test_support.h"
@@ -16,12 +17,6 @@
 using namespace QN50;
 
 namespace {
-
-TString TableText(const TString& label, const TString* args) {
-    TString text = TString("text of ") + label;
-    if (args) text += TString(" with ") + args[0];
-    return text;
-}
 
 // Records the editing decisions it is asked for.
 class TRecordingEdit : public TTextEdit {
@@ -37,17 +32,20 @@ class Texts : public qntest::WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        SetLabelLookup(TableText);
-    }
-    void TearDown() override {
-        SetLabelLookup(nullptr);
-        WidgetTest::TearDown();
+        Write("assets/strings.xml",
+              "<Workbook><Worksheet><Table>\n"
+              "<Row><Cell><Data>GREETING</Data></Cell><Cell><Data>Hello there</Data></Cell></Row>\n"
+              "</Table></Worksheet></Workbook>\n");
+        QN50::ScanFolder("assets", "");
+        ASSERT_TRUE(m_strings.Load("strings.xml"));
+        m_widgetPlatform.strings = &m_strings;
     }
     TText* Text(const std::string& table) { return Describe(new TText(false), table); }
     TRecordingEdit* Edit(const std::string& table) { return Describe(new TRecordingEdit(), table); }
     void Type(const std::string& text) {
         for (unsigned char c : text) Send(kEventChar, 0, 0, c);
     }
+    TStringTable m_strings;
     static std::string Shown(TText* text) { return text->GetTextLayout()->GetText().CStr(); }
     size_t ChangeMessages() {
         m_manager->DispatchQueuedMessages();
@@ -63,7 +61,7 @@ TEST_F(Texts, LabelsAreTranslatedUnlessLiteral) {
     const std::pair<const char*, const char*> cases[] = {
         {"#Hello", "Hello"},
         {"12.50", "12.50"},
-        {"GREETING", "text of GREETING"},
+        {"GREETING", "Hello there"},
         {"", ""},
     };
     for (const auto& [label, shown] : cases) {
@@ -72,8 +70,6 @@ TEST_F(Texts, LabelsAreTranslatedUnlessLiteral) {
     }
     m_manager->SetLabelTranslation(false);
     EXPECT_EQ(Text("{w=200, h=40, label='GREETING'}")->GetLabel(), TString("GREETING"));
-    EXPECT_EQ(LookUpLabel("L", std::vector<TString>{"a", "", "", "", ""}.data()),
-              TString("text of L with a"));
 }
 
 TEST_F(Texts, FontDefaultsAndZeroSize) {

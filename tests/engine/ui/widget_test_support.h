@@ -43,7 +43,9 @@ public:
         return true;
     }
     QN50::TString GetClipboardText() override { return clipboard; }
+    QN50::TStringTable* GetStringTable() override { return strings; }
     QN50::TString clipboard;
+    QN50::TStringTable* strings = nullptr;
 };
 
 class WidgetTest : public WindowTest {

@@ -1,0 +1,40 @@
+-- The start script of the demo: the main menu of the demo content. It shows the menu as a modal window
+-- and answers what happens in it until the player quits: "Play" asks in a modal dialog whether to start,
+-- and the menu's status line (and the program's standard output) tell what the dialog returned.
+
+local function Report( text )
+    SetLabel( "status", text )
+    print( "quillmere demo: " .. text )
+end
+
+local function Play()
+    gPlayerName = GetLabel( "playername" )
+    if gPlayerName == "" then
+        gPlayerName = GetString( "STATUS_STRANGER" )
+    end
+    local answer = DoModal( "scripts/confirm.lua" )
+    Report( GetString( "STATUS_RETURNED", answer, gPlayerName ) )
+end
+
+return function()
+    PushModal( "menu" )
+    ReadFile( "scripts/menu.lua" )
+    DoFitToChildren()
+    RealSetFocus( "playername" )
+    local moved = false
+    while true do
+        local m = WaitForMessage()
+        if m ~= nil then
+            if m.type == kButtonPress and m.name == "play" then
+                Play()
+            elseif m.type == kButtonPress and m.name == "quit" then
+                break
+            elseif m.type == kSliderMouseUp and not moved then
+                moved = true
+                Report( GetString( "STATUS_VOLUME" ) )
+            end
+        end
+    end
+    print( "quillmere demo: goodbye" )
+    PostMessage( CreateNamedMessage( kQuitNow, "quit" ) )
+end
