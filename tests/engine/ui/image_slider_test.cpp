@@ -9,6 +9,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
+#include "tests/engine/ui/recording_renderer.h"
 #include "tests/engine/ui/widget_test_support.h"
 
 using namespace QN50;
@@ -168,14 +169,7 @@ TEST_F(Sliders, ZeroLengthSliderKeepsItsValue) {
 }
 
 TEST_F(Sliders, RailAndImagesDrawThroughTheRenderer) {
-    TRenderer* renderer = TRenderer::Get();
-    renderer->GetBackEnd()->SetDeviceSource(MakeDeviceSource(m_pair.system, m_pair.device));
-    renderer->GetBackEnd()->SetScreenSize(1024, 768);
-    renderer->PushViewport(renderer->GetViewport());
-    renderer->PushClipRect(TRect(0, 0, 1024, 768));
-    renderer->SetOption("width", "1024");
-    renderer->SetOption("height", "768");
-    renderer->SetOption("initcache", "1");
+    qntest::StartRecordingRenderer(m_pair);
     Slider(
         "{name='v', x=10, y=10, w=10, h=120, sliderimage='thumb', railtop='rail', railmid='rail', "
         "railbot='rail'}");

@@ -9,6 +9,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_impl.h"
 #include "shim/gfx/null/recording_device.h"
+#include "tests/engine/ui/recording_renderer.h"
 #include "tests/engine/ui/window_test_support.h"
 
 using namespace QN50;
@@ -49,15 +50,7 @@ protected:
         ASSERT_TRUE(m_pair.device);
         ASSERT_TRUE(TDxTextureData::SelectFormats(*m_pair.system, 0, shim::gfx::D3DDEVTYPE_HAL,
                                                   shim::gfx::D3DFMT_X8R8G8B8));
-        // As the platform sets its display mode.
-        TRenderer* renderer = TRenderer::Get();
-        renderer->GetBackEnd()->SetDeviceSource(MakeDeviceSource(m_pair.system, m_pair.device));
-        renderer->GetBackEnd()->SetScreenSize(1024, 768);
-        renderer->PushViewport(renderer->GetViewport());
-        renderer->PushClipRect(TRect(0, 0, 1024, 768));
-        renderer->SetOption("width", "1024");
-        renderer->SetOption("height", "768");
-        renderer->SetOption("initcache", "1");
+        qntest::StartRecordingRenderer(m_pair);
         WindowTest::SetUp();
     }
     void TearDown() override {
