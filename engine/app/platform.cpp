@@ -20,6 +20,7 @@
 #include "engine/render/texture.h"
 #include "engine/services/foreview_handler.h"
 #include "engine/services/game_state.h"
+#include "engine/sound/sound.h"
 #include "engine/sound/sound_manager.h"
 #include "engine/ui/task.h"
 
@@ -95,6 +96,7 @@ TPlatform::TPlatform(TPlatformData* data) : m_resetTasks(std::make_unique<TTaskM
     SetConfig("version", m_data->GetVersion());
 
     RegisterOggDataSourceBuilder();
+    RegisterSoundAssets();
     RegisterTextureAssets();
     RegisterAnimatedTextureAssets();
     if (TAssetManager* assets = m_data->GetAssetManager()) assets->PumpLoader();
