@@ -73,17 +73,19 @@ if(QN_TSAN)
   add_custom_target(qn_tsan_tests)
 endif()
 
-# Tests that need an X server itself (the hardware cursor) run inside xvfb-run on SDL's x11 driver; where
-# xvfb-run is missing they are not made. Their label ends in "-xvfb", so "ctest -LE xvfb" leaves them out.
-find_program(QN_XVFB_RUN xvfb-run)
+# Tests that need an X server itself (the hardware cursor) run on a virtual display of their own
+# (tests/xvfb-run-free over Xvfb) on SDL's x11 driver; where Xvfb is missing they are not made. Their label
+# ends in "-xvfb", so "ctest -LE xvfb" leaves them out.
+find_program(QN_XVFB Xvfb)
+set(QN_XVFB_RUN ${CMAKE_SOURCE_DIR}/tests/xvfb-run-free)
 
 function(qn_test name)
   cmake_parse_arguments(ARG "TSAN;XVFB" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
   if(QN_TSAN AND NOT ARG_TSAN)
     return()
   endif()
-  if(ARG_XVFB AND NOT QN_XVFB_RUN)
-    message(STATUS "${name}: no xvfb-run, not built")
+  if(ARG_XVFB AND NOT QN_XVFB)
+    message(STATUS "${name}: no Xvfb, not built")
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
@@ -105,8 +107,8 @@ function(qn_test name)
   set(lock "")
   if(ARG_XVFB)
     set(labels ${labels}-xvfb)
-    set(launcher "${QN_XVFB_RUN};-a;-s;-screen 0 1024x768x24;${launcher};SDL_VIDEODRIVER=x11")
-    # Two servers started at once may pick the same display number.
+    set(launcher "${QN_XVFB_RUN};-s;-screen 0 1024x768x24;${launcher};SDL_VIDEODRIVER=x11")
+    # Each test has a display of its own; the lock only keeps the heavy desktop tests from running at once.
     set(lock RESOURCE_LOCK xvfb)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")

@@ -108,5 +108,5 @@ kill "${pids[@]}"
 wait || true
 pids=()
 
-xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --on-display "$program" "$closer" "$work"
+"$here/../xvfb-run-free" -s "-screen 0 1280x1024x24" "$0" --on-display "$program" "$closer" "$work"
 echo "PASS"

@@ -56,5 +56,5 @@ trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_DATA_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --on-display "$program" "$work"
+"$here/../xvfb-run-free" -s "-screen 0 1280x1024x24" "$0" --on-display "$program" "$work"
 echo "PASS"
