@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/settings.h"
+#include "engine/render/animated_texture.h"
 #include "engine/render/draw_cache.h"
 #include "engine/render/effect.h"
 #include "engine/render/renderer.h"
@@ -38,6 +39,57 @@ float ClampUnit(float value) {
     if (!(value > 0.0f)) return 0.0f;
     return value < 1.0f ? value : 1.0f;
 }
+
+// The frame of a frame-animated texture that each particle shows, by its pFrame, and where its quad
+// goes: frames are trimmed to different sizes, so every quad is shifted to keep the frame's registration
+// point where frame 0's would be.
+class TFrameSelection {
+public:
+    explicit TFrameSelection(TAnimatedTexture* animation) : m_animation(animation) {
+        if (!animation) return;
+        m_frameCount = animation->GetFrameCount();
+        m_firstRegistration = animation->GetRegistration(0);
+        const TRect firstRect = animation->GetFrameRect(0);
+        m_firstSize = TVec2(static_cast<float>(firstRect.Width()), static_cast<float>(firstRect.Height()));
+        m_frame = animation->GetCurrentFrame();
+    }
+
+    // Selects the particle's frame, calling drawPending first when the frame changes (the first particle
+    // always selects); true when it did. pFrame is script data: a value that is no frame (NaN, out of
+    // range) keeps the frame selected, as the animation itself refuses it.
+    template <typename TDraw>
+    bool Select(float value, const TDraw& drawPending) {
+        int32_t frame = m_frame;
+        if (value > -2.0f && value < static_cast<float>(m_frameCount)) frame = static_cast<int32_t>(value);
+        if (m_selected && frame == m_frame) return false;
+        drawPending();
+        m_animation->SetFrame(frame);
+        m_frame = m_animation->GetCurrentFrame();
+        m_selected = true;
+        m_size =
+            TVec2(static_cast<float>(m_animation->GetWidth()), static_cast<float>(m_animation->GetHeight()));
+        const TPoint registration = m_animation->GetRegistration(m_frame);
+        m_shift = TVec2(static_cast<float>(m_firstRegistration.x - registration.x),
+                        static_cast<float>(m_firstRegistration.y - registration.y)) +
+                  (m_size + -m_firstSize) * 0.5f;
+        return true;
+    }
+    // Frame -1 shows nothing.
+    bool IsVisible() const { return m_frame >= 0; }
+    TVec2 GetSize() const { return m_size; }
+    // The quad's shift at scale 1.
+    TVec2 GetShift() const { return m_shift; }
+
+private:
+    TAnimatedTexture* m_animation;
+    int32_t m_frameCount = 0;
+    TPoint m_firstRegistration;
+    TVec2 m_firstSize;
+    int32_t m_frame = 0;
+    bool m_selected = false;
+    TVec2 m_size;
+    TVec2 m_shift;
+};
 
 }  // namespace
 
@@ -125,7 +177,7 @@ void T2dParticleRenderer::BuildQuad(TColorVertex* vertices, const float* record,
     const float py = record[1] + origin.y;
     const float ux = record[2];
     const float uy = record[3];
-    const float scale = record[4];
+    const float scale = record[kScaleMember];
     const float w = m_size.x * scale;
     const float h = m_size.y * scale;
     TColor32 color(TColor(record[5], record[6], record[7], record[8]));
@@ -164,15 +216,27 @@ void T2dParticleRenderer::Render(const TVec3& origin, float alpha, const TPartic
     if (cacheQuads > 0 && cacheQuads < perDraw) perDraw = cacheQuads;
     TColorVertex* first = g_vertices.data();
     int32_t built = 0, drawn = 0;
+    const auto drawPending = [&] {
+        if (built > drawn) DrawQuads(*renderer, first + static_cast<size_t>(drawn) * perQuad, built - drawn);
+        drawn = built;
+    };
+    const std::shared_ptr<TAnimatedTexture> animated = TextureCast<TAnimatedTexture>(m_texture);
+    TFrameSelection frames(animated.get());
     for (const float* record : live) {
         if (built == capacity) break;  // the live list never outgrows the pool; the arrays are sized for it
-        BuildQuad(first + static_cast<size_t>(built) * perQuad, record, drawOrigin, alpha);
-        if (++built - drawn == perDraw) {
-            DrawQuads(*renderer, first + static_cast<size_t>(drawn) * perQuad, perDraw);
-            drawn = built;
+        TVec3 quadOrigin = drawOrigin;
+        if (animated) {
+            // The animation shows one frame at a time: the quads so far are drawn before it changes.
+            if (frames.Select(record[kFrameMember], drawPending)) m_size = frames.GetSize();
+            if (!frames.IsVisible()) continue;
+            const TVec2 shift = frames.GetShift() * record[kScaleMember];
+            quadOrigin.x += shift.x;
+            quadOrigin.y += shift.y;
         }
+        BuildQuad(first + static_cast<size_t>(built) * perQuad, record, quadOrigin, alpha);
+        if (++built - drawn == perDraw) drawPending();
     }
-    if (built > drawn) DrawQuads(*renderer, first + static_cast<size_t>(drawn) * perQuad, built - drawn);
+    drawPending();
     effect->SetBlendMode(0);
 }
 

@@ -38,11 +38,17 @@ public:
 //   pColor (4)            red, green, blue, alpha, 0 to 1
 //   pFrame (1)            frame of a frame-animated texture (truncated)
 //
+// With a frame-animated texture, quads are grouped by frame in the order of the live list: every frame
+// change draws the quads before it and selects the next frame, whose size the quads take; trimmed frames
+// are shifted so that their registration points stay where frame 0's would be.
+//
 // All 2-D particle renderers share one vertex array and one index array, sized for twice the largest pool
 // drawn and never shrunk while any of them exists. Main thread only.
 class T2dParticleRenderer : public TParticleRenderer {
 public:
     static constexpr int32_t kRecordSize = 10;
+    static constexpr int32_t kScaleMember = 4;
+    static constexpr int32_t kFrameMember = 9;
     // The most particles one draw takes: the draw cache holds 65535 vertices.
     static constexpr int32_t kMaxQuadsPerDraw = 16383;
     static constexpr int32_t kMaxListQuadsPerDraw = 10922;

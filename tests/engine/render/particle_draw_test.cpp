@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Particle systems drawn through the renderer on the recording device: one draw a system, the blend
 // mode handed to the 2-D effect and given back, pools larger than one draw holds, and quads of six
-// vertices with "brokenindexedverts".
+// vertices with "brokenindexedverts", and frame-animated textures drawn one frame at a time.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/base/settings.h"
+#include "engine/render/animated_texture.h"
 #include "engine/render/dx_texture_data.h"
 #include "engine/render/lua_particle_system.h"
 #include "engine/render/particle_renderer.h"
@@ -15,6 +18,7 @@
 #include "engine/render/renderer_impl.h"
 #include "shim/gfx/null/recording_device.h"
 #include "tests/engine/render/render_test_support.h"
+#include "tests/engine/render/texture_test_support.h"
 
 namespace QN50 {
 namespace {
@@ -125,6 +129,99 @@ TEST_F(ParticleDrawTest, BrokenIndexedVerticesDrawSixVerticesAQuadWithoutIndices
     }
     EXPECT_FLOAT_EQ(vertices[4].position.x, 4 - 0.5f + 0.5f);
     EXPECT_FLOAT_EQ(vertices[4].position.y, 8 - 0.5f + 0.5f);
+}
+
+// A frame animation in the asset folder for the particle renderer.
+class AnimatedParticleDrawTest : public ParticleDrawTest {
+protected:
+    void SetUp() override {
+        m_assets.Open();
+        ParticleDrawTest::SetUp();
+        RegisterAnimatedTextureAssets();
+    }
+    void TearDown() override {
+        ParticleDrawTest::TearDown();
+        m_assets.Close();
+    }
+
+    test::TTextureAssetFolder m_assets;
+};
+
+TEST_F(AnimatedParticleDrawTest, OneDrawPerFrameChangeWithTheFramesSizeAndRegistration) {
+    // Two trimmed frames with their own registration points, too large to share an atlas page: every
+    // frame change is a texture change the device sees as a draw of its own.
+    struct TFrame {
+        int32_t x, w, h, regX, regY;
+    };
+    const TFrame frames[2] = {{0, 1040, 1040, 20, 10}, {1040, 1100, 1060, 30, 40}};
+    m_assets.WritePicture("burst.png", 2140, 1060, test::Picture(2140, 1060, 1, true));
+    std::string xml = "<sequence name='burst'><img name='burst.png'/><framelist>";
+    for (const TFrame& f : frames) {
+        xml += "<frame x='" + std::to_string(f.x) + "' y='0' w='" + std::to_string(f.w) + "' h='" +
+               std::to_string(f.h) + "' regx='" + std::to_string(f.regX) + "' regy='" +
+               std::to_string(f.regY) + "'/>";
+    }
+    m_assets.WriteFile("burst.xml", xml + "</framelist></sequence>");
+    auto burst = TAnimatedTexture::Get("burst.xml", true);
+    ASSERT_TRUE(burst);
+    ASSERT_EQ(burst->GetFrameCount(), 2);
+
+    // pFrame as scripts leave it: fractions truncate, and values that are no frame (NaN, huge, below -1)
+    // keep the frame shown before; frame -1 shows nothing.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct TParticle {
+        float x, y, scale, frame;
+        int32_t shown;  // the frame drawn, -1 for none
+    };
+    const TParticle particles[] = {
+        {100, 100, 1, 0, 0},   {200, 100, 1, 0.7f, 0}, {100, 300, 2, 1, 1},
+        {300, 300, 1, nan, 1}, {50, 60, 1, 1e30f, 1},  {400, 50, 1, 0, 0},
+        {10, 10, 1, -1, -1},   {20, 20, 1, -5, -1},    {30, 30, 1, -1e30f, -1},
+    };
+    constexpr int32_t kCount = sizeof particles / sizeof particles[0];
+    TParticleCollection collection;
+    ASSERT_TRUE(collection.SetCapacity(kCount, T2dParticleRenderer::kRecordSize, nullptr));
+    // Newest first: the last one added is drawn first.
+    for (int32_t i = kCount - 1; i >= 0; --i) {
+        float* record = collection.Add();
+        const TParticle& p = particles[i];
+        const float values[T2dParticleRenderer::kRecordSize] = {p.x, p.y, 0, -1, p.scale,
+                                                                1,   1,   1, 1,  p.frame};
+        std::memcpy(record, values, sizeof values);
+    }
+    T2dParticleRenderer renderer;
+    renderer.SetTexture(burst);
+
+    const TVec3 origin(8, 4, 0);
+    ASSERT_TRUE(m_renderer->BeginDraw());
+    ASSERT_TRUE(m_renderer->Begin2d());
+    renderer.Render(origin, 1.0f, collection.GetLiveList(), collection.GetCapacity());
+    m_renderer->End2d();
+    m_renderer->EndDraw();
+
+    const std::vector<TGfxCall> draws = Draws("DrawIndexedPrimitiveUP");
+    ASSERT_EQ(draws.size(), 3u) << "frames 0, 1, 0; nothing for frame -1";
+    const int32_t groups[3][2] = {{0, 2}, {2, 5}, {5, 6}};
+    for (int32_t d = 0; d < 3; ++d) {
+        const std::vector<TColorVertex> vertices = VerticesOf(draws[static_cast<size_t>(d)]);
+        ASSERT_EQ(vertices.size(), 4u * static_cast<size_t>(groups[d][1] - groups[d][0])) << "draw " << d;
+        for (int32_t i = groups[d][0]; i < groups[d][1]; ++i) {
+            const TParticle& p = particles[i];
+            const TFrame& f = frames[p.shown];
+            const TColorVertex* quad = &vertices[static_cast<size_t>(i - groups[d][0]) * 4];
+            // The quad has the frame's size, and the frame's registration point lands where frame 0's
+            // would: position + s * (registration of frame 0 - half the size of frame 0).
+            EXPECT_FLOAT_EQ(quad[3].position.x - quad[0].position.x, p.scale * f.w) << "particle " << i;
+            EXPECT_FLOAT_EQ(quad[3].position.y - quad[0].position.y, p.scale * f.h) << "particle " << i;
+            const float anchorX = origin.x - 0.5f + p.x + p.scale * (frames[0].regX - frames[0].w / 2.0f);
+            const float anchorY = origin.y - 0.5f + p.y + p.scale * (frames[0].regY - frames[0].h / 2.0f);
+            EXPECT_FLOAT_EQ(quad[0].position.x + p.scale * f.regX, anchorX) << "particle " << i;
+            EXPECT_FLOAT_EQ(quad[0].position.y + p.scale * f.regY, anchorY) << "particle " << i;
+            EXPECT_EQ(quad[0].position.z, origin.z);
+        }
+    }
+    EXPECT_EQ(burst->GetCurrentFrame(), -1) << "the last frame selected stays";
+    EXPECT_EQ(renderer.GetSize().x, 0.0f) << "frame -1 has no size";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Particles drawn through the renderer on the GL device (llvmpipe) and read back through the capture
-// path: three hand-placed particles land on the pixels their records give, and the effect
+// path: three hand-placed particles land on the pixels their records give, particles of a frame animation
+// show their frames aligned on their registration points, and the effect
 // tests/fixtures/fx/sparkle.lua, run as an owner runs it, draws the frame of tests/golden/fx_sparkle.png.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/animated_texture.h"
 #include "engine/render/dx_texture_data.h"
 #include "engine/render/lua_particle_system.h"
 #include "engine/render/particle_collection.h"
@@ -133,6 +135,67 @@ TEST_F(ParticlePixelTest, ThreeParticlesCoverThePixelsTheirRecordsGive) {
     Paint(expected, 15, 39, 47, 55, 0xFF000080);
     EXPECT_EQ(CountWrongPixels(pixels, expected, 64, 1), 0u);
     EXPECT_EQ(R().Get2dEffect()->GetBlendMode(), 0);
+}
+
+TEST_F(ParticlePixelTest, FrameAnimatedParticlesShowTheirFramesOnTheirRegistrationPoints) {
+    // Frame 0 is 4 x 4 and red with its registration point at (1, 1), frame 1 is 8 x 6 and green with it
+    // at (2, 4).
+    std::vector<uint32_t> sheet(12 * 6, 0xFF00FF00);
+    for (int32_t y = 0; y < 6; ++y) std::fill_n(&sheet[static_cast<size_t>(y) * 12], 4, 0xFFFF0000u);
+    m_assets.WritePicture("spark.png", 12, 6, sheet);
+    m_assets.WriteFile("spark.xml",
+                       "<sequence name='spark'><img name='spark.png'/><framelist>"
+                       "<frame x='0' y='0' w='4' h='4' regx='1' regy='1'/>"
+                       "<frame x='4' y='0' w='8' h='6' regx='2' regy='4'/></framelist></sequence>");
+    RegisterAnimatedTextureAssets();
+    auto spark = TAnimatedTexture::Get("spark.xml", true);
+    ASSERT_TRUE(spark);
+
+    T2dParticleRenderer renderer;
+    renderer.SetTexture(spark);
+    TParticleCollection particles;
+    ASSERT_TRUE(particles.SetCapacity(3, T2dParticleRenderer::kRecordSize, nullptr));
+    const float records[3][10] = {
+        {20, 45, 0, -1, 1, 1, 1, 1, 1, 0},
+        {40, 20, 0, -1, 1, 1, 1, 1, 1, 1},
+        {20, 20, 0, -1, 1, 1, 1, 1, 1, 0},
+    };
+    for (const auto& record : records) std::copy_n(record, 10, particles.Add());
+    const std::vector<uint32_t> pixels =
+        CaptureFrame([&] { renderer.Render(TVec3(0, 0, 0), 1.0f, particles.GetLiveList(), 3); });
+    ASSERT_EQ(pixels.size(), 64u * 64u);
+
+    // A frame's registration point lands where frame 0's would: its top-left pixel is the position plus
+    // frame 0's registration point less half of frame 0's size, less its own registration point, one
+    // pixel up and left as every particle quad. The half-pixel origin samples the quad's first row and
+    // column between texels, where the atlas page's neighbours bleed in; those are left out.
+    struct TPlaced {
+        int32_t left, top, width, height;
+        uint32_t color;
+    };
+    const TPlaced placed[3] = {
+        {20 + 1 - 2 - 1 - 1, 20 + 1 - 2 - 1 - 1, 4, 4, 0xFFFF0000},
+        {40 + 1 - 2 - 2 - 1, 20 + 1 - 2 - 4 - 1, 8, 6, 0xFF00FF00},
+        {20 + 1 - 2 - 1 - 1, 45 + 1 - 2 - 1 - 1, 4, 4, 0xFFFF0000},
+    };
+    size_t wrong = 0;
+    for (int32_t y = 0; y < 64; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            uint32_t expected = 0xFF000000;
+            bool edge = false;
+            for (const TPlaced& p : placed) {
+                if (x < p.left || y < p.top || x >= p.left + p.width || y >= p.top + p.height) continue;
+                expected = p.color;
+                edge = x == p.left || y == p.top;
+            }
+            const uint32_t actual = pixels[static_cast<size_t>(y) * 64 + x];
+            if (!edge && ColorDistance(actual, expected) > 1 && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << actual << " instead of "
+                              << expected;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(ParticlePixelTest, AnEffectFromFxDrawsItsGoldenFrame) {
