@@ -88,10 +88,11 @@ float TAnimationReference::GetLength() const {
 
 TAnimationPtr TAnimationReference::Resolve() const {
     if (m_resolution == kResolved) return m_resolved;
-    if (m_resolution == kFailedToResolve || !m_container) return nullptr;
-    if (m_container->GetState() == kNotLoaded) m_container->EnsureLoaded();
-    auto* source = dynamic_cast<TAnimationSource*>(m_container.get());
-    if (m_container->GetState() == kLoaded && source) {
+    TAsset* container = m_container.get();
+    if (m_resolution == kFailedToResolve || !container) return nullptr;
+    if (container->GetState() == kNotLoaded) container->EnsureLoaded();
+    auto* source = dynamic_cast<TAnimationSource*>(container);
+    if (source && container->GetState() == kLoaded) {
         m_resolved = source->FindAnimation(GetAssetPartName(GetName()));
     }
     m_resolution = m_resolved ? kResolved : kFailedToResolve;
