@@ -60,6 +60,9 @@ public:
     // 119999 is relative to the parent's extent (kMax is all of it).
     static constexpr int32_t kCenter = 80000;
     static constexpr int32_t kMax = 160000;
+    // A description position on one axis in pixels, for a window of the given size in a parent of the
+    // given extent.
+    static int32_t ResolvePosition(int32_t position, int32_t size, int32_t extent);
 
     // The creator of a plain window; its address is the class token of TWindow ("Window").
     static TClassId GetClassId();

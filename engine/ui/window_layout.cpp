@@ -78,6 +78,10 @@ std::optional<TAxis> LayoutAxis(int32_t pos, int32_t size, bool centre, bool far
 
 }  // namespace
 
+int32_t TWindow::ResolvePosition(int32_t position, int32_t size, int32_t extent) {
+    return ResolvePos(position, size, extent);
+}
+
 void TWindow::Init(const TWindowStyle& style) {
     SetFlags(m_flags & ~kInitPending);
     SetName(style.GetString("name", TString()));

@@ -252,16 +252,6 @@ std::vector<TModalWindow*> ModalChain() {
     return chain;
 }
 
-// A description coordinate against the parent's extent: kCenter and above relative to the centre,
-// kMax and above relative to the far edge.
-int32_t ResolveCoordinate(int32_t position, int32_t size, int32_t extent) {
-    constexpr int32_t kRelativeStart = 40000;
-    constexpr int32_t kEdgeStart = 120000;
-    if (position >= kEdgeStart) return position + extent - TWindow::kMax;
-    if (position >= kRelativeStart) return (extent - size) / 2 + position - TWindow::kCenter;
-    return position;
-}
-
 // The message on top of L's stack: a Lua message pushes its own value again (and the wrapper goes),
 // an engine message becomes a new message userdata that owns it.
 void PushMessage(lua_State* L, TMessage* message) {
@@ -515,8 +505,8 @@ void TWindowScript::SetPosition(const TString& name, int x, int y) {
     const TWindow* parent = window->GetParent();
     const int32_t width = parent ? parent->GetWidth() : 0;
     const int32_t height = parent ? parent->GetHeight() : 0;
-    window->SetPosition(ResolveCoordinate(x, window->GetWidth(), width),
-                        ResolveCoordinate(y, window->GetHeight(), height));
+    window->SetPosition(TWindow::ResolvePosition(x, window->GetWidth(), width),
+                        TWindow::ResolvePosition(y, window->GetHeight(), height));
 }
 
 void TWindowScript::FillRect(TLuaTable* rect, TLuaTable* color) {
