@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The high-score client's state record, shared by its three sources (tables, score file, server exchange).
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "engine/base/cipher.h"
+#include "engine/base/string.h"
+#include "engine/services/hiscores.h"
+#include "engine/services/simple_http.h"
+#include "shim/win/library.h"
+
+namespace QN50 {
+
+struct THiscoreRow {
+    int32_t rank = 0;
+    int32_t score = 0;
+    TString name;
+    TString gameData;
+    TString version;
+    uint8_t flag = 0;       // 1 for local rows; for server rows the server's "anonymous"
+    uint8_t submitted = 0;  // local rows: accepted by the server
+    TString guid;
+};
+
+struct THiscoreTable {
+    TString name;
+    std::vector<THiscoreRow> rows;  // best first
+};
+
+struct THiscoreMedal {
+    TString name;
+    TString per;  // "game" or "type"
+    TString mode;
+    TString gameData;
+    bool submitted = false;
+};
+
+struct THiscoreLogin {
+    TString player;
+    TString account;
+    TString password;
+};
+
+struct THiscoreServerTable {
+    TString id;
+    TString name;
+};
+
+// The local score-server library's exports.
+struct THiscoreServerExports {
+    int (*create)() = nullptr;
+    void (*setServerInfo)(int, const char*, const char*, const char**, int, const char**, int) = nullptr;
+    void (*loadServerDefFile)(int) = nullptr;
+    void (*requestCategoryInformation)(int, const char*) = nullptr;
+    void (*requestScores)(int, const char*, const char*, const char*, const char*) = nullptr;
+    void (*submitScore)(int, const char*, const char*, const char*, const char*, const char*, const char*,
+                        const char*, int, const char*, const char*) = nullptr;
+    void (*submitMedals)(int, const char*, const char*, const char*, const char*, const char*, const char*) = nullptr;
+    int (*getStatus)(int) = nullptr;
+    const char* (*getContents)(int) = nullptr;
+    void (*freeLocalServer)(int) = nullptr;
+};
+
+struct TKvHiscores::TState {
+    explicit TState(const TString& gameKey) : key(gameKey), cipher(gameKey) {}
+
+    TString gameHandle;
+    TString key;
+    TString language = "en";
+    TString gameVersion;
+    TString player;
+    TString gameMode;
+    int32_t requestKind = kHiscoreRequestSubmit;
+    TSimpleHttp http;
+    std::vector<THiscoreServerTable> tables;
+    TString serverAddress;
+    TString message;
+    TString reply;
+    TString rememberedAccount;
+    THiscoreTable serverTable;
+    int32_t ownRow = -1;
+    std::map<TString, THiscoreTable> localTables;
+    std::map<TString, std::vector<THiscoreMedal>> medals;
+    std::map<TString, THiscoreLogin> logins;
+
+    // The running submission, recorded when it starts: its rows and medals are found again by these names
+    // when it completes, so a player removed or switched meanwhile is never marked by mistake.
+    TString submitPlayer;
+    TString submitMode;
+    bool medalsPending = false;
+
+    bool languageFixed = false;
+    TString defaultError;
+    TCipher cipher;
+    bool persist = false;
+    // The score file on disk was refused at load: it is kept aside before it is first replaced.
+    bool fileRejected = false;
+
+    shim::Library serverLibrary;
+    THiscoreServerExports server;
+    int32_t serverHandle = 0;
+
+    bool UsesLibrary() const { return serverLibrary.IsOpen(); }
+    THiscoreTable* CurrentTable() {
+        auto found = localTables.find(gameMode);
+        return found == localTables.end() ? nullptr : &found->second;
+    }
+    const THiscoreTable* CurrentTable() const {
+        auto found = localTables.find(gameMode);
+        return found == localTables.end() ? nullptr : &found->second;
+    }
+    std::vector<THiscoreMedal>* MedalsOf(const TString& name) {
+        auto found = medals.find(name);
+        return found == medals.end() ? nullptr : &found->second;
+    }
+    const std::vector<THiscoreMedal>* MedalsOf(const TString& name) const {
+        auto found = medals.find(name);
+        return found == medals.end() ? nullptr : &found->second;
+    }
+};
+
+// Names are compared byte for byte.
+inline bool SameName(const TString& a, const TString& b) {
+    return a.ByteLength() == b.ByteLength() &&
+           std::memcmp(a.CStr(), b.CStr(), static_cast<size_t>(a.ByteLength())) == 0;
+}
+
+// Standard competition ranking, best first: equal scores share the rank of the first of them.
+void RankRows(std::vector<THiscoreRow>& rows);
+
+}  // namespace QN50

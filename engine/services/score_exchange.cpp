@@ -1,0 +1,468 @@
+// SPDX-License-Identifier: MIT
+// The high-score client's exchange with a score server: every request is a form POST to the server address,
+// or a call into the local server library when one is beside the program; replies are XML under "hiscore".
+#include <tinyxml.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/base/format.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
+#include "engine/files/file.h"
+#include "engine/files/file_data.h"
+#include "engine/services/hiscores.h"
+#include "engine/services/hiscores_state.h"
+#include "engine/services/xml_guard.h"
+
+namespace QN50 {
+
+namespace {
+
+constexpr const char* kServerLibrary = "kvservlet_stub.so";
+constexpr const char* kServerFile = "::hiscoreserver.txt";
+constexpr int kMaxServerLine = 511;
+constexpr int kMaxReplyDepth = 8;
+constexpr const char* kNoConnection = "Unable to connect to server. Please try again later.";
+constexpr const char* kXmlHeader = "<?xml version=\"1.0\"?>\n";
+
+const char* OrNull(const TString& text) { return text.IsEmpty() ? nullptr : text.CStr(); }
+
+TString ElementText(const TiXmlElement* element) {
+    const char* text = element ? element->GetText() : nullptr;
+    return text ? TString(text) : TString();
+}
+
+TString Attribute(const TiXmlElement* element, const char* name) {
+    const char* value = element->Attribute(name);
+    return value ? TString(value) : TString();
+}
+
+int IntAttribute(const TiXmlElement* element, const char* name) {
+    const char* value = element->Attribute(name);
+    return value ? std::atoi(value) : 0;
+}
+
+std::string EncodeXml(const TString& text) {
+    std::string out;
+    TiXmlBase::EncodeString(text.CStr(), &out);
+    return out;
+}
+
+// The setting values "<prefix>1", "<prefix>2" ... up to the first empty one.
+std::vector<TString> NumberedSettings(const char* prefix) {
+    std::vector<TString> values;
+    for (int i = 1;; ++i) {
+        TString value = GetConfig(FormatString("%s%d", prefix, i));
+        if (value.IsEmpty()) break;
+        values.push_back(value);
+    }
+    return values;
+}
+
+// Copies the elements of a medal text under the parent.
+void AppendMedalElements(TiXmlElement& parent, const TString& medalText) {
+    TiXmlDocument medals;
+    medals.Parse(medalText.CStr(), nullptr, TIXML_ENCODING_UTF8);
+    for (const TiXmlElement* medal = medals.FirstChildElement(); medal; medal = medal->NextSiblingElement()) {
+        parent.InsertEndChild(*medal);
+    }
+}
+
+}  // namespace
+
+TString TKvHiscores::MessageRule() const {
+    if (m_state->message.NotEmpty()) return m_state->message;
+    if (m_state->defaultError.NotEmpty()) return m_state->defaultError;
+    return kNoConnection;
+}
+
+void TKvHiscores::ReadServerFile() {
+    TFile* file = FileOpen(kServerFile, kFileRead);
+    if (!file) return;
+    char line[kMaxServerLine + 1] = {};
+    const size_t read = FileRead(file, line, kMaxServerLine);
+    FileClose(file);
+    line[read] = '\0';
+    line[std::strcspn(line, "\r\n")] = '\0';
+    // An empty first line names no server; the built-in address stays.
+    if (line[0]) m_state->serverAddress = line;
+}
+
+void TKvHiscores::LoadServerLibrary() {
+    TState& s = *m_state;
+    // Only from the program's own folder: a bare name would be looked for along the system's library path.
+    std::string folder = GetConfig("programdir").CStr();
+    if (folder.empty() || folder[0] != '/') return;
+    if (folder.back() != '/') folder += '/';
+    const std::string path = folder + kServerLibrary;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return;
+    if (!s.serverLibrary.Open(path)) {
+        Log(FormatString("HiScores: %s not loaded: %s", path.c_str(), s.serverLibrary.Error().c_str()));
+        return;
+    }
+    shim::Library& library = s.serverLibrary;
+    THiscoreServerExports& server = s.server;
+    const char* missing = nullptr;
+    auto resolve = [&library](auto& slot, const char* name) {
+        slot = library.Function<std::remove_reference_t<decltype(slot)>>(name);
+        return slot != nullptr;
+    };
+    auto require = [&resolve, &missing](auto& slot, const char* name) {
+        if (!resolve(slot, name) && !missing) missing = name;
+    };
+    require(server.create, "HiscoreServer_CreateLocalServer");
+    require(server.requestCategoryInformation, "HiscoreServer_RequestCategoryInformation");
+    require(server.requestScores, "HiscoreServer_RequestScores");
+    require(server.submitScore, "HiscoreServer_SubmitScore");
+    require(server.submitMedals, "HiscoreServer_SubmitMedals");
+    require(server.getStatus, "HiscoreServer_GetStatus");
+    require(server.getContents, "HiscoreServer_GetContents");
+    require(server.freeLocalServer, "HiscoreServer_FreeLocalServer");
+    if (missing) {
+        Log(FormatString("HiScores: %s has no %s; scores go over HTTP", path.c_str(), missing));
+        library.Close();
+        server = THiscoreServerExports();
+        return;
+    }
+    // The set-up calls are optional: a library without them is used without them.
+    resolve(server.setServerInfo, "HiscoreServer_SetServerInfo");
+    resolve(server.loadServerDefFile, "HiscoreServer_LoadServerDefFile");
+
+    s.serverHandle = server.create();
+    if (GetConfig("kvgamehandle").NotEmpty()) {
+        const std::vector<TString> modes = NumberedSettings("kvgamemodename");
+        const std::vector<TString> medals = NumberedSettings("kvgamemedalname");
+        if (!modes.empty() && server.setServerInfo) {
+            std::vector<const char*> modeNames, medalNames;
+            for (const TString& mode : modes) modeNames.push_back(mode.CStr());
+            for (const TString& medal : medals) medalNames.push_back(medal.CStr());
+            server.setServerInfo(s.serverHandle, s.gameHandle.CStr(), s.key.CStr(), modeNames.data(),
+                                 static_cast<int>(modeNames.size()), medalNames.empty() ? nullptr : medalNames.data(),
+                                 static_cast<int>(medalNames.size()));
+        }
+    } else if (server.loadServerDefFile) {
+        server.loadServerDefFile(s.serverHandle);
+    }
+}
+
+void TKvHiscores::RequestCategories() {
+    TState& s = *m_state;
+    s.http.Begin(s.serverAddress, true);
+    s.http.AddParam("lang", s.language);
+    s.http.AddParam("ver", "1.0");
+    s.http.AddParam("action", "tables");
+    s.http.AddParam("game", s.gameHandle);
+    if (s.UsesLibrary()) {
+        s.server.requestCategoryInformation(s.serverHandle, s.gameHandle.CStr());
+    } else {
+        s.http.Send(1);
+    }
+    s.requestKind = kHiscoreRequestTables;
+}
+
+void TKvHiscores::RequestScores(int tableIndex) {
+    TState& s = *m_state;
+    const bool inList = tableIndex >= 0 && static_cast<size_t>(tableIndex) < s.tables.size();
+    const TString tableId = inList ? s.tables[static_cast<size_t>(tableIndex)].id : TString();
+    s.http.Begin(s.serverAddress, true);
+    s.http.AddParam("lang", s.language);
+    s.http.AddParam("ver", "1.0");
+    s.http.AddParam("action", "get");
+    s.http.AddParam("game", s.gameHandle);
+    s.http.AddParam("type", s.gameMode);
+    if (inList) s.http.AddParam("table", tableId);
+    s.http.AddParam("numScores", kMaxRows);
+    if (s.rememberedAccount.NotEmpty()) s.http.AddParam("username", s.rememberedAccount);
+    if (s.UsesLibrary()) {
+        s.server.requestScores(s.serverHandle, s.gameHandle.CStr(), s.gameMode.CStr(),
+                               inList ? tableId.CStr() : nullptr, OrNull(s.rememberedAccount));
+    } else {
+        s.http.Send(1);
+    }
+    s.requestKind = kHiscoreRequestScores;
+}
+
+bool TKvHiscores::Submit(const TString& account, const TString& password, bool remember, int flags) {
+    TState& s = *m_state;
+    if (!account.IsAscii()) {
+        Log(FormatString("ERROR -------- ERROR -------- Invalid User name %s", account));
+        return false;
+    }
+    if (flags & kSubmitScore) return SubmitScore(account, password, remember, (flags & kSubmitMedals) != 0);
+    const auto* medals = s.MedalsOf(s.player);
+    if ((flags & kSubmitMedals) && medals && !medals->empty()) {
+        s.submitPlayer = s.player;
+        s.submitMode = s.gameMode;
+        s.medalsPending = true;
+        return SubmitMedals(BuildMedalXml(true), account, password, remember);
+    }
+    return false;
+}
+
+bool TKvHiscores::SubmitScore(const TString& account, const TString& password, bool remember, bool withMedals) {
+    TState& s = *m_state;
+    s.medalsPending = false;
+    const THiscoreTable* table = s.CurrentTable();
+    const THiscoreRow* row = nullptr;
+    for (size_t i = 0; table && i < table->rows.size() && !row; ++i) {
+        if (SameName(table->rows[i].name, s.player)) row = &table->rows[i];
+    }
+    const auto* medals = s.MedalsOf(s.player);
+    const bool hasMedals = medals && !medals->empty();
+    s.submitPlayer = s.player;
+    s.submitMode = s.gameMode;
+    if (!row) {
+        if (!withMedals || !hasMedals) return false;
+        s.medalsPending = true;
+        return SubmitMedals(BuildMedalXml(true), account, password, remember);
+    }
+
+    const bool registered = password.NotEmpty();
+    TiXmlElement score("score");
+    score.SetAttribute("guid", row->guid.CStr());
+    score.SetAttribute("name", account.CStr());
+    if (registered) score.SetAttribute("password", password.CStr());
+    score.SetAttribute("type", s.gameMode.CStr());
+    if (s.gameHandle.NotEmpty()) score.SetAttribute("game", s.gameHandle.CStr());
+    score.SetAttribute("score", row->score);
+    if (row->gameData.NotEmpty()) score.SetAttribute("data", row->gameData.CStr());
+    if (row->version.NotEmpty()) score.SetAttribute("ver", row->version.CStr());
+    TString medalText;
+    if (withMedals && registered && hasMedals) {
+        medalText = BuildMedalXml(false);
+        AppendMedalElements(score, medalText);
+        s.medalsPending = true;
+    }
+    s.rememberedAccount = registered ? account : TString();
+
+    s.http.Begin(s.serverAddress, true);
+    s.http.AddParam("lang", s.language);
+    s.http.AddParam("ver", "1.0");
+    s.http.AddParam("game", s.gameHandle);
+    s.http.AddParam("action", "submit");
+    s.http.AddParam("score", EncipherDocument(score));
+    if (s.UsesLibrary()) {
+        s.server.submitScore(s.serverHandle, s.gameHandle.CStr(), s.gameMode.CStr(), account.CStr(), password.CStr(),
+                             row->guid.CStr(), row->version.CStr(), row->gameData.CStr(), row->score, s.key.CStr(),
+                             medalText.CStr());
+    } else {
+        s.http.Send(1);
+    }
+    s.requestKind = kHiscoreRequestSubmit;
+    StoreLogin(account, password, remember);
+    return true;
+}
+
+bool TKvHiscores::SubmitMedals(const TString& medalText, const TString& account, const TString& password,
+                               bool remember) {
+    TState& s = *m_state;
+    if (!account.IsAscii()) {
+        Log(FormatString("ERROR -------- ERROR -------- Invalid User name %s", account));
+        return false;
+    }
+    s.rememberedAccount = account;
+    TiXmlElement medals("medals");
+    medals.SetAttribute("name", account.CStr());
+    medals.SetAttribute("password", password.CStr());
+    if (s.gameHandle.NotEmpty()) medals.SetAttribute("game", s.gameHandle.CStr());
+    AppendMedalElements(medals, medalText);
+
+    s.http.Begin(s.serverAddress, true);
+    s.http.AddParam("lang", s.language);
+    s.http.AddParam("ver", "1.0");
+    s.http.AddParam("game", s.gameHandle);
+    s.http.AddParam("action", "medals");
+    s.http.AddParam("medals", EncipherDocument(medals));
+    if (s.UsesLibrary()) {
+        s.server.submitMedals(s.serverHandle, s.gameHandle.CStr(), s.gameMode.CStr(), account.CStr(),
+                              password.CStr(), medalText.CStr(), s.key.CStr());
+    } else {
+        s.http.Send(1);
+    }
+    s.requestKind = kHiscoreRequestSubmit;
+    StoreLogin(account, password, remember);
+    return true;
+}
+
+TString TKvHiscores::BuildMedalXml(bool withType) const {
+    const auto* medals = m_state->MedalsOf(m_state->player);
+    std::string text;
+    if (!medals) return TString();
+    for (const THiscoreMedal& medal : *medals) {
+        text += "<medal name=\"" + EncodeXml(medal.name) + "\" per=\"" + EncodeXml(medal.per) + "\"";
+        if (withType && SameName(medal.per, "type")) text += " type=\"" + EncodeXml(medal.mode) + "\"";
+        text += "/>";
+    }
+    return TString(text.data(), static_cast<int32_t>(text.size()));
+}
+
+TString TKvHiscores::EncipherDocument(const TiXmlElement& element) {
+    TiXmlPrinter printer;
+    element.Accept(&printer);
+    const std::string text = std::string(kXmlHeader) + printer.CStr();
+    TCipher& cipher = m_state->cipher;
+    const int32_t capacity = cipher.Encrypt(text.data(), static_cast<int32_t>(text.size()), nullptr, 0, true);
+    if (capacity <= 0) return TString();
+    std::vector<char> out(static_cast<size_t>(capacity));
+    if (cipher.Encrypt(text.data(), static_cast<int32_t>(text.size()), out.data(), capacity, true) != 0) return TString();
+    return TString(out.data());
+}
+
+void TKvHiscores::StoreLogin(const TString& account, const TString& password, bool remember) {
+    TState& s = *m_state;
+    if (remember) {
+        s.logins[s.player] = THiscoreLogin{s.player, account, password};
+    } else {
+        s.logins.erase(s.player);
+    }
+}
+
+const TiXmlElement* TKvHiscores::CheckReply(const TString& reply, TiXmlDocument& document) {
+    TState& s = *m_state;
+    s.message = TString();
+    const TiXmlElement* root = nullptr;
+    if (XmlIsPlainAndShallow(reply.CStr(), static_cast<size_t>(reply.ByteLength()), kMaxReplyDepth)) {
+        document.Parse(reply.CStr(), nullptr, TIXML_ENCODING_UTF8);
+        root = document.RootElement();
+    }
+    if (!root || std::strcmp(root->Value(), "hiscore") != 0) {
+        Log("HiScore XML parsing error!\n");
+        return nullptr;
+    }
+    if (const TiXmlElement* message = root->FirstChildElement("message")) {
+        s.message = ElementText(message);
+        Log(FormatString("HiScore User Message: %s\n", s.message));
+        return nullptr;
+    }
+    if (const TiXmlElement* error = root->FirstChildElement("protocolError")) {
+        const TString text = ElementText(error);
+        Log(FormatString("HiScore Protocol Error: %s\n", text));
+        if (GetConfig("hiscoreverbose") == TString("1") && text.NotEmpty()) s.message = text;
+        return nullptr;
+    }
+    return root;
+}
+
+bool TKvHiscores::ParseTables(const TString& reply) {
+    TState& s = *m_state;
+    s.tables.clear();
+    TiXmlDocument document;
+    const TiXmlElement* root = CheckReply(reply, document);
+    const TiXmlElement* tables = root ? root->FirstChildElement("tables") : nullptr;
+    if (!tables) return false;
+    for (const TiXmlElement* table = tables->FirstChildElement("table"); table;
+         table = table->NextSiblingElement("table")) {
+        s.tables.push_back({Attribute(table, "table"), Attribute(table, "name")});
+    }
+    return true;
+}
+
+bool TKvHiscores::ParseScores(const TString& reply) {
+    TState& s = *m_state;
+    s.serverTable.rows.clear();
+    s.ownRow = -1;
+    TiXmlDocument document;
+    const TiXmlElement* root = CheckReply(reply, document);
+    if (!root) return false;
+    const TiXmlElement* scores = root->FirstChildElement("scores");
+    if (!scores) {
+        Log("HiScores parsed incorrectly\n");
+        return false;
+    }
+    size_t count = 0;
+    for (const TiXmlElement* score = scores->FirstChildElement("score"); score;
+         score = score->NextSiblingElement("score")) {
+        ++count;
+    }
+    // That many rows from the first "score" element on, whatever the elements after it are called.
+    const TiXmlElement* element = scores->FirstChildElement("score");
+    for (size_t i = 0; i < count; ++i, element = element->NextSiblingElement()) {
+        if (!element) {
+            s.serverTable.rows.clear();
+            s.ownRow = -1;
+            Log("HiScores parsed incorrectly\n");
+            return false;
+        }
+        THiscoreRow row;
+        row.rank = IntAttribute(element, "rank");
+        row.score = IntAttribute(element, "score");
+        row.name = Attribute(element, "name");
+        row.gameData = Attribute(element, "data");
+        row.version = Attribute(element, "ver");
+        row.guid = Attribute(element, "guid");
+        row.flag = Attribute(element, "anonymous") == TString("true") ? 1 : 0;
+        if (s.ownRow < 0 && Attribute(element, "account") == TString("true")) s.ownRow = static_cast<int32_t>(i);
+        s.serverTable.rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+int TKvHiscores::PollRequest(TString* message, bool* qualified) {
+    TState& s = *m_state;
+    const int status = s.UsesLibrary() ? s.server.getStatus(s.serverHandle) : s.http.GetStatus();
+    if (status == kHttpRunning) return kHiscorePollRunning;
+    if (status != kHttpDone) {
+        if (message) *message = s.defaultError.NotEmpty() ? s.defaultError : TString(kNoConnection);
+        return kHiscorePollFailed;
+    }
+
+    const char* body = s.UsesLibrary() ? s.server.getContents(s.serverHandle) : s.http.GetBody();
+    s.reply = body ? TString(body, static_cast<int32_t>(strnlen(body, TSimpleHttpRequest::kMaxReplyBytes)))
+                   : TString();
+    const TString reply = s.reply;
+    switch (s.requestKind) {
+        case kHiscoreRequestSubmit: {
+            TiXmlDocument document;
+            const TiXmlElement* root = CheckReply(reply, document);
+            if (!root) {
+                if (message) *message = MessageRule();
+                if (std::strstr(reply.CStr(), "hiscore.error.invalidUsernameOrPassword")) {
+                    s.logins.erase(s.submitPlayer);
+                }
+                return kHiscorePollFailed;
+            }
+            if (!root->FirstChildElement("medals")) {
+                auto table = s.localTables.find(s.submitMode);
+                if (table != s.localTables.end()) {
+                    for (THiscoreRow& row : table->second.rows) {
+                        if (SameName(row.name, s.submitPlayer)) row.submitted = 1;
+                    }
+                }
+                SaveScoreFile();
+                if (qualified) *qualified = root->FirstChildElement("score") != nullptr;
+            } else if (qualified) {
+                *qualified = false;
+            }
+            if (s.medalsPending) {
+                if (auto* medals = s.MedalsOf(s.submitPlayer)) {
+                    for (THiscoreMedal& medal : *medals) medal.submitted = true;
+                }
+            }
+            s.medalsPending = false;
+            SaveScoreFile();
+            return kHiscorePollDone;
+        }
+        case kHiscoreRequestScores:
+            if (ParseScores(reply)) return kHiscorePollDone;
+            if (std::strstr(reply.CStr(), "Missing required parameter: type")) {
+                s.message = "Score request failed because game mode is not valid";
+            } else if (s.tables.empty()) {
+                s.message = "Score request failed because no category information has been received yet";
+            }
+            if (message) *message = MessageRule();
+            return kHiscorePollFailed;
+        case kHiscoreRequestTables:
+            if (ParseTables(reply)) return kHiscorePollDone;
+            if (message) *message = MessageRule();
+            return kHiscorePollFailed;
+        default: return kHiscorePollDone;
+    }
+}
+
+}  // namespace QN50

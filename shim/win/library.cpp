@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "shim/win/library.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace shim {
+
+Library::Library(Library&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, nullptr)), m_error(std::move(other.m_error)) {}
+
+Library& Library::operator=(Library&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_handle = std::exchange(other.m_handle, nullptr);
+        m_error = std::move(other.m_error);
+    }
+    return *this;
+}
+
+bool Library::Open(const std::string& path) {
+    Close();
+    m_error.clear();
+    if (path.empty() || path[0] != '/') {
+        m_error = "not an absolute path: " + path;
+        return false;
+    }
+    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle) {
+        const char* reason = dlerror();
+        m_error = reason ? reason : "the library did not load";
+    }
+    return m_handle != nullptr;
+}
+
+void Library::Close() {
+    if (m_handle) dlclose(m_handle);
+    m_handle = nullptr;
+}
+
+void* Library::Symbol(const char* name) {
+    m_error.clear();
+    if (!m_handle || !name) {
+        m_error = "no library loaded";
+        return nullptr;
+    }
+    dlerror();
+    void* address = dlsym(m_handle, name);
+    if (!address) {
+        const char* reason = dlerror();
+        m_error = reason ? reason : std::string("no symbol ") + name;
+    }
+    return address;
+}
+
+}  // namespace shim

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+namespace shim {
+
+// A shared library loaded by its full path, the counterpart of a module handle. A bare name would be looked
+// for along the system's library path, where a planted file could answer, so only absolute paths load.
+// The library is unloaded when the object goes (or by Close). Move-only.
+class Library {
+public:
+    Library() = default;
+    ~Library() { Close(); }
+
+    Library(Library&& other) noexcept;
+    Library& operator=(Library&& other) noexcept;
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // Loads the library at an absolute path, closing the one held first. False when the path is not absolute
+    // or the system refuses the file; Error() then says why (the loader's own reason).
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return m_handle != nullptr; }
+
+    // The address of an exported symbol, or null (Error() says why).
+    void* Symbol(const char* name);
+    template <typename TFunction>
+    TFunction Function(const char* name) {
+        return reinterpret_cast<TFunction>(Symbol(name));
+    }
+
+    // Why the last Open or Symbol failed; empty after a success.
+    const std::string& Error() const { return m_error; }
+
+private:
+    void* m_handle = nullptr;
+    std::string m_error;
+};
+
+}  // namespace shim
