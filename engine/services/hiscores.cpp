@@ -13,7 +13,8 @@ namespace QN50 {
 
 void RankRows(std::vector<THiscoreRow>& rows) {
     for (size_t i = 0; i < rows.size(); ++i) {
-        rows[i].rank = (i > 0 && rows[i].score == rows[i - 1].score) ? rows[i - 1].rank : static_cast<int32_t>(i + 1);
+        rows[i].rank =
+            (i > 0 && rows[i].score == rows[i - 1].score) ? rows[i - 1].rank : static_cast<int32_t>(i + 1);
     }
 }
 
@@ -30,7 +31,8 @@ TKvHiscores::TKvHiscores(bool persist) {
     m_state->language = "en";
     // No score service answers for this build, so the built-in host is a reserved name that never resolves;
     // a release names its service with the setting "hiscorehost" or ships "hiscoreserver.txt".
-    m_state->serverAddress = TString("https://") + GetConfig("hiscorehost", "scores.kestrova.invalid") + "/go/hiscore";
+    m_state->serverAddress =
+        TString("https://") + GetConfig("hiscorehost", "scores.kestrova.invalid") + "/go/hiscore";
 
     LoadScoreFile();
     LoadServerLibrary();
@@ -68,12 +70,17 @@ void TKvHiscores::SetInfo(int kind, const TString& value) {
             s.player = value;
             s.rememberedAccount = TString();
             break;
-        case 2: s.gameMode = value; break;
-        default: break;
+        case 2:
+            s.gameMode = value;
+            break;
+        default:
+            break;
     }
 }
 
-int TKvHiscores::GetCategoryCount() const { return static_cast<int>(m_state->tables.size()); }
+int TKvHiscores::GetCategoryCount() const {
+    return static_cast<int>(m_state->tables.size());
+}
 
 bool TKvHiscores::GetCategoryName(int index, TString* name) const {
     const auto& tables = m_state->tables;
@@ -237,8 +244,12 @@ bool TKvHiscores::GetMedal(int index, TString* name, int* perMode, TString* mode
     return true;
 }
 
-TString TKvHiscores::GetServerAddress() const { return m_state->serverAddress; }
+TString TKvHiscores::GetServerAddress() const {
+    return m_state->serverAddress;
+}
 
-bool TKvHiscores::HasServerLibrary() const { return m_state->UsesLibrary(); }
+bool TKvHiscores::HasServerLibrary() const {
+    return m_state->UsesLibrary();
+}
 
 }  // namespace QN50

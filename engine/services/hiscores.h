@@ -33,9 +33,9 @@ enum THiscoreSubmitFlags : int {
 
 // The game's high-score client: per game mode a local table of the best scores of everyone on this computer
 // (at most kMaxRows rows, best first), the players' remembered score-server logins and their medals, all kept
-// in the enciphered file "user:hiscore.dat"; and the exchange with a score server (its score tables, a table's
-// scores, submitting a player's best local score or medals), over HTTP or through the optional local server
-// library "kvservlet_stub.so" beside the program.
+// in the enciphered file "user:hiscore.dat"; and the exchange with a score server (its score tables, a
+// table's scores, submitting a player's best local score or medals), over HTTP or through the optional local
+// server library "kvservlet_stub.so" beside the program.
 //
 // Requests run in the background, one at a time (starting one cancels the last): start one, then call
 // PollRequest (the windows do it from a 20 ms timer) until it no longer answers kHiscorePollRunning.
@@ -117,9 +117,12 @@ private:
     void ReadLanguageSettings();
     void ReadServerFile();
     bool SubmitScore(const TString& account, const TString& password, bool remember, bool withMedals);
-    bool SubmitMedals(const TString& medalText, const TString& account, const TString& password, bool remember);
+    bool SubmitMedals(const TString& medalText, const TString& account, const TString& password,
+                      bool remember);
     TString BuildMedalXml(bool withType) const;
     TString EncipherDocument(const TiXmlElement& element);
+    // Begins the form of a score ("submit", "score") or medal ("medals", "medals") submission.
+    void DescribeSubmission(const char* action, const char* field, const TiXmlElement& document);
     void StoreLogin(const TString& account, const TString& password, bool remember);
     // The reply's "hiscore" root when it reports no message and no protocol error, else null (the message set
     // and logged).

@@ -3,7 +3,10 @@
 
 // The high-score client's state record, shared by its three sources (tables, score file, server exchange).
 
+#include <tinyxml.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -60,7 +63,8 @@ struct THiscoreServerExports {
     void (*requestScores)(int, const char*, const char*, const char*, const char*) = nullptr;
     void (*submitScore)(int, const char*, const char*, const char*, const char*, const char*, const char*,
                         const char*, int, const char*, const char*) = nullptr;
-    void (*submitMedals)(int, const char*, const char*, const char*, const char*, const char*, const char*) = nullptr;
+    void (*submitMedals)(int, const char*, const char*, const char*, const char*, const char*,
+                         const char*) = nullptr;
     int (*getStatus)(int) = nullptr;
     const char* (*getContents)(int) = nullptr;
     void (*freeLocalServer)(int) = nullptr;
@@ -128,6 +132,16 @@ struct TKvHiscores::TState {
 inline bool SameName(const TString& a, const TString& b) {
     return a.ByteLength() == b.ByteLength() &&
            std::memcmp(a.CStr(), b.CStr(), static_cast<size_t>(a.ByteLength())) == 0;
+}
+
+// An attribute's text, empty when it is missing; its number by atoi's rules, 0 when it is missing.
+inline TString XmlAttribute(const TiXmlElement* element, const char* name) {
+    const char* value = element->Attribute(name);
+    return value ? TString(value) : TString();
+}
+inline int XmlIntAttribute(const TiXmlElement* element, const char* name) {
+    const char* value = element->Attribute(name);
+    return value ? std::atoi(value) : 0;
 }
 
 // Standard competition ranking, best first: equal scores share the rank of the first of them.

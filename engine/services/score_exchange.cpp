@@ -30,21 +30,13 @@ constexpr int kMaxReplyDepth = 8;
 constexpr const char* kNoConnection = "Unable to connect to server. Please try again later.";
 constexpr const char* kXmlHeader = "<?xml version=\"1.0\"?>\n";
 
-const char* OrNull(const TString& text) { return text.IsEmpty() ? nullptr : text.CStr(); }
+const char* OrNull(const TString& text) {
+    return text.IsEmpty() ? nullptr : text.CStr();
+}
 
 TString ElementText(const TiXmlElement* element) {
     const char* text = element ? element->GetText() : nullptr;
     return text ? TString(text) : TString();
-}
-
-TString Attribute(const TiXmlElement* element, const char* name) {
-    const char* value = element->Attribute(name);
-    return value ? TString(value) : TString();
-}
-
-int IntAttribute(const TiXmlElement* element, const char* name) {
-    const char* value = element->Attribute(name);
-    return value ? std::atoi(value) : 0;
 }
 
 std::string EncodeXml(const TString& text) {
@@ -143,7 +135,8 @@ void TKvHiscores::LoadServerLibrary() {
             for (const TString& mode : modes) modeNames.push_back(mode.CStr());
             for (const TString& medal : medals) medalNames.push_back(medal.CStr());
             server.setServerInfo(s.serverHandle, s.gameHandle.CStr(), s.key.CStr(), modeNames.data(),
-                                 static_cast<int>(modeNames.size()), medalNames.empty() ? nullptr : medalNames.data(),
+                                 static_cast<int>(modeNames.size()),
+                                 medalNames.empty() ? nullptr : medalNames.data(),
                                  static_cast<int>(medalNames.size()));
         }
     } else if (server.loadServerDefFile) {
@@ -205,7 +198,8 @@ bool TKvHiscores::Submit(const TString& account, const TString& password, bool r
     return false;
 }
 
-bool TKvHiscores::SubmitScore(const TString& account, const TString& password, bool remember, bool withMedals) {
+bool TKvHiscores::SubmitScore(const TString& account, const TString& password, bool remember,
+                              bool withMedals) {
     TState& s = *m_state;
     s.medalsPending = false;
     const THiscoreTable* table = s.CurrentTable();
@@ -241,16 +235,11 @@ bool TKvHiscores::SubmitScore(const TString& account, const TString& password, b
     }
     s.rememberedAccount = registered ? account : TString();
 
-    s.http.Begin(s.serverAddress, true);
-    s.http.AddParam("lang", s.language);
-    s.http.AddParam("ver", "1.0");
-    s.http.AddParam("game", s.gameHandle);
-    s.http.AddParam("action", "submit");
-    s.http.AddParam("score", EncipherDocument(score));
+    DescribeSubmission("submit", "score", score);
     if (s.UsesLibrary()) {
-        s.server.submitScore(s.serverHandle, s.gameHandle.CStr(), s.gameMode.CStr(), account.CStr(), password.CStr(),
-                             row->guid.CStr(), row->version.CStr(), row->gameData.CStr(), row->score, s.key.CStr(),
-                             medalText.CStr());
+        s.server.submitScore(s.serverHandle, s.gameHandle.CStr(), s.gameMode.CStr(), account.CStr(),
+                             password.CStr(), row->guid.CStr(), row->version.CStr(), row->gameData.CStr(),
+                             row->score, s.key.CStr(), medalText.CStr());
     } else {
         s.http.Send(1);
     }
@@ -273,12 +262,7 @@ bool TKvHiscores::SubmitMedals(const TString& medalText, const TString& account,
     if (s.gameHandle.NotEmpty()) medals.SetAttribute("game", s.gameHandle.CStr());
     AppendMedalElements(medals, medalText);
 
-    s.http.Begin(s.serverAddress, true);
-    s.http.AddParam("lang", s.language);
-    s.http.AddParam("ver", "1.0");
-    s.http.AddParam("game", s.gameHandle);
-    s.http.AddParam("action", "medals");
-    s.http.AddParam("medals", EncipherDocument(medals));
+    DescribeSubmission("medals", "medals", medals);
     if (s.UsesLibrary()) {
         s.server.submitMedals(s.serverHandle, s.gameHandle.CStr(), s.gameMode.CStr(), account.CStr(),
                               password.CStr(), medalText.CStr(), s.key.CStr());
@@ -302,6 +286,16 @@ TString TKvHiscores::BuildMedalXml(bool withType) const {
     return TString(text.data(), static_cast<int32_t>(text.size()));
 }
 
+void TKvHiscores::DescribeSubmission(const char* action, const char* field, const TiXmlElement& document) {
+    TState& s = *m_state;
+    s.http.Begin(s.serverAddress, true);
+    s.http.AddParam("lang", s.language);
+    s.http.AddParam("ver", "1.0");
+    s.http.AddParam("game", s.gameHandle);
+    s.http.AddParam("action", action);
+    s.http.AddParam(field, EncipherDocument(document));
+}
+
 TString TKvHiscores::EncipherDocument(const TiXmlElement& element) {
     TiXmlPrinter printer;
     element.Accept(&printer);
@@ -310,7 +304,8 @@ TString TKvHiscores::EncipherDocument(const TiXmlElement& element) {
     const int32_t capacity = cipher.Encrypt(text.data(), static_cast<int32_t>(text.size()), nullptr, 0, true);
     if (capacity <= 0) return TString();
     std::vector<char> out(static_cast<size_t>(capacity));
-    if (cipher.Encrypt(text.data(), static_cast<int32_t>(text.size()), out.data(), capacity, true) != 0) return TString();
+    if (cipher.Encrypt(text.data(), static_cast<int32_t>(text.size()), out.data(), capacity, true) != 0)
+        return TString();
     return TString(out.data());
 }
 
@@ -358,7 +353,7 @@ bool TKvHiscores::ParseTables(const TString& reply) {
     if (!tables) return false;
     for (const TiXmlElement* table = tables->FirstChildElement("table"); table;
          table = table->NextSiblingElement("table")) {
-        s.tables.push_back({Attribute(table, "table"), Attribute(table, "name")});
+        s.tables.push_back({XmlAttribute(table, "table"), XmlAttribute(table, "name")});
     }
     return true;
 }
@@ -390,14 +385,15 @@ bool TKvHiscores::ParseScores(const TString& reply) {
             return false;
         }
         THiscoreRow row;
-        row.rank = IntAttribute(element, "rank");
-        row.score = IntAttribute(element, "score");
-        row.name = Attribute(element, "name");
-        row.gameData = Attribute(element, "data");
-        row.version = Attribute(element, "ver");
-        row.guid = Attribute(element, "guid");
-        row.flag = Attribute(element, "anonymous") == TString("true") ? 1 : 0;
-        if (s.ownRow < 0 && Attribute(element, "account") == TString("true")) s.ownRow = static_cast<int32_t>(i);
+        row.rank = XmlIntAttribute(element, "rank");
+        row.score = XmlIntAttribute(element, "score");
+        row.name = XmlAttribute(element, "name");
+        row.gameData = XmlAttribute(element, "data");
+        row.version = XmlAttribute(element, "ver");
+        row.guid = XmlAttribute(element, "guid");
+        row.flag = XmlAttribute(element, "anonymous") == TString("true") ? 1 : 0;
+        if (s.ownRow < 0 && XmlAttribute(element, "account") == TString("true"))
+            s.ownRow = static_cast<int32_t>(i);
         s.serverTable.rows.push_back(std::move(row));
     }
     return true;
@@ -461,7 +457,8 @@ int TKvHiscores::PollRequest(TString* message, bool* qualified) {
             if (ParseTables(reply)) return kHiscorePollDone;
             if (message) *message = MessageRule();
             return kHiscorePollFailed;
-        default: return kHiscorePollDone;
+        default:
+            return kHiscorePollDone;
     }
 }
 

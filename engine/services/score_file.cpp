@@ -24,21 +24,12 @@ constexpr const char* kScoreFile = "user:hiscore.dat";
 constexpr const char* kScoreFileTemp = "user:hiscore.dat.tmp";
 constexpr const char* kScoreFileRejected = "user:hiscore.dat.bad";
 constexpr const char* kChecksumMismatch = "HiScores: Checksum did not match! Ignoring saved score data.\n";
-constexpr const char* kUnreadable = "HiScores: Saved score data could not be read. Ignoring saved score data.\n";
+constexpr const char* kUnreadable =
+    "HiScores: Saved score data could not be read. Ignoring saved score data.\n";
 // Far above what 500 rows in each game mode with logins and medals take.
 constexpr int64_t kMaxScoreFileBytes = 16 << 20;
 constexpr int kMaxXmlDepth = 8;
 constexpr int32_t kTrailerBytes = 8;
-
-TString Attribute(const TiXmlElement* element, const char* name) {
-    const char* value = element->Attribute(name);
-    return value ? TString(value) : TString();
-}
-
-int IntAttribute(const TiXmlElement* element, const char* name) {
-    const char* value = element->Attribute(name);
-    return value ? std::atoi(value) : 0;
-}
 
 void AppendPrinted(std::string& text, const TiXmlElement& element) {
     TiXmlPrinter printer;
@@ -94,7 +85,8 @@ void TKvHiscores::LoadScoreFile() {
     uint8_t trailer[kTrailerBytes] = {};
     s.cipher.Decrypt(data.data() + payload, kTrailerBytes, trailer, kTrailerBytes, false);
     const uint32_t stored = static_cast<uint32_t>(trailer[0]) | (static_cast<uint32_t>(trailer[1]) << 8) |
-                            (static_cast<uint32_t>(trailer[2]) << 16) | (static_cast<uint32_t>(trailer[3]) << 24);
+                            (static_cast<uint32_t>(trailer[2]) << 16) |
+                            (static_cast<uint32_t>(trailer[3]) << 24);
     if (s.cipher.GetLastLength() != 4 || stored != ScoreFileChecksum(payload, data.data())) {
         Log(kChecksumMismatch);
         return;
@@ -118,24 +110,26 @@ void TKvHiscores::LoadScoreFile() {
 
     for (const TiXmlElement* user = document.FirstChildElement("user"); user;
          user = user->NextSiblingElement("user")) {
-        THiscoreLogin login{Attribute(user, "player"), Attribute(user, "name"), Attribute(user, "pass")};
+        THiscoreLogin login{XmlAttribute(user, "player"), XmlAttribute(user, "name"),
+                            XmlAttribute(user, "pass")};
         s.logins[login.player] = login;
     }
     for (const TiXmlElement* score = document.FirstChildElement("score"); score;
          score = score->NextSiblingElement("score")) {
         THiscoreTable table;
-        table.name = Attribute(score, "name");
-        for (const TiXmlElement* row = score->FirstChildElement("row"); row; row = row->NextSiblingElement("row")) {
+        table.name = XmlAttribute(score, "name");
+        for (const TiXmlElement* row = score->FirstChildElement("row"); row;
+             row = row->NextSiblingElement("row")) {
             // A table never holds more than kMaxRows rows, whatever a file says.
             if (table.rows.size() >= static_cast<size_t>(kMaxRows)) break;
             THiscoreRow entry;
-            entry.rank = IntAttribute(row, "rank");
-            entry.score = IntAttribute(row, "score");
-            entry.submitted = IntAttribute(row, "submit") >= 1 ? 1 : 0;
-            entry.guid = Attribute(row, "guid");
-            entry.name = Attribute(row, "name");
-            entry.gameData = Attribute(row, "gameData");
-            entry.version = Attribute(row, "version");
+            entry.rank = XmlIntAttribute(row, "rank");
+            entry.score = XmlIntAttribute(row, "score");
+            entry.submitted = XmlIntAttribute(row, "submit") >= 1 ? 1 : 0;
+            entry.guid = XmlAttribute(row, "guid");
+            entry.name = XmlAttribute(row, "name");
+            entry.gameData = XmlAttribute(row, "gameData");
+            entry.version = XmlAttribute(row, "version");
             entry.flag = 1;
             table.rows.push_back(std::move(entry));
         }
@@ -144,13 +138,14 @@ void TKvHiscores::LoadScoreFile() {
     }
     for (const TiXmlElement* medals = document.FirstChildElement("medals"); medals;
          medals = medals->NextSiblingElement("medals")) {
-        const TString user = Attribute(medals, "user");
+        const TString user = XmlAttribute(medals, "user");
         if (user.IsEmpty()) continue;
         std::vector<THiscoreMedal> list;
         for (const TiXmlElement* medal = medals->FirstChildElement("medal"); medal;
              medal = medal->NextSiblingElement("medal")) {
-            list.push_back({Attribute(medal, "medalname"), Attribute(medal, "type"), Attribute(medal, "mode"),
-                            Attribute(medal, "gameData"), IntAttribute(medal, "submit") > 0});
+            list.push_back({XmlAttribute(medal, "medalname"), XmlAttribute(medal, "type"),
+                            XmlAttribute(medal, "mode"), XmlAttribute(medal, "gameData"),
+                            XmlIntAttribute(medal, "submit") > 0});
         }
         s.medals[user] = std::move(list);
     }
@@ -221,7 +216,8 @@ void TKvHiscores::SaveScoreFile() {
     const std::string finalPath = ResolvePath(kScoreFile, false).CStr();
     std::error_code error;
     // Remembered logins are in the file: only its owner may read it.
-    fs::permissions(tempPath, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
+    fs::permissions(tempPath, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                    error);
     bool ok = !error;
     ok = ok && FileWrite(file, payload.data(), static_cast<size_t>(written)) == static_cast<size_t>(written);
     ok = ok && FileWrite(file, trailer, kTrailerBytes) == static_cast<size_t>(kTrailerBytes);

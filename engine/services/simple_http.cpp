@@ -33,7 +33,9 @@ TTransferRegistry& Registry() {
     return *registry;
 }
 
-void WaitAtExit() { TSimpleHttp::WaitForAllTransfers(2000); }
+void WaitAtExit() {
+    TSimpleHttp::WaitForAllTransfers(2000);
+}
 
 // The process-wide Internet handle, made on first use and kept for the whole run.
 shim::HINTERNET SharedInternet() {
@@ -52,13 +54,15 @@ bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
 }
 
 void LogConnectionError(const char* kind) {
-    Log(FormatString("Error creating connection (%s) %d", kind, static_cast<int>(shim::InternetGetLastError())));
+    Log(FormatString("Error creating connection (%s) %d", kind,
+                     static_cast<int>(shim::InternetGetLastError())));
 }
 
 }  // namespace
 
-std::shared_ptr<TSimpleHttpRequest> TSimpleHttpRequest::Start(const TString& address, const TString& targetFile,
-                                                               const TString& body, bool post, int flags) {
+std::shared_ptr<TSimpleHttpRequest> TSimpleHttpRequest::Start(const TString& address,
+                                                              const TString& targetFile, const TString& body,
+                                                              bool post, int flags) {
     std::shared_ptr<TSimpleHttpRequest> request(new TSimpleHttpRequest);
     request->m_address.assign(address.CStr(), static_cast<size_t>(address.ByteLength()));
     request->m_targetFile.assign(targetFile.CStr(), static_cast<size_t>(targetFile.ByteLength()));
@@ -113,7 +117,8 @@ void TSimpleHttpRequest::Run() {
         uint32_t openFlags = shim::INTERNET_FLAG_NO_CACHE_WRITE | shim::INTERNET_FLAG_PRAGMA_NOCACHE;
         if (https) openFlags |= shim::INTERNET_FLAG_SECURE;
         if (connection) {
-            request = shim::HttpOpenRequest(connection, m_post ? "POST" : "GET", parts.path, openFlags, &m_cancelled);
+            request = shim::HttpOpenRequest(connection, m_post ? "POST" : "GET", parts.path, openFlags,
+                                            &m_cancelled);
         }
         if (!request) {
             LogConnectionError(kind);
@@ -121,7 +126,8 @@ void TSimpleHttpRequest::Run() {
             if (m_post) {
                 shim::HttpAddRequestHeaders(request, "Content-Type: application/x-www-form-urlencoded");
             }
-            if (!shim::HttpSendRequest(request, m_post ? m_body.data() : nullptr, m_post ? m_body.size() : 0)) {
+            if (!shim::HttpSendRequest(request, m_post ? m_body.data() : nullptr,
+                                       m_post ? m_body.size() : 0)) {
                 if (!m_cancelled.load(std::memory_order_acquire)) LogConnectionError(kind);
                 shim::InternetCloseHandle(request);
                 request = nullptr;
@@ -155,14 +161,16 @@ void TSimpleHttpRequest::Run() {
             }
             while (available > 0 && status == kHttpRunning) {
                 size_t read = 0;
-                if (!shim::InternetReadFile(request, chunk.data(), std::min(available, chunk.size()), &read)) {
+                if (!shim::InternetReadFile(request, chunk.data(), std::min(available, chunk.size()),
+                                            &read)) {
                     status = kHttpFailed;
                 } else if (read == 0) {
                     break;
                 } else if (target) {
                     if (FileWrite(target, chunk.data(), read) != read) status = kHttpFileFailed;
                 } else if (!AppendData(chunk.data(), read)) {
-                    Log(FormatString("HTTP reply larger than %d bytes refused", static_cast<int>(kMaxReplyBytes)));
+                    Log(FormatString("HTTP reply larger than %d bytes refused",
+                                     static_cast<int>(kMaxReplyBytes)));
                     status = kHttpFailed;
                 }
                 if (status == kHttpRunning) available -= read;
@@ -176,7 +184,9 @@ void TSimpleHttpRequest::Run() {
     shim::InternetCloseHandle(connection);
 }
 
-TSimpleHttp::~TSimpleHttp() { CancelTransfer(); }
+TSimpleHttp::~TSimpleHttp() {
+    CancelTransfer();
+}
 
 void TSimpleHttp::CancelTransfer() {
     if (m_transfer) m_transfer->Cancel();
@@ -205,7 +215,9 @@ void TSimpleHttp::AddParam(const TString& name, const TString& value) {
     m_firstParam = false;
 }
 
-void TSimpleHttp::AddParam(const TString& name, int value) { AddParam(name, FormatString("%d", value)); }
+void TSimpleHttp::AddParam(const TString& name, int value) {
+    AddParam(name, FormatString("%d", value));
+}
 
 TSimpleHttpRequest* TSimpleHttp::Send(int flags) {
     CancelTransfer();
@@ -213,9 +225,13 @@ TSimpleHttpRequest* TSimpleHttp::Send(int flags) {
     return m_transfer.get();
 }
 
-int TSimpleHttp::GetStatus() const { return m_transfer ? m_transfer->GetStatus() : kHttpFailed; }
+int TSimpleHttp::GetStatus() const {
+    return m_transfer ? m_transfer->GetStatus() : kHttpFailed;
+}
 
-const char* TSimpleHttp::GetBody() const { return m_transfer ? m_transfer->GetBody() : nullptr; }
+const char* TSimpleHttp::GetBody() const {
+    return m_transfer ? m_transfer->GetBody() : nullptr;
+}
 
 bool TSimpleHttp::WaitForAllTransfers(int timeoutMs) {
     TTransferRegistry& registry = Registry();
@@ -236,14 +252,36 @@ TString UrlEncode(const TString& text) {
     for (int32_t i = 0; i < text.ByteLength(); ++i) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         switch (c) {
-            case ' ': case '"': case '#': case '$': case '%': case '&': case '+': case ',': case '/': case ':':
-            case ';': case '<': case '=': case '>': case '?': case '@': case '[': case '\\': case ']': case '^':
-            case '`': case '{': case '|': case '}':
+            case ' ':
+            case '"':
+            case '#':
+            case '$':
+            case '%':
+            case '&':
+            case '+':
+            case ',':
+            case '/':
+            case ':':
+            case ';':
+            case '<':
+            case '=':
+            case '>':
+            case '?':
+            case '@':
+            case '[':
+            case '\\':
+            case ']':
+            case '^':
+            case '`':
+            case '{':
+            case '|':
+            case '}':
                 out += '%';
                 out += kHex[c >> 4];
                 out += kHex[c & 15];
                 break;
-            default: out += static_cast<char>(c);
+            default:
+                out += static_cast<char>(c);
         }
     }
     return TString(out.data(), static_cast<int32_t>(out.size()));

@@ -9,7 +9,9 @@ namespace QN50 {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Element and attribute names as TinyXML reads them: a letter, "_" or a UTF-8 byte first, then also digits,
 // "-", "." and ":".

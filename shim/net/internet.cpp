@@ -41,31 +41,43 @@ void InitCurlOnce() {
 
 uint32_t ErrorFromCurl(CURLcode code) {
     switch (code) {
-        case CURLE_OK: return 0;
-        case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
-        case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
+        case CURLE_OK:
+            return 0;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+        case CURLE_URL_MALFORMAT:
+            return ERROR_INTERNET_INVALID_URL;
         case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_RESOLVE_HOST: return ERROR_INTERNET_NAME_NOT_RESOLVED;
-        case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
-        case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
-        case CURLE_TOO_MANY_REDIRECTS: return ERROR_HTTP_REDIRECT_FAILED;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return ERROR_INTERNET_NAME_NOT_RESOLVED;
+        case CURLE_COULDNT_CONNECT:
+            return ERROR_INTERNET_CANNOT_CONNECT;
+        case CURLE_OPERATION_TIMEDOUT:
+            return ERROR_INTERNET_TIMEOUT;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return ERROR_HTTP_REDIRECT_FAILED;
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return ERROR_INTERNET_SEC_INVALID_CERT;
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return ERROR_INTERNET_SEC_INVALID_CERT;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_CIPHER:
         case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ENGINE_INITFAILED: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
-        case CURLE_ABORTED_BY_CALLBACK: return ERROR_INTERNET_OPERATION_CANCELLED;
+        case CURLE_SSL_ENGINE_INITFAILED:
+            return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return ERROR_INTERNET_OPERATION_CANCELLED;
         case CURLE_GOT_NOTHING:
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
         case CURLE_PARTIAL_FILE:
         case CURLE_HTTP2:
         case CURLE_HTTP2_STREAM:
-        case CURLE_WEIRD_SERVER_REPLY: return ERROR_INTERNET_CONNECTION_ABORTED;
-        default: return ERROR_INTERNET_INTERNAL_ERROR;
+        case CURLE_WEIRD_SERVER_REPLY:
+            return ERROR_INTERNET_CONNECTION_ABORTED;
+        default:
+            return ERROR_INTERNET_INTERNAL_ERROR;
     }
 }
 
@@ -85,6 +97,12 @@ struct InternetHandle {
     enum class Kind { kRoot, kConnection, kRequest };
 
     explicit InternetHandle(Kind k) : kind(k) {}
+    // A handle made from another takes its agent and time limits.
+    InternetHandle(Kind k, const InternetHandle& parent)
+        : kind(k),
+          agent(parent.agent),
+          connectTimeoutMs(parent.connectTimeoutMs),
+          receiveTimeoutMs(parent.receiveTimeoutMs) {}
     ~InternetHandle() {
         if (multi && easy) curl_multi_remove_handle(multi, easy);
         if (easy) curl_easy_cleanup(easy);
@@ -143,8 +161,11 @@ size_t OnReplyBytes(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-std::string HostForUrl(const std::string& host) {
-    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+// The address a request goes to; a path without its leading "/" gets one.
+std::string RequestUrl(bool secure, const std::string& host, uint16_t port, const std::string& path) {
+    const std::string bracketed = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    return std::string(secure ? "https://" : "http://") + bracketed + ":" + std::to_string(port) +
+           (path.empty() || path[0] != '/' ? "/" : "") + path;
 }
 
 // Runs the transfer until reply bytes are waiting or it has ended. False when cancelled first.
@@ -208,7 +229,8 @@ bool SetUpTransfer(InternetHandle* request) {
     } else {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request->verb.c_str());
         if (!request->body.empty()) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(request->body.size()));
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request->body.data());
         }
     }
@@ -223,8 +245,8 @@ bool SetUpTransfer(InternetHandle* request) {
         size_t end = request->extraHeaders.find_first_of("\r\n", start);
         if (end == std::string::npos) end = request->extraHeaders.size();
         if (end > start) {
-            request->headerList =
-                curl_slist_append(request->headerList, request->extraHeaders.substr(start, end - start).c_str());
+            request->headerList = curl_slist_append(request->headerList,
+                                                    request->extraHeaders.substr(start, end - start).c_str());
         }
         start = end + 1;
     }
@@ -247,10 +269,7 @@ bool Send(InternetHandle* request) {
 
 InternetHandle* NewRequest(const InternetHandle* parent, const std::string& verb, uint32_t flags,
                            const std::atomic<bool>* cancel) {
-    auto* request = new InternetHandle(InternetHandle::Kind::kRequest);
-    request->agent = parent->agent;
-    request->connectTimeoutMs = parent->connectTimeoutMs;
-    request->receiveTimeoutMs = parent->receiveTimeoutMs;
+    auto* request = new InternetHandle(InternetHandle::Kind::kRequest, *parent);
     request->verb = verb;
     request->flags = flags;
     request->cancel = cancel;
@@ -338,9 +357,14 @@ bool InternetSetOption(HINTERNET handle, int option, long milliseconds) {
     if (!handle || handle->magic != kHandleMagic) return Fail(ERROR_INVALID_HANDLE);
     if (handle->sent || milliseconds < 0) return Fail(ERROR_INVALID_PARAMETER);
     switch (option) {
-        case INTERNET_OPTION_CONNECT_TIMEOUT: handle->connectTimeoutMs = milliseconds; return true;
-        case INTERNET_OPTION_RECEIVE_TIMEOUT: handle->receiveTimeoutMs = milliseconds; return true;
-        default: return Fail(ERROR_INVALID_PARAMETER);
+        case INTERNET_OPTION_CONNECT_TIMEOUT:
+            handle->connectTimeoutMs = milliseconds;
+            return true;
+        case INTERNET_OPTION_RECEIVE_TIMEOUT:
+            handle->receiveTimeoutMs = milliseconds;
+            return true;
+        default:
+            return Fail(ERROR_INVALID_PARAMETER);
     }
 }
 
@@ -351,17 +375,14 @@ HINTERNET InternetConnect(HINTERNET internet, const std::string& host, uint16_t 
         Fail(ERROR_INTERNET_INVALID_URL);
         return nullptr;
     }
-    auto* connection = new InternetHandle(InternetHandle::Kind::kConnection);
-    connection->agent = root->agent;
-    connection->connectTimeoutMs = root->connectTimeoutMs;
-    connection->receiveTimeoutMs = root->receiveTimeoutMs;
+    auto* connection = new InternetHandle(InternetHandle::Kind::kConnection, *root);
     connection->host = host;
     connection->port = port;
     return connection;
 }
 
-HINTERNET HttpOpenRequest(HINTERNET connection, const std::string& verb, const std::string& path, uint32_t flags,
-                          const std::atomic<bool>* cancel) {
+HINTERNET HttpOpenRequest(HINTERNET connection, const std::string& verb, const std::string& path,
+                          uint32_t flags, const std::atomic<bool>* cancel) {
     const InternetHandle* parent = Checked(connection, InternetHandle::Kind::kConnection);
     if (!parent) return nullptr;
     if (verb.empty() || verb.find_first_of(" \r\n") != std::string::npos) {
@@ -373,9 +394,9 @@ HINTERNET HttpOpenRequest(HINTERNET connection, const std::string& verb, const s
     request->host = parent->host;
     request->port = parent->port;
     uint16_t port = parent->port;
-    if (port == INTERNET_INVALID_PORT_NUMBER) port = request->secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
-    request->url = std::string(request->secure ? "https://" : "http://") + HostForUrl(parent->host) + ":" +
-                   std::to_string(port) + (path.empty() || path[0] != '/' ? "/" : "") + path;
+    if (port == INTERNET_INVALID_PORT_NUMBER)
+        port = request->secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+    request->url = RequestUrl(request->secure, parent->host, port, path);
     return request;
 }
 
@@ -395,8 +416,8 @@ bool HttpSendRequest(HINTERNET request, const void* body, size_t length) {
     return Send(target);
 }
 
-HINTERNET InternetOpenUrl(HINTERNET internet, const std::string& url, const std::string& headers, uint32_t flags,
-                          const std::atomic<bool>* cancel) {
+HINTERNET InternetOpenUrl(HINTERNET internet, const std::string& url, const std::string& headers,
+                          uint32_t flags, const std::atomic<bool>* cancel) {
     const InternetHandle* root = Checked(internet, InternetHandle::Kind::kRoot);
     if (!root) return nullptr;
     UrlComponents parts;
@@ -405,8 +426,7 @@ HINTERNET InternetOpenUrl(HINTERNET internet, const std::string& url, const std:
     request->secure = parts.scheme == INTERNET_SCHEME_HTTPS;
     request->host = parts.host;
     request->port = parts.port;
-    request->url = std::string(request->secure ? "https://" : "http://") + HostForUrl(parts.host) + ":" +
-                   std::to_string(parts.port) + parts.path;
+    request->url = RequestUrl(request->secure, parts.host, parts.port, parts.path);
     request->extraHeaders = headers;
     if (!Send(request)) {
         const uint32_t error = t_lastError;
@@ -451,7 +471,9 @@ bool InternetReadFile(HINTERNET request, void* buffer, size_t size, size_t* read
     return true;
 }
 
-uint32_t InternetGetLastError() { return t_lastError; }
+uint32_t InternetGetLastError() {
+    return t_lastError;
+}
 
 void SetInternetTestAuthority(const std::string& pem) {
     Globals& globals = GetGlobals();

@@ -61,9 +61,9 @@ enum InternetScheme { INTERNET_SCHEME_UNKNOWN = -1, INTERNET_SCHEME_HTTP = 3, IN
 // The parts of an address.
 struct UrlComponents {
     InternetScheme scheme = INTERNET_SCHEME_UNKNOWN;
-    std::string host;  // without the brackets of an IPv6 address
+    std::string host;   // without the brackets of an IPv6 address
     uint16_t port = 0;  // the scheme's port when the address names none
-    std::string path;  // from the first "/" on, with the query; "/" when empty; without the fragment
+    std::string path;   // from the first "/" on, with the query; "/" when empty; without the fragment
 };
 
 // Splits an address "scheme://host[:port][/path][?query][#fragment]". The scheme is http or https in any
@@ -86,8 +86,8 @@ HINTERNET InternetConnect(HINTERNET internet, const std::string& host, uint16_t 
 // A request handle for verb ("GET", "POST", ...) and path on the connection. cancel, when given, is the
 // caller's flag: every call on this request that waits on the network fails with
 // ERROR_INTERNET_OPERATION_CANCELLED soon after it is set. The flag must outlive the handle.
-HINTERNET HttpOpenRequest(HINTERNET connection, const std::string& verb, const std::string& path, uint32_t flags,
-                          const std::atomic<bool>* cancel = nullptr);
+HINTERNET HttpOpenRequest(HINTERNET connection, const std::string& verb, const std::string& path,
+                          uint32_t flags, const std::atomic<bool>* cancel = nullptr);
 // Adds header lines ("Name: value", several separated by CR LF) to a request not yet sent.
 bool HttpAddRequestHeaders(HINTERNET request, const std::string& headers);
 // Sends the request with an optional body (copied) and waits until the reply begins to arrive or the
@@ -97,8 +97,8 @@ bool HttpSendRequest(HINTERNET request, const void* body, size_t length);
 
 // Opens an http or https address with GET and sends it at once: the request handle, or null (with
 // InternetGetLastError set) as HttpSendRequest fails. headers may be empty.
-HINTERNET InternetOpenUrl(HINTERNET internet, const std::string& url, const std::string& headers, uint32_t flags,
-                          const std::atomic<bool>* cancel = nullptr);
+HINTERNET InternetOpenUrl(HINTERNET internet, const std::string& url, const std::string& headers,
+                          uint32_t flags, const std::atomic<bool>* cancel = nullptr);
 
 // The number of reply bytes that can be read without waiting, waiting for some when none are ready; 0 once
 // the whole reply has been read. False when the transfer failed or was cancelled.

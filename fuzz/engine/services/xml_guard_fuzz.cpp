@@ -23,7 +23,8 @@ int DocumentDepth(const TiXmlNode* root) {
         auto [node, depth] = pending.back();
         pending.pop_back();
         if (depth > deepest) deepest = depth;
-        for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        for (const TiXmlElement* child = node->FirstChildElement(); child;
+             child = child->NextSiblingElement()) {
             pending.emplace_back(child, depth + 1);
         }
     }

@@ -50,8 +50,11 @@ protected:
                                          const char* key = kGameKey) {
         QN50::TCipher cipher{QN50::TString(key)};
         const int32_t length = static_cast<int32_t>(plain.size()) + (terminate ? 1 : 0);
-        std::string payload(static_cast<size_t>(cipher.Encrypt(plain.c_str(), length, nullptr, 0, false)), '\0');
-        EXPECT_EQ(cipher.Encrypt(plain.c_str(), length, payload.data(), static_cast<int32_t>(payload.size()), false), 0);
+        std::string payload(static_cast<size_t>(cipher.Encrypt(plain.c_str(), length, nullptr, 0, false)),
+                            '\0');
+        EXPECT_EQ(cipher.Encrypt(plain.c_str(), length, payload.data(), static_cast<int32_t>(payload.size()),
+                                 false),
+                  0);
         const uint32_t sum = QN50::ScoreFileChecksum(static_cast<int32_t>(payload.size()),
                                                      reinterpret_cast<const uint8_t*>(payload.data()));
         const uint8_t sumBytes[4] = {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8),
@@ -70,7 +73,8 @@ protected:
         std::string trailer(8, '\0');
         cipher.Decrypt(bytes.data() + payload.size(), 8, trailer.data(), 8, false);
         uint32_t stored = 0;
-        for (int i = 0; i < 4; ++i) stored |= static_cast<uint32_t>(static_cast<uint8_t>(trailer[i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            stored |= static_cast<uint32_t>(static_cast<uint8_t>(trailer[i])) << (8 * i);
         EXPECT_EQ(stored, QN50::ScoreFileChecksum(static_cast<int32_t>(payload.size()),
                                                   reinterpret_cast<const uint8_t*>(payload.data())));
         std::string plain(payload.size(), '\0');
@@ -110,7 +114,8 @@ protected:
         return names;
     }
 
-    static std::string Field(const std::vector<std::pair<std::string, std::string>>& fields, const char* name) {
+    static std::string Field(const std::vector<std::pair<std::string, std::string>>& fields,
+                             const char* name) {
         for (const auto& field : fields) {
             if (field.first == name) return field.second;
         }

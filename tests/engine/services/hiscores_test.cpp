@@ -41,12 +41,14 @@ TEST_F(Hiscores, RanksEqualScoresTogetherAndPutsTheNewerOneLast) {
         {"competition ranking",
          {{"Ann", 80, false}, {"Bob", 90, false}, {"Cid", 80, false}, {"Dee", 70, false}},
          {"Bob 90 1", "Ann 80 2", "Cid 80 2", "Dee 70 4"}},
-        {"several rows per player", {{"Ann", 10, false}, {"Ann", 30, false}, {"Ann", 10, false}},
+        {"several rows per player",
+         {{"Ann", 10, false}, {"Ann", 30, false}, {"Ann", 10, false}},
          {"Ann 30 1", "Ann 10 2", "Ann 10 2"}},
         {"keep best: lower and equal change nothing",
          {{"Ann", 50, true}, {"Bob", 40, true}, {"Ann", 40, true}, {"Ann", 50, true}},
          {"Ann 50 1", "Bob 40 2"}},
-        {"keep best: higher replaces", {{"Ann", 50, true}, {"Bob", 60, true}, {"Ann", 70, true}},
+        {"keep best: higher replaces",
+         {{"Ann", 50, true}, {"Bob", 60, true}, {"Ann", 70, true}},
          {"Ann 70 1", "Bob 60 2"}},
     };
     for (const auto& c : cases) {
@@ -99,13 +101,14 @@ TEST_F(Hiscores, ATableHoldsAtMostFiveHundredRows) {
 TEST_F(Hiscores, RemovingAPlayerRanksTheRestAgain) {
     // Medals come only from the score file.
     Write("user/hiscore.dat",
-          EncipherScoreFile("<?xml version=\"1.0\"?>\n"
-                            "<medals user=\"Ann\"><medal medalname=\"Gold\" type=\"game\" mode=\"\" gameData=\"\" "
-                            "submit=\"0\"/></medals>"));
+          EncipherScoreFile(
+              "<?xml version=\"1.0\"?>\n"
+              "<medals user=\"Ann\"><medal medalname=\"Gold\" type=\"game\" mode=\"\" gameData=\"\" "
+              "submit=\"0\"/></medals>"));
     auto client = Client("Ann", "easy");
     EXPECT_EQ(client->NumEarnedMedals(), 1);
-    for (const auto& [player, score] : std::vector<std::pair<const char*, int>>{{"Ann", 90}, {"Bob", 80}, {"Ann", 70},
-                                                                               {"Cid", 60}}) {
+    for (const auto& [player, score] :
+         std::vector<std::pair<const char*, int>>{{"Ann", 90}, {"Bob", 80}, {"Ann", 70}, {"Cid", 60}}) {
         client->SetInfo(1, player);
         client->LogHighScore(score, false, "");
     }
@@ -167,7 +170,8 @@ TEST_F(Hiscores, WithoutAKeyTheClientLogsAndStillWorks) {
     TKvHiscores client(true);
     client.SetInfo(2, "easy");
     client.LogHighScore(10, false, "");
-    EXPECT_NE(LogText().find("ERROR: No encryption key set before TKvHiscores construction!"), std::string::npos);
+    EXPECT_NE(LogText().find("ERROR: No encryption key set before TKvHiscores construction!"),
+              std::string::npos);
     TKvHiscores again(true);
     again.SetInfo(2, "easy");
     EXPECT_EQ(again.GetScoreCount(true), 1);

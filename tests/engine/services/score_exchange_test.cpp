@@ -64,10 +64,11 @@ protected:
     // Log Ann and Bob scores in "easy" and gives Ann medals through the score file.
     std::unique_ptr<TKvHiscores> ClientWithScores() {
         Write("user/hiscore.dat",
-              EncipherScoreFile("<?xml version=\"1.0\"?>\n<medals user=\"Ann\">"
-                                "<medal medalname=\"Gold\" type=\"type\" mode=\"easy\" gameData=\"\" submit=\"1\"/>"
-                                "<medal medalname=\"Fast &amp; \" type=\"game\" mode=\"\" gameData=\"\" submit=\"0\"/>"
-                                "</medals>"));
+              EncipherScoreFile(
+                  "<?xml version=\"1.0\"?>\n<medals user=\"Ann\">"
+                  "<medal medalname=\"Gold\" type=\"type\" mode=\"easy\" gameData=\"\" submit=\"1\"/>"
+                  "<medal medalname=\"Fast &amp; \" type=\"game\" mode=\"\" gameData=\"\" submit=\"0\"/>"
+                  "</medals>"));
         auto client = Client("Bob", "easy");
         client->LogHighScore(20, false, "");
         client->SetInfo(1, "Ann");
@@ -83,8 +84,10 @@ protected:
 
 TEST_F(ScoreExchange, ReadsTheServersTablesAndScores) {
     auto client = Client();
-    Answer("<hiscore><tables><table table=\"t-all\" name=\"All time\"/><table table=\"t-week\" name=\"This week\"/>"
-           "</tables></hiscore>");
+    Answer(
+        "<hiscore><tables><table table=\"t-all\" name=\"All time\"/><table table=\"t-week\" name=\"This "
+        "week\"/>"
+        "</tables></hiscore>");
     client->RequestCategories();
     ASSERT_EQ(Poll(*client), kHiscorePollDone);
     EXPECT_EQ(FieldNames(LastFields()), "lang,ver,action,game");
@@ -98,9 +101,10 @@ TEST_F(ScoreExchange, ReadsTheServersTablesAndScores) {
 
     client->LogHighScore(55, false, "");
     client->SetInfo(0, "fr");
-    Answer("<hiscore><scores><score rank=\"1\" score=\"90\" name=\"zed\" anonymous=\"true\"/>"
-           "<score rank=\"2\" score=\"55\" name=\"Ann\" data=\"d\" ver=\"1.2.3\" guid=\"g1\" account=\"true\"/>"
-           "<score rank=\"3\" score=\"10\" name=\"Cy\" account=\"true\"/></scores></hiscore>");
+    Answer(
+        "<hiscore><scores><score rank=\"1\" score=\"90\" name=\"zed\" anonymous=\"true\"/>"
+        "<score rank=\"2\" score=\"55\" name=\"Ann\" data=\"d\" ver=\"1.2.3\" guid=\"g1\" account=\"true\"/>"
+        "<score rank=\"3\" score=\"10\" name=\"Cy\" account=\"true\"/></scores></hiscore>");
     client->RequestScores(1);
     ASSERT_EQ(Poll(*client), kHiscorePollDone);
     EXPECT_EQ(FieldNames(LastFields()), "lang,ver,action,game,type,table,numScores");
@@ -134,8 +138,10 @@ TEST_F(ScoreExchange, FindsThePlayersServerRowByItsGuid) {
     client->LogHighScore(60, false, "");
     const std::string plain = PlainScoreFile();
     const std::string guid = plain.substr(plain.find("guid=\"") + 6, 32);
-    Answer("<hiscore><scores><score rank=\"1\" score=\"60\" name=\"Ann\" guid=\"other\"/>"
-           "<score rank=\"2\" score=\"60\" name=\"Ann\" guid=\"" + guid + "\"/></scores></hiscore>");
+    Answer(
+        "<hiscore><scores><score rank=\"1\" score=\"60\" name=\"Ann\" guid=\"other\"/>"
+        "<score rank=\"2\" score=\"60\" name=\"Ann\" guid=\"" +
+        guid + "\"/></scores></hiscore>");
     client->RequestScores(-1);
     ASSERT_EQ(Poll(*client), kHiscorePollDone);
     int rank = 0;
@@ -156,9 +162,10 @@ TEST_F(ScoreExchange, ARegisteredSubmissionSendsTheBestScoreWithTheMedals) {
     EXPECT_EQ(Field(fields, "action"), "submit");
     const std::string document = Decipher(Field(fields, "score"));
     EXPECT_EQ(document.rfind("<?xml version=\"1.0\"?>\n<score guid=\"", 0), 0u) << document;
-    EXPECT_NE(document.find("name=\"ann.k\" password=\"pw&amp;1\" type=\"easy\" game=\"Quillmere\" score=\"70\" "
-                            "data=\"lvl=9\" ver=\"1.2.3\">"),
-              std::string::npos)
+    EXPECT_NE(
+        document.find("name=\"ann.k\" password=\"pw&amp;1\" type=\"easy\" game=\"Quillmere\" score=\"70\" "
+                      "data=\"lvl=9\" ver=\"1.2.3\">"),
+        std::string::npos)
         << document;
     EXPECT_NE(document.find("<medal name=\"Gold\" per=\"type\" />"), std::string::npos) << document;
     EXPECT_NE(document.find("<medal name=\"Fast &amp; \" per=\"game\" />"), std::string::npos) << document;
@@ -222,7 +229,8 @@ TEST_F(ScoreExchange, MedalsGoAloneWhenNoScoreIsAsked) {
     EXPECT_FALSE(client->Submit("cy", "pw", false, kSubmitMedals));
     client->SetInfo(1, "Ann");
     EXPECT_FALSE(client->Submit("Zo\xC3\xAB", "pw", false, kSubmitScore));
-    EXPECT_NE(LogText().find("ERROR -------- ERROR -------- Invalid User name Zo\xC3\xAB"), std::string::npos);
+    EXPECT_NE(LogText().find("ERROR -------- ERROR -------- Invalid User name Zo\xC3\xAB"),
+              std::string::npos);
     EXPECT_EQ(m_server->Requests().size(), sent);
 }
 
@@ -238,10 +246,12 @@ TEST_F(ScoreExchange, EveryKindOfReplyEndsAsThePlayerShouldSeeIt) {
     } cases[] = {
         {"a message", kHiscoreRequestTables, "<hiscore><message>Down for repairs</message></hiscore>", "0",
          kHiscorePollFailed, "Down for repairs", "HiScore User Message: Down for repairs"},
-        {"a protocol error, quiet", kHiscoreRequestTables, "<hiscore><protocolError>bad ver</protocolError></hiscore>",
-         "0", kHiscorePollFailed, kNoConnection, "HiScore Protocol Error: bad ver"},
+        {"a protocol error, quiet", kHiscoreRequestTables,
+         "<hiscore><protocolError>bad ver</protocolError></hiscore>", "0", kHiscorePollFailed, kNoConnection,
+         "HiScore Protocol Error: bad ver"},
         {"a protocol error, verbose", kHiscoreRequestTables,
-         "<hiscore><protocolError>bad ver</protocolError></hiscore>", "1", kHiscorePollFailed, "bad ver", nullptr},
+         "<hiscore><protocolError>bad ver</protocolError></hiscore>", "1", kHiscorePollFailed, "bad ver",
+         nullptr},
         {"not XML", kHiscoreRequestTables, "<html>Gateway timeout", "0", kHiscorePollFailed, kNoConnection,
          "HiScore XML parsing error!"},
         {"no tables", kHiscoreRequestTables, "<hiscore/>", "0", kHiscorePollFailed, kNoConnection, nullptr},
@@ -286,8 +296,8 @@ TEST_F(ScoreExchange, ARefusedSubmissionKeepsTheRowsAndARejectedPasswordForgetsT
         bool loginKept;
     } cases[] = {
         {"<hiscore><score/><medals/></hiscore>", kHiscorePollDone, false, true},
-        {"<hiscore><message>hiscore.error.invalidUsernameOrPassword</message></hiscore>", kHiscorePollFailed, true,
-         false},
+        {"<hiscore><message>hiscore.error.invalidUsernameOrPassword</message></hiscore>", kHiscorePollFailed,
+         true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -324,7 +334,8 @@ TEST_F(ScoreExchange, ACompletedSubmissionMarksThePlayerWhoSubmitted) {
 }
 
 TEST_F(ScoreExchange, AServerThatCannotBeReachedGivesTheConnectionMessage) {
-    Write("hiscoreserver.txt", "http://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort()) + "/go\r\nignored");
+    Write("hiscoreserver.txt",
+          "http://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort()) + "/go\r\nignored");
     auto client = ClientWithScores();
     ASSERT_TRUE(client->Submit("ann.k", "pw", true, kSubmitScore));
     TString message;
@@ -333,8 +344,9 @@ TEST_F(ScoreExchange, AServerThatCannotBeReachedGivesTheConnectionMessage) {
     EXPECT_TRUE(client->GetPlayerScore(0, nullptr, nullptr, nullptr));
 
     // The settings file may name the text, and fix the language.
-    Write("assets/settings.xml", "<settings><hiscorelanguage>de</hiscorelanguage>"
-                                 "<hiscoredefaulterror>Server away</hiscoredefaulterror></settings>");
+    Write("assets/settings.xml",
+          "<settings><hiscorelanguage>de</hiscorelanguage>"
+          "<hiscoredefaulterror>Server away</hiscoredefaulterror></settings>");
     auto fixed = Client();
     fixed->SetInfo(0, "fr");
     fixed->RequestCategories();
@@ -402,20 +414,22 @@ TEST_F(ServerLibrary, TakesTheRequestsInPlaceOfHttp) {
     }
     const std::string calls = Calls();
     const std::string guid = PlainScoreFile().substr(PlainScoreFile().find("guid=\"") + 6, 32);
-    EXPECT_EQ(calls.rfind("CreateLocalServer\nSetServerInfo 42 quill QmTestKey42 mode:easy mode:hard nomedals\n"
-                          "RequestCategoryInformation 42 quill\nGetStatus 42\nGetStatus 42\nGetStatus 42\n"
-                          "GetContents 42\nRequestScores 42 quill easy t1 (null)\nGetStatus 42\n",
-                          0),
-              0u)
+    EXPECT_EQ(
+        calls.rfind("CreateLocalServer\nSetServerInfo 42 quill QmTestKey42 mode:easy mode:hard nomedals\n"
+                    "RequestCategoryInformation 42 quill\nGetStatus 42\nGetStatus 42\nGetStatus 42\n"
+                    "GetContents 42\nRequestScores 42 quill easy t1 (null)\nGetStatus 42\n",
+                    0),
+        0u)
         << calls;
     EXPECT_NE(calls.find("SubmitScore 42 quill easy ann.k pw " + guid +
                          " 1.2.3 lvl=9 70 QmTestKey42 [<medal name=\"Gold\" per=\"type\"/>"
                          "<medal name=\"Fast &amp; \" per=\"game\"/>]\n"),
               std::string::npos)
         << calls;
-    EXPECT_NE(calls.find("SubmitMedals 42 quill easy ann.k pw [<medal name=\"Gold\" per=\"type\" type=\"easy\"/>"
-                         "<medal name=\"Fast &amp; \" per=\"game\"/>] QmTestKey42\n"),
-              std::string::npos)
+    EXPECT_NE(
+        calls.find("SubmitMedals 42 quill easy ann.k pw [<medal name=\"Gold\" per=\"type\" type=\"easy\"/>"
+                   "<medal name=\"Fast &amp; \" per=\"game\"/>] QmTestKey42\n"),
+        std::string::npos)
         << calls;
     EXPECT_EQ(calls.substr(calls.size() - 19), "FreeLocalServer 42\n");
     EXPECT_TRUE(m_server->Requests().empty());
@@ -430,8 +444,9 @@ TEST_F(ServerLibrary, IsUsedWithoutTheSetUpCallsItLacks) {
         client->RequestCategories();
         EXPECT_EQ(client->PollRequest(nullptr, nullptr), kHiscorePollDone);
     }
-    EXPECT_EQ(Calls(), "CreateLocalServer\nRequestCategoryInformation 42 Quillmere\nGetStatus 42\nGetContents 42\n"
-                       "FreeLocalServer 42\n");
+    EXPECT_EQ(Calls(),
+              "CreateLocalServer\nRequestCategoryInformation 42 Quillmere\nGetStatus 42\nGetContents 42\n"
+              "FreeLocalServer 42\n");
     EXPECT_TRUE(m_server->Requests().empty());
 }
 
@@ -445,7 +460,8 @@ TEST_F(ServerLibrary, OneLackingARequiredExportIsUnloadedAndHttpIsUsed) {
     UseLibrary(QN_STUB_NO_STATUS);
     auto client = Client();
     EXPECT_FALSE(client->HasServerLibrary());
-    EXPECT_NE(LogText().find("has no HiscoreServer_GetStatus; scores go over HTTP"), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("has no HiscoreServer_GetStatus; scores go over HTTP"), std::string::npos)
+        << LogText();
     Answer("<hiscore><tables/></hiscore>");
     client->RequestCategories();
     EXPECT_EQ(Poll(*client), kHiscorePollDone);

@@ -111,9 +111,10 @@ TEST_F(ScoreFile, ADamagedFileIsIgnoredAndKeptAsideBeforeTheNextSave) {
     } cases[] = {
         {"a flipped payload byte", flipped, kMismatch},
         {"a changed trailer", trailer, kMismatch},
-        {"another key", EncipherScoreFile("<?xml version=\"1.0\"?>\n<score name=\"easy\"><row rank=\"1\" "
-                                          "score=\"5\" submit=\"0\"/></score>",
-                                          true, "SomeOtherKey"),
+        {"another key",
+         EncipherScoreFile("<?xml version=\"1.0\"?>\n<score name=\"easy\"><row rank=\"1\" "
+                           "score=\"5\" submit=\"0\"/></score>",
+                           true, "SomeOtherKey"),
          kMismatch},
         {"a payload that is no whole block", good.substr(0, good.size() - 9) + good.substr(good.size() - 8),
          kMismatch},
@@ -150,8 +151,8 @@ TEST_F(ScoreFile, CraftedContentsAreReadSafely) {
         const char* logged;
     } cases[] = {
         // Nothing but the deciphered length ends this text.
-        {"no terminator", header + "<score name=\"easy\"><row rank=\"1\" score=\"5\" submit=\"0\"/></score>", false,
-         1, nullptr, nullptr},
+        {"no terminator", header + "<score name=\"easy\"><row rank=\"1\" score=\"5\" submit=\"0\"/></score>",
+         false, 1, nullptr, nullptr},
         {"nested too deep", deep, true, 0, nullptr, kUnreadable},
         {"not XML", "<score name=\"easy\"><row rank=1 score=5/></score>", true, 0, nullptr, kUnreadable},
         {"the later login wins, a table without rows is none",
@@ -159,8 +160,8 @@ TEST_F(ScoreFile, CraftedContentsAreReadSafely) {
                   "<score name=\"easy\"/><medals user=\"\"><medal medalname=\"X\"/></medals>",
          true, 0, "new", nullptr},
         {"numbers that are not numbers read as 0",
-         header + "<score name=\"easy\"><row rank=\"x\" score=\"\" submit=\"yes\" name=\"Ann\"/></score>", true, 1,
-         nullptr, nullptr},
+         header + "<score name=\"easy\"><row rank=\"x\" score=\"\" submit=\"yes\" name=\"Ann\"/></score>",
+         true, 1, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

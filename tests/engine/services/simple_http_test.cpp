@@ -36,7 +36,8 @@ TEST(UrlEncode, EncodesTheFormCharactersOnly) {
     } cases[] = {
         {"", ""},
         {"plain-Text_1.2~*!'()", "plain-Text_1.2~*!'()"},
-        {" \"#$%&+,/:;<=>?@[\\]^`{|}", "%20%22%23%24%25%26%2B%2C%2F%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E%60%7B%7C%7D"},
+        {" \"#$%&+,/:;<=>?@[\\]^`{|}",
+         "%20%22%23%24%25%26%2B%2C%2F%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E%60%7B%7C%7D"},
         {"a+b=c&d", "a%2Bb%3Dc%26d"},
         {"Zo\xC3\xAB\n", "Zo\xC3\xAB\n"},
     };
@@ -44,7 +45,8 @@ TEST(UrlEncode, EncodesTheFormCharactersOnly) {
 }
 
 TEST_F(SimpleHttp, PostsAFormAndGetsWithParameters) {
-    LoopbackServer server([](const HttpRequest& request) { return qntest::Reply(200, "reply to " + request.method); });
+    LoopbackServer server(
+        [](const HttpRequest& request) { return qntest::Reply(200, "reply to " + request.method); });
     TSimpleHttp http;
     EXPECT_EQ(http.GetStatus(), kHttpFailed);
     EXPECT_EQ(http.GetBody(), nullptr);
@@ -182,7 +184,9 @@ TEST_F(SimpleHttp, WritesTheReplyToATargetFile) {
 TEST_F(SimpleHttp, HttpsChecksTheCertificateAndTheHostName) {
     const qntest::TestCertificates& certificates = qntest::GetTestCertificates();
     shim::SetInternetTestAuthority(certificates.authority);
-    const auto answer = [](const HttpRequest& request) { return qntest::Reply(200, "over TLS: " + request.body); };
+    const auto answer = [](const HttpRequest& request) {
+        return qntest::Reply(200, "over TLS: " + request.body);
+    };
     const struct {
         const qntest::TlsIdentity* identity;
         bool upperCaseScheme;
@@ -206,7 +210,8 @@ TEST_F(SimpleHttp, HttpsChecksTheCertificateAndTheHostName) {
         if (c.status == kHttpDone) {
             EXPECT_STREQ(http.GetBody(), "over TLS: secret=1");
         } else {
-            EXPECT_NE(LogText().find("Error creating connection (HTTPS) 12169"), std::string::npos) << LogText();
+            EXPECT_NE(LogText().find("Error creating connection (HTTPS) 12169"), std::string::npos)
+                << LogText();
             EXPECT_TRUE(server.Requests().empty());
         }
     }

@@ -52,7 +52,8 @@ TEST(ShimInternet, SplitsAddresses) {
         EXPECT_EQ(parts.path, c.path);
     }
     UrlComponents parts;
-    EXPECT_FALSE(InternetCrackUrl("http://example.test/" + std::string(INTERNET_MAX_URL_LENGTH, 'a'), &parts));
+    EXPECT_FALSE(
+        InternetCrackUrl("http://example.test/" + std::string(INTERNET_MAX_URL_LENGTH, 'a'), &parts));
     EXPECT_EQ(InternetGetLastError(), ERROR_INTERNET_INVALID_URL);
 }
 

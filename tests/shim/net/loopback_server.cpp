@@ -61,8 +61,8 @@ Cert MakeCertificate(EVP_PKEY* key, const char* commonName, long serial, X509* i
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7 * 24 * 3600);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
+                               -1, -1, 0);
     X509* signer = issuer ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
     AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
@@ -103,17 +103,18 @@ std::string ToPem(EVP_PKEY* key) {
 TestCertificates MakeCertificates() {
     Key authorityKey(EVP_EC_gen("P-256"));
     Check(authorityKey != nullptr, "key");
-    Cert authority = MakeCertificate(authorityKey.get(), "Loopback Test Authority", 1, nullptr, nullptr, true, "");
+    Cert authority =
+        MakeCertificate(authorityKey.get(), "Loopback Test Authority", 1, nullptr, nullptr, true, "");
 
     TestCertificates result;
     result.authority = ToPem(authority.get());
     Key trustedKey(EVP_EC_gen("P-256"));
-    Cert trusted = MakeCertificate(trustedKey.get(), "127.0.0.1", 2, authority.get(), authorityKey.get(), false,
-                                   "IP:127.0.0.1,DNS:localhost");
+    Cert trusted = MakeCertificate(trustedKey.get(), "127.0.0.1", 2, authority.get(), authorityKey.get(),
+                                   false, "IP:127.0.0.1,DNS:localhost");
     result.trusted = {ToPem(trusted.get()), ToPem(trustedKey.get())};
     Key wrongKey(EVP_EC_gen("P-256"));
-    Cert wrong = MakeCertificate(wrongKey.get(), "elsewhere.test", 3, authority.get(), authorityKey.get(), false,
-                                 "DNS:elsewhere.test");
+    Cert wrong = MakeCertificate(wrongKey.get(), "elsewhere.test", 3, authority.get(), authorityKey.get(),
+                                 false, "DNS:elsewhere.test");
     result.wrongHost = {ToPem(wrong.get()), ToPem(wrongKey.get())};
     Key selfKey(EVP_EC_gen("P-256"));
     Cert self = MakeCertificate(selfKey.get(), "127.0.0.1", 4, nullptr, nullptr, false, "IP:127.0.0.1");
@@ -123,7 +124,8 @@ TestCertificates MakeCertificates() {
 
 SSL_CTX* MakeServerContext(const TlsIdentity& identity) {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-    BIO* certBio = BIO_new_mem_buf(identity.certificate.data(), static_cast<int>(identity.certificate.size()));
+    BIO* certBio =
+        BIO_new_mem_buf(identity.certificate.data(), static_cast<int>(identity.certificate.size()));
     BIO* keyBio = BIO_new_mem_buf(identity.key.data(), static_cast<int>(identity.key.size()));
     X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
     EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
@@ -167,7 +169,8 @@ public:
     bool ReadSome(std::string& into) {
         if (!(m_ssl && SSL_pending(m_ssl) > 0) && !WaitReadable()) return false;
         char buffer[16384];
-        const long got = m_ssl ? SSL_read(m_ssl, buffer, sizeof buffer) : recv(m_socket, buffer, sizeof buffer, 0);
+        const long got =
+            m_ssl ? SSL_read(m_ssl, buffer, sizeof buffer) : recv(m_socket, buffer, sizeof buffer, 0);
         if (got <= 0) return false;
         into.append(buffer, static_cast<size_t>(got));
         return true;
@@ -247,9 +250,11 @@ bool ReadRequest(Connection& connection, HttpRequest& request) {
     while (lineEnd != std::string::npos) {
         const size_t start = lineEnd + 2;
         lineEnd = head.find("\r\n", start);
-        const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+        const std::string line =
+            head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
         const size_t colon = line.find(':');
-        if (colon != std::string::npos) request.headers[Lower(line.substr(0, colon))] = Trim(line.substr(colon + 1));
+        if (colon != std::string::npos)
+            request.headers[Lower(line.substr(0, colon))] = Trim(line.substr(colon + 1));
     }
     size_t length = 0;
     if (auto found = request.headers.find("content-length"); found != request.headers.end()) {
@@ -265,11 +270,16 @@ bool ReadRequest(Connection& connection, HttpRequest& request) {
 
 const char* Reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 302: return "Found";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 302:
+            return "Found";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 
@@ -283,7 +293,9 @@ const TestCertificates& GetTestCertificates() {
 LoopbackServer::LoopbackServer(HttpHandler handler, const TlsIdentity* tls) : m_handler(std::move(handler)) {
     // A client that gives up mid-reply must not end the test process.
     signal(SIGPIPE, SIG_IGN);
-    if (tls) m_tls = std::shared_ptr<void>(MakeServerContext(*tls), [](void* c) { SSL_CTX_free(static_cast<SSL_CTX*>(c)); });
+    if (tls)
+        m_tls = std::shared_ptr<void>(MakeServerContext(*tls),
+                                      [](void* c) { SSL_CTX_free(static_cast<SSL_CTX*>(c)); });
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -291,7 +303,8 @@ LoopbackServer::LoopbackServer(HttpHandler handler, const TlsIdentity* tls) : m_
     address.sin_port = 0;
     socklen_t size = sizeof address;
     if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_listener, 16) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        listen(m_listener, 16) != 0 ||
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         throw std::runtime_error("test server: cannot listen on 127.0.0.1");
     }
     m_port = ntohs(address.sin_port);
@@ -320,7 +333,8 @@ std::vector<HttpRequest> LoopbackServer::Requests() {
 
 bool LoopbackServer::WaitForRequests(size_t count, int timeoutMs) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= count; });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_requests.size() >= count; });
 }
 
 bool LoopbackServer::WaitForHangUps(size_t count, int timeoutMs) {
@@ -365,7 +379,8 @@ void LoopbackServer::Serve(int socket) {
             const HttpReply reply = m_handler(request);
             bool waitForHangUp = reply.silent;
             if (!reply.silent) {
-                std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
+                std::string head =
+                    "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
                 head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n";
                 for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
                 head += "\r\n";
