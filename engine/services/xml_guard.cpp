@@ -90,11 +90,37 @@ private:
     size_t m_at = 0;
 };
 
+// TinyXML steps over a UTF-8 sequence by the length its lead byte announces, whatever follows: a broken
+// sequence would hide a "<" or ">" from it, or even the terminating zero. Every sequence must be whole.
+bool IsWholeUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        size_t length = 1;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+        } else if (lead >= 0x80) {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool XmlIsPlainAndShallow(const char* text, size_t length, int maxDepth) {
     if (!text) return false;
-    TScanner scan(std::string_view(text, strnlen(text, length)));
+    const std::string_view view(text, strnlen(text, length));
+    if (!IsWholeUtf8(view)) return false;
+    TScanner scan(view);
     if (scan.StartsWith("\xEF\xBB\xBF")) scan.Skip(3);
     std::vector<std::string_view> open;
     while (!scan.AtEnd()) {
@@ -118,7 +144,8 @@ bool XmlIsPlainAndShallow(const char* text, size_t length, int maxDepth) {
         } else {
             scan.Skip(1);
             const std::string_view name = scan.ReadName();
-            if (name.empty()) return false;
+            // An empty element is a level of the parser's recursion too.
+            if (name.empty() || static_cast<int>(open.size()) >= maxDepth) return false;
             bool closed = false;
             for (;;) {
                 const bool blank = IsBlank(scan.Peek());
@@ -139,10 +166,7 @@ bool XmlIsPlainAndShallow(const char* text, size_t length, int maxDepth) {
                 scan.SkipBlanks();
                 if (!scan.SkipQuoted()) return false;
             }
-            if (!closed) {
-                if (static_cast<int>(open.size()) >= maxDepth) return false;
-                open.push_back(name);
-            }
+            if (!closed) open.push_back(name);
         }
     }
     return open.empty();

@@ -180,6 +180,7 @@ TEST_F(ScoreExchange, ARegisteredSubmissionSendsTheBestScoreWithTheMedals) {
     ASSERT_TRUE(again->GetUserLogin(&account, &password));
     EXPECT_STREQ(account.CStr(), "ann.k");
     EXPECT_STREQ(password.CStr(), "pw&1");
+    EXPECT_EQ(LogText().find("pw&1"), std::string::npos) << LogText();
 
     // The account goes along with the next score list.
     Answer("<hiscore><scores/></hiscore>");
