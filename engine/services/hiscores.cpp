@@ -28,7 +28,6 @@ TKvHiscores::TKvHiscores(bool persist) {
     if (handle.IsEmpty()) handle = GetConfig("gamename");
     m_state->gameHandle = handle;
     m_state->gameVersion = GetConfig("version");
-    m_state->language = "en";
     // No score service answers for this build, so the built-in host is a reserved name that never resolves;
     // a release names its service with the setting "hiscorehost" or ships "hiscoreserver.txt".
     m_state->serverAddress =

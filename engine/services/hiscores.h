@@ -108,9 +108,9 @@ public:
     // True when the local server library is in use.
     bool HasServerLibrary() const;
 
+private:
     struct TState;
 
-private:
     void LoadScoreFile();
     void SaveScoreFile();
     void LoadServerLibrary();

@@ -3,7 +3,6 @@
 // or a call into the local server library when one is beside the program; replies are XML under "hiscore".
 #include <tinyxml.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>

@@ -3,7 +3,7 @@
 // game's key, followed by the enciphered 4-byte checksum of the enciphered text (8 bytes).
 #include <tinyxml.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -117,7 +117,7 @@ struct InternetHandle {
     long connectTimeoutMs = kDefaultConnectTimeoutMs;
     long receiveTimeoutMs = kDefaultReceiveTimeoutMs;
 
-    // Connections and requests.
+    // Connections.
     std::string host;
     uint16_t port = INTERNET_INVALID_PORT_NUMBER;
 
@@ -391,8 +391,6 @@ HINTERNET HttpOpenRequest(HINTERNET connection, const std::string& verb, const s
     }
     InternetHandle* request = NewRequest(parent, verb, flags, cancel);
     request->secure = (flags & INTERNET_FLAG_SECURE) != 0;
-    request->host = parent->host;
-    request->port = parent->port;
     uint16_t port = parent->port;
     if (port == INTERNET_INVALID_PORT_NUMBER)
         port = request->secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
@@ -424,8 +422,6 @@ HINTERNET InternetOpenUrl(HINTERNET internet, const std::string& url, const std:
     if (!InternetCrackUrl(url, &parts)) return nullptr;
     InternetHandle* request = NewRequest(root, "GET", flags, cancel);
     request->secure = parts.scheme == INTERNET_SCHEME_HTTPS;
-    request->host = parts.host;
-    request->port = parts.port;
     request->url = RequestUrl(request->secure, parts.host, parts.port, parts.path);
     request->extraHeaders = headers;
     if (!Send(request)) {
