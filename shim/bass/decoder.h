@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace shim::bass {
+
+// The bytes of a sound file, shared by whoever decodes them.
+using TSoundBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+// Sound files this long or longer are not read.
+constexpr size_t kMaxSoundFileSize = 256u << 20;
+
+// Reads a whole file; nullptr, with the reason, when it cannot (missing, unreadable, too long).
+TSoundBytes ReadSoundFile(const std::string& path, std::string* error);
+
+// Turns the bytes of one sound into 16-bit samples at the sound's own rate, one or two channels
+// interleaved.
+class TDecoder {
+public:
+    virtual ~TDecoder() = default;
+    int Rate() const { return m_rate; }
+    int Channels() const { return m_channels; }
+    // Up to `frames` frames from the current position on; fewer only at the end (or after a damaged part
+    // that cannot be read past), 0 at the end.
+    virtual size_t Read(int16_t* out, size_t frames) = 0;
+    // The next Read starts at the frame; false (position unchanged or at the start) when it lies past the
+    // end or the sound cannot seek.
+    virtual bool Seek(uint64_t frame) = 0;
+
+protected:
+    int m_rate = 0;
+    int m_channels = 0;
+};
+
+// The decoder for what the bytes hold: RIFF WAVE (PCM of 8, 16, 24 or 32 bits, or 32-bit float), Ogg
+// Vorbis, or MPEG audio (with or without an ID3 tag). nullptr, with the reason, for anything else and
+// for sounds of more than two channels.
+std::unique_ptr<TDecoder> OpenDecoder(TSoundBytes bytes, std::string* error);
+
+std::unique_ptr<TDecoder> OpenWaveDecoder(TSoundBytes bytes, std::string* error);
+std::unique_ptr<TDecoder> OpenVorbisDecoder(TSoundBytes bytes, std::string* error);
+std::unique_ptr<TDecoder> OpenMpegDecoder(TSoundBytes bytes, std::string* error);
+
+}  // namespace shim::bass
