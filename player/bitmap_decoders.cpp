@@ -15,8 +15,8 @@ uint16_t Le16(const uint8_t* p) {
 }
 
 uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
@@ -65,7 +65,8 @@ bool DecodeRle(const uint8_t* data, size_t size, uint32_t bits, size_t width, si
         at += 2;
         if (count > 0) {
             // A run: one index, or two alternating ones at 4 bits.
-            for (uint32_t i = 0; i < count; ++i) put(bits == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 15));
+            for (uint32_t i = 0; i < count; ++i)
+                put(bits == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 15));
             continue;
         }
         if (value == 0) {  // end of line
@@ -97,7 +98,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, TPicture& picture, std::string*
     if (size < 26 || data[0] != 'B' || data[1] != 'M') return Fail(error, "not a Windows bitmap");
     const uint32_t pixelOffset = Le32(data + 10);
     const uint32_t headerSize = Le32(data + 14);
-    if (headerSize < 12 || 14 + static_cast<uint64_t>(headerSize) > size) return Fail(error, "bitmap header cut short");
+    if (headerSize < 12 || 14 + static_cast<uint64_t>(headerSize) > size)
+        return Fail(error, "bitmap header cut short");
     const uint8_t* h = data + 14;
     int64_t width = 0, height = 0;
     uint32_t bits = 0, compression = 0, colorsUsed = 0;
@@ -188,7 +190,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, TPicture& picture, std::string*
             if (bits <= 8) {
                 if (!rle) {
                     const size_t bit = x * bits;
-                    mask[x] = static_cast<uint8_t>((row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1));
+                    mask[x] =
+                        static_cast<uint8_t>((row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1));
                 }
                 const uint32_t index = mask[x];
                 out[x] = index < palette.size() ? palette[index] : 0xFF000000;
@@ -196,7 +199,9 @@ bool DecodeBmp(const uint8_t* data, size_t size, TPicture& picture, std::string*
             }
             const uint8_t* p = row + x * (bits / 8);
             mask[x] = p[0];
-            const uint32_t pixel = bits == 16 ? Le16(p) : bits == 24 ? (Le16(p) | uint32_t(p[2]) << 16) : Le32(p);
+            const uint32_t pixel = bits == 16   ? Le16(p)
+                                   : bits == 24 ? (Le16(p) | uint32_t(p[2]) << 16)
+                                                : Le32(p);
             const uint32_t av = a.mask != 0 ? a.Value(pixel) : 255;
             if (a.mask != 0 && av != 0) anyAlpha = true;
             out[x] = Argb(av, r.Value(pixel), g.Value(pixel), b.Value(pixel));
@@ -221,9 +226,11 @@ bool DecodeTga(const uint8_t* data, size_t size, TPicture& picture, std::string*
     const bool rightToLeft = (descriptor & 0x10) != 0, topDown = (descriptor & 0x20) != 0;
     const int base = type & ~8;
     const bool rle = (type & 8) != 0;
-    if ((base != 1 && base != 2 && base != 3) || type > 11) return Fail(error, "not a TGA picture this player reads");
+    if ((base != 1 && base != 2 && base != 3) || type > 11)
+        return Fail(error, "not a TGA picture this player reads");
     if (!SizeAllowed(width, height)) {
-        return Fail(error, "a TGA of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is refused");
+        return Fail(error, "a TGA of " + std::to_string(width) + " x " + std::to_string(height) +
+                               " pixels is refused");
     }
     auto readColor = [](const uint8_t* p, int bitsPerPixel, bool withAlpha) -> uint32_t {
         switch (bitsPerPixel) {
@@ -251,15 +258,18 @@ bool DecodeTga(const uint8_t* data, size_t size, TPicture& picture, std::string*
         }
         const size_t entrySize = (mapDepth + 7) / 8;
         if (offset + mapLength * entrySize > size) return Fail(error, "TGA colour map cut short");
-        for (size_t i = 0; i < mapLength; ++i) map.push_back(readColor(data + offset + i * entrySize, mapDepth, alphaBits > 0));
+        for (size_t i = 0; i < mapLength; ++i)
+            map.push_back(readColor(data + offset + i * entrySize, mapDepth, alphaBits > 0));
         offset += mapLength * entrySize;
     }
     int pixelBits = depth;
-    if (base == 1 && (mapType != 1 || (depth != 8 && depth != 16))) return Fail(error, "TGA colour-mapped picture without a map");
+    if (base == 1 && (mapType != 1 || (depth != 8 && depth != 16)))
+        return Fail(error, "TGA colour-mapped picture without a map");
     if (base == 2 && depth != 15 && depth != 16 && depth != 24 && depth != 32) {
         return Fail(error, std::to_string(depth) + "-bit TGA pictures are not read");
     }
-    if (base == 3 && depth != 8 && depth != 16) return Fail(error, std::to_string(depth) + "-bit grey TGA pictures are not read");
+    if (base == 3 && depth != 8 && depth != 16)
+        return Fail(error, std::to_string(depth) + "-bit grey TGA pictures are not read");
     const size_t pixelSize = static_cast<size_t>(pixelBits + 7) / 8;
     auto decode = [&](const uint8_t* p) -> uint32_t {
         if (base == 1) {

@@ -45,16 +45,17 @@ int ReadCountLine(const std::string& text, size_t* offset) {
 // The colour picture with the mask's bytes as alpha; pixels the mask does not cover stay opaque.
 void TakeAlphaFromMask(TPicture& colour, const TPicture& mask, const std::string& name) {
     if (colour.Width != mask.Width || colour.Height != mask.Height) {
-        Log("Images: the alpha mask of %s is %d x %d, the picture %d x %d", name.c_str(), mask.Width, mask.Height,
-            colour.Width, colour.Height);
+        Log("Images: the alpha mask of %s is %d x %d, the picture %d x %d", name.c_str(), mask.Width,
+            mask.Height, colour.Width, colour.Height);
     }
     for (int y = 0; y < colour.Height; ++y) {
         for (int x = 0; x < colour.Width; ++x) {
-            uint32_t& pixel = colour.Pixels[static_cast<size_t>(y) * static_cast<size_t>(colour.Width) + static_cast<size_t>(x)];
-            const uint32_t alpha =
-                x < mask.Width && y < mask.Height && !mask.Mask.empty()
-                    ? mask.Mask[static_cast<size_t>(y) * static_cast<size_t>(mask.Width) + static_cast<size_t>(x)]
-                    : 255;
+            uint32_t& pixel = colour.Pixels[static_cast<size_t>(y) * static_cast<size_t>(colour.Width) +
+                                            static_cast<size_t>(x)];
+            const uint32_t alpha = x < mask.Width && y < mask.Height && !mask.Mask.empty()
+                                       ? mask.Mask[static_cast<size_t>(y) * static_cast<size_t>(mask.Width) +
+                                                   static_cast<size_t>(x)]
+                                       : 255;
             pixel = alpha << 24 | (pixel & 0x00FFFFFF);
         }
     }
@@ -174,8 +175,8 @@ void TImageCache::Load(TZPIm& entry, const std::string& file, const std::string&
         entry.Missing = true;
         return;
     }
-    entry.Size = static_cast<int32_t>(std::min<int64_t>(int64_t{picture.Width} * picture.Height * 4,
-                                                        std::numeric_limits<int32_t>::max()));
+    entry.Size = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{picture.Width} * picture.Height * 4, std::numeric_limits<int32_t>::max()));
     m_memoryTotal += entry.Size;
     entry.LastUse = tick;
     m_host.TimerReset();

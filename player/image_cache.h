@@ -79,8 +79,8 @@ private:
     void Load(TZPIm& entry, const std::string& file, const std::string& key, bool alphaAsGrey, bool greyscale,
               uint32_t tick);
     void ReadSheetCounts(const TSource& source, const std::string& file, int* columns, int* rows);
-    static void ApplyCompanions(const TSource& source, const std::string& file, bool alphaAsGrey, bool greyscale,
-                                TPicture& picture);
+    static void ApplyCompanions(const TSource& source, const std::string& file, bool alphaAsGrey,
+                                bool greyscale, TPicture& picture);
 
     shim::canvas::ICanvas& m_canvas;
     TMediaHost& m_host;

@@ -2,12 +2,13 @@
 #include "player/picture.h"
 
 #include <png.h>
-// libjpeg's header needs the size types first.
-#include <cstdio>
-#include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+
+// libjpeg's header needs the size types of <cstdio> first.
+#include <jpeglib.h>
 
 #include "player/script/char_case.h"
 
@@ -61,8 +62,8 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, TPicture& picture, TJpegEr
     picture.Height = static_cast<int>(info.output_height);
     picture.Pixels.assign(static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height), 0);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(&picture.Pixels[static_cast<size_t>(info.output_scanline) *
-                                                                  static_cast<size_t>(picture.Width)]);
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(
+            &picture.Pixels[static_cast<size_t>(info.output_scanline) * static_cast<size_t>(picture.Width)]);
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
@@ -80,7 +81,8 @@ EPictureFormat PictureFormatOfName(const std::string& name) {
     return EPictureFormat::Bmp;
 }
 
-bool DecodePicture(const uint8_t* data, size_t size, EPictureFormat format, TPicture& picture, std::string* error) {
+bool DecodePicture(const uint8_t* data, size_t size, EPictureFormat format, TPicture& picture,
+                   std::string* error) {
     picture = TPicture{};
     switch (format) {
         case EPictureFormat::Bmp:
@@ -113,7 +115,8 @@ bool DecodePng(const uint8_t* data, size_t size, TPicture& picture, std::string*
         *error = std::string("PNG: ") + image.message;
         return false;
     }
-    if (image.width == 0 || image.height == 0 || image.width > kMaxPictureSide || image.height > kMaxPictureSide) {
+    if (image.width == 0 || image.height == 0 || image.width > kMaxPictureSide ||
+        image.height > kMaxPictureSide) {
         *error = "a PNG of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                  " pixels is refused";
         png_image_free(&image);

@@ -31,7 +31,8 @@ enum class EPictureFormat { Bmp, Tga, Jpeg, Png };
 EPictureFormat PictureFormatOfName(const std::string& name);
 
 // False, with the reason, for bytes that are not a picture of the format (or one too large).
-bool DecodePicture(const uint8_t* data, size_t size, EPictureFormat format, TPicture& picture, std::string* error);
+bool DecodePicture(const uint8_t* data, size_t size, EPictureFormat format, TPicture& picture,
+                   std::string* error);
 bool DecodeBmp(const uint8_t* data, size_t size, TPicture& picture, std::string* error);
 bool DecodeTga(const uint8_t* data, size_t size, TPicture& picture, std::string* error);
 bool DecodeJpeg(const uint8_t* data, size_t size, TPicture& picture, std::string* error);

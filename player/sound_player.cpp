@@ -126,8 +126,8 @@ void TSoundPlayer::FadeOutAllMusic() {
 
 void TSoundPlayer::SetMusicVolume(const TSound& sound) {
     // Rounded half to even, as the rest of the player rounds.
-    m_bass.ChannelSetAttributes(sound.Channel, -1, Percent(std::nearbyint(m_host.MusicVolume() * sound.Factor)),
-                                -101);
+    m_bass.ChannelSetAttributes(sound.Channel, -1,
+                                Percent(std::nearbyint(m_host.MusicVolume() * sound.Factor)), -101);
 }
 
 void TSoundPlayer::UpdateMusicFade() {

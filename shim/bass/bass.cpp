@@ -83,7 +83,8 @@ public:
         m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (m_device == 0) {
             *error = std::string("no audio device (driver \"") +
-                     (SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "none") + "\"): " + SDL_GetError();
+                     (SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "none") +
+                     "\"): " + SDL_GetError();
             Close();
             return false;
         }
@@ -275,7 +276,8 @@ HSAMPLE TBass::SampleLoad(const TSoundSource& source, int maxPlaybacks, uint32_t
         std::vector<int16_t> chunk(kStreamChunk * channels);
         while (const size_t got = decoder->Read(chunk.data(), kStreamChunk)) {
             if ((sample->pcm.size() + got * channels) * sizeof(int16_t) > kMaxSampleBytes) {
-                Log("Audio: %s is too long for a sample", source.path.empty() ? "a sound" : source.path.c_str());
+                Log("Audio: %s is too long for a sample",
+                    source.path.empty() ? "a sound" : source.path.c_str());
                 error = EError::Format;
                 break;
             }
@@ -525,7 +527,8 @@ void TBass::MixChannel(TChannel& channel, int32_t* mix, size_t frames) {
     const float left = volume * (pan > 0 ? 1 - pan : 1), right = volume * (pan < 0 ? 1 + pan : 1);
     for (size_t i = 0; i < frames; ++i) {
         const auto f = static_cast<float>(channel.frac);
-        mix[2 * i] += static_cast<int32_t>(std::lround((channel.a[0] + (channel.b[0] - channel.a[0]) * f) * left));
+        mix[2 * i] +=
+            static_cast<int32_t>(std::lround((channel.a[0] + (channel.b[0] - channel.a[0]) * f) * left));
         mix[2 * i + 1] +=
             static_cast<int32_t>(std::lround((channel.a[1] + (channel.b[1] - channel.a[1]) * f) * right));
         ++channel.played;
@@ -555,7 +558,8 @@ void TBass::Pull(int16_t* out, size_t frames) {
             if (channel->state == EActive::Playing) MixChannel(*channel, m_mix.data(), frames);
         }
     }
-    for (size_t i = 0; i < frames * 2; ++i) out[i] = static_cast<int16_t>(std::clamp(m_mix[i], -32768, 32767));
+    for (size_t i = 0; i < frames * 2; ++i)
+        out[i] = static_cast<int16_t>(std::clamp(m_mix[i], -32768, 32767));
 }
 
 }  // namespace shim::bass

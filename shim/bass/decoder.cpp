@@ -14,8 +14,8 @@ uint16_t Le16(const uint8_t* p) {
 }
 
 uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 int16_t Clamp16(float value) {
@@ -27,7 +27,8 @@ class TWaveDecoder final : public TDecoder {
 public:
     enum class EEncoding { Unsigned8, Signed16, Signed24, Signed32, Float32 };
 
-    TWaveDecoder(TSoundBytes bytes, size_t dataOffset, size_t frames, int rate, int channels, EEncoding encoding)
+    TWaveDecoder(TSoundBytes bytes, size_t dataOffset, size_t frames, int rate, int channels,
+                 EEncoding encoding)
         : m_bytes(std::move(bytes)), m_data(dataOffset), m_frames(frames), m_encoding(encoding) {
         m_rate = rate;
         m_channels = channels;

@@ -33,16 +33,16 @@ public:
             return false;
         }
         mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-        if (mpg123_replace_reader_handle(m_handle, &TMpegDecoder::ReadBytes, &TMpegDecoder::SeekBytes, nullptr) !=
-                MPG123_OK ||
+        if (mpg123_replace_reader_handle(m_handle, &TMpegDecoder::ReadBytes, &TMpegDecoder::SeekBytes,
+                                         nullptr) != MPG123_OK ||
             mpg123_open_handle(m_handle, this) != MPG123_OK) {
             *error = std::string("not MPEG audio: ") + mpg123_strerror(m_handle);
             return false;
         }
         long rate = 0;
         int channels = 0, encoding = 0;
-        if (mpg123_getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK || rate < 1000 || channels < 1 ||
-            channels > 2) {
+        if (mpg123_getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK || rate < 1000 ||
+            channels < 1 || channels > 2) {
             *error = std::string("MPEG audio without a usable format: ") + mpg123_strerror(m_handle);
             return false;
         }
@@ -71,7 +71,9 @@ public:
         return done;
     }
 
-    bool Seek(uint64_t frame) override { return mpg123_seek(m_handle, static_cast<off_t>(frame), SEEK_SET) >= 0; }
+    bool Seek(uint64_t frame) override {
+        return mpg123_seek(m_handle, static_cast<off_t>(frame), SEEK_SET) >= 0;
+    }
 
 private:
     static ssize_t ReadBytes(void* source, void* target, size_t count) {

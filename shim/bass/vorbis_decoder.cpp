@@ -43,8 +43,9 @@ public:
         while (done < frames) {
             int section = 0;
             const int want = static_cast<int>(std::min<size_t>((frames - done) * frameBytes, 1u << 16));
-            const long got = ov_read(&m_file, reinterpret_cast<char*>(out + done * static_cast<size_t>(m_channels)),
-                                     want, 0, 2, 1, &section);
+            const long got =
+                ov_read(&m_file, reinterpret_cast<char*>(out + done * static_cast<size_t>(m_channels)), want,
+                        0, 2, 1, &section);
             if (got == OV_HOLE && ++holes < 16) continue;  // a gap in the data: go on after it
             if (got <= 0) break;
             // A chained stream that changes its channel count is not followed.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace shim::canvas {
 
 namespace {
@@ -68,6 +67,22 @@ std::shared_ptr<TCanvasImage> ICanvas::CreateImage(const TArgb* pixels, int widt
     return image;
 }
 
+bool ICanvas::ReadPattern(const TCanvasImage& image, int pattern, std::vector<TArgb>& pixels) {
+    const TCanvasTexture* texture = image.Pattern(pattern);
+    std::vector<TArgb> padded;
+    if (texture == nullptr || !ReadPixels(texture, padded)) return false;
+    const auto width = static_cast<size_t>(image.PatternWidth());
+    pixels.resize(width * static_cast<size_t>(image.PatternHeight()));
+    for (int y = 0; y < image.PatternHeight(); ++y) {
+        const TArgb* row =
+            padded.data() +
+            static_cast<size_t>(y + TCanvasImage::kBorder) * static_cast<size_t>(texture->Width()) +
+            TCanvasImage::kBorder;
+        std::copy(row, row + width, pixels.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y) * width));
+    }
+    return true;
+}
+
 bool ICanvas::DrawPattern(const TCanvasImage& image, int pattern, const TQuad& quad, const TColor4& colors,
                           const TRectF& source, uint32_t drawFx) {
     const TCanvasTexture* texture = image.Pattern(pattern);
@@ -81,10 +96,10 @@ bool ICanvas::DrawPattern(const TCanvasImage& image, int pattern, const TQuad& q
 
 bool ICanvas::DrawPattern(const TCanvasImage& image, int pattern, const TQuad& quad, const TColor4& colors,
                           uint32_t drawFx) {
-    return DrawPattern(image, pattern, quad, colors,
-                       TRectF{0, 0, static_cast<float>(image.PatternWidth()),
-                              static_cast<float>(image.PatternHeight())},
-                       drawFx);
+    return DrawPattern(
+        image, pattern, quad, colors,
+        TRectF{0, 0, static_cast<float>(image.PatternWidth()), static_cast<float>(image.PatternHeight())},
+        drawFx);
 }
 
 }  // namespace shim::canvas

@@ -135,10 +135,14 @@ public:
     // is batched is drawn first.
     virtual bool ReadPixels(const TCanvasTexture* texture, std::vector<TArgb>& pixels) = 0;
 
+    // The pixels of one pattern (PatternWidth x PatternHeight, top row first), without the border around
+    // it; false for a pattern the image does not have.
+    bool ReadPattern(const TCanvasImage& image, int pattern, std::vector<TArgb>& pixels);
     // Cuts a width x height picture (ARGB, top row first) into columns x rows patterns; a count below 1
     // counts as 1 and one above the picture's side is cut down to it. nullptr for an empty picture or
     // when a texture cannot be made.
-    std::shared_ptr<TCanvasImage> CreateImage(const TArgb* pixels, int width, int height, int columns, int rows);
+    std::shared_ptr<TCanvasImage> CreateImage(const TArgb* pixels, int width, int height, int columns,
+                                              int rows);
 
     // --- Targets. Drawing goes to the back buffer, or to a render-target texture of this canvas. Setting
     // a target sends what is batched and makes the clip the whole target.

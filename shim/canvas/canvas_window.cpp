@@ -40,14 +40,16 @@ std::unique_ptr<TCanvasWindow> TCanvasWindow::Create(const TWindowOptions& optio
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    SDL_Window* sdl = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                       options.width, options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* sdl =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                         options.width, options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (sdl == nullptr) return fail(std::string("the window cannot be made: ") + SDL_GetError());
     window->m_window = sdl;
     window->m_context = SDL_GL_CreateContext(sdl);
     if (window->m_context == nullptr) {
         return fail(std::string("no OpenGL context (video driver \"") +
-                    (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none") + "\"): " + SDL_GetError());
+                    (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none") +
+                    "\"): " + SDL_GetError());
     }
     SDL_GL_MakeCurrent(sdl, static_cast<SDL_GLContext>(window->m_context));
     // Not every driver can wait for the vertical blank; the frame rate is capped elsewhere anyway.
@@ -182,7 +184,8 @@ void TCanvasWindow::WarpCursor(int x, int y) {
     GetPresentMap(&rect, &scaleX, &scaleY);
     int32_t drawableX = 0, drawableY = 0;
     gfx::BackBufferToWindow(rect, x, y, &drawableX, &drawableY);
-    SDL_WarpMouseInWindow(Sdl(m_window), static_cast<int>(drawableX / scaleX), static_cast<int>(drawableY / scaleY));
+    SDL_WarpMouseInWindow(Sdl(m_window), static_cast<int>(drawableX / scaleX),
+                          static_cast<int>(drawableY / scaleY));
 }
 
 void TCanvasWindow::GetPresentMap(gfx::TPresentRect* rect, double* drawablePerWindowX,
@@ -190,8 +193,9 @@ void TCanvasWindow::GetPresentMap(gfx::TPresentRect* rect, double* drawablePerWi
     int windowWidth = 0, windowHeight = 0, drawableWidth = 0, drawableHeight = 0;
     SDL_GetWindowSize(Sdl(m_window), &windowWidth, &windowHeight);
     DrawableSize(&drawableWidth, &drawableHeight);
-    *rect = gfx::ComputePresentRect(static_cast<uint32_t>(m_options.width), static_cast<uint32_t>(m_options.height),
-                                    static_cast<uint32_t>(drawableWidth), static_cast<uint32_t>(drawableHeight));
+    *rect = gfx::ComputePresentRect(
+        static_cast<uint32_t>(m_options.width), static_cast<uint32_t>(m_options.height),
+        static_cast<uint32_t>(drawableWidth), static_cast<uint32_t>(drawableHeight));
     *drawablePerWindowX = windowWidth > 0 ? static_cast<double>(drawableWidth) / windowWidth : 1.0;
     *drawablePerWindowY = windowHeight > 0 ? static_cast<double>(drawableHeight) / windowHeight : 1.0;
 }

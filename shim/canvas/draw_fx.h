@@ -37,7 +37,9 @@ struct TBlend {
     EBlendFactor source = EBlendFactor::One;
     EBlendFactor dest = EBlendFactor::Zero;
     EBlendOp op = EBlendOp::Add;
-    bool Off() const { return source == EBlendFactor::One && dest == EBlendFactor::Zero && op == EBlendOp::Add; }
+    bool Off() const {
+        return source == EBlendFactor::One && dest == EBlendFactor::Zero && op == EBlendOp::Add;
+    }
     bool operator==(const TBlend&) const = default;
 };
 

@@ -267,7 +267,8 @@ std::shared_ptr<TCanvasTexture> TGlCanvas::CreateTexture(int width, int height, 
         const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
         if (m_backBuffer) BindTarget();
         if (status != GL_FRAMEBUFFER_COMPLETE) {
-            Log("Canvas: a render target of %d x %d cannot be drawn into (status 0x%x)", width, height, status);
+            Log("Canvas: a render target of %d x %d cannot be drawn into (status 0x%x)", width, height,
+                status);
             return nullptr;
         }
     }
@@ -295,8 +296,8 @@ bool TGlCanvas::WritePixels(TCanvasTexture& texture, const TArgb* pixels, size_t
                          GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
     }
     if (rest > 0) {
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(rows), static_cast<GLsizei>(rest), 1, GL_BGRA,
-                         GL_UNSIGNED_INT_8_8_8_8_REV, pixels + rows * width);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(rows), static_cast<GLsizei>(rest), 1,
+                         GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels + rows * width);
     }
     return gl.GetError() == GL_NO_ERROR;
 }
@@ -357,8 +358,9 @@ void TGlCanvas::Clear(TArgb color) {
     Flush();
     gfx::TGlApi& gl = m_gl->gl;
     gl.Disable(GL_SCISSOR_TEST);
-    gl.ClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
-                  static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>(color >> 24) / 255.0f);
+    gl.ClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                  static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
+                  static_cast<float>(color >> 24) / 255.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     gl.Enable(GL_SCISSOR_TEST);
 }
@@ -383,8 +385,8 @@ bool TGlCanvas::SetClipRect(const TRect& rect) {
 
 void TGlCanvas::Prepare(const TGlTexture* texture, uint32_t drawFx, size_t vertices) {
     const TBlend blend = BlendOfDrawFx(drawFx);
-    if (!m_vertices.empty() &&
-        (texture != m_batchTexture || !(blend == m_batchBlend) || m_vertices.size() + vertices > kVertexCache)) {
+    if (!m_vertices.empty() && (texture != m_batchTexture || !(blend == m_batchBlend) ||
+                                m_vertices.size() + vertices > kVertexCache)) {
         Flush();
     }
     m_batchTexture = texture;
@@ -464,7 +466,8 @@ void TGlCanvas::Flush() {
     gl.VertexPointer(2, GL_FLOAT, stride, &m_vertices[0].x);
     gl.TexCoordPointer(2, GL_FLOAT, stride, &m_vertices[0].u);
     gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, &m_vertices[0].rgba);
-    gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indices.size()), GL_UNSIGNED_SHORT, m_indices.data());
+    gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indices.size()), GL_UNSIGNED_SHORT,
+                    m_indices.data());
     m_vertices.clear();
     m_indices.clear();
     ++m_batches;
@@ -481,9 +484,9 @@ void TGlCanvas::Present(int drawableWidth, int drawableHeight) {
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     if (drawableWidth > 0 && drawableHeight > 0) {
-        const gfx::TPresentRect rect =
-            gfx::ComputePresentRect(static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height),
-                                    static_cast<uint32_t>(drawableWidth), static_cast<uint32_t>(drawableHeight));
+        const gfx::TPresentRect rect = gfx::ComputePresentRect(
+            static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height),
+            static_cast<uint32_t>(drawableWidth), static_cast<uint32_t>(drawableHeight));
         const gfx::TGfxRect& r = rect.target;
         // The window's framebuffer has its bottom row first: the top of the back buffer goes high.
         gl.BlitFramebuffer(0, 0, m_width, m_height, r.left, drawableHeight - r.top, r.right,

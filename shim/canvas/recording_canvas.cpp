@@ -25,8 +25,8 @@ private:
 
 TRecordingCanvas::TRecordingCanvas(int width, int height)
     : m_width(width), m_height(height), m_clip{0, 0, width, height} {
-    m_backBuffer = std::make_shared<TMemoryTexture>(this, m_liveTextures, width, height,
-                                                    ETextureUsage::RenderTarget);
+    m_backBuffer =
+        std::make_shared<TMemoryTexture>(this, m_liveTextures, width, height, ETextureUsage::RenderTarget);
 }
 
 TRecordingCanvas::TMemoryTexture* TRecordingCanvas::Mine(const TCanvasTexture* texture) const {
@@ -60,7 +60,8 @@ bool TRecordingCanvas::ReadPixels(const TCanvasTexture* texture, std::vector<TAr
 }
 
 bool TRecordingCanvas::SetRenderTarget(std::shared_ptr<TCanvasTexture> target) {
-    if (target && (Mine(target.get()) == nullptr || target->Usage() != ETextureUsage::RenderTarget)) return false;
+    if (target && (Mine(target.get()) == nullptr || target->Usage() != ETextureUsage::RenderTarget))
+        return false;
     m_target = std::move(target);
     m_clip = TRect{0, 0, TargetWidth(), TargetHeight()};
     Record(TCanvasCall::EKind::SetRenderTarget);

@@ -11,7 +11,8 @@
 namespace shim::canvas {
 
 bool SavePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
-    if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    if (width <= 0 || height <= 0 ||
+        pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
         Log("Screenshot: %d x %d pixels do not make a picture", width, height);
         return false;
     }
@@ -22,7 +23,8 @@ bool SavePng(const std::string& path, const std::vector<uint32_t>& pixels, int w
     // Packed ARGB words lie in memory as B, G, R, A.
     image.format = PNG_FORMAT_BGRA;
     const std::string temporary = path + ".tmp";
-    const bool written = png_image_write_to_file(&image, temporary.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+    const bool written =
+        png_image_write_to_file(&image, temporary.c_str(), 0, pixels.data(), 0, nullptr) != 0;
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         Log("Screenshot: %s cannot be written%s%s", path.c_str(), written ? "" : ": ",
             written ? "" : image.message);

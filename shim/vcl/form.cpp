@@ -93,7 +93,8 @@ void TForm::HandleEvent(const SDL_Event& event) {
 void TForm::Mouse(TMouseButton button, bool down, bool doubleClick, intptr_t point) {
     const int x = PointX(point), y = PointY(point);
     if (down) {
-        m_events.FormMouseDown(button, Shift() | (doubleClick ? TShiftState{ssDouble} : TShiftState{0}), x, y);
+        m_events.FormMouseDown(button, Shift() | (doubleClick ? TShiftState{ssDouble} : TShiftState{0}), x,
+                               y);
     } else {
         m_events.FormMouseUp(button, Shift(), x, y);
     }

@@ -21,14 +21,13 @@ protected:
     TRecordingCanvas m_canvas;
     TImageCache m_cache{m_canvas, m_host};
 
-    // A pixel of a loaded pattern, read back from its texture (which keeps a one-pixel border).
+    // A pixel of a loaded pattern, read back from its texture.
     uint32_t Pixel(const TZPIm* entry, int pattern, int x, int y) {
-        EXPECT_TRUE(entry != nullptr && entry->Texture);
-        if (entry == nullptr || !entry->Texture) return 0;
-        const shim::canvas::TCanvasTexture* texture = entry->Texture->Pattern(pattern);
         std::vector<uint32_t> pixels;
-        EXPECT_TRUE(m_canvas.ReadPixels(texture, pixels));
-        return pixels[static_cast<size_t>((y + 1) * texture->Width() + x + 1)];
+        EXPECT_TRUE(entry != nullptr && entry->Texture &&
+                    m_canvas.ReadPattern(*entry->Texture, pattern, pixels));
+        if (pixels.empty()) return 0;
+        return pixels[static_cast<size_t>(y * entry->Texture->PatternWidth() + x)];
     }
     TPicture Decode(const std::string& name) {
         const std::vector<uint8_t> bytes = Bytes("pictures/" + name);
@@ -80,7 +79,8 @@ TEST_F(ImageCacheTest, SpriteSheetsAreCutByTheirDescriptions) {
     EXPECT_EQ(sheet->Texture->PatternCount(), 8);
     EXPECT_EQ(sheet->Texture->PatternWidth(), 8);
     EXPECT_EQ(sheet->Texture->PatternHeight(), 6);
-    for (int p = 0; p < 8; ++p) EXPECT_EQ(Pixel(sheet, p, 3, 3), 0xFF000000u | static_cast<uint32_t>(p + 1) << 20) << p;
+    for (int p = 0; p < 8; ++p)
+        EXPECT_EQ(Pixel(sheet, p, 3, 3), 0xFF000000u | static_cast<uint32_t>(p + 1) << 20) << p;
     EXPECT_EQ(sheet->Size, 32 * 12 * 4);
 
     // "four" cannot be read: one column, two rows.
@@ -115,7 +115,9 @@ TEST_F(ImageCacheTest, CompanionFilesGiveBitmapsAndJpegsTheirAlpha) {
     Write("pictures/ui/plain_a.bmp", IndexedBitmap(16, 8, colours, indices));
     auto near = [](uint32_t got, uint32_t want) {
         for (int shift : {0, 8, 16}) {
-            if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 3) return false;
+            if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) >
+                3)
+                return false;
         }
         return (got >> 24) == (want >> 24);
     };
@@ -123,15 +125,16 @@ TEST_F(ImageCacheTest, CompanionFilesGiveBitmapsAndJpegsTheirAlpha) {
         const char* name;
         uint32_t colour;  // RGB of the companion JPEG
     } cases[] = {
-        {"pictures\\ui\\BUTTON_A.BMP", 0x3080C0},  // BUTTON.JPG gives the colour
-        {"pictures\\ui\\lamp.bmp", 0xC08030},      // LAMP_.JPG gives the colour
+        {"pictures\\ui\\BUTTON_A.BMP", 0x3080C0},   // BUTTON.JPG gives the colour
+        {"pictures\\ui\\lamp.bmp", 0xC08030},       // LAMP_.JPG gives the colour
         {"pictures\\ui\\door_open.jpg", 0x30C080},  // DOOR.BMP gives the alpha
     };
     for (const auto& c : cases) {
         TZPIm* entry = m_cache.LoadImage(c.name, false);
         for (const auto& [x, y] : {std::pair{0, 0}, std::pair{5, 3}, std::pair{15, 7}}) {
             const uint32_t alpha = indices[static_cast<size_t>(y * 16 + x)];
-            EXPECT_PRED2(near, Pixel(entry, 0, x, y), alpha << 24 | c.colour) << c.name << " at " << x << "," << y;
+            EXPECT_PRED2(near, Pixel(entry, 0, x, y), alpha << 24 | c.colour)
+                << c.name << " at " << x << "," << y;
         }
         // The opaque rectangle bounds the pixels whose alpha is not 0 (all but the corner).
         EXPECT_EQ(entry->Opaque, (TOpaqueRect{0, 0, 15, 7})) << c.name;
@@ -229,7 +232,8 @@ TEST_F(ImageCacheTest, TheMemoryBudgetEvictsTheOldestUnpinnedTextures) {
     loadAll(budgeted);
     // 36 MB passed 1.1 x 30 MB: the oldest goes, and 27 MB are left.
     EXPECT_FALSE(budgeted.Find("pictures/big1.png")->Texture);
-    for (const char* kept : {"pictures/margin.png", "pictures/big2.png", "pictures/big3.png", "pictures/big4.png"}) {
+    for (const char* kept :
+         {"pictures/margin.png", "pictures/big2.png", "pictures/big3.png", "pictures/big4.png"}) {
         EXPECT_TRUE(budgeted.Find(kept)->Texture) << kept;
     }
     EXPECT_EQ(budgeted.MemoryTotal(), 27000000);

@@ -45,7 +45,8 @@ std::vector<uint8_t> IndexedBitmap(int width, int height, const std::vector<uint
     put(0, 4);
     for (uint32_t colour : palette) put(colour & 0x00FFFFFF, 4);
     for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < stride; ++x) out.push_back(x < width ? indices[static_cast<size_t>(y * width + x)] : 0);
+        for (int x = 0; x < stride; ++x)
+            out.push_back(x < width ? indices[static_cast<size_t>(y * width + x)] : 0);
     }
     return out;
 }

@@ -60,9 +60,9 @@ class MediaFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("player_media_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-                    std::to_string(::getpid()));
+        m_folder =
+            std::filesystem::temp_directory_path() / ("player_media_" + std::string(info->test_suite_name()) +
+                                                      "_" + info->name() + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder / "user");
         std::filesystem::copy(QN_MEDIA_FIXTURES, m_folder, std::filesystem::copy_options::recursive);

@@ -67,13 +67,15 @@ TEST(Decoders, ReadTheFixturesOfEveryFormat) {
 
 TEST(Decoders, WaveSampleWidthsAndDamagedFiles) {
     const std::vector<int16_t> samples{0, 12800, -12800, 32512};
-    for (const auto& [bits, floating] : std::vector<std::pair<int, bool>>{{8, false}, {16, false}, {24, false}, {32, false}, {32, true}}) {
+    for (const auto& [bits, floating] :
+         std::vector<std::pair<int, bool>>{{8, false}, {16, false}, {24, false}, {32, false}, {32, true}}) {
         std::string error;
         std::unique_ptr<TDecoder> decoder = OpenDecoder(WaveBytes(8000, 1, samples, bits, floating), &error);
         ASSERT_TRUE(decoder) << bits << ": " << error;
         std::vector<int16_t> out(4);
         ASSERT_EQ(decoder->Read(out.data(), 4), 4u);
-        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(out[i], samples[i], bits == 8 ? 256 : 1) << bits << " bits";
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(out[i], samples[i], bits == 8 ? 256 : 1) << bits << " bits";
     }
     // A data chunk cut short by the end of the file plays what is there.
     auto cut = WaveBytes(8000, 2, std::vector<int16_t>(200, 1000));
@@ -86,10 +88,11 @@ TEST(Decoders, WaveSampleWidthsAndDamagedFiles) {
     // Not sounds at all, or sounds this library does not read.
     auto fiveChannels = WaveBytes(8000, 2, samples);
     (*fiveChannels)[22] = 5;
-    for (const TSoundBytes& bad : {std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{'R', 'I', 'F', 'F'}),
-                                   std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>(64, 0x41)),
-                                   std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{'O', 'g', 'g', 'S', 0, 0}),
-                                   TSoundBytes(fiveChannels)}) {
+    for (const TSoundBytes& bad :
+         {std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{'R', 'I', 'F', 'F'}),
+          std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>(64, 0x41)),
+          std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{'O', 'g', 'g', 'S', 0, 0}),
+          TSoundBytes(fiveChannels)}) {
         error.clear();
         EXPECT_FALSE(OpenDecoder(bad, &error));
         EXPECT_FALSE(error.empty());
@@ -102,7 +105,8 @@ protected:
 
     HSAMPLE Sample(const std::vector<int16_t>& samples, int channels = 1, int rate = 44100, int playbacks = 1,
                    uint32_t flags = 0) {
-        const HSAMPLE sample = m_bass.SampleLoad(TSoundSource::Memory(WaveBytes(rate, channels, samples)), playbacks, flags);
+        const HSAMPLE sample =
+            m_bass.SampleLoad(TSoundSource::Memory(WaveBytes(rate, channels, samples)), playbacks, flags);
         EXPECT_NE(sample, 0u);
         return sample;
     }
@@ -224,7 +228,8 @@ TEST(Bass, AnOutputThatDoesNotOpenPlaysMutedInRealTime) {
     EXPECT_TRUE(bass.Muted());
     EXPECT_EQ(TBass::GetVersion(), 0x20002u);
     // Everything else works: a tenth of a second plays and ends.
-    const HSAMPLE sample = bass.SampleLoad(TSoundSource::Memory(WaveBytes(44100, 1, std::vector<int16_t>(4410, 500))), 1, 0);
+    const HSAMPLE sample =
+        bass.SampleLoad(TSoundSource::Memory(WaveBytes(44100, 1, std::vector<int16_t>(4410, 500))), 1, 0);
     const HCHANNEL channel = bass.SampleGetChannel(sample);
     ASSERT_TRUE(bass.ChannelPlay(channel, true));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -248,7 +253,8 @@ TEST(Bass, TheDiskDriverRecordsWhatPlays) {
         const HCHANNEL channel = bass.SampleGetChannel(sample);
         ASSERT_TRUE(bass.ChannelPlay(channel, true));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (bass.ChannelIsActive(channel) == EActive::Playing && std::chrono::steady_clock::now() < deadline) {
+        while (bass.ChannelIsActive(channel) == EActive::Playing &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_EQ(bass.ChannelIsActive(channel), EActive::Stopped);

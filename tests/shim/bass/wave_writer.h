@@ -10,15 +10,17 @@ namespace shim::bass::test {
 
 // A WAVE file in memory: interleaved samples given as 16-bit values, stored at `bits` (8, 16, 24 or 32
 // integer bits, or 32-bit float with `floating`).
-inline std::shared_ptr<std::vector<uint8_t>> WaveBytes(int rate, int channels, const std::vector<int16_t>& samples,
-                                                       int bits = 16, bool floating = false) {
+inline std::shared_ptr<std::vector<uint8_t>> WaveBytes(int rate, int channels,
+                                                       const std::vector<int16_t>& samples, int bits = 16,
+                                                       bool floating = false) {
     auto out = std::make_shared<std::vector<uint8_t>>();
     auto put = [&](uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
     };
     auto text = [&](const char* s) { out->insert(out->end(), s, s + 4); };
     const uint32_t blockAlign = static_cast<uint32_t>(channels * bits / 8);
-    const uint32_t dataSize = static_cast<uint32_t>(samples.size() / static_cast<size_t>(channels)) * blockAlign;
+    const uint32_t dataSize =
+        static_cast<uint32_t>(samples.size() / static_cast<size_t>(channels)) * blockAlign;
     text("RIFF");
     put(36 + dataSize, 4);
     text("WAVE");

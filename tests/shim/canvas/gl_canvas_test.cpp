@@ -42,7 +42,8 @@ protected:
         return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
     }
     std::shared_ptr<TCanvasTexture> Texture(int width, int height, const std::vector<TArgb>& pixels) {
-        std::shared_ptr<TCanvasTexture> texture = Canvas().CreateTexture(width, height, ETextureUsage::Static);
+        std::shared_ptr<TCanvasTexture> texture =
+            Canvas().CreateTexture(width, height, ETextureUsage::Static);
         EXPECT_NE(texture, nullptr);
         if (texture) {
             EXPECT_TRUE(Canvas().WritePixels(*texture, pixels.data(), pixels.size()));
@@ -60,7 +61,8 @@ TChannels Channels(TArgb c) {
 }
 
 // What a blend of source onto destination gives, written out from the factor and operation tables.
-TChannels ReferenceBlend(const TChannels& s, const TChannels& d, EBlendFactor sf, EBlendFactor df, EBlendOp op) {
+TChannels ReferenceBlend(const TChannels& s, const TChannels& d, EBlendFactor sf, EBlendFactor df,
+                         EBlendOp op) {
     auto factor = [&](EBlendFactor f) -> TChannels {
         switch (f) {
             case EBlendFactor::Zero:
@@ -135,20 +137,23 @@ TEST_F(GlCanvasTest, EveryFactorAndOperationOfTheDrawEffectCodesBlendsAsItSays) 
     const TArgb destination = 0xC0306090, source = 0x80C08040;
     constexpr int kCell = 4, kColumns = kSize / kCell;
     for (size_t i = 0; i < codes.size(); ++i) {
-        const float x = static_cast<float>(i % kColumns * kCell), y = static_cast<float>(i / kColumns * kCell);
+        const float x = static_cast<float>(i % kColumns * kCell),
+                    y = static_cast<float>(i / kColumns * kCell);
         Canvas().FillRect(x, y, kCell, kCell, destination, kFxReplace);
-        Canvas().FillRect(x, y, kCell, kCell, source, MakeDrawFx(codes[i].source, codes[i].dest, codes[i].op));
+        Canvas().FillRect(x, y, kCell, kCell, source,
+                          MakeDrawFx(codes[i].source, codes[i].dest, codes[i].op));
     }
     const std::vector<TArgb> pixels = Read();
     for (size_t i = 0; i < codes.size(); ++i) {
         const TCode& c = codes[i];
-        const TChannels want = ReferenceBlend(Channels(source), Channels(destination), c.source, c.dest, c.op);
+        const TChannels want =
+            ReferenceBlend(Channels(source), Channels(destination), c.source, c.dest, c.op);
         const TChannels got = Channels(At(pixels, static_cast<int>(i % kColumns * kCell) + 1,
                                           static_cast<int>(i / kColumns * kCell) + 1));
         for (int channel = 0; channel < 4; ++channel) {
             EXPECT_NEAR(got[channel] * 255, want[channel] * 255, 2.5)
-                << "factors " << static_cast<int>(c.source) << ", " << static_cast<int>(c.dest) << ", operation "
-                << static_cast<int>(c.op) << ", channel " << channel;
+                << "factors " << static_cast<int>(c.source) << ", " << static_cast<int>(c.dest)
+                << ", operation " << static_cast<int>(c.op) << ", channel " << channel;
         }
     }
 }
@@ -180,7 +185,8 @@ TEST_F(GlCanvasTest, RenderTargetRoundTrip) {
     ASSERT_EQ(inTarget.size(), 64u * 32u);
     EXPECT_EQ(At(inTarget, 0, 0, 64), 0x00112233u);
     for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 16; ++x) ASSERT_EQ(At(inTarget, 4 + x, 2 + y, 64), picture[y * 16 + x]) << x << "," << y;
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(At(inTarget, 4 + x, 2 + y, 64), picture[y * 16 + x]) << x << "," << y;
     }
     EXPECT_EQ(At(inTarget, 40, 20, 64), 0xFF00FF00u);
     EXPECT_EQ(At(inTarget, 49, 24, 64), 0xFF00FF00u);
@@ -233,7 +239,8 @@ TEST_F(GlCanvasTest, AntialiasSwitchesBetweenNearestAndSmoothFiltering) {
     const std::vector<TArgb> pixels = Read();
     EXPECT_EQ(At(pixels, 31, 0) & 0xFF, 0x00u);
     EXPECT_EQ(At(pixels, 32, 0) & 0xFF, 0xFFu);
-    const int left = static_cast<int>(At(pixels, 24, 1) & 0xFF), right = static_cast<int>(At(pixels, 40, 1) & 0xFF);
+    const int left = static_cast<int>(At(pixels, 24, 1) & 0xFF),
+              right = static_cast<int>(At(pixels, 40, 1) & 0xFF);
     EXPECT_GT(left, 0x10);
     EXPECT_LT(left, 0x80);
     EXPECT_GT(right, 0x80);
@@ -245,7 +252,9 @@ TEST_F(GlCanvasTest, PatternsDrawTheirOwnPixelsWithoutBleedingWhenSmoothed) {
     // pattern.
     constexpr int kW = 4 * 6 + 1, kH = 2 * 5 + 1;
     std::vector<TArgb> sheet(kW * kH, 0xFFFFFFFF);
-    auto colour = [](int pattern) { return 0xFF000000u | static_cast<TArgb>(0x200000 * (pattern + 1) + 0x30 * pattern); };
+    auto colour = [](int pattern) {
+        return 0xFF000000u | static_cast<TArgb>(0x200000 * (pattern + 1) + 0x30 * pattern);
+    };
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 24; ++x) sheet[y * kW + x] = colour(y / 5 * 4 + x / 6);
     }
@@ -266,7 +275,8 @@ TEST_F(GlCanvasTest, PatternsDrawTheirOwnPixelsWithoutBleedingWhenSmoothed) {
     EXPECT_FALSE(Canvas().DrawPattern(*image, 8, RectQuad(0, 100, 6, 5), Color4(0xFFFFFFFF), kFxReplace));
     const std::vector<TArgb> pixels = Read();
     for (int p = 0; p < 8; ++p) {
-        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {23, 0}, {0, 19}, {23, 19}, {12, 10}}) {
+        for (const auto& [x, y] :
+             std::vector<std::pair<int, int>>{{0, 0}, {23, 0}, {0, 19}, {23, 19}, {12, 10}}) {
             EXPECT_EQ(At(pixels, p * 30 + x, y), colour(p)) << "pattern " << p << " at " << x << "," << y;
         }
     }

@@ -20,7 +20,8 @@ TEST(DrawFx, CodesNameTheirFactorsAndOperation) {
     EXPECT_EQ(blend, (TBlend{EBlendFactor::SrcAlphaSat, EBlendFactor::SrcAlphaSat, EBlendOp::Max}));
     for (uint32_t bad : {0x0000000Bu, 0x00000B00u, 0x00050000u}) {
         EXPECT_FALSE(DecodeDrawFx(bad, &blend)) << bad;
-        EXPECT_EQ(BlendOfDrawFx(bad), (TBlend{EBlendFactor::SrcAlpha, EBlendFactor::InvSrcAlpha, EBlendOp::Add}));
+        EXPECT_EQ(BlendOfDrawFx(bad),
+                  (TBlend{EBlendFactor::SrcAlpha, EBlendFactor::InvSrcAlpha, EBlendOp::Add}));
     }
 }
 

@@ -38,8 +38,8 @@ public:
 
 private:
     void Add(const char* what, TMouseButton b, TShiftState s, int x, int y) {
-        calls.push_back(std::string(what) + " " + std::to_string(static_cast<int>(b)) + " " + std::to_string(s) +
-                        " " + std::to_string(x) + "," + std::to_string(y));
+        calls.push_back(std::string(what) + " " + std::to_string(static_cast<int>(b)) + " " +
+                        std::to_string(s) + " " + std::to_string(x) + "," + std::to_string(y));
     }
 };
 
@@ -82,13 +82,11 @@ TEST(Form, KeysComeAsVirtualKeysAndTypingAsUtf16Units) {
     form.HandleEvent(Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT));
     form.HandleEvent(Key(SDL_SCANCODE_F5, SDLK_F5, KMOD_NONE));
     form.HandleEvent(Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_NONE));
-    form.HandleEvent(Text("a\xD0\x96\xC3\xBF\xF0\x9F\x98\x80"));  // a, Cyrillic Zhe, y with diaeresis, an emoji
+    // a, Cyrillic Zhe, y with diaeresis, an emoji.
+    form.HandleEvent(Text("a\xD0\x96\xC3\xBF\xF0\x9F\x98\x80"));
     const std::vector<std::string> want{
         // Alt+Enter reaches the form as a key with Alt held, and types nothing.
-        "key 13 " + std::to_string(ssAlt),
-        "key 116 0",
-        "key 8 0", "char 8",
-        "char 97", "char 1046",
+        "key 13 " + std::to_string(ssAlt), "key 116 0", "key 8 0", "char 8", "char 97", "char 1046",
         // The unit 255 comes in both halves of the word.
         "char " + std::to_string(0x00FF00FF),
         // Beyond 0xFFFF: the two surrogates.
@@ -109,12 +107,10 @@ TEST(Form, MouseButtonsCarryTheButtonsAndKeysHeld) {
     move.motion.x = 7;
     move.motion.y = 8;
     form.HandleEvent(move);
-    const std::vector<std::string> want{
-        "key 16 1",
-        "down 0 " + std::to_string(ssShift | ssLeft) + " 10,20",
-        "up 0 " + std::to_string(ssShift) + " 11,21",
-        "down 1 " + std::to_string(ssRight | ssDouble) + " 5,6",
-        "move " + std::to_string(ssRight) + " 7,8"};
+    const std::vector<std::string> want{"key 16 1", "down 0 " + std::to_string(ssShift | ssLeft) + " 10,20",
+                                        "up 0 " + std::to_string(ssShift) + " 11,21",
+                                        "down 1 " + std::to_string(ssRight | ssDouble) + " 5,6",
+                                        "move " + std::to_string(ssRight) + " 7,8"};
     EXPECT_EQ(r.calls, want);
 }
 
@@ -129,7 +125,7 @@ TEST(Form, ActivationFocusAndClose) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     form.HandleEvent(quit);
-    const std::vector<std::string> want{"activate 0", "app 0", "killfocus", "activate 0 minimized",
+    const std::vector<std::string> want{"activate 0", "app 0", "killfocus",  "activate 0 minimized",
                                         "activate 1", "app 1", "activate 1", "close"};
     EXPECT_EQ(r.calls, want);
     EXPECT_TRUE(form.Closed());
