@@ -204,39 +204,31 @@ void TBass::Free() {
     m_error = EError::Ok;
 }
 
-// The device is paused and resumed without the lock: SDL holds the device's own lock while its callback
-// waits for ours.
 bool TBass::Start() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_initialized) return Fail(EError::NotInitialized);
-        m_running = true;
-        m_error = EError::Ok;
-    }
-    if (m_output) m_output->Pause(false);
-    return true;
+    return SetRunning(true, false);
 }
 
 bool TBass::Pause() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_initialized) return Fail(EError::NotInitialized);
-        m_running = false;
-        m_error = EError::Ok;
-    }
-    if (m_output) m_output->Pause(true);
-    return true;
+    return SetRunning(false, false);
 }
 
 bool TBass::Stop() {
+    return SetRunning(false, true);
+}
+
+bool TBass::SetRunning(bool running, bool stopChannels) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_initialized) return Fail(EError::NotInitialized);
-        for (auto& [handle, channel] : m_channels) channel->state = EActive::Stopped;
-        m_running = false;
+        if (stopChannels) {
+            for (auto& [handle, channel] : m_channels) channel->state = EActive::Stopped;
+        }
+        m_running = running;
         m_error = EError::Ok;
     }
-    if (m_output) m_output->Pause(true);
+    // The device is paused and resumed without the lock: SDL holds the device's own lock while its
+    // callback waits for ours.
+    if (m_output) m_output->Pause(!running);
     return true;
 }
 

@@ -119,6 +119,7 @@ private:
     class TOutput;
 
     bool Fail(EError error) const;
+    bool SetRunning(bool running, bool stopChannels);
     uint32_t FailZero(EError error) const;
     TChannel* FindChannel(HCHANNEL handle);
     static std::unique_ptr<TDecoder> OpenSource(const TSoundSource& source, EError* error);

@@ -108,6 +108,23 @@ bool StartsWith(const std::vector<uint8_t>& bytes, size_t offset, const char* te
 
 }  // namespace
 
+size_t TByteCursor::Read(void* target, size_t count) {
+    const size_t bytes = std::min(count, m_bytes->size() - m_position);
+    std::memcpy(target, m_bytes->data() + m_position, bytes);
+    m_position += bytes;
+    return bytes;
+}
+
+bool TByteCursor::Seek(int64_t offset, int whence) {
+    int64_t base = 0;
+    if (whence == SEEK_CUR) base = static_cast<int64_t>(m_position);
+    if (whence == SEEK_END) base = static_cast<int64_t>(m_bytes->size());
+    const int64_t target = base + offset;
+    if (target < 0 || target > static_cast<int64_t>(m_bytes->size())) return false;
+    m_position = static_cast<size_t>(target);
+    return true;
+}
+
 TSoundBytes ReadSoundFile(const std::string& path, std::string* error) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {

@@ -37,6 +37,22 @@ protected:
     int m_channels = 0;
 };
 
+// Reading position in the bytes of a sound, for the decoding libraries' read and seek callbacks.
+class TByteCursor {
+public:
+    explicit TByteCursor(TSoundBytes bytes) : m_bytes(std::move(bytes)) {}
+    // Copies up to `count` bytes from the position on and moves past them; the number copied.
+    size_t Read(void* target, size_t count);
+    // Moves to `offset` from the start (SEEK_SET), the position (SEEK_CUR) or the end (SEEK_END); false,
+    // not moving, for a place outside the bytes.
+    bool Seek(int64_t offset, int whence);
+    size_t Tell() const { return m_position; }
+
+private:
+    TSoundBytes m_bytes;
+    size_t m_position = 0;
+};
+
 // The decoder for what the bytes hold: RIFF WAVE (PCM of 8, 16, 24 or 32 bits, or 32-bit float), Ogg
 // Vorbis, or MPEG audio (with or without an ID3 tag). nullptr, with the reason, for anything else and
 // for sounds of more than two channels.

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <mpg123.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
 #include "shim/bass/decoder.h"
@@ -15,7 +13,7 @@ namespace {
 // MPEG audio (MP3 and its layers I and II) through libmpg123, read from the bytes in memory.
 class TMpegDecoder final : public TDecoder {
 public:
-    explicit TMpegDecoder(TSoundBytes bytes) : m_bytes(std::move(bytes)) {}
+    explicit TMpegDecoder(TSoundBytes bytes) : m_cursor(std::move(bytes)) {}
     ~TMpegDecoder() override {
         if (m_handle != nullptr) {
             mpg123_close(m_handle);
@@ -77,25 +75,14 @@ public:
 
 private:
     static ssize_t ReadBytes(void* source, void* target, size_t count) {
-        auto* self = static_cast<TMpegDecoder*>(source);
-        const size_t bytes = std::min(count, self->m_bytes->size() - self->m_position);
-        std::memcpy(target, self->m_bytes->data() + self->m_position, bytes);
-        self->m_position += bytes;
-        return static_cast<ssize_t>(bytes);
+        return static_cast<ssize_t>(static_cast<TMpegDecoder*>(source)->m_cursor.Read(target, count));
     }
     static off_t SeekBytes(void* source, off_t offset, int whence) {
-        auto* self = static_cast<TMpegDecoder*>(source);
-        off_t base = 0;
-        if (whence == SEEK_CUR) base = static_cast<off_t>(self->m_position);
-        if (whence == SEEK_END) base = static_cast<off_t>(self->m_bytes->size());
-        const off_t target = base + offset;
-        if (target < 0 || target > static_cast<off_t>(self->m_bytes->size())) return -1;
-        self->m_position = static_cast<size_t>(target);
-        return target;
+        TByteCursor& cursor = static_cast<TMpegDecoder*>(source)->m_cursor;
+        return cursor.Seek(offset, whence) ? static_cast<off_t>(cursor.Tell()) : -1;
     }
 
-    TSoundBytes m_bytes;
-    size_t m_position = 0;
+    TByteCursor m_cursor;
     mpg123_handle* m_handle = nullptr;
 };
 

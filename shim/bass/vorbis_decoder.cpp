@@ -2,7 +2,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
 
 #include "shim/bass/decoder.h"
 
@@ -13,7 +13,7 @@ namespace {
 // Ogg Vorbis through vorbisfile, read from the bytes in memory.
 class TVorbisDecoder final : public TDecoder {
 public:
-    explicit TVorbisDecoder(TSoundBytes bytes) : m_bytes(std::move(bytes)) {}
+    explicit TVorbisDecoder(TSoundBytes bytes) : m_cursor(std::move(bytes)) {}
     ~TVorbisDecoder() override {
         if (m_open) ov_clear(&m_file);
     }
@@ -64,29 +64,21 @@ public:
 
 private:
     static size_t ReadBytes(void* target, size_t size, size_t count, void* source) {
-        auto* self = static_cast<TVorbisDecoder*>(source);
-        const size_t available = self->m_bytes->size() - self->m_position;
-        const size_t bytes = size == 0 ? 0 : std::min(size * count, available) / size * size;
-        std::memcpy(target, self->m_bytes->data() + self->m_position, bytes);
-        self->m_position += bytes;
-        return size == 0 ? 0 : bytes / size;
+        if (size == 0) return 0;
+        // Whole items only: the bytes of a part item are given back.
+        TByteCursor& cursor = static_cast<TVorbisDecoder*>(source)->m_cursor;
+        const size_t got = cursor.Read(target, size * count);
+        cursor.Seek(-static_cast<int64_t>(got % size), SEEK_CUR);
+        return got / size;
     }
     static int SeekBytes(void* source, ogg_int64_t offset, int whence) {
-        auto* self = static_cast<TVorbisDecoder*>(source);
-        ogg_int64_t base = 0;
-        if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(self->m_position);
-        if (whence == SEEK_END) base = static_cast<ogg_int64_t>(self->m_bytes->size());
-        const ogg_int64_t target = base + offset;
-        if (target < 0 || target > static_cast<ogg_int64_t>(self->m_bytes->size())) return -1;
-        self->m_position = static_cast<size_t>(target);
-        return 0;
+        return static_cast<TVorbisDecoder*>(source)->m_cursor.Seek(offset, whence) ? 0 : -1;
     }
     static long TellBytes(void* source) {
-        return static_cast<long>(static_cast<TVorbisDecoder*>(source)->m_position);
+        return static_cast<long>(static_cast<TVorbisDecoder*>(source)->m_cursor.Tell());
     }
 
-    TSoundBytes m_bytes;
-    size_t m_position = 0;
+    TByteCursor m_cursor;
     OggVorbis_File m_file{};
     bool m_open = false;
 };
