@@ -20,6 +20,7 @@
 #include "engine/render/texture.h"
 #include "engine/services/foreview_handler.h"
 #include "engine/services/game_state.h"
+#include "engine/sound/ogg_data_source.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_manager.h"
 #include "engine/ui/task.h"

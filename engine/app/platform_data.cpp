@@ -16,6 +16,7 @@
 #include "engine/render/renderer_impl.h"
 #include "engine/services/portal.h"
 #include "engine/sound/sound_manager.h"
+#include "engine/sound/sound_manager_data.h"
 #include "shim/app/clipboard.h"
 #include "shim/app/timer.h"
 #include "shim/win/folders.h"
@@ -224,8 +225,8 @@ void TPlatformData::SetDisplayMode(int32_t width, int32_t height, bool fullscree
             m_framework->PostQuitMessage(-1);
             return;
         }
-        if (TDirectSound* sound = GetDirectSound()) {
-            const int32_t hr = sound->SetCooperativeLevel(m_framework->GetWindow(), DSSCL_PRIORITY);
+        if (shim::audio::ISoundDevice* sound = GetDirectSound()) {
+            const int32_t hr = sound->SetCooperativeLevel(m_framework->GetWindow(), shim::audio::DSSCL_PRIORITY);
             if (hr != 0) {
                 LogDxError(static_cast<uint32_t>(hr), __FILE__, __LINE__);
                 return;

@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "engine/sound/sound_manager.h"
 
+#include "engine/sound/sound_manager_data.h"
+
 namespace QN50 {
 
 namespace {
 
 TSoundManager* g_soundManager = nullptr;
-TDirectSound g_directSound;
 
 }  // namespace
 
 TSoundManager::TSoundManager() {
     g_soundManager = this;
+    m_data = std::make_unique<TSoundManagerData>();
 }
 
 TSoundManager::~TSoundManager() {
+    m_data.reset();
     if (g_soundManager == this) g_soundManager = nullptr;
-    g_directSound = TDirectSound();
 }
 
 void TSoundManager::SetPaused(bool paused) {
@@ -27,19 +29,6 @@ void TSoundManager::DeliverCompletions() {}
 
 TSoundManager* GetSoundManager() {
     return g_soundManager;
-}
-
-void RegisterOggDataSourceBuilder() {}
-
-int32_t TDirectSound::SetCooperativeLevel(uintptr_t window, uint32_t level) {
-    if (window == 0) return DSERR_INVALIDPARAM;
-    m_window = window;
-    m_level = level;
-    return 0;
-}
-
-TDirectSound* GetDirectSound() {
-    return g_soundManager ? &g_directSound : nullptr;
 }
 
 }  // namespace QN50
