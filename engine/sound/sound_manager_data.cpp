@@ -44,14 +44,7 @@ void TSoundManagerData::Init(std::shared_ptr<ISoundDevice> device) {
         LogDxError(static_cast<uint32_t>(hr), kErrorSource, __LINE__);
         return;
     }
-    TWaveFormat format;
-    format.formatTag = WAVE_FORMAT_PCM;
-    format.channels = 2;
-    format.samplesPerSec = 44100;
-    format.bitsPerSample = 16;
-    format.blockAlign = 4;
-    format.avgBytesPerSec = 176400;
-    hr = m_primary->SetFormat(format);
+    hr = m_primary->SetFormat(Pcm16Format(44100, 2));
     if (Failed(hr)) LogDxError(static_cast<uint32_t>(hr), kErrorSource, __LINE__);
 }
 

@@ -71,13 +71,7 @@ int32_t TSoundSpooler::DeviceVolume(float x) {
 TSoundSpooler::TSoundSpooler(TClockPtr clock, TSoundDataSourcePtr source, std::shared_ptr<TSound> sound, bool loop)
     : m_sound(std::move(sound)), m_source(std::move(source)), m_loop(loop), m_clock(std::move(clock)) {
     if (!m_source) return;
-    TWaveFormat format;
-    format.formatTag = WAVE_FORMAT_PCM;
-    format.channels = static_cast<uint16_t>(m_source->GetChannels());
-    format.samplesPerSec = m_source->GetRate();
-    format.bitsPerSample = 16;
-    format.blockAlign = static_cast<uint16_t>(format.channels * 2);
-    format.avgBytesPerSec = format.samplesPerSec * format.blockAlign;
+    const TWaveFormat format = Pcm16Format(m_source->GetRate(), static_cast<uint16_t>(m_source->GetChannels()));
     m_bufferBytes = BufferBytes(format.avgBytesPerSec);
     m_bufferSeconds = format.avgBytesPerSec > 0 ? static_cast<float>(m_bufferBytes) / format.avgBytesPerSec : 0.0f;
 
@@ -298,12 +292,7 @@ bool TSoundSpooler::Update(bool force) {
     }
 
     if (half == m_lastFilledHalf) {
-        if (m_pendingStart) {
-            m_pendingStart = false;
-            hr = m_buffer->Play(DSBPLAY_LOOPING);
-            if (Failed(hr)) LogFailure(hr, __LINE__);
-            m_playing = true;
-        }
+        StartPendingLocked();
         return true;
     }
     if (m_allDataQueued && m_silentHalf != 0 && half != m_silentHalf) {
@@ -334,13 +323,16 @@ bool TSoundSpooler::Update(bool force) {
     hr = m_buffer->Unlock(part1, bytes1, part2, bytes2);
     if (Failed(hr)) LogFailure(hr, __LINE__);
 
-    if (m_pendingStart) {
-        m_pendingStart = false;
-        hr = m_buffer->Play(DSBPLAY_LOOPING);
-        if (Failed(hr)) LogFailure(hr, __LINE__);
-        m_playing = true;
-    }
+    StartPendingLocked();
     return true;
+}
+
+void TSoundSpooler::StartPendingLocked() {
+    if (!m_pendingStart) return;
+    m_pendingStart = false;
+    const HRESULT hr = m_buffer->Play(DSBPLAY_LOOPING);
+    if (Failed(hr)) LogFailure(hr, __LINE__);
+    m_playing = true;
 }
 
 bool TSoundSpooler::Fill(uint32_t bytes, void* destination, uint32_t* written, bool loop) {

@@ -116,6 +116,8 @@ public:
 
 private:
     void PostCompletionLocked();
+    // Starts the buffer for a start that waited for the service step.
+    void StartPendingLocked();
 
     std::shared_ptr<TSound> m_sound;
     TSoundDataSourcePtr m_source;

@@ -83,6 +83,17 @@ struct TWaveFormat {
     uint16_t bitsPerSample = 0;
 };
 
+// Signed 16-bit PCM of a rate and channel count, its block alignment and byte rate filled in.
+constexpr TWaveFormat Pcm16Format(uint32_t rate, uint16_t channels) {
+    TWaveFormat format;
+    format.channels = channels;
+    format.samplesPerSec = rate;
+    format.bitsPerSample = 16;
+    format.blockAlign = static_cast<uint16_t>(channels * 2);
+    format.avgBytesPerSec = rate * format.blockAlign;
+    return format;
+}
+
 // The size a buffer description states for itself.
 constexpr uint32_t kBufferDescSize = 36;
 

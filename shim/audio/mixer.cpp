@@ -265,13 +265,6 @@ private:
 // The primary buffer: the output's format, recorded. It holds no samples of its own.
 class TPrimaryBuffer final : public ISoundBuffer {
 public:
-    TPrimaryBuffer() {
-        m_format.channels = kOutputChannels;
-        m_format.samplesPerSec = kOutputRate;
-        m_format.bitsPerSample = 16;
-        m_format.blockAlign = kOutputChannels * 2;
-        m_format.avgBytesPerSec = kOutputRate * m_format.blockAlign;
-    }
 
     HRESULT GetFormat(TWaveFormat* format) override {
         if (!format) return DSERR_INVALIDPARAM;
@@ -311,7 +304,7 @@ public:
 private:
     static constexpr HRESULT DSERR_PRIOLEVELNEEDED = static_cast<HRESULT>(0x88780046u);
     std::mutex m_lock;
-    TWaveFormat m_format;
+    TWaveFormat m_format = Pcm16Format(kOutputRate, kOutputChannels);
 };
 
 // Adds one voice's next `frames` output frames into sum (interleaved stereo) and moves its cursor on.

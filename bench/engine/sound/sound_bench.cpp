@@ -44,12 +44,7 @@ void BM_Mixer(benchmark::State& state) {
     std::vector<std::shared_ptr<ISoundBuffer>> buffers;
     for (int i = 0; i < voices; ++i) {
         const bool mono = i % 2 == 0;
-        TWaveFormat format;
-        format.channels = mono ? 1 : 2;
-        format.samplesPerSec = mono ? 22050 : 44100;
-        format.bitsPerSample = 16;
-        format.blockAlign = static_cast<uint16_t>(format.channels * 2);
-        format.avgBytesPerSec = format.samplesPerSec * format.blockAlign;
+        const TWaveFormat format = mono ? Pcm16Format(22050, 1) : Pcm16Format(44100, 2);
         TBufferDesc desc;
         desc.flags = TSoundSpooler::kBufferFlags;
         desc.bufferBytes = format.avgBytesPerSec * 2;

@@ -13,16 +13,6 @@ using namespace shim::audio;
 
 namespace {
 
-TWaveFormat Pcm16(uint32_t rate, uint16_t channels) {
-    TWaveFormat format;
-    format.channels = channels;
-    format.samplesPerSec = rate;
-    format.bitsPerSample = 16;
-    format.blockAlign = static_cast<uint16_t>(channels * 2);
-    format.avgBytesPerSec = rate * format.blockAlign;
-    return format;
-}
-
 constexpr uint32_t kControls = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_GETCURRENTPOSITION2;
 
 std::shared_ptr<ISoundBuffer> MakeBuffer(ISoundDevice& device, const TWaveFormat& format, uint32_t bytes,
@@ -56,15 +46,15 @@ std::vector<int16_t> Ramp(size_t count, int16_t first = 1) {
 
 TEST(SoundMixer, CreateSoundBufferChecksItsDescription) {
     TNullAudioDevice device;
-    const TWaveFormat stereo = Pcm16(44100, 2);
-    TWaveFormat eightBit = Pcm16(44100, 2);
+    const TWaveFormat stereo = Pcm16Format(44100, 2);
+    TWaveFormat eightBit = Pcm16Format(44100, 2);
     eightBit.bitsPerSample = 8;
     eightBit.blockAlign = 2;
     eightBit.avgBytesPerSec = 88200;
     TWaveFormat inconsistent = stereo;
     inconsistent.avgBytesPerSec = 1;
-    const TWaveFormat sixChannels = Pcm16(44100, 6);
-    const TWaveFormat tooSlow = Pcm16(50, 1);
+    const TWaveFormat sixChannels = Pcm16Format(44100, 6);
+    const TWaveFormat tooSlow = Pcm16Format(50, 1);
     struct TCase {
         const char* what;
         uint32_t size;
@@ -101,7 +91,7 @@ TEST(SoundMixer, CreateSoundBufferChecksItsDescription) {
     primaryDesc.flags = DSBCAPS_PRIMARYBUFFER;
     std::shared_ptr<ISoundBuffer> primary;
     ASSERT_EQ(device.CreateSoundBuffer(primaryDesc, &primary), DS_OK);
-    EXPECT_EQ(primary->SetFormat(Pcm16(44100, 2)), DS_OK);
+    EXPECT_EQ(primary->SetFormat(Pcm16Format(44100, 2)), DS_OK);
     EXPECT_EQ(primary->SetFormat(inconsistent), DSERR_INVALIDPARAM);
     EXPECT_EQ(MakeBuffer(device, stereo, 4096)->SetFormat(stereo), DSERR_INVALIDCALL);
     // The device binds to a window, never to none.
@@ -112,7 +102,7 @@ TEST(SoundMixer, CreateSoundBufferChecksItsDescription) {
 
 TEST(SoundMixer, ABufferAtTheOutputRateReachesTheOutputUnchangedAndLoops) {
     TNullAudioDevice device(64);
-    auto buffer = MakeBuffer(device, Pcm16(44100, 2), 100 * 4);
+    auto buffer = MakeBuffer(device, Pcm16Format(44100, 2), 100 * 4);
     const std::vector<int16_t> ramp = Ramp(200);
     Write(*buffer, ramp);
     device.SetCapture(true);
@@ -142,7 +132,7 @@ TEST(SoundMixer, ABufferAtTheOutputRateReachesTheOutputUnchangedAndLoops) {
 
 TEST(SoundMixer, ASinglePassStopsAtTheEndAndSignalsItsPositions) {
     TNullAudioDevice device(16);
-    auto buffer = MakeBuffer(device, Pcm16(44100, 1), 40 * 2);
+    auto buffer = MakeBuffer(device, Pcm16Format(44100, 1), 40 * 2);
     Write(*buffer, Ramp(40));
     std::shared_ptr<ISoundNotify> notify;
     ASSERT_EQ(buffer->QueryNotify(&notify), DS_OK);
@@ -180,7 +170,7 @@ TEST(SoundMixer, ASinglePassStopsAtTheEndAndSignalsItsPositions) {
 
 TEST(SoundMixer, SlowerRatesAreInterpolatedBetweenFrames) {
     TNullAudioDevice device;
-    auto buffer = MakeBuffer(device, Pcm16(22050, 1), 100 * 2);
+    auto buffer = MakeBuffer(device, Pcm16Format(22050, 1), 100 * 2);
     std::vector<int16_t> samples(100);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(100 * i);
     Write(*buffer, samples);
@@ -200,7 +190,7 @@ TEST(SoundMixer, SlowerRatesAreInterpolatedBetweenFrames) {
 
 TEST(SoundMixer, VolumeScalesInHundredthsOfADecibelAndTheSumIsClamped) {
     TNullAudioDevice device;
-    const TWaveFormat format = Pcm16(44100, 2);
+    const TWaveFormat format = Pcm16Format(44100, 2);
     auto quiet = MakeBuffer(device, format, 64 * 4);
     Write(*quiet, std::vector<int16_t>(128, 20000));
     EXPECT_EQ(quiet->SetVolume(DSBVOLUME_MIN - 1), DSERR_INVALIDPARAM);
@@ -237,7 +227,7 @@ TEST(SoundMixer, VolumeScalesInHundredthsOfADecibelAndTheSumIsClamped) {
 
 TEST(SoundMixer, LocksWrapRoundAndTakeEffectAtUnlock) {
     TNullAudioDevice device(4);
-    auto buffer = MakeBuffer(device, Pcm16(44100, 1), 10 * 2);
+    auto buffer = MakeBuffer(device, Pcm16Format(44100, 1), 10 * 2);
     Write(*buffer, Ramp(10));
     void* part1 = nullptr;
     void* part2 = nullptr;
@@ -275,7 +265,7 @@ TEST(SoundMixer, LocksWrapRoundAndTakeEffectAtUnlock) {
 
 TEST(SoundMixer, LostBuffersStopAndRefuseUntilRestored) {
     TNullAudioDevice device;
-    auto buffer = MakeBuffer(device, Pcm16(44100, 2), 64 * 4);
+    auto buffer = MakeBuffer(device, Pcm16Format(44100, 2), 64 * 4);
     Write(*buffer, std::vector<int16_t>(128, 1000));
     ASSERT_EQ(buffer->Play(DSBPLAY_LOOPING), DS_OK);
     device.SimulateBufferLoss();
@@ -298,7 +288,7 @@ TEST(SoundMixer, BuffersOutliveTheirDevice) {
     std::shared_ptr<ISoundBuffer> buffer;
     {
         auto device = OpenNullAudio();
-        buffer = MakeBuffer(*device, Pcm16(44100, 2), 64 * 4);
+        buffer = MakeBuffer(*device, Pcm16Format(44100, 2), 64 * 4);
         ASSERT_EQ(buffer->Play(DSBPLAY_LOOPING), DS_OK);
     }
     EXPECT_EQ(buffer->Stop(), DS_OK);

@@ -23,12 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::shared_ptr<ISoundBuffer> ToneBuffer(ISoundDevice& device, uint32_t rate, uint16_t channels, double amplitude) {
-    TWaveFormat format;
-    format.channels = channels;
-    format.samplesPerSec = rate;
-    format.bitsPerSample = 16;
-    format.blockAlign = static_cast<uint16_t>(channels * 2);
-    format.avgBytesPerSec = rate * format.blockAlign;
+    const TWaveFormat format = Pcm16Format(rate, channels);
     TBufferDesc desc;
     desc.flags = DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2;
     desc.bufferBytes = rate * format.blockAlign;  // one second
