@@ -171,7 +171,8 @@ bool TOggDataSource::OpenDecoder(void* dataSource, const void* callbackTable) {
     m_channels = static_cast<uint32_t>(info->channels);
     m_seconds = std::max(0.0, ov_time_total(&m_decoder->file, -1));
     m_byteLength = bytes;
-    ov_pcm_seek(&m_decoder->file, 0);
+    // Opening leaves the decoder at the first sample; a seek is made only when a read asks for another
+    // position (a loop or a restart).
     return true;
 }
 
