@@ -28,11 +28,8 @@ bool Fail(std::string* error, const std::string& message) {
     return false;
 }
 
-bool SizeAllowed(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide;
-}
-
-// One channel of a packed pixel selected by a bit mask, scaled to 8 bits.
+// One channel of a packed pixel selected by a bit mask, scaled to 8 bits. The masks come from the file:
+// an empty one gives 0, and one with gaps counts as wide as from its lowest to its highest bit.
 struct TChannelMask {
     uint32_t mask = 0;
     int shift = 0;
@@ -41,9 +38,10 @@ struct TChannelMask {
     explicit TChannelMask(uint32_t m = 0) : mask(m) {
         if (mask == 0) return;
         shift = std::countr_zero(mask);
-        bits = std::popcount(mask);
+        bits = static_cast<int>(std::bit_width(mask >> shift));
     }
     uint32_t Value(uint32_t pixel) const {
+        if (bits == 0) return 0;
         const uint32_t v = (pixel & mask) >> shift;
         if (bits >= 8) return v >> (bits - 8);
         const uint32_t top = (1u << bits) - 1;
@@ -118,7 +116,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, TPicture& picture, std::string*
     }
     const bool topDown = height < 0;
     if (topDown) height = -height;
-    if (!SizeAllowed(width, height)) {
+    if (!PictureSizeAllowed(width, height)) {
         return Fail(error, "a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
                                " pixels is refused");
     }
@@ -228,7 +226,7 @@ bool DecodeTga(const uint8_t* data, size_t size, TPicture& picture, std::string*
     const bool rle = (type & 8) != 0;
     if ((base != 1 && base != 2 && base != 3) || type > 11)
         return Fail(error, "not a TGA picture this player reads");
-    if (!SizeAllowed(width, height)) {
+    if (!PictureSizeAllowed(width, height)) {
         return Fail(error, "a TGA of " + std::to_string(width) + " x " + std::to_string(height) +
                                " pixels is refused");
     }
@@ -284,10 +282,16 @@ bool DecodeTga(const uint8_t* data, size_t size, TPicture& picture, std::string*
     };
 
     const auto w = static_cast<size_t>(width), rows = static_cast<size_t>(height), count = w * rows;
+    // Checked before the pixels are made: raw data holds every pixel, run-length data at least one pixel
+    // and a packet byte for every 128.
+    const size_t available = size > offset ? size - offset : 0;
+    if ((!rle && count * pixelSize > available) ||
+        (rle && (count + 127) / 128 > available / (1 + pixelSize))) {
+        return Fail(error, "TGA pixel data cut short");
+    }
     std::vector<uint32_t> pixels(count);
     size_t done = 0;
     if (!rle) {
-        if (offset + count * pixelSize > size) return Fail(error, "TGA pixel data cut short");
         for (; done < count; ++done) pixels[done] = decode(data + offset + done * pixelSize);
     } else {
         while (done < count) {

@@ -48,8 +48,7 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, TPicture& picture, TJpegEr
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxPictureSide ||
-        info.image_height > kMaxPictureSide) {
+    if (!PictureSizeAllowed(info.image_width, info.image_height)) {
         std::snprintf(error.message, sizeof(error.message), "a JPEG of %u x %u pixels is refused",
                       info.image_width, info.image_height);
         jpeg_destroy_decompress(&info);
@@ -115,8 +114,7 @@ bool DecodePng(const uint8_t* data, size_t size, TPicture& picture, std::string*
         *error = std::string("PNG: ") + image.message;
         return false;
     }
-    if (image.width == 0 || image.height == 0 || image.width > kMaxPictureSide ||
-        image.height > kMaxPictureSide) {
+    if (!PictureSizeAllowed(image.width, image.height)) {
         *error = "a PNG of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                  " pixels is refused";
         png_image_free(&image);

@@ -21,8 +21,14 @@ struct TPicture {
     std::vector<uint8_t> Mask;
 };
 
-// Pictures wider or higher than this are refused.
+// Pictures wider or higher than this, or of more pixels than this, are refused.
 constexpr int kMaxPictureSide = 16384;
+constexpr int64_t kMaxPicturePixels = int64_t{8192} * 8192;
+
+constexpr bool PictureSizeAllowed(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
+}
 
 enum class EPictureFormat { Bmp, Tga, Jpeg, Png };
 

@@ -2,6 +2,7 @@
 #include "shim/bass/decoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +19,9 @@ uint32_t Le32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// Float samples come from the file: not-a-number is silence.
 int16_t Clamp16(float value) {
+    if (std::isnan(value)) return 0;
     return static_cast<int16_t>(std::clamp(value, -32768.0f, 32767.0f));
 }
 

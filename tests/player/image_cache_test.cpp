@@ -72,6 +72,43 @@ TEST_F(ImageCacheTest, EveryLosslessFormatDecodesToTheSamePixels) {
     }
 }
 
+TEST(Pictures, HeadersFromTheFileCannotMisleadTheDecoders) {
+    auto put = [](std::vector<uint8_t>& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    // A 16-bit bitmap whose bit fields name no red and a green with a gap: red reads 0, green takes the
+    // top 8 bits of the span from its lowest to its highest bit.
+    std::vector<uint8_t> bmp{'B', 'M'};
+    put(bmp, 14 + 40 + 12 + 4, 4);
+    put(bmp, 0, 4);
+    put(bmp, 14 + 40 + 12, 4);
+    for (uint32_t v : {40u, 2u, 1u}) put(bmp, v, 4);
+    put(bmp, 1, 2);
+    put(bmp, 16, 2);
+    put(bmp, 3, 4);
+    for (int i = 0; i < 5; ++i) put(bmp, 0, 4);
+    for (uint32_t mask : {0x0000u, 0x0F0Fu, 0x001Fu}) put(bmp, mask, 4);
+    put(bmp, 0xFFFF, 2);
+    put(bmp, 0x0000, 2);
+    TPicture picture;
+    std::string error;
+    ASSERT_TRUE(DecodeBmp(bmp.data(), bmp.size(), picture, &error)) << error;
+    EXPECT_EQ(picture.Pixels, (std::vector<uint32_t>{0xFF00F0FF, 0xFF000000}));
+
+    // A run-length TGA that claims 8192 x 8192 pixels in a few bytes is refused before any is made.
+    std::vector<uint8_t> tga{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    put(tga, 8192, 2);
+    put(tga, 8192, 2);
+    tga.push_back(24);
+    tga.push_back(0);
+    for (int i = 0; i < 40; ++i) tga.push_back(0xFF);
+    EXPECT_FALSE(DecodeTga(tga.data(), tga.size(), picture, &error));
+    EXPECT_NE(error.find("cut short"), std::string::npos);
+    // Sides within bounds whose product is not.
+    EXPECT_FALSE(PictureSizeAllowed(16384, 16384));
+    EXPECT_TRUE(PictureSizeAllowed(16384, 4096));
+}
+
 TEST_F(ImageCacheTest, SpriteSheetsAreCutByTheirDescriptions) {
     TZPIm* sheet = m_cache.LoadImage("pictures\\SHEET.png", false);
     ASSERT_TRUE(sheet->Texture);

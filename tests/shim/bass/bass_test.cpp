@@ -67,9 +67,9 @@ TEST(Decoders, ReadTheFixturesOfEveryFormat) {
 
 TEST(Decoders, WaveSampleWidthsAndDamagedFiles) {
     const std::vector<int16_t> samples{0, 12800, -12800, 32512};
+    std::string error;
     for (const auto& [bits, floating] :
          std::vector<std::pair<int, bool>>{{8, false}, {16, false}, {24, false}, {32, false}, {32, true}}) {
-        std::string error;
         std::unique_ptr<TDecoder> decoder = OpenDecoder(WaveBytes(8000, 1, samples, bits, floating), &error);
         ASSERT_TRUE(decoder) << bits << ": " << error;
         std::vector<int16_t> out(4);
@@ -77,10 +77,22 @@ TEST(Decoders, WaveSampleWidthsAndDamagedFiles) {
         for (size_t i = 0; i < 4; ++i)
             EXPECT_NEAR(out[i], samples[i], bits == 8 ? 256 : 1) << bits << " bits";
     }
+    // Float samples out of range are clamped, and not-a-number is silence.
+    auto floats = WaveBytes(8000, 1, {0, 0, 0}, 32, true);
+    for (const auto& [index, bits] :
+         std::vector<std::pair<size_t, uint32_t>>{{0, 0x7FC00000}, {1, 0x40000000}, {2, 0xC0000000}}) {
+        for (int i = 0; i < 4; ++i)
+            (*floats)[44 + 4 * index + static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
+    }
+    std::unique_ptr<TDecoder> floatDecoder = OpenDecoder(floats, &error);
+    ASSERT_TRUE(floatDecoder) << error;
+    std::vector<int16_t> clamped(3);
+    ASSERT_EQ(floatDecoder->Read(clamped.data(), 3), 3u);
+    EXPECT_EQ(clamped, (std::vector<int16_t>{0, 32767, -32768}));
+
     // A data chunk cut short by the end of the file plays what is there.
     auto cut = WaveBytes(8000, 2, std::vector<int16_t>(200, 1000));
     cut->resize(cut->size() - 101);
-    std::string error;
     std::unique_ptr<TDecoder> decoder = OpenDecoder(cut, &error);
     ASSERT_TRUE(decoder) << error;
     std::vector<int16_t> out(400);
