@@ -196,9 +196,11 @@ void TImageCache::ReadSheetCounts(const TSource& source, const std::string& file
         const std::string folder = m_host.UserFolder();
         if (!folder.empty()) {
             const std::string path = folder + "/temp.an";
-            if (FILE* out = std::fopen(path.c_str(), "wb")) {
-                std::fwrite(bytes.data(), 1, bytes.size(), out);
-                std::fclose(out);
+            FILE* out = std::fopen(path.c_str(), "wb");
+            const bool written =
+                out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+            if ((out != nullptr && std::fclose(out) != 0) || !written) {
+                Log("Images: the description of %s cannot be written to %s", file.c_str(), path.c_str());
             }
         }
     }
