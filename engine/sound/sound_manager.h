@@ -13,7 +13,8 @@ class TSoundManagerData;
 // (GetDirectSound) for as long as it lives.
 //
 // Playing instances, groups and volumes, completions and the service thread are not built yet: pausing
-// only records the state, and there are never completions to deliver. Main thread only.
+// and the master volume only record the state, and there are never completions to deliver. Main thread
+// only.
 class TSoundManager {
 public:
     // Becomes the process's sound manager (GetSoundManager) and opens the sound device.
@@ -29,9 +30,14 @@ public:
     bool IsPaused() const { return m_paused; }
     // Runs the callbacks of sounds that have ended.
     void DeliverCompletions();
+    // The master volume, 0 silence to 1 full (1 at start). Without group factors every group (-1 is the
+    // master itself) plays at it.
+    void SetVolume(float volume) { m_volume = volume; }
+    float GetVolume(int /*group*/) const { return m_volume; }
 
 private:
     bool m_paused = false;
+    float m_volume = 1.0f;
     std::unique_ptr<TSoundManagerData> m_data;
 };
 
