@@ -44,20 +44,6 @@ private:
     void* m_library = nullptr;
 };
 
-// Plug-in modules: every file at the top of the asset folder whose name contains ".kvmod", except the
-// preview edition's marker, joins the game-state chain.
-void LoadGameStateModules() {
-    TString cursor;
-    while (FindNextFile("", cursor, false)) {
-        // Names of the data folders ("user:...") share the index but are not in the asset folder.
-        if (cursor.FindChar(':') >= 0) continue;
-        if (cursor == TString("foreview.kvmod") || cursor.Find(".kvmod") < 0) continue;
-        auto module = std::make_unique<TDllGameState>();
-        if (!module->Load(cursor)) continue;
-        if (TGameState* state = GetGameState()) state->AddHandler(module.release());
-    }
-}
-
 // The back end reaches the device and the display through the framework and the platform data.
 void ConnectRenderer(TPlatformData* data) {
     TRenderer::Get();

@@ -1,34 +1,40 @@
 // SPDX-License-Identifier: MIT
 #include "engine/services/dll_game_state.h"
 
-#include <dlfcn.h>
+#include <memory>
 
+#include "engine/base/format.h"
+#include "engine/base/log.h"
 #include "engine/files/file_system.h"
+#include "engine/services/game_state.h"
 
 namespace QN50 {
 
 TDllGameState::~TDllGameState() {
     if (m_handler && m_destroy) m_destroy(m_handler);
     m_handler = nullptr;
-    if (m_library) dlclose(m_library);
-    m_library = nullptr;
     m_create = nullptr;
     m_destroy = nullptr;
+    m_library.Close();
+}
+
+bool TDllGameState::Fail(const TString& name, const TString& reason) {
+    Log(FormatString("Game-state module %s not loaded: %s", name, reason));
+    return false;
 }
 
 bool TDllGameState::Load(const TString& name) {
-    TString path = ResolvePath(name, true);
-    if (path.IsEmpty()) return false;
-    // A name without a folder would be looked for along the library search path instead of here.
-    if (path.FindChar('/') < 0) path = TString("./") + path;
-    m_library = dlopen(path.CStr(), RTLD_NOW | RTLD_LOCAL);
-    if (!m_library) return false;
-    m_create = reinterpret_cast<TCreateHandler>(dlsym(m_library, "CreateHandler"));
-    if (!m_create) return false;
-    m_destroy = reinterpret_cast<TDestroyHandler>(dlsym(m_library, "DestroyHandler"));
-    if (!m_destroy) return false;
+    const TString path = ResolvePath(name, true);
+    if (path.IsEmpty()) return Fail(name, "no such file");
+    // Only a full path is loaded: a bare name would be looked for along the system's library path.
+    if (!m_library.Open(GetFullPath(path).CStr())) return Fail(name, m_library.Error().c_str());
+    m_create = m_library.Function<TCreateHandler>("CreateHandler");
+    if (!m_create) return Fail(name, m_library.Error().c_str());
+    m_destroy = m_library.Function<TDestroyHandler>("DestroyHandler");
+    if (!m_destroy) return Fail(name, m_library.Error().c_str());
     m_handler = m_create();
-    return m_handler != nullptr;
+    if (!m_handler) return Fail(name, "CreateHandler gave no handler");
+    return true;
 }
 
 bool TDllGameState::OnSetState(const char* key, const char* value) {
@@ -53,6 +59,18 @@ bool TDllGameState::QueryMuteGame() {
 
 bool TDllGameState::QueryPaused() {
     return m_handler ? m_handler->QueryPaused() : false;
+}
+
+void LoadGameStateModules() {
+    TString cursor;
+    while (FindNextFile("", cursor, false)) {
+        // Names of the data folders ("user:...") share the index but are not in the asset folder.
+        if (cursor.FindChar(':') >= 0) continue;
+        if (cursor == TString("foreview.kvmod") || cursor.Find(".kvmod") < 0) continue;
+        auto module = std::make_unique<TDllGameState>();
+        if (!module->Load(cursor)) continue;
+        TGameState::AddHandler(module.release());
+    }
 }
 
 }  // namespace QN50
