@@ -112,6 +112,11 @@ void TMetricsGameStateHandler::Finish() {
     WriteTimeFile();
 }
 
+bool TMetricsGameStateHandler::StepAndAnswerNo() {
+    RunElapsedStep();
+    return false;
+}
+
 void TMetricsGameStateHandler::RunElapsedStep() {
     while (m_ready && !m_elapsedBlocks.empty()) {
         auto first = m_elapsedBlocks.begin();
@@ -225,23 +230,19 @@ const char* TMetricsGameStateHandler::OnGetState(const char* key, const char* va
 }
 
 bool TMetricsGameStateHandler::QueryRestartMode() {
-    RunElapsedStep();
-    return false;
+    return StepAndAnswerNo();
 }
 
 bool TMetricsGameStateHandler::QueryJumpToMenu() {
-    RunElapsedStep();
-    return false;
+    return StepAndAnswerNo();
 }
 
 bool TMetricsGameStateHandler::QueryMuteGame() {
-    RunElapsedStep();
-    return false;
+    return StepAndAnswerNo();
 }
 
 bool TMetricsGameStateHandler::QueryPaused() {
-    RunElapsedStep();
-    return false;
+    return StepAndAnswerNo();
 }
 
 void TMetricsGameStateHandler::Shutdown() {

@@ -140,6 +140,8 @@ private:
 
     // Writes and removes every elapsed block whose minutes the play time has reached.
     void RunElapsedStep();
+    // The questions: the recorder only takes the chance to run the elapsed step.
+    bool StepAndAnswerNo();
     // True when the key was a command.
     bool ParseCommand(const TString& key, const TString& value);
     void BeginElapsed(const TString& key, const TString& value);
