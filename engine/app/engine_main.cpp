@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/app/command_line.h"
+#include "engine/app/host_link.h"
 #include "engine/app/platform.h"
 #include "engine/app/window_system.h"
 #include "engine/base/log.h"
@@ -100,13 +101,21 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     if (data->IsSecondInstance()) return 0;
     data->SetCallbacks(draw, update, event, shutdown);
 
+    // The portal bridges talk to the host window over a link of their own; the game's window goes inside
+    // the host's once it exists.
+    TPlatformHostLink hostLink;
     if (hostWindowSwitch) {
         const uint32_t window = ParseHostWindow(line);
         data->SetHostWindow(window);
         data->SetHosted(false);
         SetConfig("activex", "1");
         if (!shim::host::IsHostWindow(window)) return -1;
+        if (hostLink.Open(window)) {
+            SetPortalHostLink(&hostLink);
+            data->SetHostLink(&hostLink);
+        }
     }
+    SetPortalSilent(HasPqSwitch());
     if (HasSwitch("-mirvo")) InstallMirvoHandler();
     if (HasSwitch("-vantor")) InstallVantorHandler();
     if (HasSwitch("-ossken")) InstallOsskenHandler();
@@ -157,6 +166,7 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     if (TGameShutdownCallback shutdownCallback = platformData->GetShutdownCallback()) shutdownCallback();
     if (GetWindowSystem().HasWindowManager()) GetWindowSystem().DestroyAllWindows();
     DeleteGameState();
+    SetPortalHostLink(nullptr);
     const int exitCode = framework.GetExitCode();
     delete platform;
     return exitCode;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/app/command_line.h"
+#include "engine/app/host_link.h"
 #include "engine/app/platform.h"
 #include "engine/app/window_system.h"
 #include "engine/assets/asset_manager.h"
@@ -225,6 +226,7 @@ void TPlatformData::SetDisplayMode(int32_t width, int32_t height, bool fullscree
             m_framework->PostQuitMessage(-1);
             return;
         }
+        if (m_hostLink) m_hostLink->Embed(m_framework->GetWindow());
         if (shim::audio::ISoundDevice* sound = GetDirectSound()) {
             const int32_t hr = sound->SetCooperativeLevel(m_framework->GetWindow(), shim::audio::DSSCL_PRIORITY);
             if (hr != 0) {

@@ -17,6 +17,7 @@
 namespace QN50 {
 
 class TAssetManager;
+class TPlatformHostLink;
 
 // The game's callbacks (besides init, which EngineMain calls itself).
 using TGameEventCallback = bool (*)(TPlatformEvent* event);
@@ -85,6 +86,8 @@ public:
     bool IsHosted() const { return m_hosted; }
     bool IsTestHosted() const { return m_testHosted; }
     void SetHostWindow(uintptr_t window) { m_hostWindow = window; }
+    // The link to the host window of "-wnd=" (not owned): the game's window is embedded there when made.
+    void SetHostLink(TPlatformHostLink* link) { m_hostLink = link; }
     uintptr_t GetHostWindow() const { return m_hostWindow; }
 
     void SetCallbacks(TGameDrawCallback draw, TGameUpdateCallback update, TGameEventCallback event,
@@ -120,6 +123,8 @@ public:
     void SetCursor(const TTexturePtr& texture, int32_t hotSpotX, int32_t hotSpotY);
     void SetCursorVisible(bool visible);
     bool IsCursorVisible() const { return m_cursorVisible; }
+    // Sets the current cursor image and hot spot again (after something else showed its own cursor).
+    void ReapplyCursor() { SetCursor(m_cursorTexture, m_cursorHotSpotX, m_cursorHotSpotY); }
     // Mode 1 (relative) centres the cursor on the root screen.
     void SetMouseMode(int32_t mode);
     int32_t GetMouseMode() const { return m_mouseMode; }
@@ -185,6 +190,7 @@ private:
     bool m_testHosted = false;
     float m_viewportScale = 1.0f;
     bool m_cursorVisible = true;
+    TPlatformHostLink* m_hostLink = nullptr;
     TTexturePtr m_cursorTexture;
     int32_t m_cursorHotSpotX = 0, m_cursorHotSpotY = 0;
     bool m_active = true;

@@ -4,6 +4,7 @@
 #include "engine/app/platform.h"
 #include "engine/app/platform_data.h"
 #include "engine/render/renderer.h"
+#include "engine/services/xsell_window.h"
 #include "engine/ui/font_cache.h"
 #include "engine/ui/mini_vec_draw.h"
 #include "engine/ui/screen.h"
@@ -92,6 +93,7 @@ void TWindowSystem::InstallWindowScript() {
         static TWidgetScriptServices widgets;
         SetWindowScriptServices(&widgets);
         m_windowManager->SetWindowScript(new TWindowScript());
+        m_windowManager->RegisterWindowType("XSellWindow", TXSellWindow::Create);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "shim/host/host_link.h"
+
 namespace shim::app {
 
 namespace {
@@ -281,6 +283,21 @@ void TEventTranslator::Translate(const SDL_Event& event, uint64_t nowMs, std::ve
         case SDL_QUIT:
             out->push_back({WM_CLOSE, 0, 0});
             break;
+        case SDL_SYSWMEVENT: {
+            // Inside a portal host: its messages, and the end of the window with the host.
+            uint32_t wParam = 0, lParam = 0;
+            switch (shim::host::DecodeHostEvent(event, &wParam, &lParam)) {
+                case shim::host::HostEvent::kMessage:
+                    out->push_back({WM_USER, wParam, static_cast<intptr_t>(static_cast<int32_t>(lParam))});
+                    break;
+                case shim::host::HostEvent::kWindowDestroyed:
+                    out->push_back({WM_CLOSE, 0, 0});
+                    break;
+                case shim::host::HostEvent::kNone:
+                    break;
+            }
+            break;
+        }
         default:
             break;
     }

@@ -10,6 +10,7 @@
 #include "shim/gfx/gl/gl_system.h"
 #include "shim/gfx/log.h"
 #include "shim/gfx/present_rect.h"
+#include "shim/host/host_link.h"
 
 namespace shim::app {
 
@@ -487,6 +488,8 @@ void TFramework::Shutdown(int exitCode) {
     if (m_window != nullptr) {
         SDL_DestroyWindow(Sdl(m_window));
         m_window = nullptr;
+        // A window that went with a portal host's leaves errors that must not reach SDL's last handler.
+        shim::host::SettleWindowErrors();
     }
     if (m_sdlStarted) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
