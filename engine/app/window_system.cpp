@@ -4,6 +4,7 @@
 #include "engine/app/platform.h"
 #include "engine/app/platform_data.h"
 #include "engine/render/renderer.h"
+#include "engine/services/flash_host.h"
 #include "engine/services/xsell_window.h"
 #include "engine/ui/font_cache.h"
 #include "engine/ui/mini_vec_draw.h"
@@ -89,9 +90,10 @@ void TWindowSystem::DeleteWindowManager() {
 
 void TWindowSystem::InstallWindowScript() {
     if (m_windowManager && !m_windowManager->GetWindowScript()) {
-        // The widgets answer the Lua API's questions about labels, commands, toggles and images.
-        static TWidgetScriptServices widgets;
-        SetWindowScriptServices(&widgets);
+        // The widgets answer the Lua API's questions about labels, commands, toggles and images; the movie
+        // host plays its movies.
+        static TServicesScriptServices services;
+        SetWindowScriptServices(&services);
         m_windowManager->SetWindowScript(new TWindowScript());
         m_windowManager->RegisterWindowType("XSellWindow", TXSellWindow::Create);
     }
