@@ -13,6 +13,7 @@
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "engine/files/file_system.h"
+#include "engine/model/container_file.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_impl.h"
 #include "engine/services/dll_game_state.h"
@@ -169,6 +170,7 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     SetPortalHostLink(nullptr);
     const int exitCode = framework.GetExitCode();
     delete platform;
+    ShutdownModelAssets();
     return exitCode;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/base/mutex.h"
 #include "engine/base/settings.h"
 #include "engine/files/file_system.h"
+#include "engine/model/container_file.h"
 #include "engine/render/animated_texture.h"
 #include "engine/render/clock.h"
 #include "engine/render/renderer.h"
@@ -100,6 +101,7 @@ TPlatform::TPlatform(TPlatformData* data) : m_resetTasks(std::make_unique<TTaskM
     RegisterSoundAssets();
     RegisterTextureAssets();
     RegisterAnimatedTextureAssets();
+    RegisterModelAssets();
     if (TAssetManager* assets = m_data->GetAssetManager()) assets->PumpLoader();
     if (FileExists("foreview.kvmod")) {
         if (TGameState* state = GetGameState()) state->AddHandler(new TForeviewHandler());

@@ -60,10 +60,6 @@ TTexturePtr TEffect::GetTexture() const {
     return nullptr;
 }
 
-void TEffect::SaveToP3d(QnProtoBuf::Effect&) const {}
-
-void TEffect::LoadFromP3d(const TString&, const QnProtoBuf::Effect&) {}
-
 void TEffect::SetBlendMode(int32_t mode) {
     Update(&m_blendMode, mode);
 }

@@ -51,10 +51,19 @@ public:
     // The 3-D defaults: counter-clockwise culling, depth test and write on. Marks nothing changed.
     virtual bool SetDefaults();
     virtual TTexturePtr GetTexture() const;
-    // Model-file reading and writing of a pass; the model layer, which owns the message schema, brings
-    // them. Until then nothing is written or read.
+    // Model-file writing and reading of a pass (effect_p3d.cpp): the pass's own parts, then the
+    // "abstract_effect" part, then the next pass into "next". The alpha-write switch is not stored; mode
+    // values a file does not name read as -1. modelFileName is the container's base name, which locates
+    // textures.
     virtual void SaveToP3d(QnProtoBuf::Effect& message) const;
     virtual void LoadFromP3d(const TString& modelFileName, const QnProtoBuf::Effect& message);
+
+    // A new pass of the class the message's first present part names (inking, toon, 3-D, 2-D, basic,
+    // abstract), read with its successors; null for a message with none of them, for a basic part alone
+    // (logged: such a pass cannot be made, and the chain ends there) and for a 3-D class whose layer has
+    // not registered it.
+    static std::shared_ptr<TEffect> CreateFromP3d(const TString& modelFileName,
+                                                  const QnProtoBuf::Effect& message);
 
     // Each setter stores the value and marks the pass changed only when the value differs.
     void SetBlendMode(int32_t mode);
@@ -112,6 +121,11 @@ public:
     // Wrap in u and v, then the base defaults.
     bool SetDefaults() override;
     TTexturePtr GetTexture() const override { return m_texture; }
+    // The "basic_effect" part (the texture by its asset name), then the base parts. Reading asks for
+    // the texture beside the container first (the folder of modelFileName, "/", the stored name), then
+    // by the stored name alone.
+    void SaveToP3d(QnProtoBuf::Effect& message) const override;
+    void LoadFromP3d(const TString& modelFileName, const QnProtoBuf::Effect& message) override;
 
     // Leaves the changed mark alone: the renderer notices a new texture when it binds it.
     void SetTexture(const TTexturePtr& texture) { m_texture = texture; }
@@ -142,6 +156,9 @@ public:
     bool IsKindOf(TClassId classId) const override;
     bool IsExactly(TClassId classId) const override;
     std::shared_ptr<TEffect> Clone() const override;
+    // Also marks the pass with an empty "effect2d" part, so that it reads back as a 2-D pass (a basic
+    // part alone cannot be read back).
+    void SaveToP3d(QnProtoBuf::Effect& message) const override;
 };
 
 using TEffectPtr = std::shared_ptr<TEffect>;

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "engine/model/camera.h"
+
+#include "engine/model/p3d_convert.h"
+#include "engine/model/proto/camera.pb.h"
+
+namespace QN50 {
+
+TClassId TCamera::GetClassId() {
+    return reinterpret_cast<TClassId>(&TCamera::GetClassId);
+}
+
+TCamera::TCamera(const TString& name) : m_name(name) {
+    SetState(kLoaded);
+}
+
+const char* TCamera::GetClassName() const {
+    return "TCamera";
+}
+
+bool TCamera::IsKindOf(TClassId classId) const {
+    return classId == TCamera::GetClassId() || TAsset::IsKindOf(classId);
+}
+
+bool TCamera::IsExactly(TClassId classId) const {
+    return IsKindOf(classId);
+}
+
+TClassId TCameraImpl::GetClassId() {
+    return reinterpret_cast<TClassId>(&TCameraImpl::GetClassId);
+}
+
+TCameraImpl::TCameraImpl(const TString& name) : TCamera(name) {}
+
+const char* TCameraImpl::GetClassName() const {
+    return "TCameraImpl";
+}
+
+bool TCameraImpl::IsKindOf(TClassId classId) const {
+    return classId == TCameraImpl::GetClassId() || TCamera::IsKindOf(classId);
+}
+
+bool TCameraImpl::IsExactly(TClassId classId) const {
+    return IsKindOf(classId);
+}
+
+bool TCameraImpl::Load() {
+    return GetState() == kLoaded;
+}
+
+void TCameraImpl::SaveToP3d(QnProtoBuf::Camera& message) const {
+    message.set_name(GetName().CStr(), GetName().ByteLength());
+    ToP3d(m_matrix, *message.mutable_matrix());
+}
+
+TCameraPtr CreateCamera(const TString& name) {
+    return std::make_shared<TCameraImpl>(name);
+}
+
+TCameraPtr CreateCameraFromP3d(const TString&, const QnProtoBuf::Camera& message) {
+    TMat4 matrix;
+    FromP3d(message.matrix(), matrix);
+    TCameraPtr camera = CreateCamera(FromP3d(message.name()));
+    camera->SetMatrix(matrix);
+    return camera;
+}
+
+}  // namespace QN50
