@@ -204,28 +204,27 @@ bool TContainerFileImpl::IsExactly(TClassId classId) const {
     return IsKindOf(classId);
 }
 
-void TContainerFileImpl::WaitForLoad() {
+const TContainerContents& TContainerFileImpl::LoadedContents() {
     if (GetState() == kNotLoaded) EnsureLoaded();
+    // A wait cut short (no device, the program closing) must not read the lists the loader is writing.
+    static const TContainerContents kNothing;
+    return GetState() == kNotLoaded ? kNothing : m_contents;
 }
 
 const TKvLinkList<TCameraPtr>& TContainerFileImpl::GetCameras() {
-    WaitForLoad();
-    return m_contents.cameras;
+    return LoadedContents().cameras;
 }
 
 const TKvLinkList<TMeshPtr>& TContainerFileImpl::GetMeshes() {
-    WaitForLoad();
-    return m_contents.meshes;
+    return LoadedContents().meshes;
 }
 
 const TKvLinkList<TModelPtr>& TContainerFileImpl::GetModels() {
-    WaitForLoad();
-    return m_contents.models;
+    return LoadedContents().models;
 }
 
 const TKvLinkList<TAnimationPtr>& TContainerFileImpl::GetAnimations() {
-    WaitForLoad();
-    return m_contents.animations;
+    return LoadedContents().animations;
 }
 
 TString TContainerFileImpl::GetPath() const {
@@ -252,7 +251,7 @@ TClassId TP3dFile::GetClassId() {
     return reinterpret_cast<TClassId>(&TP3dFile::GetClassId);
 }
 
-TP3dFile::TP3dFile(const TString& fileName) : m_fileName(fileName) {}
+TP3dFile::TP3dFile(const TString& fileName) : TContainerFileImpl(fileName) {}
 
 const char* TP3dFile::GetClassName() const {
     return "TP3dFile";
@@ -269,7 +268,7 @@ bool TP3dFile::IsExactly(TClassId classId) const {
 bool TP3dFile::Load() {
     if (GetState() == kLoaded) return true;
     if (GetState() == kFailed) return false;
-    if (m_fileName.IsEmpty()) return false;
+    if (GetFileName().IsEmpty()) return false;
 
     std::vector<char> bytes;
     {
@@ -327,7 +326,7 @@ TClassId TDaeFile::GetClassId() {
     return reinterpret_cast<TClassId>(&TDaeFile::GetClassId);
 }
 
-TDaeFile::TDaeFile(const TString& fileName) : m_fileName(fileName) {}
+TDaeFile::TDaeFile(const TString& fileName) : TContainerFileImpl(fileName) {}
 
 const char* TDaeFile::GetClassName() const {
     return "TDaeFile";
@@ -353,23 +352,23 @@ bool TDaeFile::Load() {
     }
     const TiXmlElement* root = document.RootElement();
     if (!root) {
-        Log(FormatString("ERROR: Collada File %s has no root element.", m_fileName));
+        Log(FormatString("ERROR: Collada File %s has no root element.", GetFileName()));
         return false;
     }
     if (root->ValueStr() != "COLLADA") {
-        Log(FormatString("ERROR: Collada File %s missing 'COLLADA' element.", m_fileName));
+        Log(FormatString("ERROR: Collada File %s missing 'COLLADA' element.", GetFileName()));
         return false;
     }
     // A document cut short or broken keeps the elements read before the error: read none of them.
     if (document.Error()) {
-        Log(FormatString("ERROR: Collada File %s is not well-formed XML: %s", m_fileName,
+        Log(FormatString("ERROR: Collada File %s is not well-formed XML: %s", GetFileName(),
                          TString(document.ErrorDesc())));
         return false;
     }
     TDaeReader reader = GetDaeReader();
     if (!reader) {
         Log(FormatString("ERROR: Collada File %s cannot be read: no COLLADA reader is built in.",
-                         m_fileName));
+                         GetFileName()));
         return false;
     }
 

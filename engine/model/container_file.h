@@ -74,7 +74,7 @@ public:
 
 using TContainerFilePtr = std::shared_ptr<TContainerFile>;
 
-// The container with its four lists.
+// The container with its four lists and the name it was made from.
 class TContainerFileImpl : public TContainerFile {
 public:
     static TClassId GetClassId();
@@ -82,6 +82,7 @@ public:
     const char* GetClassName() const override;
     bool IsKindOf(TClassId classId) const override;
     bool IsExactly(TClassId classId) const override;
+    TString GetFileName() const override { return m_fileName; }
 
     const TKvLinkList<TCameraPtr>& GetCameras() override;
     const TKvLinkList<TMeshPtr>& GetMeshes() override;
@@ -95,12 +96,18 @@ public:
     void RegisterChildren();
 
 protected:
-    // Waits for the load when it has not happened yet.
-    void WaitForLoad();
+    explicit TContainerFileImpl(const TString& fileName) : m_fileName(fileName) {}
+
+    // The lists once the container has loaded or failed, waiting for the load when it has not happened
+    // yet; empty lists when the wait ends early.
+    const TContainerContents& LoadedContents();
     // The file to open: the file name cut before its first "?".
     TString GetPath() const;
 
     TContainerContents m_contents;
+
+private:
+    TString m_fileName;
 };
 
 class TP3dFile : public TContainerFileImpl {
@@ -112,16 +119,12 @@ public:
     const char* GetClassName() const override;
     bool IsKindOf(TClassId classId) const override;
     bool IsExactly(TClassId classId) const override;
-    TString GetFileName() const override { return m_fileName; }
 
     // Reads and parses the whole file, then builds its animations, cameras, meshes, skins and models in
     // that order through the registered builders; an object a builder refuses is skipped. A file that does
     // not open, reads short or does not parse fails without a message and builds nothing. A zero-byte
     // file loads empty.
     bool Load() override;
-
-private:
-    TString m_fileName;
 };
 
 class TDaeFile : public TContainerFileImpl {
@@ -133,15 +136,11 @@ public:
     const char* GetClassName() const override;
     bool IsKindOf(TClassId classId) const override;
     bool IsExactly(TClassId classId) const override;
-    TString GetFileName() const override { return m_fileName; }
 
     // Reads the document (UTF-8), checks its root element, runs the registered COLLADA reader and
     // registers what it built. Fails (logged) without a root element, with a root that is not "COLLADA",
     // on an XML error and without a reader; objects a failing reader built stay.
     bool Load() override;
-
-private:
-    TString m_fileName;
 };
 
 // Builders of the objects of a ".p3d" file. Each receives the container's base name and the object's
