@@ -76,9 +76,19 @@ TEST_F(EngineCoreContract, AssetsLoadOnTheLoaderThread) {
     EXPECT_EQ(selfMarked->GetState(), TAsset::kLoaded) << "a state the load set itself stands";
     EXPECT_NE(good->GetLoadThread(), main) << "loads run on the loader thread";
 
+    // Held at the loader's gate, the queued asset shows the state queueing gave it.
+    test::TGate gate;
+    good->OnLoad([&] {
+        gate.Pass();
+        return true;
+    });
     good->QueueLoad(false);
     EXPECT_EQ(good->GetState(), TAsset::kNotLoaded) << "queueing sets the state back";
+    ASSERT_TRUE(gate.WaitForArrival());
+    EXPECT_EQ(good->GetState(), TAsset::kNotLoaded);
+    gate.Open();
     good->EnsureLoaded();
+    EXPECT_EQ(good->GetState(), TAsset::kLoaded);
     EXPECT_EQ(good->GetLoads(), 2);
 }
 
