@@ -11,6 +11,9 @@
 #include "engine/assets/asset_manager.h"
 #include "engine/model/proto/effect.pb.h"
 #include "engine/render/effect.h"
+#include "engine/render/renderer_impl.h"
+#include "engine/render/vertex_set.h"
+#include "shim/gfx/null/recording_device.h"
 #include "tests/engine/render/render_test_support.h"
 
 namespace QN50 {
@@ -128,6 +131,48 @@ TEST(EffectP3d, SavedTwoDimensionalPassReadsBackAsOne) {
     EXPECT_EQ(back->GetBlendMode(), 2);
     EXPECT_EQ(back->GetTexture(), texture) << "found by its stored name";
     EXPECT_EQ(log.Count("un-subclassed"), 0u);
+}
+
+// A pass whose file named no modes carries -1 for each; applied, the blend mode is reported as unknown,
+// nothing is culled, the filter stays as it was and the texture is clamped.
+TEST(EffectP3d, ModesTheFileDidNotNameApplyAsNoMode) {
+    using namespace shim::gfx;
+    TRecordingPair pair = CreateRecordingDevice(16, 16);
+    TRendererImpl backEnd;
+    backEnd.SetDeviceSource(MakeDeviceSource(pair.system, pair.device));
+    const TColorVertex triangle[3] = {};
+    TVertexSet set;
+    set.Init2dVertices(triangle, 3);
+    auto draw = [&](TEffect& pass) {
+        pass.Apply(backEnd, nullptr);
+        ASSERT_TRUE(backEnd.BeginDraw());
+        backEnd.DrawVertices(D3DPT_TRIANGLELIST, set);
+        backEnd.EndDraw();
+    };
+    T2dEffect known;  // point filter, mirrored, clockwise culling first
+    known.SetFilter(0);
+    known.SetAddressU(2);
+    known.SetCullMode(2);
+    draw(known);
+
+    QnProtoBuf::Effect message;
+    message.mutable_effect2d();
+    message.mutable_abstract_effect()->set_color_write(true);  // the blend mode counts only then
+    TEffectPtr unnamed = TEffect::CreateFromP3d("m", message);
+    ASSERT_TRUE(unnamed);
+    auto basic = std::static_pointer_cast<TBasicEffect>(unnamed);
+    EXPECT_EQ(basic->GetFilter(), -1);
+    EXPECT_EQ(basic->GetAddressU(), -1);
+    TLogCapture log;
+    draw(*unnamed);
+    EXPECT_EQ(log.Count("Unknown blendMode ffffffff"), 1u);
+    uint32_t value = 0;
+    pair.device->GetRenderState(D3DRS_CULLMODE, &value);
+    EXPECT_EQ(value, D3DCULL_NONE);
+    pair.device->GetSamplerState(0, D3DSAMP_MAGFILTER, &value);
+    EXPECT_EQ(value, D3DTEXF_POINT) << "the filter is left as it was";
+    pair.device->GetSamplerState(0, D3DSAMP_ADDRESSU, &value);
+    EXPECT_EQ(value, D3DTADDRESS_CLAMP);
 }
 
 // A chain reads pass by pass; a basic part alone ends it with the message (once), keeping what came
