@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "engine/model/container_file.h"
 
-#include <google/protobuf/message_lite.h>
 #include <tinyxml.h>
 
 #include <mutex>
@@ -103,6 +102,7 @@ void SetDaeReader(TDaeReader reader) {
 }
 
 void RegisterModelAssets() {
+    RegisterModelBuilders();
     RegisterAssetFactory("p3d", ContainerFactory, ContainerPart);
     RegisterAssetFactory("dae", ContainerFactory, ContainerPart);
 }
@@ -110,7 +110,6 @@ void RegisterModelAssets() {
 void ShutdownModelAssets() {
     RegisterAssetFactory("p3d", nullptr);
     RegisterAssetFactory("dae", nullptr);
-    google::protobuf::ShutdownProtobufLibrary();
 }
 
 // ---- TContainerFile ----

@@ -172,10 +172,11 @@ using TDaeReader = bool (*)(const TiXmlElement& root, const TString& baseName, c
 void SetDaeReader(TDaeReader reader);
 
 // Registers the container factories for ".p3d" and ".dae" with the asset manager, with the part lookup
-// that answers "file<name>" requests from the container's FindAsset.
+// that answers "file<name>" requests from the container's FindAsset, and the builders of the objects of
+// ".p3d" files (RegisterModelBuilders).
 void RegisterModelAssets();
-// Frees what the message library keeps for the whole run, at the very end of the program: no model file
-// may be read or written afterwards.
+// Removes the container factories again. The message library's own defaults stay for the whole run (they
+// are reachable, and a program may start its engine more than once).
 void ShutdownModelAssets();
 
 }  // namespace QN50

@@ -55,6 +55,11 @@ public:
 
 // Stand-ins for the object builders: each makes an object of the message's name; the plain-model builder,
 // like the real one, makes nothing.
+// A mesh that holds nothing, made without the mesh builder.
+TMeshPtr StandInMesh(const TString& name) {
+    return std::make_shared<TMeshImpl>(name, std::vector<TColorVertex>(), std::vector<uint16_t>(), 4);
+}
+
 TP3dBuilders StandInBuilders() {
     TP3dBuilders builders;
     builders.animation = [](const TString& base, const QnProtoBuf::SkeletalAnimation& m) -> TAnimationPtr {
@@ -63,15 +68,15 @@ TP3dBuilders StandInBuilders() {
     };
     builders.mesh = [](const TString& base, const QnProtoBuf::Mesh& m) -> TMeshPtr {
         Called("mesh", base, m.name());
-        return std::make_shared<TMesh>(NameOf(m.name()));
+        return StandInMesh(NameOf(m.name()));
     };
     builders.skin = [](const TString& base, const QnProtoBuf::Skin& m) -> TMeshPtr {
         Called("skin", base, m.name());
-        return std::make_shared<TMesh>(NameOf(m.name()));
+        return StandInMesh(NameOf(m.name()));
     };
     builders.skinnedModel = [](const TString& base, const QnProtoBuf::Model& m) -> TModelPtr {
         Called("skinned model", base, m.name());
-        return std::make_shared<TModel>(NameOf(m.name()));
+        return std::make_shared<TModelImpl>(NameOf(m.name()), TKvLinkList<TModel::TModelMeshData>(), TMat4());
     };
     builders.model = [](const TString& base, const QnProtoBuf::Model& m) -> TModelPtr {
         Called("model", base, m.name());
@@ -271,6 +276,33 @@ TEST_F(ContainerTest, ContainersFromTheAssetManagerAreNotLoadedAgain) {
     RegisterAssetFactory("txt", nullptr);
 }
 
+// The builders of the model layer: a camera beats the model of its name, built objects are cached under
+// their child names (cameras are not), a model's parts are the meshes of its file and a model without a
+// skeleton is not built.
+TEST_F(ContainerTest, TheModelLayerBuildsAndCachesTheObjects) {
+    AddAsset("dir/f.p3d", P3dFixture("scene"));
+    TContainerFilePtr container = TContainerFile::Get("dir/f.p3d", true);
+    ASSERT_TRUE(container);
+    TAssetPtr walk = Manager().FindAsset("dir/f<walk>");
+    ASSERT_TRUE(walk) << "cached under its child name";
+    EXPECT_STREQ(walk->GetClassName(), "TSkeletalAnimation");
+    EXPECT_EQ(walk, container->FindAnimation("walk"));
+    EXPECT_FALSE(Manager().FindAsset("dir/f<cam>")) << "cameras are not cached";
+    EXPECT_TRUE(container->FindAsset("cam"));
+    EXPECT_TRUE(container->FindAsset("x")->IsKindOf(TCamera::GetClassId())) << "a camera beats the model x";
+    EXPECT_EQ(Names(container->GetMeshes()), (std::vector<std::string>{"tri", "skin"}))
+        << "a mesh without vertices is not built";
+    EXPECT_EQ(Names(container->GetModels()), (std::vector<std::string>{"x"}));
+    TModelPtr model = container->FindModel("x");
+    ASSERT_TRUE(model);
+    EXPECT_STREQ(model->GetClassName(), "TSkinnedModel");
+    ASSERT_EQ(model->GetParts().GetCount(), 1u);
+    EXPECT_EQ(model->GetParts().GetFirst().mesh, container->FindMesh("tri"));
+    EXPECT_TRUE(model->GetParts().GetFirst().nodeId.IsEmpty());
+    EXPECT_TRUE(model->GetParts().GetFirst().effect) << "the 2-D pass of the fixture";
+    EXPECT_TRUE(Manager().FindAsset("dir/f<skin_mesh>")) << "a skin's inner mesh is registered too";
+}
+
 // ---- COLLADA: the document checks before the reader ----
 
 std::vector<std::string> g_readerBases;
@@ -279,7 +311,7 @@ bool StandInReader(const TiXmlElement& root, const TString& base, const TString&
                    TContainerContents& out) {
     g_readerBases.push_back(std::string(base.CStr()) + "|" + textureFolder.CStr() + "|" + root.Value());
     out.cameras.PushBack(CreateCamera("eye"));
-    out.meshes.PushBack(std::make_shared<TMesh>("box"));
+    out.meshes.PushBack(StandInMesh("box"));
     const char* result = root.Attribute("result");
     return !result || std::string(result) != "fail";
 }
