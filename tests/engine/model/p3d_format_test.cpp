@@ -301,7 +301,7 @@ TEST(P3dFormat, KeysMatchTheFormat) {
         {"Mesh.primitive_type", [&] { Mesh m; m.set_primitive_type(PRIM_POINT_LIST); return encode(m); }, 0x28},
         {"Skin.skin_data", [&] { Skin m; m.add_skin_data(); return encode(m); }, 0x12},
         {"Skin.mesh", [&] { Skin m; m.mutable_mesh(); return encode(m); }, 0x1A},
-        {"Skin.bone_names", [&] { Skin m; m.add_bone_names("b"); return encode(m); }, 0x22},
+        {"Skin.bone_names", [&] { Skin m; m.add_bone_names()->push_back('b'); return encode(m); }, 0x22},
         {"Skin.bind_matrices", [&] { Skin m; m.add_bind_matrices(); return encode(m); }, 0x2A},
         {"VertexSkinData.bone_indices", [&] { Skin_VertexSkinData m; m.add_bone_indices(1); return encode(m); }, 0x0A},
         {"VertexSkinData.weights", [&] { Skin_VertexSkinData m; m.add_weights(1); return encode(m); }, 0x12},
