@@ -3,6 +3,7 @@
 
 #include "player/script/var_list.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,16 +27,34 @@ struct TFunc {
 // The registered built-ins of one interpreter, in registration order, with a hash index by name.
 class TFuncList {
 public:
+    TFuncList() = default;
+    // A copy has the same names but a stamp of its own.
+    TFuncList(const TFuncList& other);
+    TFuncList& operator=(const TFuncList& other);
+    TFuncList(TFuncList&& other) noexcept;
+    TFuncList& operator=(TFuncList&& other) noexcept;
+
     const TFunc* Find(std::string_view name) const;
+    // Find with a remembered position, tried first and updated when the name is found elsewhere.
+    const TFunc* Find(std::string_view name, int& hint) const {
+        if (hint >= 0 && hint < Count() && SameName(funcs_[hint].Name, name)) return &funcs_[hint];
+        const TFunc* f = Find(name);
+        if (f) hint = static_cast<int>(f - funcs_.data());
+        return f;
+    }
     // Replaces the callback of a registered name, or removes the entry when `callback` is null; a new name
     // is appended when it is a valid variable name and the callback is not null. False when nothing happened.
     bool Register(std::string_view upperName, TPasCalcFunction callback);
     int Count() const { return static_cast<int>(funcs_.size()); }
     const TFunc& At(int index) const { return funcs_[index]; }
+    // Changes whenever the set of names changes (see NewStamp); equal stamps mean equal names, and
+    // every empty list has the stamp 0.
+    uint64_t Stamp() const { return stamp_; }
 
 private:
     std::vector<TFunc> funcs_;
     TNameMap<int> index_;
+    uint64_t stamp_ = 0;  // 0 for an empty list
 };
 
 }  // namespace zp

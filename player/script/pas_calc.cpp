@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace zp {
 
@@ -52,7 +53,10 @@ std::string TPasCalc::Prepare(const std::string& source) {
         // A copy: preparing evaluates expressions, and a nested Exec may replace the cache meanwhile.
         compiled = cachedCompiled_;
     }
-    return PrepareProgram(compiled);
+    std::string mainText = PrepareProgram(compiled);
+    // The statements and expressions are parsed here, once, for every run of the script to use.
+    context_.Code().Get(mainText)->ParseAll(&context_);
+    return mainText;
 }
 
 bool TPasCalc::RunCompiled(std::string mainText) {
@@ -64,28 +68,34 @@ bool TPasCalc::RunCompiled(std::string mainText) {
 
 bool TPasCalc::Execute(const std::string& source) {
     // Called from a running script (the built-in Exec), the nested program must not take the caller's
-    // depth, pending flow or procedures with it: the caller goes on with them afterwards.
-    const bool nested = depth_ >= 0;
-    const int savedDepth = depth_;
-    const int savedPending = pending_;
-    const bool savedStop = stop_;
-    std::string savedLabel;
-    TProcList savedProcs;
-    if (nested) {
-        savedLabel = gotoLabel_;
-        savedProcs = std::move(procs_);
-    }
-    const std::string mainText = Prepare(source);
-    if (errorCode_ == 0) RunText(mainText);
+    // depth, pending flow, procedures or expression with it: the caller goes on with them afterwards. (They
+    // wait on the heap: a script may nest Exec deeply, and every level's frame counts.)
+    struct TCaller {
+        int depth, pending;
+        bool stop;
+        std::string label;
+        TProcList procs;
+    };
+    std::unique_ptr<TCaller> caller;
+    if (depth_ >= 0) caller.reset(new TCaller{depth_, pending_, stop_, gotoLabel_, std::move(procs_)});
+    const std::string_view savedExpr = expr_;
+    if (const std::shared_ptr<TCode> code = PrepareCode(source)) RunList(code->Main());
     const bool ok = errorCode_ == 0;
-    if (nested) {
-        depth_ = savedDepth;
-        pending_ = savedPending;
-        stop_ = savedStop || stop_;
-        gotoLabel_ = std::move(savedLabel);
-        procs_ = std::move(savedProcs);
+    if (caller) {
+        depth_ = caller->depth;
+        pending_ = caller->pending;
+        stop_ = caller->stop || stop_;
+        gotoLabel_ = std::move(caller->label);
+        procs_ = std::move(caller->procs);
     }
+    expr_ = savedExpr;
     return ok;
+}
+
+std::shared_ptr<TCode> TPasCalc::PrepareCode(const std::string& source) {
+    const std::string mainText = Prepare(source);
+    if (errorCode_ != 0) return nullptr;
+    return context_.Code().Get(mainText);
 }
 
 std::string TPasCalc::PrepareProgram(const std::string& compiled) {
@@ -97,11 +107,11 @@ std::string TPasCalc::PrepareProgramIn(const std::string& compiled, std::vector<
     std::string mainText;
     const int len = static_cast<int>(compiled.size());
     int pos = 1;
-    TStatement st;
+    TStmtCut st;
     while (errorCode_ == 0 && SplitStatement(compiled, pos, len, kStatementStop, st) && errorCode_ == 0) {
         pos = st.next;
-        const std::string stmt = compiled.substr(st.cutStart - 1, st.end - st.cutStart);
-        const int restPos = st.afterFirst - st.cutStart + 1;
+        const std::string stmt = compiled.substr(st.start - 1, st.end - st.start);
+        const int restPos = st.afterFirst - st.start + 1;
         switch (st.firstKind) {
             case tkProcedure:
             case tkFunction: {
@@ -191,75 +201,15 @@ bool TPasCalc::PrepareInclude(const std::string& stmt, int keywordKind, int rest
 // ---------------------------------------------------------------------------------------------------------
 // Statement lists
 
-bool TPasCalc::SplitStatement(const std::string& text, int pos, int bound, TKindSet stops, TStatement& st) {
-    st = TStatement{};
-    int p = pos;
-    TToken t;
-    for (;;) {
-        if (p > bound) {
-            st.next = p;
-            return false;
-        }
-        int q = p;
-        t = NextToken(text, q);
-        if (t.kind != tkSemicolon) break;
-        p = q;
-    }
-    if (t.kind == tkNone) {
-        st.next = p;
-        return false;
-    }
-    st.cutStart = st.start = p;
-    st.firstKind = t.kind;
-    int level = 0, repeats = 0;
-    for (bool first = true;; first = false) {
-        if (p > bound) {
-            st.end = st.next = p;
-            break;
-        }
-        int q = p;
-        t = NextToken(text, q);
-        if (t.kind == tkNone) {
-            st.end = st.next = p;
-            break;
-        }
-        if (!first && stops.Has(t.kind) && level == 0 && repeats == 0) {
-            st.end = p;
-            st.next = q;
-            break;
-        }
-        switch (t.kind) {
-            case tkBegin:
-            case tkCase:
-                ++level;
-                break;
-            case tkEnd:
-                --level;
-                break;
-            case tkRepeat:
-                ++repeats;
-                break;
-            case tkUntil:
-                --repeats;
-                break;
-            default:
-                break;
-        }
-        if (first) st.afterFirst = q;
-        p = q;
-    }
-    if (level != 0 || repeats != 0) {
-        const std::string_view cut = std::string_view(text).substr(st.start - 1, st.end - st.start);
-        if (level > 0) Fail(10, cut, KeywordText(tkEnd), " expected");
-        if (level < 0) RecordError("Too many END", cut, 11);
-        if (repeats > 0) Fail(16, cut, KeywordText(tkUntil), " expected");
-        if (repeats < 0) RecordError("Too many UNTIL", cut, 17);
-    }
-    return true;
+bool TPasCalc::SplitStatement(const std::string& text, int pos, int bound, TKindSet stops, TStmtCut& st) {
+    TFixedError error;
+    const bool found = CutStatement(text, pos, bound, stops, st, &error);
+    if (error.code != 0) RaiseFixed(error, error.context);
+    return found;
 }
 
 std::string TPasCalc::NextStatement(const std::string& text, int& pos, TKindSet stops) {
-    TStatement st;
+    TStmtCut st;
     if (!SplitStatement(text, pos, static_cast<int>(text.size()), stops, st)) {
         pos = st.next;
         return {};
@@ -268,177 +218,69 @@ std::string TPasCalc::NextStatement(const std::string& text, int& pos, TKindSet 
     return text.substr(st.start - 1, st.end - st.start);
 }
 
-std::string_view TPasCalc::SplitLabel(const std::string& text, int start, int end, int& afterColon) {
-    int p = start;
-    TToken first = NextToken(text, p);
-    if (first.kind != tkIdent && !(first.kind == tkLiteral && !first.text.empty() && IsDigit(first.text[0])))
-        return {};
-    if (p >= end) return {};
-    TToken colon = NextToken(text, p);
-    if (colon.kind != tkColon) return {};
-    afterColon = p;
-    return first.text;
-}
-
-int TPasCalc::FindLabel(const std::string& text, int from, int to, const std::string& label) {
-    int p = from;
-    TStatement st;
-    while (p <= to && SplitStatement(text, p, to, kStatementStop, st) && errorCode_ == 0) {
-        int after;
-        if (SplitLabel(text, st.cutStart, st.end, after) == label) return st.cutStart;
-        p = st.next;
-    }
-    return 0;
+void TPasCalc::RunText(const std::string& text) {
+    const std::shared_ptr<TCode> code = context_.Code().Get(text);
+    RunList(code->Main());
 }
 
 void TPasCalc::RunRange(const std::string& text, int from, int to) {
-    if (!context_.EnterNesting()) {
-        RecordError("Error in expression", std::string_view(text).substr(from - 1), 1);
-        return;
-    }
-    ++depth_;
-    int pos = from;
-    int lastStart = from, lastEnd = from;
-    TStatement st;
-    while (errorCode_ == 0 && pos <= to) {
-        if (!SplitStatement(text, pos, to, kStatementStop, st) || errorCode_ != 0) break;
-        pos = st.next;
-        // A labelled statement runs as the statement after its label.
-        int after;
-        if (!SplitLabel(text, st.start, st.end, after).empty()) {
-            st.start = after;
-            st.firstKind = tkNone;
-            if (after < st.end) {
-                int q = after;
-                st.firstKind = NextToken(text, q).kind;
-                st.afterFirst = q;
-            }
-        }
-        lastStart = st.start;
-        lastEnd = st.end;
-        ExecStatement(text, st);
-        if (errorCode_ != 0) break;
-        StepHook();
-        if (pending_ == 0) continue;
-        if (depth_ == 0 && (pending_ == tkBreak || pending_ == tkContinue)) {
-            Fail(15, std::string_view(text).substr(lastStart - 1, lastEnd - lastStart), KeywordText(pending_),
-                 " outside loop");
-            break;
-        }
-        if (pending_ != tkGoto) break;
-        // A GOTO looks for its label among the statements of this list; when it is not here the list is
-        // left with the GOTO still pending, for the enclosing lists to look.
-        const int found = FindLabel(text, from, to, gotoLabel_);
-        if (found == 0) break;
-        pending_ = 0;
-        pos = found;
-    }
-    --depth_;
-    context_.LeaveNesting();
-    if (depth_ < 0 && pending_ == tkGoto && errorCode_ == 0) {
-        Fail(18, std::string_view(text).substr(lastStart - 1, lastEnd - lastStart), "Label ", gotoLabel_,
-             " not exist or unreacheble");
-    }
-}
-
-void TPasCalc::RunText(const std::string& text) {
-    RunRange(text, 1, static_cast<int>(text.size()));
-}
-
-void TPasCalc::ExecStatement(const std::string& text, const TStatement& st) {
-    if (st.firstKind == tkNone) return;
-    switch (st.firstKind) {
-        case tkBegin:
-            ExecBlock(text, st);
-            return;
-        case tkFor:
-            ExecFor(text, st);
-            return;
-        default:
-            break;
-    }
-    const std::string stmt = text.substr(st.start - 1, st.end - st.start);
-    switch (st.firstKind) {
-        case tkEnd:
-            RecordError("Too many END", stmt, 11);
-            break;
-        case tkElse:
-            RecordError("ELSE without IF", stmt, 9);
-            break;
-        case tkIf:
-            ExecIf(stmt);
-            break;
-        case tkWhile:
-            ExecWhile(stmt);
-            break;
-        case tkRepeat:
-            ExecRepeat(stmt);
-            break;
-        case tkBreak:
-        case tkContinue:
-        case tkExit:
-            ExecFlowKeyword(stmt, st.firstKind);
-            break;
-        case tkGoto:
-            ExecGoto(stmt);
-            break;
-        case tkCase:
-            ExecCase(stmt);
-            break;
-        case tkIdent:
-            ExecAssignOrCall(stmt);
-            break;
-        default: {
-            int p = 1;
-            Fail(9, stmt, "Invalid operator: ", NextToken(stmt, p).text);
-            break;
-        }
-    }
-}
-
-void TPasCalc::StepHook() {
-    if (stop_) pending_ = tkExit;
-    if (step_) step_(*this);
+    const std::shared_ptr<TCode> code = context_.Code().Get(text);
+    RunList(code->Range(from, to));
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Procedure calls
 
 bool TPasCalc::CallProcedure(const std::string& name, const std::vector<std::string>& args, TVar& result) {
-    // This frame stays small: procedures may recurse up to the call limit.
-    std::shared_ptr<const TProcedure> proc = procs_.Find(name);
-    if (!proc) {
-        Fail(8, parse_.expr, "Unknown procedure: ", name);
+    std::shared_ptr<TProcList::TEntry> entry = procs_.FindEntry(name);
+    if (!entry) {
+        Fail(8, expr_, "Unknown procedure: ", name);
         return false;
     }
+    std::vector<TArgument> arguments;
+    for (const std::string& arg : args) arguments.push_back(MakeArgument(arg));
+    return CallProcedureWith(*entry, arguments, result);
+}
+
+bool TPasCalc::CallProcedureWith(TProcList::TEntry& entry, const std::vector<TArgument>& args, TVar& result) {
     // Runaway recursion would exhaust the stack; the call fails and the caller reports it.
     if (!context_.EnterCall()) return false;
-    auto saved = std::make_unique<TVarList>(vars_);
-    bool ok = BindParameters(*proc, args);
+    // The variables as they are now come back after the call: an undo frame records what the call
+    // changes, so the call costs what it touches rather than what is alive.
+    vars_.BeginUndo();
+    bool ok = BindParameters(entry.Proc, entry.ParamHints, args);
     if (ok) {
-        RunText(proc->Body);
-        ok = EndProcedure(*proc, args, *saved, result);
+        if (!entry.Body) entry.Body = context_.Code().Get(entry.Proc.Body);
+        RunList(entry.Body->Main());
+        ok = EndProcedure(entry.Proc, args, result);
+    } else {
+        vars_.KeepChanges();
     }
     context_.LeaveCall();
     return ok;
 }
 
-bool TPasCalc::BindParameters(const TProcedure& proc, const std::vector<std::string>& args) {
+bool TPasCalc::BindParameters(const TProcedure& proc, std::vector<int>& hints, const std::vector<TArgument>& args) {
     if (args.size() != proc.Params.size()) {
-        Fail(7, parse_.expr, "Wrong parameters amount, procedure ", proc.Name);
+        Fail(7, expr_, "Wrong parameters amount, procedure ", proc.Name);
         return false;
     }
     // Each argument is evaluated in the current variables and assigned like a script assignment, so later
     // arguments see earlier parameters.
     TVar value;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (!Evaluate(args[i], value)) {
-            FailShown(7, parse_.expr, "Invalid expression in function params: ", args[i]);
+        if (!EvalExpr(args[i].expr, value.Value)) {
+            FailShown(7, expr_, "Invalid expression in function params: ", args[i].expr.Text());
             return false;
         }
+        const int slot = vars_.IndexOf(proc.Params[i], hints[i]);
+        if (slot >= 0) {
+            vars_.SetValueAt(slot, value.Value);
+            continue;
+        }
         value.Name = proc.Params[i];
-        if (!vars_.SetVar(value)) {
-            Fail(24, parse_.expr, "Duplicate variable name: ", proc.Params[i]);
+        if (!vars_.SetAbsent(std::move(value))) {
+            Fail(24, expr_, "Duplicate variable name: ", proc.Params[i]);
             return false;
         }
     }
@@ -446,10 +288,13 @@ bool TPasCalc::BindParameters(const TProcedure& proc, const std::vector<std::str
     return true;
 }
 
-bool TPasCalc::EndProcedure(const TProcedure& proc, const std::vector<std::string>& args, TVarList& saved,
-                            TVar& result) {
-    const std::string_view where = parse_.expr;
-    if (errorCode_ != 0) return false;
+bool TPasCalc::EndProcedure(const TProcedure& proc, const std::vector<TArgument>& args, TVar& result) {
+    // A failed call leaves the variables as the body left them.
+    const std::string_view where = expr_;
+    if (errorCode_ != 0) {
+        vars_.KeepChanges();
+        return false;
+    }
     switch (pending_) {
         case tkExit:
             pending_ = 0;
@@ -457,30 +302,39 @@ bool TPasCalc::EndProcedure(const TProcedure& proc, const std::vector<std::strin
         case tkBreak:
         case tkContinue:
             Fail(15, where, KeywordText(pending_), " outside loop");
+            vars_.KeepChanges();
             return false;
         case tkGoto:
             Fail(18, where, "Label ", gotoLabel_, " not exist or unreacheble");
+            vars_.KeepChanges();
             return false;
         default:
             break;
     }
     // Changes made in the body are dropped; only parameters passed as plain variable names and RESULT
-    // come back.
-    TVarList after = std::move(vars_);
-    vars_ = std::move(saved);
-    TVar final;
+    // come back. Their final values are read before the variables are rolled back.
+    std::vector<std::pair<size_t, TValue>> finals;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string plain(TrimBytes(TokensToText(args[i], false)));
-        if (!IsValidVarName(plain)) continue;
-        const int target = vars_.IndexOf(plain);
-        if (target >= 0 && after.Find(proc.Params[i], final)) vars_.At(target).Value = final.Value;
+        if (!args[i].plainIsName) continue;
+        const int at = vars_.IndexOf(proc.Params[i]);
+        if (at >= 0) finals.emplace_back(i, std::as_const(vars_).At(at).Value);
+    }
+    // RESULT was removed when the parameters were bound, so a RESULT now is one the body made: it goes with
+    // the roll-back, and its value can be taken.
+    TValue resultValue;
+    const int resultAt = proc.IsFunction ? vars_.IndexOf("RESULT", resultHint_) : -1;
+    if (resultAt >= 0) resultValue = std::move(vars_.At(resultAt).Value);
+    vars_.RollBack();
+    for (auto& [i, value] : finals) {
+        const int target = vars_.IndexOf(args[i].plain, args[i].hint);
+        if (target >= 0) vars_.SetValueAt(target, value);
     }
     if (proc.IsFunction) {
-        if (!after.Find("RESULT", final)) {
+        if (resultAt < 0) {
             Fail(26, where, "Function must return result : ", proc.Name);
             return false;
         }
-        result.Value = std::move(final.Value);
+        result.Value = std::move(resultValue);
     }
     return true;
 }
@@ -499,6 +353,11 @@ bool TPasCalc::SetVar(TVar& record) {
 
 bool TPasCalc::SetValue(std::string_view name, const TValue& value) {
     return vars_.SetValue(UpperTrimmed(name), value);
+}
+
+void TPasCalc::RaiseFixed(const TFixedError& error, std::string_view context) {
+    if (errorCode_ != 0) return;
+    RecordError(error.message, context, error.code);
 }
 
 void TPasCalc::Fail(int code, std::string_view context, std::string_view a, std::string_view b,

@@ -3,10 +3,12 @@
 
 #include "player/script/func_list.h"
 #include "player/script/proc_list.h"
+#include "player/script/script_code.h"
 #include "player/script/token.h"
 #include "player/script/var_list.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +58,10 @@ public:
     // Calls a registered built-in with its argument texts (compiled).
     bool CallFunction(const std::string& name, const std::vector<std::string>& args, TVar& result);
     // Called after every statement: a set stop flag turns into a pending EXIT; then the step callback.
-    void StepHook();
+    void StepHook() {
+        if (stop_) pending_ = tkExit;
+        if (step_) step_(*this);
+    }
 
     // --- Expressions.
     // Parses and evaluates compiled expression text. Evaluations nest (arguments, indices). False when an
@@ -115,20 +120,6 @@ public:
     void SetStepCallback(std::function<void(TPasCalc&)> callback) { step_ = std::move(callback); }
 
 private:
-    struct TStatement {
-        int start = 0;       // first token (after a label)
-        int firstKind = 0;   // kind of that token; 0 for an empty statement
-        int afterFirst = 0;  // position after it
-        int end = 0;         // position after the statement's last token
-        int next = 0;        // position after the stop token
-        int cutStart = 0;    // first token including a label
-    };
-    struct TParseState {
-        std::string_view expr;
-        int pos = 1;
-        TToken tok;
-    };
-
     // Records an error whose message is the parts joined. Kept out of line, so that the message temporaries
     // stay out of the frames of the recursive operations (a script may nest them deeply).
     [[gnu::noinline, gnu::cold]] void Fail(int code, std::string_view context, std::string_view a,
@@ -137,6 +128,7 @@ private:
     // The same with a compiled fragment shown readably after `prefix`.
     [[gnu::noinline, gnu::cold]] void FailShown(int code, std::string_view context, std::string_view prefix,
                                                 std::string_view compiled);
+    [[gnu::noinline, gnu::cold]] void RaiseFixed(const TFixedError& error, std::string_view context);
 
     // Program preparation with the chain of files being included.
     std::string PrepareProgramIn(const std::string& compiled, std::vector<std::string>& files);
@@ -144,69 +136,78 @@ private:
                         std::vector<std::string>& files);
     bool PrepareHeader(const std::string& statement, int keywordKind, int restPos, std::string& name,
                        std::vector<std::string>& params);
-
-    // The parts of a procedure call around the run of its body.
-    bool BindParameters(const TProcedure& proc, const std::vector<std::string>& args);
-    [[gnu::noinline]] bool EndProcedure(const TProcedure& proc, const std::vector<std::string>& args,
-                                        TVarList& saved, TVar& result);
-
-    // Statement cutting. SplitStatement reads from `pos`, skipping leading ';' tokens, up to a stop token at
-    // nesting 0 or past `bound`; it records errors 10, 11, 16, 17 for unbalanced statements. False for an
+    // Cuts the statement at `pos` (see CutStatement) and records the error of an unbalanced one. False for an
     // empty statement.
-    bool SplitStatement(const std::string& text, int pos, int bound, TKindSet stops, TStatement& st);
+    bool SplitStatement(const std::string& text, int pos, int bound, TKindSet stops, TStmtCut& st);
+    // Prepare, then the parsed form of the main text; null when preparing failed.
+    [[gnu::noinline]] std::shared_ptr<TCode> PrepareCode(const std::string& source);
     std::string NextStatement(const std::string& text, int& pos, TKindSet stops);
-    // The label of the statement at start..end (an identifier or number followed by ':'); empty when it has
-    // none, else `afterColon` is where the statement proper begins.
-    static std::string_view SplitLabel(const std::string& text, int start, int end, int& afterColon);
-    int FindLabel(const std::string& text, int from, int to, const std::string& label);
-    void ExecStatement(const std::string& text, const TStatement& st);
 
-    // Statements.
-    void ExecBlock(const std::string& text, const TStatement& st);
-    void ExecAssignOrCall(const std::string& stmt);
-    struct TTarget {
-        std::string name;
-        std::string index[2];
-        int count = 0;
-    };
-    // Reads the name and indices of an assignment or call; returns the kind of the token after them
-    // (:=, (, [ or the end), or 0 with an error recorded.
-    [[gnu::noinline]] int ParseTarget(const std::string& stmt, int& pos, TTarget& target);
-    [[gnu::noinline]] void StoreTarget(const TTarget& target, TVar& value, std::string_view stmt);
-    void ExecIf(const std::string& stmt);
-    void ExecFor(const std::string& text, const TStatement& st);
-    void ExecWhile(const std::string& stmt);
-    void ExecRepeat(const std::string& stmt);
-    void ExecBreak(const std::string& stmt) { ExecFlowKeyword(stmt, tkBreak); }
-    void ExecContinue(const std::string& stmt) { ExecFlowKeyword(stmt, tkContinue); }
-    void ExecExit(const std::string& stmt) { ExecFlowKeyword(stmt, tkExit); }
-    void ExecFlowKeyword(const std::string& stmt, int kind);
-    void ExecGoto(const std::string& stmt);
-    void ExecCase(const std::string& stmt);
-    bool EvalCondition(std::string_view expr, std::string_view context, bool& value);
+    // --- Running parsed code (pas_calc_statements.cpp).
+    void RunList(const TStmtList& list);
+    // The entry's statement: its kind decides; loops and IF run their bodies as lists of their own.
+    void ExecEntry(const TStmtList& list, const TStmtEntry& entry);
+    // The entry of `list` that carries `label`, or -1; reports the cut error of an unbalanced statement met
+    // on the way.
+    int FindLabel(const TStmtList& list, const std::string& label);
+    void ExecFor(const TStmtNode& node);
+    void ExecIf(const TStmtNode& node);
+    void ExecWhile(const TStmtNode& node);
+    void ExecRepeat(const TStmtNode& node);
+    void ExecCase(const TStmtNode& node);
+    void ExecAssignOrCall(const TStmtNode& node);
+    // An assignment or call with brackets after its name, or with a token there that starts neither.
+    [[gnu::noinline]] void ExecTargeted(const TStmtNode& node);
+    void AssignPlain(const TStmtNode& node, TValue& value);
+    [[gnu::noinline]] void AssignNew(const std::string& name, TValue& value);
+    [[gnu::noinline]] void StoreIndexed(const TStmtNode& node, const std::string* index, TValue& value);
+    // The errors a statement list raises after a statement: BREAK or CONTINUE at the outermost level, and a
+    // label that no list of the run holds.
+    [[gnu::noinline, gnu::cold]] void FailOutsideLoop(std::string_view statement);
+    [[gnu::noinline, gnu::cold]] void FailNoLabel(std::string_view statement);
+    bool EvalCondition(const TExprRef& expr, std::string_view context, bool& value);
     // After a loop pass: true when the loop goes on.
     bool LoopContinues();
     [[gnu::noinline]] bool AssignCharacter(const std::string& name, const std::string& indexText,
                                            const TValue& value, std::string_view context);
-    bool CaseLabelMatches(std::string_view labels, const TValue& selector, std::string_view context,
-                          bool& matched);
+    bool CaseLabelMatches(const std::vector<TCaseLabel>& labels, const TValue& selector,
+                          std::string_view context, bool& matched);
 
-    // Expression parser over parse_.
-    void Advance();
-    // A whole expression (the lowest operator level).
-    void ParseExpression(TValue& r);
-    // The binary operators of `minLevel` and above that follow `lhs`, by precedence climbing.
-    void ParseBinary(TValue& lhs, int minLevel);
-    void ParseUnary(TValue& r);
-    void ParseOperand(TValue& r);
-    [[gnu::noinline]] void ParseNameOperand(TValue& r);
-    [[gnu::noinline]] void ParseLiteral(TValue& r);
-    void ParseVariable(const std::string& name, TValue& r);
-    bool Binary(int op, TValue& left, TValue& right);
+    // --- Expressions (pas_calc_expr.cpp).
+    // Evaluates an expression text as Evaluate does.
+    bool EvalExpr(const TExprRef& expr, TValue& result);
+    // Evaluates a node into `r`. True when the expression ended early at a bracket left unread after a
+    // function's name: the operators around it then behave as at the end of the expression.
+    bool EvalNode(const TExprNode& node, TValue& r);
+    [[gnu::noinline]] bool EvalBinary(const TExprNode& node, TValue& r);
+    bool IsCallable(const TExprNode& node);
+    [[gnu::noinline]] bool EvalIndexed(const TExprNode& node, TValue& r);
+    [[gnu::noinline]] void ReadVariable(const TExprNode& node, const std::string* index, size_t count,
+                                        TValue& r);
+    // The values of one index bracket as "i" or "i,j"; errors name `context`.
+    bool EvalIndex(const TIndexSpec& spec, std::string& indexText, std::string_view context);
+    bool ApplyOperator(int op, TValue& left, TValue& right);
     void ResolveTextId(TValue& v);
-    bool CallNamed(const std::string& name, const std::vector<std::string>& args, TValue& r);
-    bool ParseParams(int& pos, std::vector<std::string>& args);
-    bool ParseIndex(int& pos, std::string& indexText);
+    // Calls the procedure or built-in the node names.
+    [[gnu::noinline]] bool CallNamed(const TExprNode& node, const std::vector<TArgument>& args, TValue& r);
+    [[gnu::noinline, gnu::cold]] void FailCall(const std::string& name, bool procedure);
+    [[gnu::noinline, gnu::cold]] void FailParameters(const std::string& name);
+    [[gnu::noinline, gnu::cold]] void FailOperands(int op);
+    // Evaluates the arguments of a built-in into `values`, with the variable each VAR argument came from.
+    [[gnu::noinline]] bool EvalArguments(const std::vector<TArgument>& args, TVarList& values,
+                                         std::vector<int>& targets);
+    // Calls a built-in; what the standard library throws inside it fails the call with its message.
+    [[gnu::noinline]] bool Invoke(TPasCalcFunction callback, TVarList& values, TVar& result);
+    // The caller holds the entry (and with it the body) for the call.
+    bool CallProcedureWith(TProcList::TEntry& entry, const std::vector<TArgument>& args, TVar& result);
+    // `hint` (may be null) remembers where the built-in was found.
+    bool CallFunctionWith(const std::string& name, const std::vector<TArgument>& args, TVar& result,
+                          int* hint = nullptr);
+    // The parts of a procedure call around the run of its body.
+    // `hints` remembers where each parameter was last found among the variables.
+    bool BindParameters(const TProcedure& proc, std::vector<int>& hints, const std::vector<TArgument>& args);
+    [[gnu::noinline]] bool EndProcedure(const TProcedure& proc, const std::vector<TArgument>& args,
+                                        TVar& result);
     bool StringIndex(const std::string& name, const TValue& value, const std::string& indexText, TValue& r,
                      std::string_view context);
     bool CheckStringIndex(const std::string& indexText, size_t length, size_t& index,
@@ -214,7 +215,8 @@ private:
 
     TScriptContext& context_;
     TVarList vars_;
-    TParseState parse_;
+    // The expression being evaluated: the context of the errors raised inside it.
+    std::string_view expr_;
     int depth_ = -1;
     int pending_ = 0;
     std::string gotoLabel_;
@@ -228,6 +230,15 @@ private:
     std::string errorMessage_;
     std::string errorContext_;
     std::string callMessage_;
+    int resultHint_ = -1;  // where RESULT was last found
+
+    // Argument lists of built-in calls, kept for reuse: calls nest, and each level takes the next one.
+    struct TCallScratch {
+        TVarList values;
+        std::vector<int> targets;
+    };
+    std::vector<std::unique_ptr<TCallScratch>> scratch_;
+    size_t scratchUsed_ = 0;
 };
 
 }  // namespace zp

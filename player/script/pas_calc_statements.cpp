@@ -1,65 +1,127 @@
 // SPDX-License-Identifier: MIT
-// The statements: blocks, assignments and calls, IF, FOR, WHILE, REPEAT, BREAK, CONTINUE, EXIT, GOTO, CASE.
+// Running statement lists and the statements: blocks, assignments and calls, IF, FOR, WHILE, REPEAT, BREAK,
+// CONTINUE, EXIT, GOTO, CASE.
 #include "player/script/pas_calc.h"
 
 #include "player/script/script_context.h"
 
+#include <algorithm>
 #include <string>
 
 namespace zp {
 
-namespace {
-
-const TKindSet kStatementStop{tkSemicolon};
-
-// Finds the first ELSE at BEGIN/CASE nesting 0 from `pos`; returns its start (0 when none) and moves `pos`
-// past it.
-int FindElse(std::string_view text, int& pos) {
-    int level = 0;
-    int p = pos;
-    for (;;) {
-        const int start = p;
-        TToken t = NextToken(text, p);
-        if (t.kind == tkNone) return 0;
-        if (t.kind == tkBegin || t.kind == tkCase)
-            ++level;
-        else if (t.kind == tkEnd)
-            --level;
-        else if (t.kind == tkElse && level == 0) {
-            pos = p;
-            return start;
-        }
-    }
-}
-
-}  // namespace
-
-void TPasCalc::ExecBlock(const std::string& text, const TStatement& st) {
-    // The statement must end with END; the tokens between run as a list of the same text.
-    int p = st.afterFirst;
-    int lastStart = 0, lastKind = tkNone;
-    while (p < st.end) {
-        const int start = p;
-        TToken t = NextToken(text, p);
-        if (t.kind == tkNone) break;
-        lastStart = start;
-        lastKind = t.kind;
-    }
-    if (lastKind != tkEnd) {
-        Fail(10, std::string_view(text).substr(st.start - 1, st.end - st.start), KeywordText(tkEnd),
-             " expected");
+void TPasCalc::RunList(const TStmtList& list) {
+    const std::string_view text = list.text;
+    if (!context_.EnterNesting()) {
+        const size_t from = std::min(static_cast<size_t>(list.from - 1), text.size());
+        RecordError("Error in expression", text.substr(from), 1);
         return;
     }
-    RunRange(text, st.afterFirst, lastStart - 1);
+    ++depth_;
+    const std::vector<TStmtEntry>& entries = list.entries;
+    size_t k = 0;
+    int lastStart = list.from, lastEnd = list.from;
+    while (errorCode_ == 0 && k < entries.size()) {
+        const TStmtEntry& e = entries[k];
+        if (e.cutError) {
+            RaiseFixed(*e.cutError, e.cutError->context);
+            break;
+        }
+        ++k;
+        lastStart = e.start;
+        lastEnd = e.end;
+        ExecEntry(list, e);
+        if (errorCode_ != 0) break;
+        StepHook();
+        if (pending_ == 0) continue;
+        if (depth_ == 0 && (pending_ == tkBreak || pending_ == tkContinue)) {
+            FailOutsideLoop(text.substr(lastStart - 1, lastEnd - lastStart));
+            break;
+        }
+        if (pending_ != tkGoto) break;
+        // A GOTO looks for its label among the statements of this list; when it is not here the list is
+        // left with the GOTO still pending, for the enclosing lists to look.
+        const int found = FindLabel(list, gotoLabel_);
+        if (found < 0) break;
+        pending_ = 0;
+        k = static_cast<size_t>(found);
+    }
+    --depth_;
+    context_.LeaveNesting();
+    if (depth_ < 0 && pending_ == tkGoto && errorCode_ == 0) FailNoLabel(text.substr(lastStart - 1, lastEnd - lastStart));
 }
 
-bool TPasCalc::EvalCondition(std::string_view expr, std::string_view context, bool& value) {
-    TVar v;
-    if (!Evaluate(expr, v)) {
+void TPasCalc::FailOutsideLoop(std::string_view statement) {
+    Fail(15, statement, KeywordText(pending_), " outside loop");
+}
+
+void TPasCalc::FailNoLabel(std::string_view statement) {
+    Fail(18, statement, "Label ", gotoLabel_, " not exist or unreacheble");
+}
+
+int TPasCalc::FindLabel(const TStmtList& list, const std::string& label) {
+    // A run that has failed meanwhile (the step callback may record an error) looks no further.
+    if (errorCode_ != 0) return -1;
+    for (size_t k = 0; k < list.entries.size(); ++k) {
+        const TStmtEntry& e = list.entries[k];
+        if (e.cutError) {
+            RaiseFixed(*e.cutError, e.cutError->context);
+            return -1;
+        }
+        if (e.label == label) return static_cast<int>(k);
+    }
+    return -1;
+}
+
+void TPasCalc::ExecEntry(const TStmtList& list, const TStmtEntry& entry) {
+    if (!entry.node) entry.node = BuildStmtNode(list.text, entry);
+    const TStmtNode& node = *entry.node;
+    switch (node.kind) {
+        case TStmtKind::Empty:
+            return;
+        case TStmtKind::Error:
+            RaiseFixed(*node.error, node.stmt);
+            return;
+        case TStmtKind::Block:
+            RunList(*node.body);
+            return;
+        case TStmtKind::For:
+            ExecFor(node);
+            return;
+        case TStmtKind::If:
+            ExecIf(node);
+            return;
+        case TStmtKind::While:
+            ExecWhile(node);
+            return;
+        case TStmtKind::Repeat:
+            ExecRepeat(node);
+            return;
+        case TStmtKind::Flow:
+            if (node.error) RaiseFixed(*node.error, node.stmt);
+            pending_ = node.op;
+            return;
+        case TStmtKind::Goto:
+            gotoLabel_ = node.name;
+            pending_ = tkGoto;
+            return;
+        case TStmtKind::Case:
+            ExecCase(node);
+            return;
+        case TStmtKind::Assign:
+        case TStmtKind::Call:
+            ExecAssignOrCall(node);
+            return;
+    }
+}
+
+bool TPasCalc::EvalCondition(const TExprRef& expr, std::string_view context, bool& value) {
+    TValue v;
+    if (!EvalExpr(expr, v)) {
         RecordError("Error in expression", context, 1);
         return false;
     }
-    if (!v.Value.ToBoolean(value)) {
+    if (!v.ToBoolean(value)) {
         RecordError("Invalid condition type", context, 5);
         return false;
     }
@@ -82,78 +144,96 @@ bool TPasCalc::LoopContinues() {
     }
 }
 
-void TPasCalc::ExecAssignOrCall(const std::string& stmt) {
-    TTarget target;
-    int pos = 1;
-    const int kind = ParseTarget(stmt, pos, target);
-    if (kind == tkNone && errorCode_ != 0) return;
-    TVar value;
-    if (kind != tkAssign) {
-        // A call, or a bare expression: evaluated whole, its value dropped.
-        if (!Evaluate(stmt, value)) RecordError("Error in expression", stmt, 1);
+void TPasCalc::ExecAssignOrCall(const TStmtNode& node) {
+    if (!node.target.empty() || node.error) {
+        ExecTargeted(node);
         return;
     }
-    if (!Evaluate(std::string_view(stmt).substr(pos - 1), value)) {
+    TValue value;
+    // A call, or a bare expression, is evaluated whole and its value dropped.
+    if (!EvalExpr(node.expr, value)) {
+        RecordError("Error in expression", node.stmt, 1);
+        return;
+    }
+    if (node.kind == TStmtKind::Assign) AssignPlain(node, value);
+}
+
+void TPasCalc::ExecTargeted(const TStmtNode& node) {
+    const std::string_view stmt = node.stmt;
+    // The brackets after the name are evaluated first, before the right-hand side (and a call evaluates
+    // them once more as part of the whole statement).
+    std::string index[2];
+    for (size_t i = 0; i < node.target.size(); ++i) {
+        const TIndexSpec& spec = node.target[i];
+        if (spec.error.code != 0) {
+            RaiseFixed(spec.error, stmt);
+            return;
+        }
+        if (!EvalIndex(spec, index[i], stmt)) return;
+    }
+    if (node.error) {
+        RaiseFixed(*node.error, stmt);
+        return;
+    }
+    TValue value;
+    if (!EvalExpr(node.expr, value)) {
         RecordError("Error in expression", stmt, 1);
         return;
     }
-    StoreTarget(target, value, stmt);
+    if (node.kind == TStmtKind::Call) return;
+    if (node.target.empty())
+        AssignPlain(node, value);
+    else
+        StoreIndexed(node, index, value);
 }
 
-int TPasCalc::ParseTarget(const std::string& stmt, int& pos, TTarget& target) {
-    const TToken nameTok = NextToken(stmt, pos);
-    target.name = HasLowerAscii(nameTok.text) ? UpperCaseName(nameTok.text) : std::string(nameTok.text);
-    // Up to two index brackets; their expressions are evaluated here, before the right-hand side.
-    const TParseState saved = parse_;
-    parse_.expr = stmt;
-    while (target.count < 2 && PeekTokenKind(stmt, pos) == tkLBracket) {
-        if (!ParseIndex(pos, target.index[target.count])) break;
-        ++target.count;
-    }
-    parse_ = saved;
-    if (errorCode_ != 0) return tkNone;
-    const TToken t = NextToken(stmt, pos);
-    if (t.kind == tkAssign || t.kind == tkLParen || t.kind == tkLBracket || t.kind == tkNone) return t.kind;
-    Fail(1, stmt, "Found ", t.text, ", expected :=, (, [ or ;");
-    return tkNone;
-}
-
-void TPasCalc::StoreTarget(const TTarget& target, TVar& value, std::string_view stmt) {
-    const std::string& name = target.name;
-    const bool plainExists = VarIndex(name) >= 0;
-    if (target.count == 0) {
-        if (IsArrayName(name)) {
-            Fail(24, stmt, "Array with same name exist : ", name);
-            return;
-        }
-        if (!IsValidVarName(name)) {
-            Fail(4, stmt, "Invalid variable name: ", name);
-            return;
-        }
-        value.Name = name;
-        SetVar(value);
+void TPasCalc::AssignPlain(const TStmtNode& node, TValue& value) {
+    if (IsArrayName(node.name)) {
+        Fail(24, node.stmt, "Array with same name exist : ", node.name);
         return;
     }
+    if (!node.validName) {
+        Fail(4, node.stmt, "Invalid variable name: ", node.name);
+        return;
+    }
+    // An interpreter variable of that name takes the value; otherwise the current element may know the
+    // name, or a new variable is made.
+    const int slot = vars_.IndexOf(node.name, node.hint);
+    if (slot >= 0)
+        vars_.SetValueAt(slot, value);
+    else
+        AssignNew(node.name, value);
+}
+
+void TPasCalc::AssignNew(const std::string& name, TValue& value) {
+    vars_.SetAbsent(TVar{name, std::move(value)}, true);
+}
+
+void TPasCalc::StoreIndexed(const TStmtNode& node, const std::string* index, TValue& value) {
     // NAME[k] := v on an interpreter variable NAME replaces one character; otherwise NAME[i] is an array
     // element, and NAME[i][k] a character of one.
-    if (target.count == 1 && plainExists) {
-        AssignCharacter(name, target.index[0], value.Value, stmt);
+    const std::string& name = node.name;
+    const std::string_view stmt = node.stmt;
+    const bool plainExists = VarIndex(name) >= 0;
+    const size_t count = node.target.size();
+    if (count == 1 && plainExists) {
+        AssignCharacter(name, index[0], value, stmt);
         return;
     }
-    if (target.count == 2 && plainExists) {
+    if (count == 2 && plainExists) {
         Fail(24, stmt, "Variable with same name exist : ", name);
         return;
     }
-    const std::string element = name + "[" + target.index[0] + "]";
+    const std::string element = name + "[" + index[0] + "]";
     if (!IsValidVarName(element)) {
         Fail(4, stmt, "Invalid variable name: ", element);
         return;
     }
-    if (target.count == 1) {
-        value.Name = element;
-        SetVar(value);
+    if (count == 1) {
+        TVar record{element, std::move(value)};
+        SetVar(record);
     } else {
-        AssignCharacter(element, target.index[1], value.Value, stmt);
+        AssignCharacter(element, index[1], value, stmt);
     }
 }
 
@@ -196,126 +276,64 @@ bool TPasCalc::AssignCharacter(const std::string& name, const std::string& index
     return true;
 }
 
-void TPasCalc::ExecIf(const std::string& stmt) {
-    int pos = 1;
-    NextToken(stmt, pos);
-    int stop;
-    const std::string cond = CopyUntilKinds(stmt, pos, TKindSet{tkThen}, stop);
+void TPasCalc::ExecIf(const TStmtNode& node) {
     bool value;
-    if (!EvalCondition(cond, stmt, value)) return;
-    if (stop != tkThen) return;
-    // ELSE belongs to the outermost IF of the statement: the first ELSE outside BEGIN ... END ends the
-    // THEN branch.
-    int after = pos;
-    const int elseStart = FindElse(stmt, after);
-    if (value) {
-        const int end = elseStart ? elseStart : static_cast<int>(stmt.size()) + 1;
-        RunText(stmt.substr(pos - 1, end - pos));
-    } else if (elseStart) {
-        RunText(stmt.substr(after - 1));
-    }
+    if (!EvalCondition(node.cond, node.stmt, value)) return;
+    if (!node.hasThen) return;
+    if (value)
+        RunList(*node.body);
+    else if (node.other)
+        RunList(*node.other);
 }
 
-void TPasCalc::ExecFor(const std::string& text, const TStatement& st) {
-    const std::string stmt = text.substr(st.start - 1, st.end - st.start);
-    const int bound = st.end - 1;
-    int p = st.afterFirst;
-    int direction;
-    const int toStart = SkipUntilKinds(text, p, bound, TKindSet{tkTo, tkDownto}, direction);
-    if (!toStart) {
-        RecordError("TO or DOWNTO expected", stmt, 12);
-        return;
-    }
-    const int afterTo = p;
-    int q = st.afterFirst;
-    const TToken var = NextToken(text, q);
-    if (var.kind != tkIdent) {
-        RecordError("FOR control variable expected", stmt, 13);
-        return;
-    }
-    if (NextToken(text, q).kind != tkAssign) {
-        // The two letters after "Invalid " are code-page 1251 bytes; the message has always read so.
-        Fail(9, stmt,
-             "Invalid \xEE\xF0"
-             "erator: "
-             " ('",
-             KeywordText(tkFor), "' expected ");
-        return;
-    }
-    const std::string startExpr = toStart > q ? text.substr(q - 1, toStart - q) : std::string();
-    int doKind;
-    const int doStart = SkipUntilKinds(text, p, bound, TKindSet{tkDo}, doKind);
-    if (!doStart) {
-        RecordError("DO expected", stmt, 14);
-        return;
-    }
-    const std::string endExpr = text.substr(afterTo - 1, doStart - afterTo);
-    const int bodyFrom = p;
-
+void TPasCalc::ExecFor(const TStmtNode& node) {
+    const std::string_view stmt = node.stmt;
     int32_t bounds[2];
-    const std::string* exprs[2] = {&startExpr, &endExpr};
+    const TExprRef* exprs[2] = {&node.expr, &node.limit};
     for (int i = 0; i < 2; ++i) {
-        TVar v;
-        if (!Evaluate(*exprs[i], v)) {
+        TValue v;
+        if (!EvalExpr(*exprs[i], v)) {
             RecordError("Error in expression", stmt, 1);
             return;
         }
-        if (!v.Value.ToInteger(bounds[i])) {
-            FailShown(5, stmt, "Invalid loop variable value ", *exprs[i]);
+        if (!v.ToInteger(bounds[i])) {
+            FailShown(5, stmt, "Invalid loop variable value ", exprs[i]->Text());
             return;
         }
     }
-    const std::string name = HasLowerAscii(var.text) ? UpperCaseName(var.text) : std::string(var.text);
-    const int64_t step = direction == tkTo ? 1 : -1;
+    const int64_t step = node.op == tkTo ? 1 : -1;
     // The count is fixed before the first pass; changing the variable in the body does not change it.
     for (int64_t i = bounds[0]; step > 0 ? i <= bounds[1] : i >= bounds[1]; i += step) {
-        if (!SetValue(name, TValue::Integer(static_cast<int32_t>(i)))) {
-            Fail(1, stmt, "Invalid variable name: ", name);
+        const int slot = vars_.IndexOf(TrimBytes(node.name), node.hint);
+        if (slot < 0) {
+            Fail(1, stmt, "Invalid variable name: ", node.name);
             return;
         }
-        RunRange(text, bodyFrom, bound);
+        vars_.SetValueAt(slot, TValue::Integer(static_cast<int32_t>(i)));
+        RunList(*node.body);
         if (errorCode_ != 0) return;
         StepHook();
         if (!LoopContinues()) return;
     }
 }
 
-void TPasCalc::ExecWhile(const std::string& stmt) {
-    int pos = 1;
-    NextToken(stmt, pos);
-    int stop;
-    const std::string cond = CopyUntilKinds(stmt, pos, TKindSet{tkDo}, stop);
-    if (stop != tkDo) {
-        RecordError("DO expected", stmt, 14);
-        return;
-    }
-    const std::string body = stmt.substr(pos - 1);
+void TPasCalc::ExecWhile(const TStmtNode& node) {
     for (;;) {
         bool value;
-        if (!EvalCondition(cond, stmt, value) || !value) return;
-        RunText(body);
+        if (!EvalCondition(node.cond, node.stmt, value) || !value) return;
+        RunList(*node.body);
         if (errorCode_ != 0) return;
         StepHook();
         if (!LoopContinues()) return;
     }
 }
 
-void TPasCalc::ExecRepeat(const std::string& stmt) {
-    int pos = 1;
-    NextToken(stmt, pos);
-    int stop;
-    // The body runs to the first UNTIL, so REPEAT loops cannot nest inside one another.
-    const std::string body = CopyUntilKinds(stmt, pos, TKindSet{tkUntil}, stop);
-    if (stop != tkUntil) {
-        Fail(16, stmt, KeywordText(tkUntil), " expected");
-        return;
-    }
-    const std::string cond = stmt.substr(pos - 1);
+void TPasCalc::ExecRepeat(const TStmtNode& node) {
     for (;;) {
-        RunText(body);
+        RunList(*node.body);
         if (errorCode_ != 0) return;
         bool done;
-        if (!EvalCondition(cond, stmt, done)) return;
+        if (!EvalCondition(node.cond, node.stmt, done)) return;
         if (done) {
             if (pending_ == tkBreak || pending_ == tkContinue) pending_ = 0;
             return;
@@ -325,137 +343,63 @@ void TPasCalc::ExecRepeat(const std::string& stmt) {
     }
 }
 
-void TPasCalc::ExecFlowKeyword(const std::string& stmt, int kind) {
-    int pos = 1;
-    NextToken(stmt, pos);
-    if (NextToken(stmt, pos).kind != tkNone) Fail(1, stmt, "Invalid ", KeywordText(kind), " operator");
-    pending_ = kind;
-}
-
-void TPasCalc::ExecGoto(const std::string& stmt) {
-    int pos = 1;
-    NextToken(stmt, pos);
-    const TToken label = NextToken(stmt, pos);
-    bool valid = (label.kind == tkIdent || label.kind == tkLiteral) && !label.text.empty();
-    for (char c : label.text)
-        if (!IsIdentChar(static_cast<unsigned char>(c))) valid = false;
-    if (!valid) {
-        RecordError("Invalid label in GOTO", stmt, 1);
-        return;
-    }
-    if (NextToken(stmt, pos).kind != tkNone) {
-        RecordError("Error in GOTO statement", stmt, 1);
-        return;
-    }
-    gotoLabel_.assign(label.text);
-    pending_ = tkGoto;
-}
-
-bool TPasCalc::CaseLabelMatches(std::string_view labels, const TValue& selector, std::string_view context,
-                                bool& matched) {
+bool TPasCalc::CaseLabelMatches(const std::vector<TCaseLabel>& labels, const TValue& selector,
+                                std::string_view context, bool& matched) {
     matched = false;
-    // Items are split at top-level commas; "lo .. hi" is a range, anything else a single value.
-    int depth = 0;
-    int p = 1, itemStart = 1, rangeAt = 0, rangeEnd = 0;
-    for (;;) {
-        const int start = p;
-        TToken t = NextToken(labels, p);
-        const bool endOfItem = t.kind == tkNone || (t.kind == tkComma && depth == 0);
-        if (!endOfItem) {
-            if (t.kind == tkLParen || t.kind == tkLBracket)
-                ++depth;
-            else if (t.kind == tkRParen || t.kind == tkRBracket)
-                --depth;
-            else if (t.kind == tkRange && depth == 0 && !rangeAt) {
-                rangeAt = start;
-                rangeEnd = p;
-            }
-            continue;
-        }
-        const std::string_view lowText =
-            labels.substr(itemStart - 1, (rangeAt ? rangeAt : start) - itemStart);
-        const std::string_view highText = rangeAt ? labels.substr(rangeEnd - 1, start - rangeEnd) : lowText;
-        TVar lo, hi;
-        if (!Evaluate(lowText, lo) || (rangeAt && !Evaluate(highText, hi))) {
+    for (const TCaseLabel& label : labels) {
+        TValue lo, hi;
+        if (!EvalExpr(label.low, lo) || (label.range && !EvalExpr(label.high, hi))) {
             RecordError("Error in expression", context, 1);
             return false;
         }
-        if (!rangeAt) hi = lo;
-        if (lo.Value.IsString() != hi.Value.IsString()) {
+        if (!label.range) hi = lo;
+        if (lo.IsString() != hi.IsString()) {
             RecordError("Invalid typecast in CASE range", context, 1);
             return false;
         }
         int order;
-        if (CompareVars(lo.Value, hi.Value, order) && order > 0) std::swap(lo, hi);
+        if (CompareVars(lo, hi, order) && order > 0) std::swap(lo, hi);
         int a, b;
-        if (selector.IsString() == lo.Value.IsString() && CompareVars(lo.Value, selector, a) && a <= 0 &&
-            CompareVars(selector, hi.Value, b) && b <= 0) {
+        if (selector.IsString() == lo.IsString() && CompareVars(lo, selector, a) && a <= 0 &&
+            CompareVars(selector, hi, b) && b <= 0) {
             matched = true;
             return true;
         }
-        if (t.kind == tkNone) return true;
-        itemStart = p;
-        rangeAt = rangeEnd = 0;
     }
+    return true;
 }
 
-void TPasCalc::ExecCase(const std::string& stmt) {
-    int pos = 1;
-    NextToken(stmt, pos);
-    int stop;
-    const std::string selectorText = CopyUntilKinds(stmt, pos, TKindSet{tkOf}, stop);
-    if (stop != tkOf) {
-        RecordError("OF expected", stmt, 14);
-        return;
-    }
-    TVar selector;
-    if (!Evaluate(selectorText, selector)) {
+void TPasCalc::ExecCase(const TStmtNode& node) {
+    const std::string_view stmt = node.stmt;
+    TValue selector;
+    if (!EvalExpr(node.cond, selector)) {
         RecordError("Error in expression", stmt, 1);
         return;
     }
-    bool haveElse = false;
-    std::string elseBranch;
-    while (errorCode_ == 0) {
-        int q = pos;
-        const TToken t = NextToken(stmt, q);
-        if (t.kind == tkNone) {
-            RecordError("Error in CASE statement", stmt, 1);
+    const TStmtList* elseBody = nullptr;
+    for (const TCaseItem& item : node.items) {
+        if (errorCode_ != 0) break;
+        if (item.kind == TCaseItem::End) break;
+        if (item.kind == TCaseItem::Fail) {
+            RaiseFixed(item.error, stmt);
             return;
         }
-        if (t.kind == tkEnd) break;
-        if (t.kind == tkSemicolon) {
-            pos = q;
+        if (item.error.code != 0) {
+            RaiseFixed(item.error, item.error.context);
+            return;
+        }
+        if (item.kind == TCaseItem::Else) {
+            elseBody = item.body.get();
             continue;
         }
-        if (t.kind == tkElse) {
-            pos = q;
-            if (haveElse) {
-                RecordError("Too many ELSEin CASE statement", stmt, 28);
-                return;
-            }
-            elseBranch = NextStatement(stmt, pos, kStatementStop);
-            haveElse = true;
-            continue;
-        }
-        const std::string labels = CopyUntilKinds(stmt, pos, TKindSet{tkColon}, stop);
-        if (stop != tkColon) {
-            RecordError(": expected", stmt, 29);
-            return;
-        }
-        if (labels.empty()) {
-            RecordError("Range defininition expected", stmt, 29);
-            return;
-        }
-        const std::string branch = NextStatement(stmt, pos, kStatementStop);
-        if (errorCode_ != 0) return;
         bool matched;
-        if (!CaseLabelMatches(labels, selector.Value, stmt, matched)) return;
+        if (!CaseLabelMatches(item.labels, selector, stmt, matched)) return;
         if (matched) {
-            RunText(branch);
+            RunList(*item.body);
             return;
         }
     }
-    if (errorCode_ == 0 && haveElse) RunText(elseBranch);
+    if (errorCode_ == 0 && elseBody) RunList(*elseBody);
 }
 
 }  // namespace zp

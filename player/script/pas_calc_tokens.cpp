@@ -14,6 +14,24 @@ bool AllIdentChars(std::string_view s) {
     return true;
 }
 
+// The keywords by their first byte, each list in table order (a keyword can only stand where its first
+// byte does).
+struct TKeywordStarts {
+    uint8_t kinds[256][4] = {};
+    uint8_t count[256] = {};
+};
+
+constexpr TKeywordStarts MakeKeywordStarts() {
+    TKeywordStarts t;
+    for (int k = tkTrue; k < kKeywordCount; ++k) {
+        const auto c = static_cast<unsigned char>(kKeywords[static_cast<size_t>(k)][0]);
+        t.kinds[c][t.count[c]++] = static_cast<uint8_t>(k);
+    }
+    return t;
+}
+
+constexpr TKeywordStarts kKeywordStarts = MakeKeywordStarts();
+
 char UpperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -57,7 +75,9 @@ int TPasCalc::ScanToken(std::string_view text, int& pos, std::string& token) {
     const std::string_view rest = text.substr(pos - 1);
     int best = tkNone;
     size_t bestLen = 0;
-    for (int k = tkTrue; k < kKeywordCount; ++k) {
+    const auto first = static_cast<unsigned char>(rest[0]);
+    for (int j = 0; j < kKeywordStarts.count[first]; ++j) {
+        const int k = kKeywordStarts.kinds[first][j];
         std::string_view kw = KeywordText(k);
         if (kw.size() <= bestLen || rest.substr(0, kw.size()) != kw) continue;
         if (kw.size() == rest.size() || !IsIdentChar(rest[kw.size()]) || !AllIdentChars(kw)) {

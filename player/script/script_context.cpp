@@ -2,6 +2,7 @@
 #include "player/script/script_context.h"
 
 #include "player/script/calc_pool.h"
+#include "player/script/script_code.h"
 
 #include <cstdio>
 
@@ -22,7 +23,7 @@ uint32_t ParseRefNumber(std::string_view digits) {
 
 }  // namespace
 
-TScriptContext::TScriptContext(TScriptHost* host) : host_(host) {}
+TScriptContext::TScriptContext(TScriptHost* host) : host_(host), code_(std::make_unique<TCodeCache>()) {}
 
 TScriptContext::~TScriptContext() = default;
 
@@ -169,19 +170,6 @@ bool TScriptContext::EnterCall() {
     if (callDepth_ >= kMaxCallDepth || StackExhausted()) return false;
     ++callDepth_;
     return true;
-}
-
-bool TScriptContext::EnterNesting() {
-    // Every recursion of the interpreter passes here, so the outermost entry marks where its frames begin.
-    if (nesting_ == 0) stackBase_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (nesting_ >= kMaxNesting || StackExhausted()) return false;
-    ++nesting_;
-    return true;
-}
-
-bool TScriptContext::StackExhausted() const {
-    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return nesting_ > 0 && here < stackBase_ && stackBase_ - here > kStackBudget;
 }
 
 void AppendErrorLine(const std::string& path, std::string_view line) {

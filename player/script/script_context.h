@@ -16,6 +16,7 @@
 namespace zp {
 
 class TCalcPool;
+class TCodeCache;
 class TPasCalc;
 
 // Limits that keep any script from exhausting the C++ stack. Counts give the errors scripts see at
@@ -89,6 +90,9 @@ public:
     // nullptr until CreateCalcPool ran.
     TCalcPool* Pool() const { return pool_.get(); }
 
+    // The parsed form of every text the interpreters of this context run, shared by all of them.
+    TCodeCache& Code() { return *code_; }
+
     // --- Render statistics of the built-in Render: the time its renders took and their number.
     struct TRenderStats {
         int64_t Nanoseconds = 0;
@@ -100,10 +104,19 @@ public:
     int CallDepth() const { return callDepth_; }
     bool EnterCall();
     void LeaveCall() { --callDepth_; }
-    bool EnterNesting();
+    bool EnterNesting() {
+        // Every recursion of the interpreter passes here, so the outermost entry marks where its frames begin.
+        if (nesting_ == 0) stackBase_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        if (nesting_ >= kMaxNesting || StackExhausted()) return false;
+        ++nesting_;
+        return true;
+    }
     void LeaveNesting() { --nesting_; }
     // True when the interpreter's frames below the outermost one passed the stack budget.
-    bool StackExhausted() const;
+    bool StackExhausted() const {
+        const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        return nesting_ > 0 && here < stackBase_ && stackBase_ - here > kStackBudget;
+    }
 
 private:
     // Steps 2 to 4 of both walks. Returns false when the walk fails before the last segment; otherwise
@@ -121,6 +134,7 @@ private:
     bool quiet_ = false;
     bool saveErr_ = false;
     std::string errorFile_ = "zephrine.err";
+    std::unique_ptr<TCodeCache> code_;
     std::unique_ptr<TCalcPool> pool_;
     TRenderStats renderStats_;
     int callDepth_ = 0;

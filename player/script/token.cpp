@@ -2,19 +2,11 @@
 #include "player/script/token.h"
 
 #include <array>
+#include <atomic>
 
 namespace zp {
 
 namespace {
-
-constexpr std::array<std::string_view, kKeywordCount> kKeywords = {
-    "",         "",       "",        "TRUE",  "FALSE",    "=",    "OR",   "AND", "NOT",    "XOR",
-    ",",        ":",      "<>",      ">",     "<",        ">=",   "<=",   "+",   "-",      "*",
-    "/",        "^",      "(",       ")",     "[",        "]",    ";",    "//",  "{",      "}",
-    ":=",       "BEGIN",  "END",     "IF",    "THEN",     "ELSE", "FOR",  "TO",  "DOWNTO", "DO",
-    "WHILE",    "REPEAT", "UNTIL",   "BREAK", "CONTINUE", "EXIT", "GOTO", "SHL", "SHR",    "PROCEDURE",
-    "FUNCTION", "USES",   "INCLUDE", "CASE",  "OF",       "..",
-};
 
 constexpr std::array<bool, 256> MakeIdentTable() {
     std::array<bool, 256> t{};
@@ -30,11 +22,6 @@ constexpr std::array<bool, 256> MakeIdentTable() {
 constexpr std::array<bool, 256> kIdentChars = MakeIdentTable();
 
 }  // namespace
-
-std::string_view KeywordText(int kind) {
-    if (kind < 0 || kind >= kKeywordCount) return {};
-    return kKeywords[kind];
-}
 
 bool IsIdentChar(unsigned char c) {
     return kIdentChars[c];
@@ -74,6 +61,11 @@ bool HasLowerAscii(std::string_view name) {
     for (char c : name)
         if (c >= 'a' && c <= 'z') return true;
     return false;
+}
+
+uint64_t NewStamp() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 std::string_view TrimBytes(std::string_view text) {

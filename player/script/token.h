@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -74,8 +75,19 @@ constexpr int kKeywordCount = 56;    // table entries 0..55; 0, 1 and 2 are empt
 constexpr char kTokenMarker = 0x7F;  // first byte of every compiled token
 constexpr int kKindOffset = 64;      // the second byte holds kind + 64
 
+inline constexpr std::array<std::string_view, kKeywordCount> kKeywords = {
+    "",         "",       "",        "TRUE",  "FALSE",    "=",    "OR",   "AND", "NOT",    "XOR",
+    ",",        ":",      "<>",      ">",     "<",        ">=",   "<=",   "+",   "-",      "*",
+    "/",        "^",      "(",       ")",     "[",        "]",    ";",    "//",  "{",      "}",
+    ":=",       "BEGIN",  "END",     "IF",    "THEN",     "ELSE", "FOR",  "TO",  "DOWNTO", "DO",
+    "WHILE",    "REPEAT", "UNTIL",   "BREAK", "CONTINUE", "EXIT", "GOTO", "SHL", "SHR",    "PROCEDURE",
+    "FUNCTION", "USES",   "INCLUDE", "CASE",  "OF",       "..",
+};
+
 // The keyword text of a table entry ("" for 0..2 and for kinds outside the table).
-std::string_view KeywordText(int kind);
+inline std::string_view KeywordText(int kind) {
+    return kind < 0 || kind >= kKeywordCount ? std::string_view() : kKeywords[static_cast<size_t>(kind)];
+}
 
 // Character classes of script text (code page 1251 bytes).
 inline bool IsBlank(unsigned char c) {
@@ -126,13 +138,31 @@ void AppendToken(std::string& out, int kind, std::string_view text);
 std::string UpperCaseName(std::string_view name);
 bool HasLowerAscii(std::string_view name);
 
-// A map keyed by names that is searched with string views, so lookups allocate nothing.
+// A map keyed by names that is searched with string views, so lookups allocate nothing. Names are short, so
+// the hash is FNV-1a, computed inline.
 struct TNameHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    size_t operator()(std::string_view s) const noexcept {
+        uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
 };
 template <class T>
 using TNameMap = std::unordered_map<std::string, T, TNameHash, std::equal_to<>>;
+
+// A number never given out before in this process. Lists whose content decides how a script is read (the
+// built-ins and procedures an interpreter knows) take a new one whenever they change, so a parsed script can
+// tell with one comparison whether what it found out about them still holds.
+uint64_t NewStamp();
+
+// Equality of two names; names are short, so the bytes are compared here rather than through a library call.
+inline bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 
 // Removes leading and trailing bytes up to the space code.
 std::string_view TrimBytes(std::string_view text);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,29 @@ public:
     const std::string& RawString() const { return str_; }
 
     void Clear();
+    // The same as `*this = other`, cheaper when neither holds text.
+    void Assign(const TValue& other) {
+        if (other.kind_ == TVarKind::String || kind_ == TVarKind::String) {
+            *this = other;
+            return;
+        }
+        kind_ = other.kind_;
+        int_ = other.int_;
+        float_ = other.float_;
+    }
+    // In place, as assigning FromInt64(v, wide) or Boolean(v) would.
+    void AssignInteger(int64_t v, bool wide = false) {
+        kind_ = !wide && v >= INT32_MIN && v <= INT32_MAX ? TVarKind::Integer : TVarKind::Int64;
+        int_ = v;
+        float_ = 0;
+        str_.clear();
+    }
+    void AssignBoolean(bool v) {
+        kind_ = TVarKind::Boolean;
+        int_ = v ? 1 : 0;
+        float_ = 0;
+        str_.clear();
+    }
 
     // Conversions of the script library; each returns false when the value does not convert.
     // As text: strings as they are, numbers in decimal, booleans "True"/"False", dates as ISO text.
