@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The first error of scripts run through Execute: code, message and context, byte for byte.
 #include "player/script/pas_calc.h"
+#include "player/script/script_code.h"
 #include "player/script/script_context.h"
 #include "tests/player/script/script_harness.h"
 
@@ -185,6 +186,55 @@ TEST(Program, RegisteringFunctions) {
     EXPECT_TRUE(calc.RegisterFunction("One", nullptr));
     EXPECT_EQ(calc.Functions().Find("ONE"), nullptr);
     EXPECT_EQ(calc.Functions().Count(), 0);
+}
+
+
+// Parsed statements are kept by text and reused on the next run, so what depends on the interpreter's
+// names must be decided again when they change: the same text reads a variable, then calls a function
+// registered under that name, then reads the variable again once the function is gone.
+TEST(Program, RerunTextFollowsTheRegisteredNames) {
+    TScriptContext context;
+    TPasCalc calc(context);
+    const std::string text = "Y := F + 1";
+    auto y = [&calc] {
+        TVar v;
+        return calc.Vars().Find("Y", v) ? v.Value : TValue();
+    };
+    ASSERT_TRUE(calc.Execute("F := 5"));
+    ASSERT_TRUE(calc.Execute(text));
+    EXPECT_EQ(y(), TValue::Integer(6));
+    ASSERT_TRUE(calc.RegisterFunction("F", [](TPasCalc&, TVarList&, TVar& r) {
+        r.Value = TValue::Integer(100);
+        return true;
+    }));
+    ASSERT_TRUE(calc.Execute(text));
+    EXPECT_EQ(y(), TValue::Integer(101));
+    ASSERT_TRUE(calc.RegisterFunction("F", nullptr));
+    ASSERT_TRUE(calc.Execute(text));
+    EXPECT_EQ(y(), TValue::Integer(6));
+    // A program's procedure of that name is called by the same statement; the next program has none.
+    ASSERT_TRUE(calc.Execute("FUNCTION F(); BEGIN RESULT := 7 END; " + text));
+    EXPECT_EQ(y(), TValue::Integer(8));
+    ASSERT_TRUE(calc.Execute(text));
+    EXPECT_EQ(y(), TValue::Integer(6));
+}
+
+// Texts that Exec builds on the fly are parsed and kept like any other; the kept texts stay within the
+// cache's bounds while the runs go on giving the right results.
+TEST(Program, ParsedTextsStayBounded) {
+    TScriptContext context;
+    TPasCalc calc(context);
+    const std::string body = "X := X + K; S := '" + std::string(64 * 1024, 'x') + "'";
+    const int runs = static_cast<int>(TCodeCache::kMaxBytes / body.size()) * 2;
+    ASSERT_TRUE(calc.Execute("X := 0"));
+    for (int k = 1; k <= runs; ++k) {
+        ASSERT_TRUE(calc.Execute("K := " + std::to_string(k) + "; " + body)) << k;
+        EXPECT_LE(context.Code().Bytes(), TCodeCache::kMaxBytes);
+    }
+    TVar x;
+    ASSERT_TRUE(calc.Vars().Find("X", x));
+    EXPECT_EQ(x.Value, TValue::Integer(runs * (runs + 1) / 2));
+    EXPECT_LT(context.Code().Count(), static_cast<size_t>(runs));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace zp::test {
 namespace {
@@ -151,6 +153,61 @@ TEST(VarList, StoreFindAndArrays) {
     ASSERT_TRUE(copy.Find("A", v));
     EXPECT_EQ(v.Value, TValue::Integer(9));
     EXPECT_EQ(copy.Count(), 3);
+}
+
+
+// A procedure call opens an undo frame on the variables; rolling it back must give the list as it was (order,
+// values, name lookups, array names), whatever the call added, removed, changed or cleared, and a frame that
+// keeps its changes leaves them to the enclosing one.
+TEST(VarList, UndoFramesRestoreTheList) {
+    TVarList list;
+    for (const TVar& v : {TVar{"A", TValue::Integer(1)}, TVar{"B", TValue::String("b")},
+                          TVar{"M[1]", TValue::Integer(2)}, TVar{"C", TValue::Integer(3)}})
+        ASSERT_TRUE(list.AddNew(v));
+    const std::vector<TVar> before = list.Items();
+    auto expectItems = [&list](const std::vector<TVar>& items) {
+        ASSERT_EQ(list.Count(), static_cast<int>(items.size()));
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(list.At(static_cast<int>(i)).Name, items[i].Name);
+            EXPECT_EQ(std::as_const(list).At(static_cast<int>(i)).Value, items[i].Value) << items[i].Name;
+            EXPECT_EQ(list.IndexOf(items[i].Name), static_cast<int>(i)) << items[i].Name;
+        }
+    };
+
+    list.BeginUndo();
+    EXPECT_TRUE(list.SetValue("A", TValue::Integer(10)));
+    EXPECT_TRUE(list.SetValue("A", TValue::Integer(11)));
+    list.At(1).Value = TValue::String("bb");
+    EXPECT_TRUE(list.Remove("M[1]"));
+    EXPECT_TRUE(list.AddNew(TVar{"D", TValue::Integer(4)}));
+    EXPECT_TRUE(list.AddNew(TVar{"M[2]", TValue::Integer(5)}));
+    const std::vector<TVar> outer = list.Items();
+
+    list.BeginUndo();
+    EXPECT_TRUE(list.SetValue("C", TValue::Integer(30)));
+    EXPECT_TRUE(list.Remove("A"));
+    EXPECT_TRUE(list.AddNew(TVar{"E", TValue::Integer(6)}));
+    EXPECT_TRUE(list.SetValue("D", TValue::Integer(40)));
+    list.RollBack();
+    expectItems(outer);
+
+    list.BeginUndo();
+    EXPECT_TRUE(list.SetValue("D", TValue::Integer(41)));
+    EXPECT_TRUE(list.Remove("B"));
+    list.KeepChanges();
+    EXPECT_FALSE(list.Exists("B"));
+    list.Clear();
+    EXPECT_TRUE(list.AddNew(TVar{"Z", TValue::Integer(7)}));
+    EXPECT_TRUE(list.SetValue("Z", TValue::Integer(8)));
+
+    list.RollBack();
+    EXPECT_FALSE(list.Recording());
+    expectItems(before);
+    EXPECT_FALSE(list.Exists("D"));
+    EXPECT_FALSE(list.Exists("Z"));
+    EXPECT_TRUE(list.IsArrayName("M"));
+    EXPECT_TRUE(list.Remove("M[1]"));
+    EXPECT_FALSE(list.IsArrayName("M"));
 }
 
 }  // namespace
