@@ -24,7 +24,7 @@ TEST(DottedNames, ReadFromAnElement) {
     TVarList list(&context);
     list.AddNew(TVar{"REF", sub->RefValue()});
     list.AddNew(TVar{"NUM", TValue::Integer(4)});
-    const std::string subRef = "@" + std::to_string(sub->Ref());
+    const std::string subRef = std::string("@").append(std::to_string(sub->Ref()));
     const TPathCase cases[] = {
         {"X", true, "integer:10"},
         {".CHILDCOUNT", true, "integer:2"},

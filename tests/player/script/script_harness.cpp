@@ -28,7 +28,9 @@ std::string DumpValue(TScriptContext& context, const TValue& value) {
     std::string text = value.AsText();
     if (value.IsElementRef() && value.RawInt() != 0) {
         TScriptElement* e = context.ElementOf(value);
-        text = e ? "@" + e->Id() : "@dead";
+        // Appended rather than "@" + Id(): GCC 12 warns falsely about that form in optimised builds.
+        text.assign(1, '@');
+        text += e ? e->Id() : "dead";
     }
     return std::string(KindName(value.Kind())) + ":" + Escape(text);
 }
@@ -94,9 +96,14 @@ std::string TScriptRunner::ErrorFileText() const {
 }
 
 std::string TScriptRunner::Report(TPasCalc& calc) {
-    std::string out = "error " + std::to_string(calc.ErrorCode());
+    std::string out = "error ";
+    out += std::to_string(calc.ErrorCode());
     if (calc.ErrorCode() != 0) {
-        out += " " + Escape(calc.ErrorMessage()) + "\ncontext [" + Escape(calc.ErrorContext()) + "]";
+        out += ' ';
+        out += Escape(calc.ErrorMessage());
+        out += "\ncontext [";
+        out += Escape(calc.ErrorContext());
+        out += ']';
     }
     out += "\nvars\n";
     for (const TVar& v : calc.Vars().Items())
