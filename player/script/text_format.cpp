@@ -53,7 +53,7 @@ std::string Scientific(double v, int precision) {
     const size_t e = s.find('E');
     if (e != std::string::npos && e + 2 < s.size()) {
         std::string digits = s.substr(e + 2);
-        while (digits.size() < 3) digits.insert(0, "0");
+        while (digits.size() < 3) digits.insert(digits.begin(), '0');
         s = s.substr(0, e + 2) + digits;
     }
     return s;
@@ -106,14 +106,14 @@ std::string FixedText(double v, int precision) {
         if (i >= 0)
             ++units[static_cast<size_t>(i)];
         else
-            units.insert(0, "1");
+            units.insert(units.begin(), '1');
     }
     const size_t nonZero = units.find_first_not_of('0');
     const bool zero = nonZero == std::string::npos;
     units = zero ? std::string() : units.substr(nonZero);
     if (units.size() < static_cast<size_t>(precision) + 1)
         units.insert(0, static_cast<size_t>(precision) + 1 - units.size(), '0');
-    if (precision > 0) units.insert(units.size() - static_cast<size_t>(precision), ".");
+    if (precision > 0) units.insert(units.end() - precision, '.');
     return (v < 0 && !zero) ? "-" + units : units;
 }
 
@@ -122,7 +122,7 @@ bool FormatDirective(std::string_view directive, const TValue& value, const TFor
     out.clear();
     if (directive.size() < 2 || directive[0] != '%' || !IsAsciiLetter(directive.back())) return false;
     if (directive[1] == '%') {
-        out = "%";
+        out.assign(1, '%');
         out.append(directive.substr(2));
         return true;
     }
