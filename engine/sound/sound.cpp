@@ -2,8 +2,11 @@
 #include "engine/sound/sound.h"
 
 #include "engine/assets/asset_manager.h"
-#include "engine/files/file.h"
+#include "engine/base/format.h"
+#include "engine/base/log.h"
 #include "engine/files/file_system.h"
+#include "engine/sound/sound_instance.h"
+#include "engine/sound/sound_manager.h"
 
 namespace QN50 {
 
@@ -23,7 +26,8 @@ TClassId TSound::GetClassId() {
     return reinterpret_cast<TClassId>(&TSound::GetClassId);
 }
 
-TSoundPtr TSound::Get(const TString& name) {
+TSoundPtr TSound::Get(const TString& name, bool priority) {
+    if (name.IsEmpty()) return nullptr;
     TAssetManager* manager = GetAssetManager();
     if (manager) {
         if (TAssetPtr cached = manager->FindAsset(name); cached && cached->IsKindOf(GetClassId())) {
@@ -43,12 +47,22 @@ TSoundPtr TSound::Get(const TString& name) {
     if (found.IsEmpty()) return nullptr;
     auto sound = std::make_shared<TSound>(found + options);
     if (manager) manager->RegisterAsset(name, sound);
+    sound->QueueLoad(priority);
     return sound;
 }
 
 TSound::TSound(const TString& fileWithOptions) {
     const int32_t question = fileWithOptions.Find("?");
-    m_file = question >= 0 ? fileWithOptions.Substr(0, question) : fileWithOptions;
+    if (question < 0) {
+        m_name = fileWithOptions;
+        return;
+    }
+    m_name = fileWithOptions.Substr(0, question);
+    const TString options = fileWithOptions.Substr(question);
+    if (const int32_t group = options.Find("group="); group >= 0) {
+        m_group = options.ToInt(group + 6);
+    }
+    m_inMemory = options.Find("inmemory") >= 0;
 }
 
 const char* TSound::GetClassName() const {
@@ -66,13 +80,39 @@ bool TSound::IsExactly(TClassId classId) const {
 TSound::~TSound() = default;
 
 bool TSound::Load() {
-    TFile file;
-    return file.Open(m_file, kFileRead) && file.Length() > 0;
+    m_source = CreateSoundDataSource(m_name, !m_inMemory);
+    if (m_source) return true;
+    Log(FormatString("TSound Loader: No valid sound file found: %s", m_name));
+    return false;
 }
 
-bool TSound::Play(bool, float) {
-    if (GetState() == kNotLoaded) LoadNow();
-    return GetState() == kLoaded;
+TSoundDataSourcePtr TSound::GetDataSource() const {
+    return GetState() == kLoaded ? m_source : nullptr;
+}
+
+void TSound::LoadIfNeeded() {
+    if (GetState() != kNotLoaded) return;
+    EnsureLoaded();
+    // Without an asset manager there is no loader to wait for: the sound loads here.
+    if (!GetAssetManager()) LoadNow();
+}
+
+float TSound::GetLength() {
+    LoadIfNeeded();
+    const TSoundDataSourcePtr source = GetDataSource();
+    return source ? static_cast<float>(source->GetSeconds()) : 0.0f;
+}
+
+std::shared_ptr<TSoundInstance> TSound::Play(bool loop, float fadeInSeconds) {
+    LoadIfNeeded();
+    if (GetState() != kLoaded) return nullptr;
+    auto instance = std::make_shared<TSoundInstance>(std::static_pointer_cast<TSound>(shared_from_this()), loop);
+    instance->Init();
+    TSoundManager* manager = GetSoundManager();
+    instance->SetVolume(manager ? manager->GetEffectiveVolume(m_group) : 1.0f);
+    instance->Play(fadeInSeconds);
+    if (manager) manager->AddInstance(instance);
+    return instance;
 }
 
 }  // namespace QN50

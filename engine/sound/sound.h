@@ -5,27 +5,30 @@
 
 #include "engine/assets/asset.h"
 #include "engine/base/string.h"
+#include "engine/sound/sound_data_source.h"
 
 namespace QN50 {
 
 class TSound;
+class TSoundInstance;
 using TSoundPtr = std::shared_ptr<TSound>;
 
-// The sound asset: one per sound file and option set ("group=" followed by a number, "inmemory").
+// The sound asset: one sound file with one set of options, cached under its name as asked for (options
+// included) and loaded on the loader thread into a data source. Options follow the first "?": "group="
+// and a number (0 effects, the default; 1 music), and "inmemory" (decoded or kept compressed in memory
+// instead of streamed from the file). Playing it makes a TSoundInstance that the sound manager services.
 //
-// This is the part of the sound asset windows use (button sounds, asset maps): finding the file, caching
-// the asset, loading it and asking it to play. Sound output is not built yet (see TSoundManager), so a
-// loaded sound that is asked to play reports that it would play and nothing is heard. Main thread only.
+// Get and Play run on the main thread; Load on the loader thread (or on the main thread while it waits).
 class TSound : public TAsset {
 public:
     static TClassId GetClassId();
 
-    // The cached or new sound of the name (options after "?"): the name without its options is used as
-    // it is when a file exists under it, else with ".ogg", else with ".spx" appended. Empty when no file
-    // is found.
-    static TSoundPtr Get(const TString& name);
+    // The cached or new sound of the name: the name without its options is used as it is when a file
+    // exists under it, else with ".ogg", else with ".spx" appended. A new sound is queued for loading
+    // (priority: before the queued jobs). Empty when no file is found (nothing is cached then).
+    static TSoundPtr Get(const TString& name, bool priority = false);
 
-    // The asset of a found file, its options appended ("sfx/click.ogg?inmemory").
+    // The sound of a found file with its options appended ("sfx/click.ogg?group=1,inmemory").
     explicit TSound(const TString& fileWithOptions);
 
     const char* GetClassName() const override;
@@ -33,16 +36,28 @@ public:
     bool IsExactly(TClassId classId) const override;
     ~TSound() override;
 
-    // Checks that the file can be read and is not empty.
+    // Makes the data source; logs and fails when the file does not decode.
     bool Load() override;
 
-    // Loads the sound first when it is not loaded; false (nothing played) when it failed to load.
-    virtual bool Play(bool loop, float fadeInSeconds);
-
-    const TString& GetFileName() const { return m_file; }
+    // A new playing instance, registered with the sound manager, at its group's volume, fading in over
+    // fadeInSeconds. Loads the sound first when needed; empty when it failed to load.
+    virtual std::shared_ptr<TSoundInstance> Play(bool loop, float fadeInSeconds);
+    // Seconds of sound (loading first when needed); 0 when it failed.
+    float GetLength();
+    // The file that was found, without options.
+    TString GetName() const { return m_name; }
+    int GetGroup() const { return m_group; }
+    bool IsInMemory() const { return m_inMemory; }
+    // Set by the load; empty before it and when it failed.
+    TSoundDataSourcePtr GetDataSource() const;
 
 private:
-    TString m_file;
+    void LoadIfNeeded();
+
+    int m_group = 0;
+    TString m_name;
+    bool m_inMemory = false;
+    TSoundDataSourcePtr m_source;
 };
 
 // Makes sound files (".ogg", ".spx") assets of the asset manager.

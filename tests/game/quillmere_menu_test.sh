@@ -2,8 +2,9 @@
 # The demo's menu as a person uses it, on a virtual X display (xvfb-run): quillmere starts on the demo
 # content and shows the menu of "scripts/mainloop.lua"; xdotool types a name into the text edit, drags the
 # volume slider, presses "Play", answers the modal dialog with "OK" and quits with "Quit". The script
-# reports what the dialog returned on its standard output and the program ends with 0. The menu's
-# screenshot is kept as quillmere_menu.png in the test's binary folder.
+# reports what the dialog returned on its standard output and the program ends with 0. The buttons' hover
+# and press sounds are captured through SDL's disk driver and must be heard, with no sound error in the
+# log. The menu's screenshot is kept as quillmere_menu.png in the test's binary folder.
 #   quillmere_menu_test.sh PROGRAM
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,6 +48,14 @@ if [[ "${1:-}" == "--on-display" ]]; then
   grep -q "^quillmere demo: The dialog returned ok for Ada.$" "$work/out.txt" ||
     desktop_fail "the dialog's answer is not reported: $(cat "$work/out.txt")"
   grep -q "^quillmere demo: goodbye$" "$work/out.txt" || desktop_fail "Quit did not end the menu"
+  log=$(find "$work/data" -name logfile.txt | head -n 1)
+  [[ -n "$log" ]] || desktop_fail "no log file"
+  if grep -E "TSound|OGG file|soundinstancedata|soundmanagerdata|dummy driver" "$log"; then
+    desktop_fail "sound errors in the log"
+  fi
+  peak=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$SDL_DISKAUDIOFILE" -n stat 2>&1 |
+    awk '/^Maximum amplitude/ {print $3}')
+  awk -v peak="${peak:-0}" 'BEGIN { exit !(peak > 0.1) }' || desktop_fail "the button sounds were not heard: $peak"
   exit 0
 fi
 
@@ -54,6 +63,7 @@ program=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/sound.raw
 mkdir -p "$XDG_DATA_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$here/../xvfb-run-free" -s "-screen 0 1280x1024x24" "$0" --on-display "$program" "$work"

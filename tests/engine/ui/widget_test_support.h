@@ -28,9 +28,9 @@ namespace qntest {
 class CountingSound : public QN50::TSound {
 public:
     explicit CountingSound(const char* name) : TSound(name) {}
-    bool Play(bool, float) override {
+    std::shared_ptr<QN50::TSoundInstance> Play(bool, float) override {
         ++plays;
-        return true;
+        return nullptr;
     }
     int plays = 0;
 };
