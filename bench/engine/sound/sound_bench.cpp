@@ -4,20 +4,30 @@
 //   44100 Hz stereo) against SDL_MixAudioFormat adding the same number of ready 44100 Hz stereo blocks;
 //   one period of 1024 frames lasts 23.2 ms, so the share of one core is ns per frame / 22.7 us;
 // - a half-buffer read (176400 bytes) of the Ogg source against a bare ov_read loop on the same bytes;
-// - a half-buffer fill of the streaming buffer from a decoded sound against memcpy.
+// - a half-buffer fill of the streaming buffer from a decoded sound against memcpy;
+// - one service step of the sound manager with 64 playing instances (the manager lock is held for the
+//   whole step, and the main thread waits on it) against the 30 ms period and the 16.7 ms frame;
+// - a delivery pass over 1000 completions not yet due against the 16.7 ms frame.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <vector>
 
+#include "engine/files/file_system.h"
 #include "engine/render/clock.h"
 #include "engine/sound/ogg_data_source.h"
+#include "engine/sound/sound.h"
+#include "engine/sound/sound_instance.h"
+#include "engine/sound/sound_manager.h"
 #include "engine/sound/sound_manager_data.h"
 #include "engine/sound/sound_spooler.h"
 #include "shim/audio/null/null_audio.h"
@@ -176,6 +186,70 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kHalfBuffer);
 }
 BENCHMARK(BM_Memcpy);
+
+// Playing instances of the fixtures on a hand-driven device, with a manager stepped by hand.
+struct TPlayingSounds {
+    explicit TPlayingSounds(int count) : device(OpenNullAudio()), manager(device, false) {
+        std::filesystem::current_path(std::filesystem::path(QN_SOUND_FIXTURES).parent_path());
+        ScanFolder("fixtures", "");
+        RegisterOggDataSourceBuilder();
+        // Half decoded short effects, half music decoded as it plays.
+        for (const char* name : {"fixtures/m15?inmemory", "fixtures/music10"}) {
+            if (TSoundPtr sound = TSound::Get(name)) sounds.push_back(sound);
+        }
+        for (int i = 0; i < count && sounds.size() == 2; ++i) instances.push_back(sounds[i % 2]->Play(true, 0.0f));
+    }
+    std::shared_ptr<TNullAudioDevice> device;
+    TSoundManager manager;
+    std::vector<TSoundPtr> sounds;
+    std::vector<TSoundInstancePtr> instances;
+};
+
+// Each iteration moves output on by one period of 30 ms and runs one step, so the refills come as often
+// as they do in play.
+void BM_ManagerServiceStep(benchmark::State& state) {
+    TPlayingSounds playing(static_cast<int>(state.range(0)));
+    if (playing.instances.empty()) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    double longest = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        playing.device->AdvanceMs(30);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        playing.manager.Service();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["longest_hold_ms"] = longest;
+    state.counters["share_of_30ms_period"] = longest / 30.0;
+    state.counters["share_of_frame"] = longest / 16.7;
+}
+BENCHMARK(BM_ManagerServiceStep)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+class TNoCallBack : public TSoundCallBack {
+public:
+    void Call(const TSoundInstancePtr&, bool) override {}
+};
+
+void BM_DeliverPendingCompletions(benchmark::State& state) {
+    TPlayingSounds playing(1);
+    if (playing.instances.empty()) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    TNoCallBack callBack;
+    for (int i = 0; i < 1000; ++i) playing.manager.PostCompletion(TSoundCompletion{playing.instances[0], &callBack, 0x7FFFFFFF});
+    double total = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        playing.manager.DeliverCompletions();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["share_of_frame"] = total / static_cast<double>(state.iterations()) / 16.7;
+}
+BENCHMARK(BM_DeliverPendingCompletions)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
