@@ -89,8 +89,7 @@ bool SaveState(TBuiltinCall& c) {
 }
 
 bool LoadState(TBuiltinCall& c) {
-    c.Host().LoadState();
-    return true;
+    return c.Host().LoadState() || c.Fail("damaged save state");
 }
 
 int HexDigit(char c) {

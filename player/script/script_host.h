@@ -159,7 +159,8 @@ public:
     virtual int32_t MusicPosition(const std::string& /*id*/) { return 0; }
     virtual void FadeOutAllMusic() {}
     virtual void SaveState() {}
-    virtual void LoadState() {}
+    // False when the save state turned out damaged part way; the calling script then ends.
+    virtual bool LoadState() { return true; }
     // Asks the frame loop to close the window at its next tick.
     virtual void ExitGame() {}
     // The script's Print; no effect in the player.

@@ -141,7 +141,10 @@ public:
     int32_t MusicPosition(const std::string& id) override;
     void FadeOutAllMusic() override { trace.push_back("FadeOutAllMusic"); }
     void SaveState() override { trace.push_back("SaveState"); }
-    void LoadState() override { trace.push_back("LoadState"); }
+    bool LoadState() override {
+        trace.push_back("LoadState");
+        return true;
+    }
     void ExitGame() override { trace.push_back("ExitGame"); }
     void Print(const std::string& text) override { trace.push_back("Print " + text); }
     bool OpenWebPage(const std::string& address) override;

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "player/script/script_host.h"
+
+namespace zp {
+
+class TZPElement;
+class TZPPlayer;
+
+// What the built-ins reach in the scene: the document, the element operations (each the element's own
+// virtual operation), the save state and the user folder.
+class TZPSceneHost : public TScriptHost {
+public:
+    explicit TZPSceneHost(TZPPlayer& player) : player_(player) {}
+
+    TScriptElement* Document() override;
+    std::string UserFolder() override;
+    bool IsKindOf(TScriptElement* element, std::string_view className) override;
+
+    void Show(TScriptElement* e) override;
+    void Update(TScriptElement* e) override;
+    void Process(TScriptElement* e) override;
+    void MouseDown(TScriptElement* e) override;
+    void MouseUp(TScriptElement* e) override;
+    void MouseMove(TScriptElement* e) override;
+    void MouseIn(TScriptElement* e) override;
+    void MouseOut(TScriptElement* e) override;
+    void InitPr(TScriptElement* e) override;
+    void RestoreInitialAll(TScriptElement* e) override;
+    void SetPos(TScriptElement* e, int32_t x, int32_t y) override;
+    void ToFront(TScriptElement* e) override;
+    void LoadResources(TScriptElement* e) override;
+    void SetResident(TScriptElement* e) override;
+    void ResetLoaded(TScriptElement* e) override;
+    void AbsolutePosition(TScriptElement* e, int32_t& x, int32_t& y) override;
+
+    TScriptElement* HoverElement() override;
+    void SetHoverElement(TScriptElement* e) override;
+    void TimerReset() override;
+
+    void SaveState() override;
+    bool LoadState() override;
+
+protected:
+    TZPPlayer& Player() const { return player_; }
+
+private:
+    TZPPlayer& player_;
+};
+
+// The scene element behind a script element; nullptr for anything else.
+TZPElement* AsElement(TScriptElement* e);
+
+}  // namespace zp

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "player/element.h"
+
+namespace zp {
+
+// A rectangular element: a filled box or pie, optionally clipping its children, or, masked, an off-screen
+// picture of its children.
+class TZPShape : public TZPElement {
+public:
+    explicit TZPShape(TZPElement* parent);
+    const TZPClass& Class() const override;
+    static std::vector<TZPProp> Props();
+
+    void SetSizeX(int32_t v) override { sizeX_ = v; }
+    void SetSizeY(int32_t v) override { sizeY_ = v; }
+    int32_t GetSizeX() const override { return sizeX_; }
+    int32_t GetSizeY() const override { return sizeY_; }
+
+    uint32_t DrawFx() const { return drawFx_; }
+    // hxColor is the low 24 bits of the ARGB colour, hxTrans its alpha byte.
+    uint32_t HxColor() const { return colour_ & 0xFFFFFF; }
+    void SetHxColor(uint32_t v) { colour_ = (colour_ & 0xFF000000u) | (v & 0xFFFFFF); }
+    uint8_t HxTrans() const { return static_cast<uint8_t>(colour_ >> 24); }
+    void SetHxTrans(uint8_t v) { colour_ = (colour_ & 0xFFFFFF) | uint32_t{v} << 24; }
+    uint32_t Colour() const { return colour_; }
+    bool Crop() const { return crop_; }
+    TZPShapeType ShapeType() const { return shapeType_; }
+    double Par1() const { return par1_; }
+    double Par2() const { return par2_; }
+    double Par3() const { return par3_; }
+    bool Masked() const { return masked_; }
+    // The key of the masked shape that gives the alpha (obMask).
+    int32_t ObMask() const { return obMask_; }
+    void SetObMask(int32_t v) { obMask_ = v; }
+
+private:
+    uint32_t drawFx_ = 1284;
+    uint32_t colour_ = 0xFFFFFFFF;
+    int32_t sizeX_ = 100;
+    int32_t sizeY_ = 100;
+    bool crop_ = false;
+    TZPShapeType shapeType_ = TZPShapeType::stBox;
+    double par1_ = 0;
+    double par2_ = 0;
+    double par3_ = 0;
+    bool masked_ = false;
+    int32_t obMask_ = 0;
+};
+
+// A shape whose masked picture is rotated, scaled, windowed onto another shape's picture and filtered.
+class TZPShapeEff : public TZPShape {
+public:
+    explicit TZPShapeEff(TZPElement* parent);
+    const TZPClass& Class() const override;
+    static std::vector<TZPProp> Props();
+
+    double Angle() const { return angle_; }
+    double Scale() const { return scale_; }
+    // The key of the masked shape shown through this one (obPicture).
+    int32_t ObPicture() const { return obPicture_; }
+    void SetObPicture(int32_t v) { obPicture_ = v; }
+    int32_t PictX() const { return pictX_; }
+    int32_t PictY() const { return pictY_; }
+    bool AutoRender() const { return autoRender_; }
+    TZPFilterType Filter() const { return filter_; }
+
+private:
+    double angle_ = 0;
+    double scale_ = 1.0;
+    int32_t obPicture_ = 0;
+    int32_t pictX_ = 0;
+    int32_t pictY_ = 0;
+    bool autoRender_ = true;
+    TZPFilterType filter_ = TZPFilterType::flNone;
+};
+
+}  // namespace zp
