@@ -132,7 +132,7 @@ TZPElement* TZPDB::ElementByKey(int32_t key) const {
 }
 
 TZPElement* TZPDB::ElementOf(const TValue& value) const {
-    return AsElement(const_cast<TZPPlayer&>(Player()).Script().ElementOf(value));
+    return AsElement(Player().Script().ElementOf(value));
 }
 
 void TZPDB::MoveKey(TZPElement* element, int32_t oldKey, int32_t newKey) {

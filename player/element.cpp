@@ -7,7 +7,6 @@
 #include "player/script/calc_pool.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace zp {
 
@@ -17,17 +16,24 @@ namespace {
 class TNameFilter {
 public:
     explicit TNameFilter(std::string_view names) : all_(names.empty()) {
-        if (!all_) list_ = ";" + UpperCaseName(names) + ";";
+        if (all_) return;
+        list_.reserve(names.size() + 2);
+        list_ += ';';
+        list_ += UpperCaseName(names);
+        list_ += ';';
     }
     bool All() const { return all_; }
     // Whether the upper-case name is wanted; with `consume`, a listed name is used up by its first match.
     bool Wants(std::string_view upperName, bool consume) {
         if (all_) return true;
-        const std::string key = ";" + std::string(upperName) + ";";
-        const size_t at = list_.find(key);
-        if (at == std::string::npos) return false;
-        if (consume) list_.erase(at, key.size() - 1);
-        return true;
+        // ";NAME;" in the list.
+        for (size_t at = list_.find(upperName); at != std::string::npos; at = list_.find(upperName, at + 1)) {
+            const size_t end = at + upperName.size();
+            if (at == 0 || list_[at - 1] != ';' || end >= list_.size() || list_[end] != ';') continue;
+            if (consume) list_.erase(at - 1, upperName.size() + 1);
+            return true;
+        }
+        return false;
     }
 
 private:
@@ -41,7 +47,6 @@ TZPElement::TZPElement(TZPPlayer& player) : TScriptElement(player.Script().Regis
 
 TZPElement::TZPElement(TZPElement* parent)
     : TScriptElement(parent->Player().Script().Registry()), player_(parent->Player()) {
-    assert(parent);
     doc_ = parent->doc_;
     parent_ = parent;
     parent->children_.push_back(this);
