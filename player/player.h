@@ -53,7 +53,8 @@ public:
     bool ButtonHeld = false;               // MOUSEDOWN
     bool RightButton = false;              // the last press was the right button
     int32_t KeyDowned = 0;                 // the last key or character code
-    // Pictures load when they are asked for (on), or are only registered to load later (off).
+    // Pictures load when they are asked for (on), or are only registered to load later (off). The built-ins
+    // switch it through the host; the image cache is to follow it.
     bool LoadNow = true;
     // Set while the scene file or the save state is read and while the document initialises.
     bool BulkUpdate = false;

@@ -100,6 +100,10 @@ void TZPSceneHost::SetHoverElement(TScriptElement* e) {
     player_.HoverElement = AsElement(e);
 }
 
+void TZPSceneHost::SetLoadNow(bool on) {
+    player_.LoadNow = on;
+}
+
 void TZPSceneHost::TimerReset() {
     player_.ResetTimer();
 }

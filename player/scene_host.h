@@ -37,6 +37,8 @@ public:
 
     TScriptElement* HoverElement() override;
     void SetHoverElement(TScriptElement* e) override;
+    // The player's load-now switch (TZPPlayer::LoadNow).
+    void SetLoadNow(bool on) override;
     void TimerReset() override;
 
     void SaveState() override;
