@@ -96,6 +96,13 @@ bool TZPStore::ReadEntry(std::string_view name, std::string& out) {
     return true;
 }
 
+bool TZPStore::ReadEntry(const std::string& name, std::vector<uint8_t>& bytes) {
+    std::string out;
+    if (!ReadEntry(std::string_view(name), out)) return false;
+    bytes.assign(out.begin(), out.end());
+    return true;
+}
+
 bool TZPStore::ReadToStream(std::string_view name, std::string& target) {
     std::string bytes;
     if (!ReadEntry(name, bytes)) return false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "player/media_host.h"
 #include "player/script/token.h"
 
 #include <cstdint>
@@ -20,11 +21,11 @@ struct TRecordInfo {
 
 // The store (".zps") beside the scene file: the game's media packed as named entries, with a directory at
 // the offset held by the file's last four bytes. Opened read-only; entries are read from the file on every
-// request.
-class TZPStore {
+// request. The image cache and the sound player read their entries through IMediaStore.
+class TZPStore : public IMediaStore {
 public:
     TZPStore() = default;
-    ~TZPStore() { Close(); }
+    ~TZPStore() override { Close(); }
     TZPStore(const TZPStore&) = delete;
     TZPStore& operator=(const TZPStore&) = delete;
 
@@ -48,6 +49,7 @@ public:
     int32_t IndexOf(std::string_view name) const;
     // The entry's bytes; false when it is absent or cannot be read.
     bool ReadEntry(std::string_view name, std::string& out);
+    bool ReadEntry(const std::string& name, std::vector<uint8_t>& bytes) override;
     // Appends the entry's bytes to `target`; false when it is absent or cannot be read.
     bool ReadToStream(std::string_view name, std::string& target);
 

@@ -2,6 +2,9 @@
 #include "player/store.h"
 #include "player/byte_stream.h"
 #include "player/file_util.h"
+#include "player/image_cache.h"
+#include "shim/canvas/recording_canvas.h"
+#include "tests/player/media_fixture.h"
 #include "tests/player/scene/scene_test_support.h"
 #include "tools/scene_writer.h"
 
@@ -116,6 +119,30 @@ TEST_F(StoreTest, TheSceneOpensTheStoreBesideIt) {
     std::string bytes;
     EXPECT_TRUE(doc->Store().ReadEntry("SOUNDS\\CLICK.OGG", bytes));
     EXPECT_EQ(bytes, "ogg");
+}
+
+TEST_F(StoreTest, TheImageCacheReadsPicturesFromTheStore) {
+    // A 2 x 1 bitmap, red then green, under a folder name.
+    const std::vector<uint8_t> bitmap = IndexedBitmap(2, 1, {0xFF0000, 0x00FF00}, {0, 1});
+    TZPStore store;
+    store.Open(Write(tools::EncodeStore({{"pics/dot.bmp", std::string(bitmap.begin(), bitmap.end())}})));
+    ASSERT_TRUE(store.ReadDirectory());
+    struct Host : FakeHost {
+        IMediaStore* zps = nullptr;
+        IMediaStore* Store() override { return zps; }
+    } host;
+    host.folder = folder;  // nothing beside the program: the store is the only source
+    host.zps = &store;
+    shim::canvas::TRecordingCanvas canvas;
+    TImageCache cache(canvas, host);
+    TZPIm* dot = cache.LoadImage("pics\\dot.bmp", false);
+    ASSERT_TRUE(dot->Texture);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(canvas.ReadPattern(*dot->Texture, 0, pixels));
+    ASSERT_EQ(pixels.size(), 2u);
+    EXPECT_EQ(pixels[0] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[1] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_TRUE(cache.LoadImage("pics\\none.bmp", false)->Missing);
 }
 
 }  // namespace
