@@ -166,22 +166,7 @@ int TPasCalc::PeekTokenKind(std::string_view text, int pos) {
 }
 
 std::string TPasCalc::CopyUntilKinds(std::string_view text, int& pos, TKindSet kinds, int& stopKind) {
-    const int from = pos;
-    int p = pos;
-    for (;;) {
-        const int start = p;
-        TToken t = NextToken(text, p);
-        if (t.kind == tkNone) {
-            stopKind = tkNone;
-            pos = start;
-            return start > from ? std::string(text.substr(from - 1, start - from)) : std::string();
-        }
-        if (kinds.Has(t.kind)) {
-            stopKind = t.kind;
-            pos = p;
-            return std::string(text.substr(from - 1, start - from));
-        }
-    }
+    return std::string(ViewUntilKinds(text, pos, kinds, stopKind));
 }
 
 int TPasCalc::SkipUntilKinds(std::string_view text, int& pos, int bound, TKindSet kinds, int& stopKind) {

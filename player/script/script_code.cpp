@@ -51,27 +51,6 @@ int BinaryLevel(int kind) {
     }
 }
 
-// The tokens from `pos` up to the first whose kind is in `kinds`, as CopyUntilKinds gives them, but as a
-// view of the text.
-std::string_view ViewUntilKinds(std::string_view text, int& pos, TKindSet kinds, int& stopKind) {
-    const int from = pos;
-    int p = pos;
-    for (;;) {
-        const int start = p;
-        TToken t = NextToken(text, p);
-        if (t.kind == tkNone) {
-            stopKind = tkNone;
-            pos = start;
-            return start > from ? text.substr(from - 1, start - from) : std::string_view();
-        }
-        if (kinds.Has(t.kind)) {
-            stopKind = t.kind;
-            pos = p;
-            return text.substr(from - 1, start - from);
-        }
-    }
-}
-
 // Splits token text at the commas outside parentheses (and, when `brackets` is set, outside brackets).
 std::vector<std::string_view> SplitAtCommas(std::string_view text, bool brackets) {
     std::vector<std::string_view> parts;
@@ -608,6 +587,25 @@ std::unique_ptr<TStmtNode> BuildAssignOrCall(std::string_view stmt) {
 }
 
 }  // namespace
+
+std::string_view ViewUntilKinds(std::string_view text, int& pos, TKindSet kinds, int& stopKind) {
+    const int from = pos;
+    int p = pos;
+    for (;;) {
+        const int start = p;
+        TToken t = NextToken(text, p);
+        if (t.kind == tkNone) {
+            stopKind = tkNone;
+            pos = start;
+            return start > from ? text.substr(from - 1, start - from) : std::string_view();
+        }
+        if (kinds.Has(t.kind)) {
+            stopKind = t.kind;
+            pos = p;
+            return text.substr(from - 1, start - from);
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------------------------------------
 

@@ -273,6 +273,10 @@ private:
     uint64_t clock_ = 0;
 };
 
+// The tokens from `pos` up to the first whose kind is in `kinds`, as a view of the text: `pos` moves past
+// that token and `stopKind` is its kind, or 0 (with `pos` at the end) when none was found.
+std::string_view ViewUntilKinds(std::string_view text, int& pos, TKindSet kinds, int& stopKind);
+
 // Argument texts of a call's parentheses, cut as the interpreter has always cut them (see the definition).
 std::vector<std::string_view> SplitArguments(const std::vector<std::string_view>& parts);
 
