@@ -11,6 +11,7 @@
 #include "engine/base/log.h"
 #include "engine/files/file.h"
 #include "engine/files/xml_file.h"
+#include "engine/model/model_effects.h"
 #include "engine/model/p3d_parse.h"
 #include "engine/model/proto/p3dfile.pb.h"
 #include "engine/render/texture_atlas.h"
@@ -103,6 +104,7 @@ void SetDaeReader(TDaeReader reader) {
 
 void RegisterModelAssets() {
     RegisterModelBuilders();
+    RegisterModelEffects();
     RegisterAssetFactory("p3d", ContainerFactory, ContainerPart);
     RegisterAssetFactory("dae", ContainerFactory, ContainerPart);
 }

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+// model_render: loads a model by asset name and renders one still of it, headless, into a PNG.
+//
+//   model_render ASSET_FOLDER MODEL [--anim ANIMATION] [--t SECONDS] [--size PIXELS] --out FILE.png
+//
+// MODEL and ANIMATION are asset names below ASSET_FOLDER ("robot<robot>", "robot<walk>"). The model is
+// drawn on black, looked at down the z axis with the square (-1, -1)..(1, 1) filling a square picture of
+// PIXELS (default 128), the animation standing at SECONDS (default 0). Without a display SDL's offscreen
+// video driver is used. Exit status: 0 when the picture was written, 1 on failure, 2 on wrong arguments.
+#include <SDL2/SDL.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/assets/asset_manager.h"
+#include "engine/base/tls.h"
+#include "engine/files/file_system.h"
+#include "engine/model/container_file.h"
+#include "engine/render/dx_texture_data.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderer_impl.h"
+#include "engine/render/texture.h"
+#include "shim/gfx/gl/gl_system.h"
+#include "tools/model_scene.h"
+
+using namespace QN50;
+using namespace shim::gfx;
+
+namespace {
+
+struct TOptions {
+    const char* folder = nullptr;
+    const char* model = nullptr;
+    const char* animation = "";
+    float seconds = 0.0f;
+    int32_t size = 128;
+    const char* out = nullptr;
+};
+
+bool ParseOptions(int argc, char** argv, TOptions& options) {
+    if (argc < 3) return false;
+    options.folder = argv[1];
+    options.model = argv[2];
+    for (int i = 3; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const char* value = argv[i + 1];
+        if (name == "--anim") {
+            options.animation = value;
+        } else if (name == "--t") {
+            options.seconds = std::strtof(value, nullptr);
+        } else if (name == "--size") {
+            options.size = static_cast<int32_t>(std::strtol(value, nullptr, 10));
+        } else if (name == "--out") {
+            options.out = value;
+        } else {
+            return false;
+        }
+    }
+    return (argc - 3) % 2 == 0 && options.out && options.size > 0 && options.size <= 4096;
+}
+
+int Render(const TOptions& options) {
+    PrepareGlWindowAttributes();
+    SDL_Window* window = SDL_CreateWindow("model_render", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          options.size, options.size, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) {
+        std::fprintf(stderr, "model_render: no window: %s\n", SDL_GetError());
+        return 1;
+    }
+    int status = 1;
+    {
+        TCreated<IGfxSystem> system = OpenGlSystem(window);
+        TGfxPresentParams params;
+        params.BackBufferWidth = static_cast<uint32_t>(options.size);
+        params.BackBufferHeight = static_cast<uint32_t>(options.size);
+        params.BackBufferFormat = D3DFMT_X8R8G8B8;
+        params.EnableAutoDepthStencil = true;
+        params.AutoDepthStencilFormat = D3DFMT_D24S8;
+        std::shared_ptr<IGfxDevice> device;
+        if (system.object) device = system.object->CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_MULTITHREADED, params).object;
+        if (!device || !TDxTextureData::SelectFormats(*system.object, 0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8)) {
+            std::fprintf(stderr, "model_render: no GL device\n");
+        } else {
+            TRenderer* renderer = TRenderer::Get();
+            renderer->GetBackEnd()->SetDeviceSource(MakeDeviceSource(system.object, device));
+            renderer->GetBackEnd()->SetScreenSize(options.size, options.size);
+            renderer->PushViewport(renderer->GetViewport());
+            renderer->PushClipRect(TRect(0, 0, options.size, options.size));
+            renderer->SetOption("width", TString::FormatPrintf("%d", options.size));
+            renderer->SetOption("height", TString::FormatPrintf("%d", options.size));
+            renderer->SetOption("initcache", "1");
+
+            TAssetManager manager;
+            RegisterModelAssets();
+            TModelPtr model;
+            TAnimationPtr animation;
+            if (!tools::FindModelAssets(options.model, options.animation, model, animation)) {
+                std::fprintf(stderr, "model_render: %s is no model\n", options.model);
+            } else if (*options.animation && !animation) {
+                std::fprintf(stderr, "model_render: %s is no animation\n", options.animation);
+            } else {
+                TTexturePtr capture = TTexture::Create(options.size, options.size, true, TTexture::kPlain);
+                if (capture && renderer->BeginDraw()) {
+                    renderer->FillRect(TRect(0, 0, options.size, options.size), TColor(0, 0, 0, 1), nullptr);
+                    renderer->ClearDepthBuffer(1.0f);
+                    tools::DrawModelStill(*model, animation, options.seconds);
+                    renderer->SetCaptureTexture(capture);
+                    renderer->EndDraw();
+                    status = capture->Save(options.out, 1.0f) ? 0 : 1;
+                }
+                if (status != 0) std::fprintf(stderr, "model_render: %s was not written\n", options.out);
+            }
+            ShutdownModelAssets();
+            TRenderer::Destroy();
+        }
+    }
+    SDL_DestroyWindow(window);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TOptions options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: model_render ASSET_FOLDER MODEL [--anim ANIMATION] [--t SECONDS] [--size PIXELS] "
+                     "--out FILE.png\n");
+        return 2;
+    }
+    if (getenv("DISPLAY") == nullptr && getenv("WAYLAND_DISPLAY") == nullptr) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "model_render: no video: %s\n", SDL_GetError());
+        return 1;
+    }
+    SetCurrentThreadIndex();
+    ScanFolder(options.folder, "");
+    const int status = Render(options);
+    SDL_Quit();
+    return status;
+}
