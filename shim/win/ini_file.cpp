@@ -174,7 +174,9 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         }
     } else {
         if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back(Line{});
-        lines.push_back(Line{"[" + std::string(section) + "]"});
+        std::string header(1, '[');  // built by appending: GCC 12 warns falsely about "[" + string at -O3
+        header.append(section).push_back(']');
+        lines.push_back(Line{std::move(header)});
         lines.push_back(Line{std::string(key) + "=" + std::string(value)});
     }
     if (!Save(lines)) return false;
