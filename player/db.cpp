@@ -5,6 +5,8 @@
 #include "player/file_util.h"
 #include "player/player.h"
 #include "player/scene_host.h"
+#include "player/text_table.h"
+#include "shim/win/ini_file.h"
 #include "shim/gfx/log.h"
 
 namespace zp {
@@ -34,15 +36,15 @@ std::vector<TZPProp> TZPDB::Props() {
         props::Event<evUpdate>("exUpdate"),
         props::Event<evProcess>("exProcess"),
         props::Access<&TZPDB::FileRS, &TZPDB::SetFileRS>("FileRS"),
-        props::Field<&TZPDB::fileFonts_>("FileFonts"),
+        props::Access<&TZPDB::FileFonts, &TZPDB::SetFileFonts>("FileFonts"),
         props::Field<&TZPDB::hxTransLev_>("hxTransLev"),
-        props::Field<&TZPDB::defLang_>("DefLang"),
-        props::Field<&TZPDB::lang_>("Lang"),
+        props::Access<&TZPDB::DefLang, &TZPDB::SetDefLang>("DefLang"),
+        props::Access<&TZPDB::Lang, &TZPDB::SetLang>("Lang"),
         props::Field<&TZPDB::loadingScreen_>("LoadingScreen"),
         props::NotSave(),
         props::Script<&TZPDB::exLoadImProcess_>("exLoadImProcess"),
-        props::Field<&TZPDB::iniFile_>("IniFile"),
-        props::Field<&TZPDB::soundFile_>("SoundFile"),
+        props::Access<&TZPDB::IniFile, &TZPDB::SetIniFile>("IniFile"),
+        props::Access<&TZPDB::SoundFile, &TZPDB::SetSoundFile>("SoundFile"),
         props::Script<&TZPDB::exKeyDown_>("exKeyDown"),
         props::Script<&TZPDB::exExit_>("exExit"),
         props::Event<evMouseMove>("exMouseMove"),
@@ -163,10 +165,10 @@ void TZPDB::Init() {
     player.BulkUpdate = true;
     if (HasFileVars()) {
         // The scene was saved with its state: that state is where it starts.
-        player.LoadNow = false;
+        player.SetLoadNow(false);
         RestoreInitialAll();
         RunEvent(exProgStart_, player.Script().EventName());
-        player.LoadNow = true;
+        player.SetLoadNow(true);
     } else {
         TZPElement::Init();
         RememberInitialAll();

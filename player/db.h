@@ -5,11 +5,20 @@
 #include "player/store.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+namespace shim {
+class IniFile;
+}
 
 namespace zp {
+
+struct TZPIm;
+class TTextTable;
 
 // How reading a save state ended.
 enum class TZPStateRead {
@@ -43,6 +52,9 @@ public:
     static std::vector<TZPProp> Props();
 
     // --- Scene file.
+    // Loads the whole scene at start, from files of the current folder: the vendor addresses, the scene file
+    // (an empty document when it is missing), the particle picture and the Unicode mode.
+    void LoadScene(const std::string& path);
     // Reads the scene file into the (empty) document: frees the children, opens the store beside the file
     // (its name with ".zps" for the last four characters), reads the records and resolves the element
     // references of the variables. A missing or unreadable file leaves the document empty (false).
@@ -55,6 +67,51 @@ public:
     void NoteSkipped(size_t offset, std::string_view className, std::string_view parentClass);
 
     TZPStore& Store() { return store_; }
+
+    // --- Texts, settings and sounds.
+    // The text of a text id "Section.Key" (an id without "." is looked up in section "Default"); empty when
+    // there is none.
+    std::string GetText(const std::string& id);
+    // Resolves a sound alias "Section.Key" of the sound-alias file: its value "volume:file", or "file" played
+    // at 100. An empty section or key gives no file and volume 0; without an alias file nothing changes.
+    void LookupSound(const std::string& id, std::string& file, int32_t& volume) const;
+    // The settings file in the user folder; nullptr when the scene names none.
+    shim::IniFile* Settings() const { return settings_.get(); }
+    // Texts carry 16-bit characters as byte 1, low byte, high byte ("unicode\unicode.fnt" was found).
+    bool UnicodeMode() const { return unicode_; }
+    struct TGlyph {
+        uint16_t Index = 0;  // pattern of the glyph picture
+        uint8_t Width = 0;   // advance in pixels
+    };
+    // The glyph table of Unicode mode, by UTF-16 code.
+    const std::vector<TGlyph>& Glyphs() const { return glyphs_; }
+    const std::string& UnicodeFontName() const { return unicodeFont_; }
+    TZPIm* GlyphPicture() const { return glyphPicture_; }
+    // "particles.bmp": the picture stars and particles draw with.
+    TZPIm* ParticlePicture() const { return particles_; }
+    // Asks the image cache for the particle picture (and in Unicode mode the glyph picture) again.
+    void TakePinnedPictures();
+
+    // --- Events of the document.
+    // The first child whose Id equals the name without regard to case.
+    TZPElement* ChildById(const std::string& name) const;
+    // A key went down: KEYDOWNED becomes its code and exKeyDown runs.
+    void KeyDown(int32_t key);
+    // A typed character: into the focused text element, or to the cheat codes.
+    void HandleChar(uint32_t code);
+    const std::string& LastCheat() const { return lastCheat_; }
+    void RunExit();
+    // After each picture a screen switch loads: exLoadImProcess runs and one frame is shown.
+    void LoadingProcess();
+    // Screens with AllwaysLoad become resident and load their resources; the others stop being resident.
+    void PreloadScreens();
+    // Completes a pending screen switch: loads the resident screens' pictures, makes the pending screen
+    // current, runs exSetScreen and the screen's Show.
+    void ReloadMedia();
+    // Draws the active stars of a layer with the particle picture.
+    void DrawStars(int32_t layer);
+    // What the hover test finds on the screen at (x, y): the topmost layer's hit.
+    TZPElement* ElementAt(TZPElement* screen, int32_t x, int32_t y, uint8_t threshold) const;
 
     // --- Keys.
     // The element recorded under the key (the last one given it); nullptr for negative keys and keys nobody
@@ -88,10 +145,17 @@ public:
     int32_t LoadingScreen() const { return loadingScreen_; }
     uint8_t HxTransLev() const { return hxTransLev_; }
     const std::string& FileFonts() const { return fileFonts_; }
+    void SetFileFonts(const std::string& v);
     const std::string& DefLang() const { return defLang_; }
+    void SetDefLang(const std::string& v);
+    // A language file that does not exist gives way to the first of "eng.lng", "rus.lng", "deu.lng" found.
     const std::string& Lang() const { return lang_; }
+    void SetLang(const std::string& v);
+    // Opens the settings file in the user folder and reads the volumes, the display mode and the pointer.
     const std::string& IniFile() const { return iniFile_; }
+    void SetIniFile(const std::string& v);
     const std::string& SoundFile() const { return soundFile_; }
+    void SetSoundFile(const std::string& v);
     int32_t MaxMem() const { return maxMem_; }
     const std::string& Cheats() const { return cheats_; }
     bool SaveErr() const { return saveErr_; }
@@ -113,11 +177,16 @@ public:
     // reached becomes the initial state.
     void Init() override;
     void InitPr() override;
+    bool GetVar(const std::string& name, TVar& out) override;
+    bool SetVar(const std::string& name, TVar& value) override;
 
 private:
     friend TZPElement;
     void MoveKey(TZPElement* element, int32_t oldKey, int32_t newKey);
     void DropKey(int32_t key, const TZPElement* element);
+    void ReadSettings();
+    void WriteSetting(const char* key, int32_t value);
+    void StartUnicodeMode();
 
     int32_t curKey_ = 0;
     int32_t initScreen_ = 0;
@@ -144,10 +213,27 @@ private:
     TZPScript exProgStart_;
     TZPScript exKeyChar_;
 
+    std::unique_ptr<shim::IniFile> settings_;
+    std::unique_ptr<shim::IniFile> langTable_;
+    std::unique_ptr<shim::IniFile> defLangTable_;
+    std::unique_ptr<shim::IniFile> soundTable_;
+    std::unique_ptr<TTextTable> unicodeTable_;
+    bool unicode_ = false;
+    std::vector<TGlyph> glyphs_;
+    std::string unicodeFont_;
+    TZPIm* glyphPicture_ = nullptr;
+    TZPIm* particles_ = nullptr;
+    std::string typed_;
+    std::string lastCheat_;
+
     std::unordered_map<int32_t, TZPElement*> keys_;
     TZPStore store_;
     std::string saveFile_;
     TZPLoadReport report_;
 };
+
+// The 1-based position of the first byte of the text equal to `c`, where a wide-character escape (byte 1 and
+// the two bytes after it) is skipped as a whole; 0 when absent.
+size_t PosCharSkipWide(char c, std::string_view text);
 
 }  // namespace zp

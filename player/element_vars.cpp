@@ -108,9 +108,9 @@ bool TZPElement::SpecialVar(const std::string& name, TVar& out) {
     } else if (name == "MSY") {
         v = TValue::Integer(p.MouseY);
     } else if (name == "IMFORLOADCOUNT") {
-        v = TValue::Integer(p.ImForLoadCount);
+        v = TValue::Integer(p.ImForLoadCount());
     } else if (name == "IMFORLOADPOS") {
-        v = TValue::Integer(p.ImForLoadPos);
+        v = TValue::Integer(p.ImForLoadPos());
     } else if (name == "NOWVIS") {
         // Up to, not including, the first ancestor that is a screen or stands directly under the document.
         bool visible = vis_;

@@ -153,7 +153,7 @@ TZPStateRead TZPDB::ReadState() {
 TZPStateRead TZPDB::ApplyState(std::string_view bytes, std::string_view name) {
     TZPPlayer& player = Player();
     player.BulkUpdate = true;
-    player.LoadNow = false;
+    player.SetLoadNow(false);
     TZPReader r(bytes);
     TZPStateRead result = TZPStateRead::Complete;
     bool looked = false;
@@ -220,7 +220,7 @@ TZPStateRead TZPDB::ApplyState(std::string_view bytes, std::string_view name) {
         }
         if (element && !element->NotSave()) element->SetVar(record.Name, record);
     }
-    player.LoadNow = true;
+    player.SetLoadNow(true);
     player.BulkUpdate = false;
     if (result != TZPStateRead::Damaged) {
         AfterLoad();

@@ -15,7 +15,11 @@ public:
     explicit TZPSceneHost(TZPPlayer& player) : player_(player) {}
 
     TScriptElement* Document() override;
+    std::string GetText(const std::string& id) override;
+    bool UnicodeMode() override;
     std::string UserFolder() override;
+    shim::IniFile* Settings() override;
+    TStarTable* Stars() override;
     bool IsKindOf(TScriptElement* element, std::string_view className) override;
 
     void Show(TScriptElement* e) override;
@@ -37,12 +41,29 @@ public:
 
     TScriptElement* HoverElement() override;
     void SetHoverElement(TScriptElement* e) override;
+    TScriptElement* ElementUnderPointer(TScriptElement* screen) override;
+    void SetFocusedText(TScriptElement* e) override;
+    void SetCurrentScreen(TScriptElement* e) override;
+    void SetPendingScreen(TScriptElement* e) override;
+    TScriptElement* LoadingScreen() override;
+    void SetLoadingPending(bool pending) override;
+    void ResetImageLoadCounters() override;
+    void ClearImageUseCounts() override;
+    void PreloadScreens() override;
     // The player's load-now switch (TZPPlayer::LoadNow).
     void SetLoadNow(bool on) override;
+    void RunSetScreenScript() override;
+    void ReloadMedia() override;
     void TimerReset() override;
 
+    // Sound ids are aliases of the document's sound-alias file.
+    void PlaySound(const std::string& id) override;
+    void PlayMusic(const std::string& id, bool hasPosition, int32_t position) override;
+    int32_t MusicPosition(const std::string& id) override;
+    void FadeOutAllMusic() override;
     void SaveState() override;
     bool LoadState() override;
+    void ExitGame() override;
 
 protected:
     TZPPlayer& Player() const { return player_; }

@@ -193,7 +193,7 @@ TEST_F(SaveStateTest, AnOlderVersionStopsTheReading) {
         // A stopped read is still a load.
         EXPECT_EQ(Var(doc, "LOADED"), TValue::Integer(1));
         EXPECT_FALSE(player->BulkUpdate);
-        EXPECT_TRUE(player->LoadNow);
+        EXPECT_TRUE(player->LoadNow());
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(SaveStateTest, ADamagedFileFailsItsLoadAfterTheRecordsBeforeTheDamage) {
     EXPECT_EQ(Var(doc, "AFTER"), TValue::Integer(0));
     EXPECT_EQ(Var(doc, "LOADED"), TValue::Integer(0));
     EXPECT_FALSE(player->BulkUpdate);
-    EXPECT_TRUE(player->LoadNow);
+    EXPECT_TRUE(player->LoadNow());
     EXPECT_TRUE(Logged("Save state " + doc->SaveFile() + " is damaged"));
     EXPECT_EQ(doc->ReadState(), TZPStateRead::Damaged);
 }

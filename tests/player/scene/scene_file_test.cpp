@@ -55,14 +55,6 @@ A := 1;</exInit>
   </TZPDB>
 </scene>)";
 
-std::string Encode(const char* xml) {
-    TSceneDesc desc;
-    std::string error, bytes;
-    EXPECT_TRUE(ParseSceneDescription(xml, ".", desc, error)) << error;
-    EXPECT_TRUE(EncodeScene(desc, bytes, error)) << error;
-    return bytes;
-}
-
 // A hand-made record: class name, value count, then the rest as given.
 std::string Record(const std::string& className, int32_t count, const std::string& rest = {}) {
     TZPWriter w;

@@ -5,6 +5,7 @@
 #include "player/element.h"
 #include "player/player.h"
 #include "shim/gfx/log.h"
+#include "tools/scene_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,15 @@ inline void PrintTo(const TValue& v, std::ostream* os) {
 }  // namespace zp
 
 namespace zp::test {
+
+// The scene file of an XML description (see tools/scene_writer.h).
+inline std::string Encode(const char* xml) {
+    tools::TSceneDesc desc;
+    std::string error, bytes;
+    EXPECT_TRUE(tools::ParseSceneDescription(xml, ".", desc, error)) << error;
+    EXPECT_TRUE(tools::EncodeScene(desc, bytes, error)) << error;
+    return bytes;
+}
 
 // A player with an empty document, a temporary folder made the user data folder, and the log lines written
 // meanwhile.
