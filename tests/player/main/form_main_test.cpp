@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: MIT
+// The player end to end: a generated scene in a program folder of its own, played in the offscreen window
+// through the splash and logo pictures into its first screen, with clicks, keys and frames read back at
+// fixed logic ticks (saved as screenshots beside the test).
+#include "player/db.h"
+#include "player/file_util.h"
+#include "player/form_main.h"
+#include "shim/canvas/canvas_window.h"
+#include "shim/canvas/screenshot.h"
+#include "shim/gfx/log.h"
+#include "shim/win/folders.h"
+#include "shim/win/ini_file.h"
+#include "tools/scene_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace zp::test {
+namespace {
+
+namespace fs = std::filesystem;
+using shim::vcl::TMouseButton;
+
+const char* const kScene = R"(<scene>
+  <TZPDB Id="FormTest" FileRS="%save.dat" IniFile="settings.ini" InitScreen="@Main">
+    <exInit>SHOWS := 0; SWITCHES := 0; STAGE := 0; SCORE := 5; INITS := 1</exInit>
+    <exMouseDown>if ZPDB.STAGE = 0 then begin ZPDB.STAGE := 1; SetScreen(ZPDB.SECOND) end
+else begin ZPDB.STAGE := 0; FastSetScreen(ZPDB.MAIN) end</exMouseDown>
+    <exSetScreen>SWITCHES := SWITCHES + 1</exSetScreen>
+    <exKeyDown>if KEYDOWNED = 65 then ZPDB.SCORE := ZPDB.SCORE + 1;
+if KEYDOWNED = 83 then SaveState;
+if KEYDOWNED = 76 then LoadState</exKeyDown>
+    <exExit>SetIni('Def', 'Exited', '1')</exExit>
+    <TZPScreen Id="Main" Vis="1"><exShow>ZPDB.SHOWS := ZPDB.SHOWS + 1</exShow></TZPScreen>
+    <TZPScreen Id="Second" Vis="1"><exShow>ZPDB.SHOWS := ZPDB.SHOWS + 100</exShow></TZPScreen>
+  </TZPDB>
+</scene>)";
+
+// Ticks of the sequence with the fixtures' one splash and one logo: the splash starts at tick 1 and shows
+// for 100 ticks, the logo starts at tick 102, a black pause for the logos that are missing at 203, and the
+// first screen takes over at 304.
+constexpr int kSplashStart = 1;
+constexpr int kLogoStart = 102;
+constexpr int kPauseStart = 203;
+constexpr int kSequenceEnd = 304;
+
+class FormMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shots = fs::current_path() / "screenshots";
+        fs::create_directories(shots);
+        std::string pattern = (fs::temp_directory_path() / "zp_form_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        previous = shim::CurrentFolder();
+        const fs::path fixtures = fs::path(QN_MEDIA_FIXTURES) / "pictures" / "form";
+        fs::create_directories(folder / "fsdata");
+        fs::create_directories(folder / "logos");
+        fs::copy_file(fixtures / "splash2.jpg", folder / "fsdata" / "splash2.jpg");
+        fs::copy_file(fixtures / "logo1.jpg", folder / "logos" / "logo1.jpg");
+        tools::TSceneDesc desc;
+        std::string error, bytes;
+        ASSERT_TRUE(tools::ParseSceneDescription(kScene, ".", desc, error)) << error;
+        ASSERT_TRUE(tools::EncodeScene(desc, bytes, error)) << error;
+        ASSERT_TRUE(WriteFileAtomic((folder / "tessaly.zpv").string(), bytes));
+    }
+    void TearDown() override {
+        form.reset();
+        shim::SetCurrentFolder(previous);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    void Start(std::vector<std::string> arguments = {"/TESTMODE"}, int desktopWidth = 1920,
+               int desktopHeight = 1080) {
+        TFormOptions options;
+        options.Arguments = std::move(arguments);
+        options.ProgramFolder = folder.string();
+        options.Clock = &clock;
+        options.PulledAudio = true;
+        options.DesktopWidth = desktopWidth;
+        options.DesktopHeight = desktopHeight;
+        form = std::make_unique<TFormMain>(options);
+        ASSERT_TRUE(form->Create());
+    }
+    TZPPlayer& Player() { return form->Player(); }
+    TZPDB& Doc() { return *form->Player().Document(); }
+    void TicksTo(uint32_t tick) {
+        while (Player().Tick < tick) form->TimerProcess();
+    }
+    std::string Var(const std::string& name) {
+        TVar v;
+        return Doc().GetVar(name, v) ? v.Value.AsText() : "unknown";
+    }
+    // The frame as it would be shown now; saved as a screenshot when named.
+    std::vector<uint32_t> Frame(const std::string& shot = {}) {
+        form->RenderFrame();
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(form->Window()->Canvas().ReadPixels(nullptr, pixels));
+        if (!shot.empty()) {
+            EXPECT_TRUE(shim::canvas::SaveScreenshot(form->Window()->Canvas(), (shots / shot).string()));
+        }
+        return pixels;
+    }
+    static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
+        return pixels[static_cast<size_t>(y) * TFormMain::kWidth + static_cast<size_t>(x)];
+    }
+    void Click(int x, int y) {
+        form->FormMouseDown(TMouseButton::mbLeft, 0, x, y);
+        form->FormMouseUp(TMouseButton::mbLeft, 0, x, y);
+    }
+    void Key(uint16_t key, shim::vcl::TShiftState shift = 0) { form->FormKeyDown(key, shift); }
+
+    fs::path folder, shots;
+    std::string previous;
+    shim::canvas::TManualClock clock;
+    std::unique_ptr<TFormMain> form;
+};
+
+// Colour channels within a tolerance (JPEG and blending are not exact).
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance = 10) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int a = static_cast<int>(actual >> shift & 0xFF), e = static_cast<int>(expected >> shift & 0xFF);
+        if (std::abs(a - e) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << "0x" << actual << " is not near 0x" << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+constexpr uint32_t kSplash = 0xc03020, kLogo = 0x2060c0, kLogoCorner = 0xe0e0e0;
+
+TEST_F(FormMainTest, PlaysTheSplashAndTheLogoIntoTheFirstScreen) {
+    Start();
+    EXPECT_EQ(form->SplashIndex(), 0);
+    EXPECT_EQ(Var("INITS"), "unknown");  // nothing initialised before the logo
+
+    TicksTo(kSplashStart + 50);
+    auto pixels = Frame("splash_t051.png");
+    // The splash fills the screen.
+    EXPECT_TRUE(Near(At(pixels, 0, 0), kSplash));
+    EXPECT_TRUE(Near(At(pixels, 512, 384), kSplash));
+    EXPECT_TRUE(Near(At(pixels, 1023, 767), kSplash));
+
+    TicksTo(kLogoStart + 9);
+    pixels = Frame();
+    // Fading in: the logo over the colour of its top-left pixel, part way.
+    const uint32_t fading = At(pixels, 512, 384);
+    EXPECT_GT(fading >> 16 & 0xFF, 0x30u);
+    EXPECT_LT(fading >> 16 & 0xFF, 0xd0u);
+
+    TicksTo(kLogoStart + 50);
+    pixels = Frame("logo_t152.png");
+    // The logo at its own size in the middle, the rest filled with its top-left pixel.
+    EXPECT_TRUE(Near(At(pixels, 5, 5), kLogoCorner));
+    EXPECT_TRUE(Near(At(pixels, 512, 384), kLogo));
+    EXPECT_TRUE(Near(At(pixels, 450, 338), kLogoCorner));
+    EXPECT_TRUE(Near(At(pixels, 470, 350), kLogo));
+    EXPECT_TRUE(Near(At(pixels, 440, 384), kLogoCorner));
+    // The scene initialised behind the first logo.
+    EXPECT_EQ(Var("INITS"), "1");
+    EXPECT_EQ(Var("SHOWS"), "0");
+
+    TicksTo(kPauseStart + 50);
+    pixels = Frame("pause_t253.png");
+    EXPECT_EQ(At(pixels, 512, 384) & 0xFFFFFF, 0u);
+    EXPECT_EQ(Var("SHOWS"), "1");  // shown during the pause
+    EXPECT_EQ(form->SplashIndex(), TFormMain::kLastLogo);
+
+    TicksTo(kSequenceEnd);
+    EXPECT_EQ(form->SplashIndex(), -1);
+    EXPECT_EQ(Player().CurrentScreen, Doc().ChildById("Main"));
+    EXPECT_EQ(Var("SHOWS"), "1");
+    Frame("first_screen_t304.png");
+
+    // The timer drives the same ticks from its clock: at most ten a frame.
+    const uint32_t before = Player().Tick;
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(1.0);
+        form->Timer().Idle();
+    }
+    EXPECT_EQ(Player().Tick, before + 50);
+}
+
+TEST_F(FormMainTest, APressDuringAPictureSkipsToItsFadeOut) {
+    Start();
+    TicksTo(kSplashStart + 10);
+    form->FormMouseDown(TMouseButton::mbLeft, 0, 10, 10);
+    EXPECT_EQ(form->SplashTick(), 10);  // fading in: nothing happens
+    TicksTo(kSplashStart + 30);
+    form->FormMouseDown(TMouseButton::mbLeft, 0, 10, 10);
+    EXPECT_EQ(form->SplashTick(), TFormMain::kFadeOutStart);
+    // The rest of the splash is its fade-out: the logo comes 17 ticks later.
+    TicksTo(Player().Tick + TFormMain::kSplashTicks - TFormMain::kFadeOutStart + 1);
+    EXPECT_EQ(form->SplashTick(), 0);
+    EXPECT_EQ(form->SplashIndex(), 1);
+}
+
+TEST_F(FormMainTest, ClicksSwitchScreensByScript) {
+    Start();
+    TicksTo(kSequenceEnd);
+    TZPElement* main = Doc().ChildById("Main");
+    TZPElement* second = Doc().ChildById("Second");
+    Click(100, 100);
+    // SetScreen leaves the switch pending; the next tick completes it without a loading screen.
+    EXPECT_TRUE(Player().LoadingPending);
+    EXPECT_EQ(Player().CurrentScreen, main);
+    Click(100, 100);  // ignored while loading
+    form->TimerProcess();
+    EXPECT_FALSE(Player().LoadingPending);
+    EXPECT_EQ(Player().CurrentScreen, second);
+    EXPECT_EQ(Var("SWITCHES"), "1");
+    EXPECT_EQ(Var("SHOWS"), "101");
+    // FastSetScreen switches at once.
+    Click(200, 200);
+    EXPECT_EQ(Player().CurrentScreen, main);
+    EXPECT_EQ(Var("SWITCHES"), "2");
+    EXPECT_EQ(Var("SHOWS"), "102");
+    EXPECT_EQ(Var("MOUSEDOWN"), "False");
+}
+
+TEST_F(FormMainTest, ASaveAndLoadRoundTripRestoresTheState) {
+    Start();
+    TicksTo(kSequenceEnd);
+    Key('A');
+    EXPECT_EQ(Var("SCORE"), "6");
+    Key('S');
+    EXPECT_TRUE(fs::exists(folder / "save.dat"));
+    Key('A');
+    Key('A');
+    EXPECT_EQ(Var("SCORE"), "8");
+    Key('L');
+    EXPECT_EQ(Var("SCORE"), "6");
+    // Only what changed since the start is saved: a value changed after the save stays as it is.
+    Click(100, 100);
+    Key('L');
+    EXPECT_EQ(Var("STAGE"), "1");
+    EXPECT_EQ(Var("SCORE"), "6");
+}
+
+TEST_F(FormMainTest, AltEnterInTestModeWritesTheChoiceButStaysWindowed) {
+    Start();
+    TicksTo(kSequenceEnd);
+    EXPECT_FALSE(Player().FullScreen);
+    Key(13, shim::vcl::ssAlt);
+    EXPECT_EQ(shim::IniFile((folder / "settings.ini").string()).ReadString("Def", "FS", ""), "1");
+    EXPECT_TRUE(form->Window()->Windowed());
+    // Test mode takes the choice back each time: the next Alt+Enter asks for full screen again.
+    fs::remove(folder / "settings.ini");
+    Key(13, shim::vcl::ssAlt);
+    EXPECT_EQ(shim::IniFile((folder / "settings.ini").string()).ReadString("Def", "FS", ""), "1");
+    EXPECT_TRUE(form->Window()->Windowed());
+    EXPECT_EQ(Var("KEYDOWNED"), "13");
+}
+
+TEST_F(FormMainTest, ADesktopTooSmallForTheWindowKeepsFullScreen) {
+    Start({}, 1024, 768);
+    EXPECT_TRUE(Player().ScreenTooSmall);
+    EXPECT_TRUE(Player().FullScreen);
+    EXPECT_FALSE(form->Window()->Windowed());
+    EXPECT_EQ(Var("WINMODEENABLE"), "0");
+}
+
+TEST_F(FormMainTest, ClosingRunsTheExitScript) {
+    Start();
+    TicksTo(kSequenceEnd);
+    form->Close();
+    EXPECT_TRUE(form->Closed());
+    EXPECT_EQ(Player().Document(), nullptr);
+    EXPECT_EQ(shim::IniFile((folder / "settings.ini").string()).ReadString("Def", "Exited", ""), "1");
+}
+
+TEST_F(FormMainTest, WithoutASceneThePlayerRunsEmpty) {
+    fs::remove(folder / "tessaly.zpv");
+    Start();
+    TicksTo(kSequenceEnd);
+    EXPECT_EQ(form->SplashIndex(), -1);
+    EXPECT_EQ(Player().CurrentScreen, nullptr);
+    EXPECT_EQ(Doc().ChildCount(), 0);
+    Frame();
+}
+
+}  // namespace
+}  // namespace zp::test
