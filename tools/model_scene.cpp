@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/assets/asset_manager.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/render/renderer.h"
 
 namespace QN50::tools {

@@ -15,7 +15,7 @@
 #include "engine/files/file_system.h"
 #include "engine/model/container_file.h"
 #include "engine/render/animated_texture.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_impl.h"
 #include "engine/render/texture.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/render/animation.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/render/sprite.h"
 
 namespace QN50 {

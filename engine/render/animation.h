@@ -8,7 +8,7 @@
 #include "engine/assets/asset.h"
 #include "engine/base/list.h"
 #include "engine/base/string.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 
 namespace QN50 {
 

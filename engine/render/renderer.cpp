@@ -7,7 +7,7 @@
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "engine/render/animated_texture.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/render/draw_cache.h"
 #include "engine/render/renderer_impl.h"
 #include "engine/render/texture.h"

@@ -6,7 +6,7 @@
 
 #include "engine/base/format.h"
 #include "engine/base/log.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 
 namespace QN50 {
 

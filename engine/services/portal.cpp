@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/base/format.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/services/game_state.h"
 #include "engine/sound/sound_manager.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/base/string.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/sound/sound_spooler.h"
 
 namespace QN50 {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/base/mutex.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/sound/sound_data_source.h"
 #include "shim/audio/device.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/ui/task_manager.h"
 #include "engine/ui/window.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/ui/task.h"
 
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 
 namespace QN50 {
 

@@ -6,7 +6,7 @@
 
 namespace QN50 {
 
-class TClock;  // engine/render/clock.h
+class TClock;  // engine/base/clock.h
 
 // A cooperative work item of the main thread, stepped by a TTaskManager.
 class TTask {

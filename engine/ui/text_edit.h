@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/ui/text.h"
 
 namespace QN50 {

@@ -13,7 +13,7 @@
 #include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/render/renderer.h"
 #include "engine/scripts/embedded_scripts.h"
 #include "engine/ui/button.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/files/file_system.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/sound/ogg_data_source.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_instance.h"

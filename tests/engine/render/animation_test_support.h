@@ -14,7 +14,7 @@
 #include "engine/base/settings.h"
 #include "engine/files/file_system.h"
 #include "engine/render/animated_texture.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/render/dx_texture_data.h"
 #include "engine/render/renderer_impl.h"
 #include "shim/gfx/null/recording_device.h"

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "engine/base/settings.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/render/draw_cache.h"
 #include "engine/render/dx_texture_data.h"
 #include "engine/render/renderer_impl.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/services/game_state.h"
 #include "tests/engine/files/file_test_support.h"
 

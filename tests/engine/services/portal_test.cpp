@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/services/game_state.h"
 #include "engine/sound/sound_manager.h"
 

@@ -11,7 +11,7 @@
 
 #include "engine/assets/asset_manager.h"
 #include "engine/files/file_system.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/ui/lua_helpers.h"
 #include "engine/ui/lua_object_wrapper.h"
 #include "engine/ui/script.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 #include "engine/ui/task_manager.h"
 
 using namespace QN50;

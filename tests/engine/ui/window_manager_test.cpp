@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/render/animation.h"
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 
 #include "tests/engine/ui/window_test_support.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Clocks on a time source the test moves by hand.
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/render/clock.h"
+#include "engine/base/clock.h"
 
 #include <chrono>
 
