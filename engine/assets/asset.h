@@ -4,14 +4,12 @@
 #include <atomic>
 #include <memory>
 
+#include "engine/base/class_id.h"
 #include "engine/base/string.h"
 
 namespace QN50 {
 
 class TMutex;
-
-// A class identity: the address of the class's static GetClassId, unique per class.
-using TClassId = const void*;
 
 // Every loadable resource of the engine (textures, frame animations, sounds, script code, atlases, 3-D
 // containers). Assets are always owned through std::shared_ptr (the factories make them so) and live as

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "engine/assets/asset.h"  // TClassId
+#include "engine/base/class_id.h"
 #include "engine/base/string.h"
 #include "engine/ui/lua_object_wrapper.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/assets/asset.h"  // TClassId
+#include "engine/base/class_id.h"
 #include "engine/base/list.h"
 #include "engine/base/math.h"
 #include "engine/base/string.h"
