@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Hit testing and the per-window dispatch of input events.
-#include "engine/app/platform_event.h"
+#include "engine/ui/input_event.h"
 #include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/ui/window.h"

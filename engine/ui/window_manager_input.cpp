@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/app/platform_event.h"
+#include "engine/ui/input_event.h"
 #include "engine/assets/asset_manager.h"
 #include "engine/ui/message.h"
 #include "engine/ui/modal_window.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/app/platform_event.h"
+#include "engine/ui/input_event.h"
 #include "engine/ui/modal_window.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/window.h"

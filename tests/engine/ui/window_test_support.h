@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/platform_event.h"
+#include "engine/ui/input_event.h"
 #include "engine/base/format.h"
 #include "engine/ui/lua_table.h"
 #include "engine/ui/message.h"
