@@ -24,7 +24,7 @@
 #include "engine/sound/ogg_data_source.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_manager.h"
-#include "engine/ui/task.h"
+#include "engine/lua/task.h"
 
 namespace QN50 {
 

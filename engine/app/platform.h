@@ -7,7 +7,7 @@
 #include "engine/app/platform_data.h"
 #include "engine/base/string.h"
 #include "engine/render/texture.h"
-#include "engine/ui/task_manager.h"
+#include "engine/lua/task_manager.h"
 
 namespace QN50 {
 

@@ -10,7 +10,7 @@
 #include "engine/base/random.h"
 #include "engine/base/string.h"
 #include "engine/render/texture.h"
-#include "engine/ui/task_manager.h"
+#include "engine/lua/task_manager.h"
 #include "shim/app/framework.h"
 #include "shim/win/single_instance.h"
 

@@ -18,9 +18,9 @@
 #include "engine/render/particle_renderer.h"
 #include "engine/render/texture.h"
 #include "engine/scripts/embedded_scripts.h"
-#include "engine/ui/lua_helpers.h"
-#include "engine/ui/script.h"
-#include "engine/ui/script_code.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/lua/script.h"
+#include "engine/lua/script_code.h"
 
 namespace QN50 {
 

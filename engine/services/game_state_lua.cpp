@@ -4,8 +4,8 @@
 #include <lua.hpp>
 
 #include "engine/services/game_state.h"
-#include "engine/ui/lua_helpers.h"
-#include "engine/ui/lua_object_wrapper.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/lua/lua_object_wrapper.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
 

@@ -6,8 +6,8 @@
 
 #include "engine/base/format.h"
 #include "engine/files/xml_file.h"
-#include "engine/ui/lua_helpers.h"
-#include "engine/ui/lua_object_wrapper.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/lua/lua_object_wrapper.h"
 #include "engine/ui/text.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_platform.h"

@@ -3,7 +3,7 @@
 
 #include <lua.hpp>
 
-#include "engine/ui/lua_helpers.h"
+#include "engine/lua/lua_helpers.h"
 
 namespace QN50 {
 

@@ -3,7 +3,7 @@
 
 #include "engine/base/class_id.h"
 #include "engine/base/string.h"
-#include "engine/ui/lua_object_wrapper.h"
+#include "engine/lua/lua_object_wrapper.h"
 
 struct lua_State;
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/base/clock.h"
-#include "engine/ui/task_manager.h"
+#include "engine/lua/task_manager.h"
 #include "engine/ui/window.h"
 
 namespace QN50 {

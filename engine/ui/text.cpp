@@ -5,7 +5,7 @@
 #include "engine/base/log.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"
-#include "engine/ui/lua_table.h"
+#include "engine/lua/lua_table.h"
 #include "engine/ui/modal_window.h"
 #include "engine/ui/string_table.h"
 #include "engine/ui/text_layout.h"

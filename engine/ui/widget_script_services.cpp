@@ -3,7 +3,7 @@
 
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
-#include "engine/ui/lua_object_wrapper.h"
+#include "engine/lua/lua_object_wrapper.h"
 #include "engine/ui/text.h"
 
 namespace QN50 {

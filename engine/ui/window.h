@@ -7,7 +7,7 @@
 #include "engine/base/list.h"
 #include "engine/base/math.h"
 #include "engine/base/string.h"
-#include "engine/ui/task.h"
+#include "engine/lua/task.h"
 
 namespace QN50 {
 

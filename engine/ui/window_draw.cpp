@@ -6,7 +6,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/modal_window.h"
 #include "engine/ui/screen.h"  // TScreen::GetGlobalRect
-#include "engine/ui/task_manager.h"
+#include "engine/lua/task_manager.h"
 #include "engine/ui/window.h"
 #include "engine/ui/window_list.h"
 #include "engine/ui/window_manager.h"

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/assets/asset_loader.h"
+#include "engine/lua/asset_loader.h"
 #include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
@@ -19,12 +19,12 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/layered_window.h"
-#include "engine/ui/lua_fiber.h"
-#include "engine/ui/lua_helpers.h"
-#include "engine/ui/lua_libraries.h"
-#include "engine/ui/lua_object_wrapper.h"
-#include "engine/ui/lua_table.h"
-#include "engine/ui/lua_thread.h"
+#include "engine/lua/lua_fiber.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/lua/lua_libraries.h"
+#include "engine/lua/lua_object_wrapper.h"
+#include "engine/lua/lua_table.h"
+#include "engine/lua/lua_thread.h"
 #include "engine/ui/message.h"
 #include "engine/ui/modal_window.h"
 #include "engine/ui/screen.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/ui/script.h"
+#include "engine/lua/script.h"
 #include "engine/ui/window.h"
 
 namespace QN50 {

@@ -7,8 +7,8 @@
 
 #include "engine/base/format.h"
 #include "engine/base/log.h"
-#include "engine/ui/lua_helpers.h"
-#include "engine/ui/lua_table.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/lua/lua_table.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "engine/base/settings.h"
-#include "engine/ui/task.h"
+#include "engine/lua/task.h"
 #include "tests/engine/app/engine_harness.h"
 
 namespace qntest {

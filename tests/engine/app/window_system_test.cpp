@@ -20,7 +20,7 @@
 #include "engine/ui/mini_vec_draw.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/string_table.h"
-#include "engine/ui/task.h"
+#include "engine/lua/task.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
 #include "tests/engine/app/engine_harness.h"

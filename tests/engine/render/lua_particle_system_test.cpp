@@ -16,7 +16,7 @@
 #include "engine/files/file_system.h"
 #include "engine/render/particle_collection.h"
 #include "engine/render/particle_renderer.h"
-#include "engine/ui/lua_helpers.h"
+#include "engine/lua/lua_helpers.h"
 #include "tests/engine/files/file_test_support.h"
 
 namespace QN50 {

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "engine/ui/lua_table.h"
-#include "engine/ui/lua_thread.h"
-#include "tests/engine/ui/script_test_support.h"
+#include "engine/lua/lua_table.h"
+#include "engine/lua/lua_thread.h"
+#include "tests/engine/lua/script_test_support.h"
 
 using namespace QN50;
 

@@ -12,7 +12,7 @@
 #include "engine/assets/asset_manager.h"
 #include "engine/scripts/embedded_scripts.h"
 #include "engine/ui/button.h"
-#include "engine/ui/lua_object_wrapper.h"
+#include "engine/lua/lua_object_wrapper.h"
 #include "engine/ui/string_table.h"
 #include "tests/engine/assets/test_asset.h"
 #include "tests/engine/ui/window_test_support.h"

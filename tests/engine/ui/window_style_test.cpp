@@ -11,10 +11,10 @@
 #include "engine/assets/asset_manager.h"
 #include "engine/files/file_system.h"
 #include "engine/ui/asset_map.h"
-#include "engine/ui/lua_table.h"
+#include "engine/lua/lua_table.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
-#include "tests/engine/ui/script_test_support.h"
+#include "tests/engine/lua/script_test_support.h"
 
 using namespace QN50;
 

@@ -13,17 +13,17 @@
 
 #include "engine/ui/input_event.h"
 #include "engine/base/format.h"
-#include "engine/ui/lua_table.h"
+#include "engine/lua/lua_table.h"
 #include "engine/ui/message.h"
 #include "engine/ui/modal_window.h"
 #include "engine/ui/screen.h"
-#include "engine/ui/task_manager.h"
+#include "engine/lua/task_manager.h"
 #include "engine/ui/window.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_platform.h"
 #include "engine/ui/window_script.h"
 #include "engine/ui/window_style.h"
-#include "tests/engine/ui/script_test_support.h"
+#include "tests/engine/lua/script_test_support.h"
 
 namespace qntest {
 

@@ -3,7 +3,7 @@
 
 #include "engine/base/math.h"
 #include "engine/base/string.h"
-#include "engine/ui/lua_object_wrapper.h"
+#include "engine/lua/lua_object_wrapper.h"
 
 namespace QN50 {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "engine/ui/script.h"
+#include "engine/lua/script.h"
 
 namespace QN50 {
 
@@ -9,7 +9,7 @@ class TLuaFiber;
 class TLuaObjectWrapper;
 
 // A script coroutine: a TScript on the coroutine's own state, sharing the globals of the parent state.
-// With cstack >= 0 it runs on a fiber of its own (engine/ui/lua_fiber.h), so it may wait at any C depth;
+// With cstack >= 0 it runs on a fiber of its own (engine/lua/lua_fiber.h), so it may wait at any C depth;
 // with a negative cstack it is a plain Lua coroutine. The parent state must stay open until the thread
 // is deleted. A thread may be deleted while its coroutine runs (from inside it too); the coroutine then
 // runs on until it waits or ends and is never resumed again.

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/script_code.h"
+#include "engine/lua/script_code.h"
 
 #include <lua.hpp>
 
 #include <string>
 
 #include "engine/assets/asset_manager.h"
-#include "engine/ui/lua_bytecode.h"
-#include "engine/ui/lua_files.h"
-#include "engine/ui/lua_helpers.h"
-#include "engine/ui/script.h"
+#include "engine/lua/lua_bytecode.h"
+#include "engine/lua/lua_files.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/lua/script.h"
 
 namespace QN50 {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/script.h"
+#include "engine/lua/script.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "engine/base/settings.h"
-#include "engine/ui/lua_fiber.h"
-#include "engine/ui/lua_object_wrapper.h"
-#include "engine/ui/lua_table.h"
-#include "engine/ui/lua_thread.h"
-#include "engine/ui/script_code.h"
-#include "engine/ui/task_manager.h"
-#include "tests/engine/ui/script_test_support.h"
+#include "engine/lua/lua_fiber.h"
+#include "engine/lua/lua_object_wrapper.h"
+#include "engine/lua/lua_table.h"
+#include "engine/lua/lua_thread.h"
+#include "engine/lua/script_code.h"
+#include "engine/lua/task_manager.h"
+#include "tests/engine/lua/script_test_support.h"
 #include "tools/pack_writer.h"
 
 using namespace QN50;

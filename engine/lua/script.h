@@ -6,8 +6,8 @@
 
 #include "engine/base/math.h"
 #include "engine/base/string.h"
-#include "engine/ui/lua_helpers.h"
-#include "engine/ui/task.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/lua/task.h"
 
 struct lua_State;
 

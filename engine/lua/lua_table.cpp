@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/lua_table.h"
+#include "engine/lua/lua_table.h"
 
 #include <lua.hpp>
 
-#include "engine/ui/lua_helpers.h"
-#include "engine/ui/script.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/lua/script.h"
 
 namespace QN50 {
 

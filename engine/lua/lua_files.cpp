@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/lua_files.h"
+#include "engine/lua/lua_files.h"
 
 #include <lua.hpp>
 
@@ -8,7 +8,7 @@
 #include "engine/files/file.h"
 #include "engine/files/file_data.h"
 #include "engine/files/file_system.h"
-#include "engine/ui/lua_helpers.h"
+#include "engine/lua/lua_helpers.h"
 
 namespace QN50 {
 

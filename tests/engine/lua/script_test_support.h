@@ -12,9 +12,9 @@
 #include "engine/assets/asset_manager.h"
 #include "engine/files/file_system.h"
 #include "engine/base/clock.h"
-#include "engine/ui/lua_helpers.h"
-#include "engine/ui/lua_object_wrapper.h"
-#include "engine/ui/script.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/lua/lua_object_wrapper.h"
+#include "engine/lua/script.h"
 #include "tests/engine/files/file_test_support.h"
 
 namespace qntest {

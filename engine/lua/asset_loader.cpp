@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/assets/asset_loader.h"
+#include "engine/lua/asset_loader.h"
 
 #include <lua.hpp>
 
@@ -8,9 +8,9 @@
 #include "engine/base/log.h"
 #include "engine/files/file_system.h"
 #include "engine/scripts/embedded_scripts.h"
-#include "engine/ui/lua_helpers.h"
-#include "engine/ui/lua_libraries.h"
-#include "engine/ui/script.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/lua/lua_libraries.h"
+#include "engine/lua/script.h"
 
 namespace QN50 {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/assets/asset_loader.h"
+#include "engine/lua/asset_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/lua_libraries.h"
+#include "engine/lua/lua_libraries.h"
 
 #include <lua.hpp>
 
 #include <cstring>
 
-#include "engine/ui/lua_fiber.h"
-#include "engine/ui/lua_files.h"
-#include "engine/ui/lua_helpers.h"
+#include "engine/lua/lua_fiber.h"
+#include "engine/lua/lua_files.h"
+#include "engine/lua/lua_helpers.h"
 
 namespace QN50 {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/base/settings.h"
-#include "engine/ui/script.h"
-#include "engine/ui/task.h"
-#include "engine/ui/task_manager.h"
+#include "engine/lua/script.h"
+#include "engine/lua/task.h"
+#include "engine/lua/task_manager.h"
 
 using namespace QN50;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/task.h"
+#include "engine/lua/task.h"
 
 #include "engine/base/clock.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/task.h"
+#include "engine/lua/task.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/base/clock.h"
-#include "engine/ui/task_manager.h"
+#include "engine/lua/task_manager.h"
 
 using namespace QN50;
 

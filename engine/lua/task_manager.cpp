@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/task_manager.h"
+#include "engine/lua/task_manager.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "engine/ui/task.h"
+#include "engine/lua/task.h"
 
 namespace QN50 {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/script.h"
+#include "engine/lua/script.h"
 
 #include <lua.hpp>
 
@@ -9,11 +9,11 @@
 #include "engine/base/settings.h"
 #include "engine/base/tls.h"
 #include "engine/files/file_system.h"
-#include "engine/ui/lua_fiber.h"
-#include "engine/ui/lua_libraries.h"
-#include "engine/ui/lua_object_wrapper.h"
-#include "engine/ui/lua_thread.h"
-#include "engine/ui/script_code.h"
+#include "engine/lua/lua_fiber.h"
+#include "engine/lua/lua_libraries.h"
+#include "engine/lua/lua_object_wrapper.h"
+#include "engine/lua/lua_thread.h"
+#include "engine/lua/script_code.h"
 #include "shim/fiber/fiber.h"
 
 namespace QN50 {

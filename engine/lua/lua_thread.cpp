@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/lua_thread.h"
+#include "engine/lua/lua_thread.h"
 
-#include "engine/ui/lua_fiber.h"
-#include "engine/ui/lua_object_wrapper.h"
+#include "engine/lua/lua_fiber.h"
+#include "engine/lua/lua_object_wrapper.h"
 
 namespace QN50 {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/lua_object_wrapper.h"
+#include "engine/lua/lua_object_wrapper.h"
 
 #include <lua.hpp>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/lua_fiber.h"
+#include "engine/lua/lua_fiber.h"
 
 #include <lua.hpp>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/lua_helpers.h"
+#include "engine/lua/lua_helpers.h"
 
 #include <lua.hpp>
 

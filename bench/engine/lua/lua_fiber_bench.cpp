@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One resume and one wait of a Lua coroutine: on an engine fiber (swapcontext) and as a plain Lua
 // coroutine (lua_resume/lua_yield), with the bare fiber switch underneath for reference.
-#include "engine/ui/lua_fiber.h"
+#include "engine/lua/lua_fiber.h"
 #include "shim/fiber/fiber.h"
 
 #include <benchmark/benchmark.h>

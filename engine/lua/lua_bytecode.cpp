@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/ui/lua_bytecode.h"
+#include "engine/lua/lua_bytecode.h"
 
 #include <cstdint>
 #include <cstring>
