@@ -6,7 +6,7 @@
 
 #include "engine/base/settings.h"
 #include "engine/files/file_system.h"
-#include "engine/ui/string_table.h"
+#include "engine/ui/text/string_table.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_platform.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/base/string.h"
-#include "engine/ui/widget_script_services.h"
+#include "engine/ui/widgets/widget_script_services.h"
 #include "engine/ui/window_script.h"
 
 namespace QN50 {

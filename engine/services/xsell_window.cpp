@@ -8,7 +8,7 @@
 #include "engine/files/xml_file.h"
 #include "engine/lua/lua_helpers.h"
 #include "engine/lua/lua_object_wrapper.h"
-#include "engine/ui/text.h"
+#include "engine/ui/widgets/text.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_platform.h"
 #include "engine/ui/window_script.h"

@@ -3,7 +3,6 @@
 
 #include "engine/base/format.h"
 #include "engine/base/log.h"
-#include "engine/ui/button.h"
 #include "engine/ui/message.h"
 #include "engine/ui/window_list.h"
 #include "engine/ui/window_manager.h"
@@ -21,9 +20,9 @@ constexpr uint32_t kEscape = 27;
 class FindDefault : public TWindowSpider {
 public:
     bool Visit(TWindow* child) override {
-        if (auto* button = WindowCast<TButton>(child); button && button->IsActive()) {
-            const bool isDefault = button->GetFlags() & TButton::kDefault;
-            const bool isCancel = button->GetFlags() & TButton::kCancel;
+        if (auto* button = dynamic_cast<TPressable*>(child); button && child->IsActive()) {
+            const bool isDefault = child->GetFlags() & TPressable::kDefaultRole;
+            const bool isCancel = child->GetFlags() & TPressable::kCancelRole;
             if (isDefault) defaultButton = button;
             if (isCancel) cancelButton = button;
             if ((isDefault || isCancel) && defaultButton && cancelButton) return false;
@@ -31,8 +30,8 @@ public:
         child->VisitChildren(*this, false);
         return true;
     }
-    TButton* defaultButton = nullptr;
-    TButton* cancelButton = nullptr;
+    TPressable* defaultButton = nullptr;
+    TPressable* cancelButton = nullptr;
 };
 
 bool StartsWith(const TString& text, const TString& prefix) {
@@ -111,7 +110,7 @@ bool TModalWindow::OnChar(const TString& character) {
     if (code != kEnter && code != kEscape) return false;
     FindDefault finder;
     VisitChildren(finder, false);
-    TButton* button = code == kEnter ? finder.defaultButton : finder.cancelButton;
+    TPressable* button = code == kEnter ? finder.defaultButton : finder.cancelButton;
     if (button && button->Press()) return true;
 
     TWindowManager* manager = TWindowManager::Get();
@@ -160,7 +159,7 @@ TString TModalWindow::FindHotKey(const TString& keyText) const {
 }
 
 void TModalWindow::PressHotKeyButton(const TString& buttonName) {
-    if (auto* button = WindowCast<TButton>(FindChild(buttonName, -1))) {
+    if (auto* button = dynamic_cast<TPressable*>(FindChild(buttonName, -1))) {
         button->Press();
     } else {
         Log(FormatString("ERROR: Hot key button not found. Button:'%s'", buttonName));

@@ -10,6 +10,18 @@
 
 namespace QN50 {
 
+// A window the modal window can press: Enter presses the one with the default role, Escape the one with
+// the cancel role, a hot key the one it names. The built-in button ("Button") is the one kind there is.
+class TPressable {
+public:
+    // Role flags in the window flag word.
+    enum ERoleFlags : uint32_t { kDefaultRole = 0x40000, kCancelRole = 0x80000 };
+
+    virtual ~TPressable() = default;
+    // True when the window's modal is still the top modal afterwards.
+    virtual bool Press() = 0;
+};
+
 class TTask;
 
 // One layer of the modal stack: its own task list and clock (paused while a modal lies above it), the

@@ -16,8 +16,6 @@
 #include "engine/base/clock.h"
 #include "engine/render/renderer.h"
 #include "engine/scripts/embedded_scripts.h"
-#include "engine/ui/button.h"
-#include "engine/ui/image.h"
 #include "engine/ui/layered_window.h"
 #include "engine/lua/lua_fiber.h"
 #include "engine/lua/lua_helpers.h"
@@ -28,10 +26,7 @@
 #include "engine/ui/message.h"
 #include "engine/ui/modal_window.h"
 #include "engine/ui/screen.h"
-#include "engine/ui/slider.h"
-#include "engine/ui/string_table.h"
-#include "engine/ui/text.h"
-#include "engine/ui/text_edit.h"
+#include "engine/ui/text/string_table.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_platform.h"
 #include "engine/ui/window_style.h"
@@ -68,6 +63,8 @@ bool TWindowScriptServices::SetBitmap(TWindow*, const TString&, float) {
 bool TWindowScriptServices::IsImageLoaded(TWindow*) {
     return false;
 }
+
+void TWindowScriptServices::RegisterWindowTypes(TWindowScript&) {}
 
 std::unique_ptr<TScriptMovie> TWindowScriptServices::CreateMovie(const TString&) {
     return nullptr;
@@ -278,11 +275,7 @@ TWindowScriptServices& GetWindowScriptServices() {
 
 TWindowScript::TWindowScript() {
     RegisterApi();
-    RegisterWindowType("Slider", TSlider::Create);
-    RegisterWindowType("Bitmap", TImage::Create);
-    RegisterWindowType("Button", TButton::Create);
-    RegisterWindowType("Text", TText::Create);
-    RegisterWindowType("TextEdit", TTextEdit::Create);
+    GetWindowScriptServices().RegisterWindowTypes(*this);
     RegisterWindowType("Window", TWindow::Create);
     RegisterMessageMetatable(GetLuaState());
     RunRuntime();
@@ -563,7 +556,7 @@ bool TWindowScript::SetWindowVisible(const TString& name, bool visible) {
         if (!window) continue;
         const uint32_t flags = window->GetFlags();
         window->SetFlags(visible ? flags | TWindow::kVisible : flags & ~TWindow::kVisible);
-        if (!visible && WindowCast<TButton>(window)) window->OnMouseLeave();
+        if (!visible && dynamic_cast<TPressable*>(window)) window->OnMouseLeave();
         UpdateWindow();
         return true;
     }
@@ -575,7 +568,7 @@ bool TWindowScript::GetButtonToggleState(const TString& name) {
         TWindow* window = FindIn(modal, name);
         if (!window) continue;
         bool on = false;
-        return WindowCast<TButton>(window) && GetWindowScriptServices().GetToggleState(window, on) && on;
+        return dynamic_cast<TPressable*>(window) && GetWindowScriptServices().GetToggleState(window, on) && on;
     }
     return false;
 }
@@ -583,7 +576,7 @@ bool TWindowScript::GetButtonToggleState(const TString& name) {
 void TWindowScript::SetButtonToggleState(const TString& name, bool on) {
     for (TModalWindow* modal : ModalChain()) {
         TWindow* window = FindIn(modal, name);
-        if (WindowCast<TButton>(window)) GetWindowScriptServices().SetToggleState(window, on);
+        if (dynamic_cast<TPressable*>(window)) GetWindowScriptServices().SetToggleState(window, on);
     }
 }
 

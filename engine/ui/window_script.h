@@ -15,6 +15,7 @@ class TLuaFunction;
 class TLuaTable;
 class TMessage;
 class TWindowStyle;
+class TWindowScript;
 
 // A movie of a splash screen, played by the movie host (game services). Main thread only.
 class TScriptMovie {
@@ -50,6 +51,9 @@ public:
     virtual bool SetBitmap(TWindow* window, const TString& image, float scale);
     // An image window that holds a texture.
     virtual bool IsImageLoaded(TWindow* window);
+    // Registers the window types of the built-in widgets ("Slider", "Bitmap", "Button", "Text",
+    // "TextEdit") with a new window script; the defaults register none.
+    virtual void RegisterWindowTypes(TWindowScript& script);
     // A movie for the movie host; null when movies cannot be played.
     virtual std::unique_ptr<TScriptMovie> CreateMovie(const TString& name);
 };

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "engine/files/file_system.h"
-#include "engine/ui/font.h"
-#include "engine/ui/font_cache.h"
-#include "engine/ui/mini_vec_draw.h"
-#include "engine/ui/string_table.h"
-#include "engine/ui/text_layout.h"
+#include "engine/ui/text/font.h"
+#include "engine/ui/text/font_cache.h"
+#include "engine/ui/text/mini_vec_draw.h"
+#include "engine/ui/text/string_table.h"
+#include "engine/ui/text/text_layout.h"
 
 using namespace QN50;
 

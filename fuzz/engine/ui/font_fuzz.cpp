@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/ui/font.h"
-#include "engine/ui/mini_vec_draw.h"
+#include "engine/ui/text/font.h"
+#include "engine/ui/text/mini_vec_draw.h"
 
 using namespace QN50;
 

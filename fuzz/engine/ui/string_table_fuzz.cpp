@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/files/file_system.h"
-#include "engine/ui/string_table.h"
+#include "engine/ui/text/string_table.h"
 
 using namespace QN50;
 

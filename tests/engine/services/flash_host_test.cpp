@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/base/settings.h"
-#include "engine/ui/string_table.h"
-#include "tests/engine/ui/widget_test_support.h"
+#include "engine/ui/text/string_table.h"
+#include "tests/engine/ui/widgets/widget_test_support.h"
 
 namespace qntest {
 namespace {

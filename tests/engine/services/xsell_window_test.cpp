@@ -7,8 +7,8 @@
 
 #include <fstream>
 
-#include "engine/ui/text.h"
-#include "tests/engine/ui/widget_test_support.h"
+#include "engine/ui/widgets/text.h"
+#include "tests/engine/ui/widgets/widget_test_support.h"
 
 namespace qntest {
 namespace {

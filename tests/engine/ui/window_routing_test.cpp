@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/ui/button.h"
+#include "engine/ui/widgets/button.h"
 #include "tests/engine/ui/window_test_support.h"
 
 using namespace QN50;

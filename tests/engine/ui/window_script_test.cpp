@@ -11,9 +11,10 @@
 
 #include "engine/assets/asset_manager.h"
 #include "engine/scripts/embedded_scripts.h"
-#include "engine/ui/button.h"
+#include "engine/ui/widgets/button.h"
+#include "engine/ui/widgets/widget_script_services.h"
 #include "engine/lua/lua_object_wrapper.h"
-#include "engine/ui/string_table.h"
+#include "engine/ui/text/string_table.h"
 #include "tests/engine/assets/test_asset.h"
 #include "tests/engine/ui/window_test_support.h"
 
@@ -26,8 +27,13 @@ class WindowScriptTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        SetWindowScriptServices(&m_services);
         m_manager->SetWindowScript(new TWindowScript());
         m_script = m_manager->GetWindowScript();
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        SetWindowScriptServices(nullptr);
     }
 
     std::string Eval(const std::string& expression) { return ScriptTree::Eval(*m_script, expression); }
@@ -54,6 +60,7 @@ protected:
         m_script->RunFunction(0, 0);
     }
 
+    TWidgetScriptServices m_services;
     TWindowScript* m_script = nullptr;
 };
 

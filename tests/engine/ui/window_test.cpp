@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/ui/button.h"
+#include "engine/ui/widgets/button.h"
 #include "engine/ui/layered_window.h"
 #include "engine/ui/window_list.h"
 #include "tests/engine/ui/window_test_support.h"
