@@ -13,6 +13,9 @@ namespace QN50 {
 
 namespace {
 
+// Longer than the longest step TinyXML takes from the lead byte of a UTF-8 sequence.
+constexpr size_t kParsePadding = 8;
+
 void SetDocumentError(TiXmlDocument& document, int error) {
     document.SetError(error, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
 }
@@ -74,7 +77,13 @@ bool XmlLoadFile(TiXmlDocument& document, TFile* file, TiXmlEncoding encoding) {
     }
     std::string normalised = NormaliseLineEnds(text.bytes.get(), text.length);
     text = TXmlText();
-    document.Parse(normalised.c_str(), nullptr, encoding);
+    return XmlParseText(document, normalised.data(), normalised.size(), encoding);
+}
+
+bool XmlParseText(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding) {
+    std::string padded(text ? text : "", text ? strnlen(text, length) : 0);
+    padded.append(kParsePadding, '\0');
+    document.Parse(padded.c_str(), nullptr, encoding);
     return !document.Error();
 }
 

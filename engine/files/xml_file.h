@@ -27,5 +27,10 @@ bool XmlLoadFile(TiXmlDocument& document, TFile* file, TiXmlEncoding encoding = 
 bool XmlSaveFile(const TiXmlDocument& document, TFile* file);
 // The printed document, as XmlSaveFile writes it.
 TString XmlSaveToString(const TiXmlDocument& document);
+// Parses text held in memory, up to its first zero byte or length bytes. TinyXML steps over a whole UTF-8
+// sequence at a time, so a text that ends inside one would lead it past the terminator: the text is parsed
+// from a copy followed by zero bytes enough for any sequence. True when the document parsed without error.
+bool XmlParseText(TiXmlDocument& document, const char* text, size_t length,
+                  TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 
 }  // namespace QN50

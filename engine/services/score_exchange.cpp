@@ -16,6 +16,7 @@
 #include "engine/files/file_data.h"
 #include "engine/services/hiscores.h"
 #include "engine/services/hiscores_state.h"
+#include "engine/files/xml_file.h"
 #include "engine/services/xml_guard.h"
 
 namespace QN50 {
@@ -58,7 +59,7 @@ std::vector<TString> NumberedSettings(const char* prefix) {
 // Copies the elements of a medal text under the parent.
 void AppendMedalElements(TiXmlElement& parent, const TString& medalText) {
     TiXmlDocument medals;
-    medals.Parse(medalText.CStr(), nullptr, TIXML_ENCODING_UTF8);
+    XmlParseText(medals, medalText.CStr(), static_cast<size_t>(medalText.ByteLength()), TIXML_ENCODING_UTF8);
     for (const TiXmlElement* medal = medals.FirstChildElement(); medal; medal = medal->NextSiblingElement()) {
         parent.InsertEndChild(*medal);
     }
@@ -322,7 +323,7 @@ const TiXmlElement* TKvHiscores::CheckReply(const TString& reply, TiXmlDocument&
     s.message = TString();
     const TiXmlElement* root = nullptr;
     if (XmlIsPlainAndShallow(reply.CStr(), static_cast<size_t>(reply.ByteLength()), kMaxReplyDepth)) {
-        document.Parse(reply.CStr(), nullptr, TIXML_ENCODING_UTF8);
+        XmlParseText(document, reply.CStr(), static_cast<size_t>(reply.ByteLength()), TIXML_ENCODING_UTF8);
         root = document.RootElement();
     }
     if (!root || std::strcmp(root->Value(), "hiscore") != 0) {

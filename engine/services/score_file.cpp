@@ -14,6 +14,7 @@
 #include "engine/files/file_system.h"
 #include "engine/services/hiscores.h"
 #include "engine/services/hiscores_state.h"
+#include "engine/files/xml_file.h"
 #include "engine/services/xml_guard.h"
 
 namespace QN50 {
@@ -103,7 +104,7 @@ void TKvHiscores::LoadScoreFile() {
     plain[length] = '\0';
     TiXmlDocument document;
     if (!XmlIsPlainAndShallow(plain.data(), length, kMaxXmlDepth) ||
-        (document.Parse(plain.data(), nullptr, TIXML_ENCODING_UTF8), document.Error())) {
+        !XmlParseText(document, plain.data(), length, TIXML_ENCODING_UTF8)) {
         Log(kUnreadable);
         return;
     }

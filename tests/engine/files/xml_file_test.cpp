@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/files/file.h"
@@ -129,3 +131,35 @@ TEST_F(XmlFiles, SavingKeepsTheByteOrderMark) {
 }
 
 }  // namespace
+
+// TinyXML steps over a whole UTF-8 sequence from its lead byte: a text cut inside one is still read only
+// within its own bytes, whether it comes from a file or from memory without a terminator.
+TEST_F(XmlFiles, TextCutInsideAUtf8SequenceStaysInItsBuffer) {
+    const std::string texts[] = {
+        "<\xC3-->\xE2",
+        "<a>\xF0",
+        "<a b='\xE2\x82",
+        "<settings><value name=\"x\">\xF0\x9F\x98",
+        std::string("\xEF\xBB\xBF<a>\xC3", 7),
+    };
+    int index = 0;
+    for (const std::string& text : texts) {
+        const std::string name = "cut" + std::to_string(index++) + ".xml";
+        Write(name, text);
+        TiXmlDocument loaded;
+        EXPECT_FALSE(XmlLoadFile(loaded, TString("user:") + name.c_str(), TIXML_ENCODING_UTF8)) << name;
+
+        auto exact = std::make_unique<char[]>(text.size());
+        std::memcpy(exact.get(), text.data(), text.size());
+        for (TiXmlEncoding encoding : {TIXML_ENCODING_UTF8, TIXML_ENCODING_UNKNOWN}) {
+            TiXmlDocument parsed;
+            EXPECT_FALSE(XmlParseText(parsed, exact.get(), text.size(), encoding)) << name;
+        }
+    }
+    // Text after a zero byte is not read, and a whole document parses.
+    TiXmlDocument document;
+    const char withZero[] = "<a>1</a>\0<b>";
+    EXPECT_TRUE(XmlParseText(document, withZero, sizeof withZero - 1));
+    EXPECT_EQ(document.RootElement()->ValueStr(), "a");
+    EXPECT_EQ(document.RootElement()->NextSiblingElement(), nullptr);
+}
