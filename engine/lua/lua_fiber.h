@@ -11,8 +11,10 @@ struct TLuaFiberCore;
 
 // Every fiber-backed coroutine gets at least this much C stack (pages are committed only when touched).
 // Engine work runs inside coroutines - image decoding, driver calls, XML, the log - and a coroutine may
-// nest Lua's full 200 levels of C calls; the 50000 bytes scripts ask for are far too few.
-constexpr size_t kLuaFiberStackSize = 1024 * 1024;
+// nest Lua's full 200 levels of C calls, and a level through string.gsub's callback alone takes about 9 KB
+// (its buffer is 8 KB): Lua's own "C stack overflow" must always come before the end of the stack. The
+// 50000 bytes scripts ask for are far too few.
+constexpr size_t kLuaFiberStackSize = 4 * 1024 * 1024;
 
 // One Lua coroutine and the back end that runs it.
 //

@@ -28,15 +28,18 @@ struct TContext {
     void* tsanFiber = nullptr;  // ThreadSanitizer's record of this context
 };
 
+// Below every stack: larger than any single C frame, so that an overflow always lands in it.
+constexpr size_t kGuardSize = 64 * 1024;
+
 thread_local TContext t_base;
 thread_local TFiber* t_current = nullptr;
 
 }  // namespace
 
 struct TFiber : TContext {
-    char* mapping = nullptr;  // guard page and stack
+    char* mapping = nullptr;  // guard region and stack
     size_t mappingSize = 0;
-    char* stack = nullptr;  // the usable part, above the guard page
+    char* stack = nullptr;  // the usable part, above the guard region
     size_t stackSize = 0;
     TFiberProc proc = nullptr;
     void* param = nullptr;
@@ -119,12 +122,13 @@ TFiber* CreateFiber(size_t stackSize, TFiberProc proc, void* param) {
     if (stackSize > SIZE_MAX / 2) return nullptr;
     stackSize = (stackSize + page - 1) / page * page;
 
-    const size_t mappingSize = stackSize + page;
+    const size_t guard = (kGuardSize + page - 1) / page * page;
+    const size_t mappingSize = stackSize + guard;
     void* mapping = mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
     if (mapping == MAP_FAILED) return nullptr;
-    // Stacks grow down: the guard page is the lowest one.
-    if (mprotect(mapping, page, PROT_NONE) != 0) {
+    // Stacks grow down: the guard region is the lowest part. Untouched stack pages take no memory.
+    if (mprotect(mapping, guard, PROT_NONE) != 0) {
         munmap(mapping, mappingSize);
         return nullptr;
     }
@@ -132,7 +136,7 @@ TFiber* CreateFiber(size_t stackSize, TFiberProc proc, void* param) {
     TFiber* fiber = new TFiber;
     fiber->mapping = static_cast<char*>(mapping);
     fiber->mappingSize = mappingSize;
-    fiber->stack = fiber->mapping + page;
+    fiber->stack = fiber->mapping + guard;
     fiber->stackSize = stackSize;
     fiber->proc = proc;
     fiber->param = param;

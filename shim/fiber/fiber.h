@@ -14,8 +14,8 @@ struct TFiber;
 using TFiberProc = void (*)(void* param);
 
 // The smallest usable stack handed out; requests below it are raised to it, larger ones are rounded up
-// to whole pages. A guard page without access lies below every stack, so an overflow faults at once
-// instead of running into neighbouring memory.
+// to whole pages. A guard region of 64 KiB without access lies below every stack, larger than any one C
+// frame, so an overflow faults at once instead of running into neighbouring memory.
 constexpr size_t kMinFiberStackSize = 256 * 1024;
 
 // Maps the stack and prepares the fiber; `proc(param)` runs on the first resume. Null when the stack

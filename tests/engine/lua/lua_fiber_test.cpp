@@ -426,3 +426,21 @@ TEST_F(LuaFiberTest, FiberHoldsLuasWholeCStackDepth) {
     lua_pop(T, 1);
     EXPECT_EQ(TopString(T), "false C stack overflow");
 }
+
+TEST_F(LuaFiberTest, DeepRecursionThroughLibraryCallbacksEndsInALuaError) {
+    // Each level passes through string.gsub, whose frame holds an 8 KB buffer; Lua's limit on C levels
+    // must end the recursion before the fiber's stack does.
+    TLuaFiber* co =
+        Start(kFiber,
+              "local function deep(n)\n"
+              "  if n == 0 then return '' end\n"
+              "  return (string.gsub('x', 'x', function() return deep(n - 1) end))\n"
+              "end\n"
+              "local ok, e = pcall(deep, 100000)\n"
+              "return tostring(ok) .. ' ' .. tostring(e)");
+    lua_State* T = co->GetState();
+    ASSERT_EQ(co->Resume(0), 0) << TopString(T);
+    const std::string result = TopString(T);
+    EXPECT_EQ(result.rfind("false ", 0), 0u) << result;
+    EXPECT_NE(result.find("C stack overflow"), std::string::npos) << result;
+}
