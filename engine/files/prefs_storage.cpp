@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <iterator>
 
 #include "engine/base/log.h"
@@ -56,6 +58,11 @@ const char* const kStatementText[] = {
     "COMMIT",
     "ROLLBACK",
 };
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
 
 bool IsDamage(int code) {
     int primary = code & 0xff;
@@ -258,7 +265,12 @@ void TPrefsStorage::Close() {
 
 bool TPrefsStorage::SetAside(const std::string& path) {
     Close();
+    // Earlier damaged copies are kept: the first free name of ".bad", ".bad.1", ...; the last one is
+    // replaced once they are all taken.
     std::string bad = path + ".bad";
+    for (int copy = 1; copy < kMaxBadCopies && Exists(bad); ++copy) {
+        bad = path + ".bad." + std::to_string(copy);
+    }
     // The journal files belong to the damaged file; left in place they would be replayed into the new one.
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         std::string from = path + suffix;
@@ -496,8 +508,9 @@ void TPrefsStorage::DropPendingOfRemovedUsers() {
 }
 
 bool TPrefsStorage::Commit() {
-    if (m_pending.empty() && m_pendingMeta.empty()) return true;
-    return Begin() && WritePendingAndEnd();
+    const bool written = (m_pending.empty() && m_pendingMeta.empty()) || (Begin() && WritePendingAndEnd());
+    // A database in memory keeps the values for this run only: that is no save.
+    return written && !m_inMemory;
 }
 
 bool TPrefsStorage::WritePendingAndEnd() {

@@ -30,11 +30,16 @@ namespace QN50 {
 //
 // When the file cannot be used (busy, locked, read-only, missing folder) the failure is logged and the
 // object works on a database in memory for its whole life, filled from the file when the file can still
-// be read; the file is left as it is. A file SQLite reports as not a database or as corrupt is renamed
-// with ".bad" after its name and a fresh one is made in its place. Every other storage error is logged
-// and reported by the result of the operation.
+// be read; the file is left as it is, and every commit then reports failure, since nothing outlives the
+// run. A file SQLite reports as not a database or as corrupt is renamed with ".bad" after its name (".bad.1",
+// ".bad.2", ... when earlier ones are there, at most kMaxBadCopies, the last one replaced after that) and
+// a fresh one is made in its place. Every other storage error is logged and reported by the result of the
+// operation.
 class TPrefsStorage {
 public:
+    // Damaged files set aside at most, in turn.
+    static constexpr int kMaxBadCopies = 5;
+
     // commit false keeps everything in memory: the file is read but never written.
     explicit TPrefsStorage(bool commit);
     ~TPrefsStorage();
@@ -68,7 +73,7 @@ public:
     // names no player or the file refuses the change.
     bool RemoveUser(int player, bool commit);
     // Writes the values kept since the last commit in one transaction. On failure they stay kept, so a
-    // later commit tries again.
+    // later commit tries again. False as well on a database in memory.
     bool Commit();
 
 private:

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "engine/base/cipher.h"
 #include "engine/base/settings.h"
 #include "engine/files/file_system.h"
+#include "engine/files/prefs_storage.h"
 #include "tests/engine/files/file_test_support.h"
 
 extern char** environ;
@@ -483,13 +485,50 @@ TEST_F(PrefsDBTest, DamagedFileIsSetAsideAndReplaced) {
     }
 }
 
+TEST_F(PrefsDBTest, EachDamagedFileIsKeptUnderANumberedName) {
+    const fs::path user = m_root / "user";
+    std::vector<std::string> damaged;
+    for (int i = 0; i < TPrefsStorage::kMaxBadCopies + 2; ++i) {
+        damaged.push_back("not a database, number " + std::to_string(i) + std::string(600, 'x'));
+        Write("user/prefsdb.dat", damaged.back());
+        TPrefsDB db(true);
+        EXPECT_FALSE(db.IsInMemory()) << i;
+    }
+    EXPECT_EQ(ReadAll(user / "prefsdb.dat.bad"), damaged[0]);
+    for (int copy = 1; copy < TPrefsStorage::kMaxBadCopies - 1; ++copy) {
+        EXPECT_EQ(ReadAll(user / ("prefsdb.dat.bad." + std::to_string(copy))), damaged[copy]) << copy;
+    }
+    // Once all are taken, the newest takes the last name.
+    const std::string last = "prefsdb.dat.bad." + std::to_string(TPrefsStorage::kMaxBadCopies - 1);
+    EXPECT_EQ(ReadAll(user / last), damaged.back());
+    EXPECT_FALSE(fs::exists(user / ("prefsdb.dat.bad." + std::to_string(TPrefsStorage::kMaxBadCopies))));
+}
+
+TEST_F(PrefsDBTest, FullDiskRunsInMemoryAndReportsSavesAsFailed) {
+    std::string failure = RunInChild(
+        [] {
+            // Nothing can be written to any file, as on a full disk.
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit none = {0, 0};
+            if (setrlimit(RLIMIT_FSIZE, &none) != 0) return std::string("no file size limit");
+            TPrefsDB db(true);
+            if (!db.IsInMemory()) return std::string("the file was used");
+            if (db.SetString("name", "Ann", 0, true)) return std::string("a save was reported");
+            if (Text(db.GetString("name", "", 0)) != "Ann") return std::string("the value is not kept for the run");
+            return std::string();
+        },
+        false);
+    EXPECT_EQ(failure, "");
+}
+
 TEST_F(PrefsDBTest, UnusableFolderRunsInMemory) {
     // A user folder below a plain file cannot be made by anyone, root included.
     Write("blocker", "x");
     SetFileSystemRoots((m_root / "blocker").c_str(), "", "");
     TPrefsDB db(true);
     EXPECT_TRUE(db.IsInMemory());
-    EXPECT_TRUE(db.SetString("name", "Ann", 0, true));
+    // The value is kept for the run, but it is not saved.
+    EXPECT_FALSE(db.SetString("name", "Ann", 0, true));
     EXPECT_EQ(Text(db.GetString("name", "", 0)), "Ann");
     EXPECT_EQ(db.GetUserCount(), 1);
     EXPECT_NE(LogText().find("kept in memory for this run"), std::string::npos);
@@ -515,7 +554,7 @@ TEST_F(PrefsDBTest, ReadOnlyFolderIsLeftAloneAndRunsInMemory) {
             if (!db.IsInMemory()) return std::string("the file was used");
             // What the file held is still there for this run.
             if (Text(db.GetString("name", "", 0)) != "Ann") return std::string("the players were not read");
-            if (!db.SetString("name", "Bo", 0, true)) return std::string("a value was refused");
+            if (db.SetString("name", "Bo", 0, true)) return std::string("a value in memory was called saved");
             if (Text(db.GetString("name", "", 0)) != "Bo") return std::string("a value was lost");
             return std::string();
         },
@@ -544,7 +583,7 @@ TEST_F(PrefsDBTest, LockedFileIsLeftAloneAndRunsInMemory) {
         TPrefsDB db(true);
         EXPECT_TRUE(db.IsInMemory());
         EXPECT_EQ(Text(db.GetString("name", "", 0)), "Ann");
-        EXPECT_TRUE(db.SetString("name", "Bo", 1, true));
+        EXPECT_FALSE(db.SetString("name", "Bo", 1, true));
         EXPECT_EQ(Text(db.GetString("name", "", 1)), "Bo");
     }
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
