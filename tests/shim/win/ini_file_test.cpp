@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -115,6 +116,28 @@ TEST_F(IniFileTest, MissingFileIsEmptyAndIsCreatedByTheFirstWrite) {
     EXPECT_EQ(ini.ReadString("a", "K", ""), "1");
     ASSERT_TRUE(ini.WriteString("A", "k", "2"));
     EXPECT_EQ(Read(), "\xEF\xBB\xBF[A]\r\nk=2\r\n");
+}
+
+TEST_F(IniFileTest, AWriteRemovesTemporaryFilesThatKilledWritersLeft) {
+    const auto make = [&](const std::string& name, bool old) {
+        std::ofstream(m_root / name) << "half";
+        if (old) fs::last_write_time(m_root / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    make("settings.ini.tmp-a1B2c3", true);
+    make("settings.ini.tmp-ZZZZZZ", true);
+    make("settings.ini.tmp-q9W8e7", false);  // a live writer's, perhaps
+    make("settings.ini.backup", true);
+    make("settings.ini.tmp-bak", true);
+    make("other.ini.tmp-a1B2c3", true);
+    shim::IniFile ini(m_path);
+    ASSERT_TRUE(ini.WriteString("Def", "Snd", "5"));
+    EXPECT_FALSE(fs::exists(m_root / "settings.ini.tmp-a1B2c3"));
+    EXPECT_FALSE(fs::exists(m_root / "settings.ini.tmp-ZZZZZZ"));
+    for (const char* kept :
+         {"settings.ini.tmp-q9W8e7", "settings.ini.backup", "settings.ini.tmp-bak", "other.ini.tmp-a1B2c3"}) {
+        EXPECT_TRUE(fs::exists(m_root / kept)) << kept;
+    }
+    EXPECT_EQ(Read(), "[Def]\r\nSnd=5\r\n");
 }
 
 TEST_F(IniFileTest, UnwritableOrUnreadableFilesFailWithoutDamage) {
