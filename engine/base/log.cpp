@@ -24,12 +24,16 @@ const char kWrapBanner[] = "\n\n\n\n ****************** LOG WRAP AROUND ********
 std::mutex g_logMutex;
 TString g_logPath;
 long g_writePosition = 0;
+// Set by a failed write: nothing more is written until the log is started again, so that a full disk
+// leaves the lines written so far and no gap after them.
+bool g_writeFailed = false;
 
 }  // namespace
 
 void InitLog(const TString& folder) {
     std::lock_guard<std::mutex> lock(g_logMutex);
     g_writePosition = 0;
+    g_writeFailed = false;
     if (folder.IsEmpty()) {
         g_logPath = TString();
         return;
@@ -46,7 +50,7 @@ TString GetLogPath() {
 
 void Log(const TString& message) {
     std::lock_guard<std::mutex> lock(g_logMutex);
-    if (g_logPath.IsEmpty()) return;
+    if (g_logPath.IsEmpty() || g_writeFailed) return;
 
     FILE* file = std::fopen(g_logPath.CStr(), "r+");
     if (!file) file = std::fopen(g_logPath.CStr(), "w");
@@ -72,9 +76,18 @@ void Log(const TString& message) {
     std::fputs(": ", file);
     std::fwrite(message.CStr(), 1, static_cast<size_t>(message.ByteLength()), file);
     std::fputc('\n', file);
-    long position = std::ftell(file);
-    if (position >= 0) g_writePosition = position;
-    std::fclose(file);
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const int error = errno;
+    const long position = std::ftell(file);
+    const bool closed = std::fclose(file) == 0;
+    if (flushed && closed) {
+        if (position >= 0) g_writePosition = position;
+        return;
+    }
+    // The next line would be written where this one should have ended, past what reached the disk.
+    g_writeFailed = true;
+    std::fprintf(stderr, "The log file %s cannot be written (%s); logging stops.\n", g_logPath.CStr(),
+                 std::strerror(flushed ? errno : error));
 }
 
 namespace {

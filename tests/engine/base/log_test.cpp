@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -12,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "engine/base/format.h"
 
 using namespace QN50;
 
@@ -182,4 +188,40 @@ TEST_F(LogFile, DxErrorLineForm) {
     std::string expected = std::string(": DX Error: ") + DxErrorText(0x88760868).CStr() +
                            " (0x88760868), File dxtexturedata, Line 42\n";
     EXPECT_EQ(text.substr(kStampLength), expected);
+}
+
+TEST_F(LogFile, AFailedWriteStopsTheLogWithoutLeavingAGap) {
+    // The file may grow to 300 bytes only, as on a disk that fills up; the child's standard error goes
+    // to a file of its own.
+    const fs::path errors = m_root / "stderr.txt";
+    pid_t child = fork();
+    if (child == 0) {
+        std::FILE* err = std::freopen(errors.c_str(), "w", stderr);
+        signal(SIGXFSZ, SIG_IGN);
+        InitLog(m_folder.c_str());
+        struct rlimit small = {300, 300};
+        if (!err || setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(2);
+        for (int i = 0; i < 12; ++i) Log(FormatString("line %02d %s", i, std::string(40, 'x').c_str()));
+        std::fflush(stderr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::string text = Contents();
+    EXPECT_LE(text.size(), 300u);
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_NE(text.find("line 00"), std::string::npos);
+    std::ifstream in(errors);
+    std::stringstream said;
+    said << in.rdbuf();
+    const std::string complaint = said.str();
+    EXPECT_NE(complaint.find("cannot be written"), std::string::npos) << complaint;
+    EXPECT_EQ(complaint.find("cannot be written"), complaint.rfind("cannot be written")) << "said once";
+
+    // Started again, the log writes once more.
+    InitLog(m_folder.c_str());
+    Log("again");
+    EXPECT_NE(Contents().find(": again\n"), std::string::npos);
 }
