@@ -5,8 +5,11 @@
 #include <string>
 
 #include "engine/base/cipher.h"
+#include "engine/base/format.h"
+#include "engine/base/log.h"
 #include "engine/base/tls.h"
 #include "engine/files/file_index.h"
+#include "engine/files/file_system.h"
 #include "engine/files/xml_file.h"
 #include "shim/win/folders.h"
 
@@ -40,7 +43,15 @@ void RecordProgramFolders() {
 
 bool LoadSettingsFile(const TString& path) {
     TiXmlDocument document;
-    if (!XmlLoadFile(document, path, TIXML_ENCODING_UTF8)) return false;
+    if (!XmlLoadFile(document, path, TIXML_ENCODING_UTF8)) {
+        // A missing file is no damage; one that is there but unreadable is skipped, and said so.
+        if (document.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE || FileExists(path)) {
+            Log(FormatString("Settings file %s cannot be read: %s (line %d, column %d)", path,
+                             document.Error() ? document.ErrorDesc() : "cut short", document.ErrorRow(),
+                             document.ErrorCol()));
+        }
+        return false;
+    }
     RunCheatLock();
     const TiXmlElement* root = document.RootElement();
     if (!root) return true;

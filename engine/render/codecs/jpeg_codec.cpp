@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstdlib>
 
+#include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/files/file.h"
 #include "engine/render/codecs/image_codecs.h"
@@ -26,6 +27,7 @@ constexpr long kMaxMemoryToUse = 16777216;
 struct TErrorManager {
     jpeg_error_mgr pub;
     jmp_buf returnPoint;
+    char reason[JMSG_LENGTH_MAX];  // the message of the error that ended the work
 };
 
 void LogLibraryMessage(j_common_ptr info) {
@@ -34,14 +36,17 @@ void LogLibraryMessage(j_common_ptr info) {
     Log(TString(text));
 }
 
+// The message is kept for the caller, who logs it with the file's name.
 void ErrorExit(j_common_ptr info) {
-    LogLibraryMessage(info);
-    longjmp(reinterpret_cast<TErrorManager*>(info->err)->returnPoint, 1);
+    TErrorManager* error = reinterpret_cast<TErrorManager*>(info->err);
+    (*info->err->format_message)(info, error->reason);
+    longjmp(error->returnPoint, 1);
 }
 
 // The standard error manager with its messages sent to the log and fatal errors jumping back.
 jpeg_error_mgr* EngineErrors(TErrorManager& error) {
     jpeg_std_error(&error.pub);
+    error.reason[0] = '\0';
     error.pub.error_exit = ErrorExit;
     error.pub.output_message = LogLibraryMessage;
     return &error.pub;
@@ -233,6 +238,7 @@ bool LoadJpegImage(const TString& path, uint8_t** pixels, int32_t* width, int32_
     if (state.created) jpeg_destroy_decompress(&state.info);
     FileClose(state.file);
     if (!ok) {
+        Log(FormatString("Image %s cannot be read: %s", path, state.error.reason));
         FreeJpegImage(state.pixels);
         return false;
     }
@@ -247,6 +253,7 @@ bool SaveJpegImage(const TString& path, float quality, int32_t width, int32_t he
     state.file = FileOpen(path, kFileWrite);
     if (!state.file) return false;
     bool ok = WriteJpegFile(state, quality, width, height, pitch, pixels);
+    if (!ok) Log(FormatString("Image %s cannot be written: %s", path, state.error.reason));
     if (state.created) jpeg_destroy_compress(&state.info);
     FileClose(state.file);
     return ok;

@@ -5,11 +5,14 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "engine/base/format.h"
+#include "engine/base/log.h"
 #include "engine/files/file.h"
 #include "engine/render/codecs/image_codecs.h"
 
@@ -29,6 +32,7 @@ struct TPngRead {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     bool hasAlpha = false;
+    char reason[128] = "";  // libpng's message when it gave up on the file
 };
 
 struct TPngWrite {
@@ -39,8 +43,12 @@ struct TPngWrite {
     png_bytep* rows = nullptr;
 };
 
-// libpng's messages are not logged: a bad file simply fails its load.
-void SilentError(png_structp png, png_const_charp) {
+// libpng's messages are not logged as they come: a bad file fails its load, and a read names the file and
+// keeps the message for that line.
+void SilentError(png_structp png, png_const_charp message) {
+    if (char* reason = static_cast<char*>(png_get_error_ptr(png))) {
+        std::snprintf(reason, sizeof(TPngRead::reason), "%s", message ? message : "");
+    }
     png_longjmp(png, 1);
 }
 void SilentWarning(png_structp, png_const_charp) {}
@@ -164,14 +172,17 @@ bool LoadPngImage(const TString& path, uint8_t** pixels, int32_t* width, int32_t
     bool ok = FileRead(state.file, signature, kSignatureBytes) == kSignatureBytes &&
               png_sig_cmp(signature, 0, kSignatureBytes) == 0;
     if (ok) {
-        state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+        state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state.reason, SilentError, SilentWarning);
         if (state.png) state.info = png_create_info_struct(state.png);
         ok = state.info && ReadPngFile(state);
+    } else {
+        std::snprintf(state.reason, sizeof(state.reason), "not a PNG file");
     }
     if (state.png) png_destroy_read_struct(&state.png, state.info ? &state.info : nullptr, nullptr);
     std::free(state.rows);
     FileClose(state.file);
     if (!ok) {
+        Log(FormatString("Image %s cannot be read: %s", path, state.reason[0] ? state.reason : "out of memory"));
         FreePngImage(state.pixels);
         return false;
     }

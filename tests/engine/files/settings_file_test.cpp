@@ -74,6 +74,11 @@ TEST_F(SettingsFile, MissingOrMalformedFilesChangeNothing) {
     EXPECT_FALSE(LoadSettingsFile("::bad.xml"));
     EXPECT_FALSE(HasConfig("a"));
     EXPECT_FALSE(HasConfig("cheatmode"));
+    // The damaged file is named in the log with the parser's reason; the missing one is not mentioned.
+    EXPECT_NE(LogText().find("Settings file ::bad.xml cannot be read: Error reading end tag. (line 1, column"),
+              std::string::npos)
+        << LogText();
+    EXPECT_EQ(LogText().find("none.xml"), std::string::npos);
 }
 
 TEST_F(SettingsFile, CheatLock) {

@@ -176,19 +176,37 @@ TEST_F(ImageCodecs, PngGammaIsCorrectedForTheDisplay) {
 
 // What a bad file gives: a failure with nothing allocated (the leak checker watches the rest).
 TEST_F(ImageCodecs, BadFilesFailCleanly) {
-    const std::pair<TDecoded::EKind, const char*> cases[] = {
-        {TDecoded::kPng, "trunc.png"}, {TDecoded::kPng, "notpng.png"}, {TDecoded::kPng, "missing.png"},
-        {TDecoded::kJpeg, "cmyk.jpg"}, {TDecoded::kJpeg, "empty.jpg"}, {TDecoded::kJpeg, "notpng.png"},
-        {TDecoded::kJp2, "fake.jp2"},  {TDecoded::kJp2, "photo.jpg"},  {TDecoded::kJp2, "missing.jp2"},
+    // A damaged PNG or JPEG file is logged with its name and the decoder's reason; a missing one is not.
+    const struct {
+        TDecoded::EKind kind;
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {TDecoded::kPng, "trunc.png", "Read Error"},
+        {TDecoded::kPng, "notpng.png", "not a PNG file"},
+        {TDecoded::kPng, "missing.png", nullptr},
+        {TDecoded::kJpeg, "cmyk.jpg", "Unsupported color conversion request"},
+        {TDecoded::kJpeg, "empty.jpg", "Empty input file"},
+        {TDecoded::kJpeg, "notpng.png", "Not a JPEG file"},
+        {TDecoded::kJp2, "fake.jp2", nullptr},
+        {TDecoded::kJp2, "photo.jpg", nullptr},
+        {TDecoded::kJp2, "missing.jp2", nullptr},
     };
-    for (const auto& [kind, file] : cases) {
-        SCOPED_TRACE(file);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string before = LogText();
         TDecoded image;
-        image.kind = kind;
-        Decode(Fixture(file), image);
+        image.kind = c.kind;
+        Decode(Fixture(c.file), image);
         EXPECT_FALSE(image.ok);
         EXPECT_EQ(image.pixels, nullptr);
+        const std::string logged = LogText().substr(before.size());
+        if (!c.reason) continue;
+        const std::string line = std::string(c.file) + " cannot be read: " + c.reason;
+        EXPECT_NE(logged.find(line), std::string::npos) << logged;
     }
+    const std::string missing = LogText();
+    EXPECT_EQ(missing.find("missing.png"), std::string::npos);
 }
 
 TEST_F(ImageCodecs, PngLoadFreesABufferItIsHanded) {
