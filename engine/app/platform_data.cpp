@@ -22,6 +22,7 @@
 #include "shim/app/timer.h"
 #include "shim/win/folders.h"
 #include "shim/win/spawn.h"
+#include "shim/win/web_page.h"
 
 #ifndef QN_PROGRAM_VERSION
 #define QN_PROGRAM_VERSION ""
@@ -316,13 +317,19 @@ void TPlatformData::Sleep(uint32_t milliseconds) {
 }
 
 bool TPlatformData::OpenUrl(const TString& url) {
+    // Links come from game content: web pages and mail only, never local files, programs or options.
+    const std::string address = shim::WebAddressOfLink(ToStd(url));
+    if (address.empty()) {
+        Log(FormatString("Not a web address, not opened: %s", url));
+        return false;
+    }
     // The desktop's handler opens the page; a hosted game may be told to use another program.
     std::string program = "xdg-open";
     if (m_hosted) {
         const TString host = ParseHostProgram(GetCommandLine());
         if (host.NotEmpty()) program = ToStd(host);
     }
-    return shim::StartProgram(program, {ToStd(url)});
+    return shim::StartProgram(program, {address});
 }
 
 bool TPlatformData::SetClipboardText(const TString& text) {

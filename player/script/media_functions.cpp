@@ -37,11 +37,8 @@ bool GetText(TBuiltinCall& c) {
 bool GoToURL(TBuiltinCall& c) {
     if (c.Count() != 1) return false;
     c.SetResult(TValue::Byte(0));
-    std::string address(TrimBytes(c.Text(0)));
-    if (address.size() > 4 && (address[0] | 0x20) == 'w' && (address[1] | 0x20) == 'w' &&
-        (address[2] | 0x20) == 'w' && address[3] == '.')
-        address.insert(0, "http://");
-    if (shim::IsWebAddress(address)) c.Host().OpenWebPage(address);
+    const std::string address = shim::WebAddressOfLink(std::string(TrimBytes(c.Text(0))));
+    if (!address.empty()) c.Host().OpenWebPage(address);
     return true;
 }
 

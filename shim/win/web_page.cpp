@@ -39,6 +39,12 @@ bool IsWebAddress(const std::string& address) {
     return !rest.empty() && rest.front() != '/' && rest.front() != '\\';
 }
 
+std::string WebAddressOfLink(const std::string& link) {
+    std::string address = link;
+    if (StartsWithNoCase(address, "www.") && address.size() > 4) address.insert(0, "http://");
+    return IsWebAddress(address) ? address : std::string();
+}
+
 bool OpenWebPage(const std::string& address) {
     if (!IsWebAddress(address)) return false;
     return StartProgram("xdg-open", {address});

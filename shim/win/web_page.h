@@ -9,6 +9,10 @@ namespace shim {
 // (followed by something), the scheme in any letter case, with no control bytes or blanks.
 bool IsWebAddress(const std::string& address);
 
+// The address to open for a link as content writes it: a name beginning "www." reads as "http://" plus
+// the name; empty when the result is no web address by IsWebAddress (surrounding blanks are not trimmed).
+std::string WebAddressOfLink(const std::string& link);
+
 // Opens a web address with the desktop's handler (xdg-open, found on PATH), started directly with the
 // address as its one argument, never through a shell. Other addresses (local files, other schemes) are
 // refused. Returns without waiting for the handler; false when refused or when it could not be started.

@@ -123,7 +123,7 @@ std::string WaitFor(const fs::path& path) {
 }
 
 // A text a shell would act on arrives as one argument, untouched.
-constexpr const char* kUrl = "https://example.org/a?b=1&c=$(touch x);d";
+constexpr const char* kUrl = "https://example.org/a?b=1&c=$(id);d|e`id`";
 
 TEST_F(PlatformDisplayTest, WebPageOpensWithTheDesktopHandler) {
     fs::create_directories(m_root / "bin");
@@ -139,6 +139,27 @@ TEST_F(PlatformDisplayTest, WebPageOpensWithTheDesktopHandler) {
     Run("");
     EXPECT_TRUE(started);
     EXPECT_EQ(WaitFor(m_root / "record"), std::string(kUrl) + "\n");
+}
+
+TEST_F(PlatformDisplayTest, OnlyWebAddressesFromContentAreOpened) {
+    fs::create_directories(m_root / "bin");
+    MakeRecorder(m_root / "bin" / "xdg-open");
+    setenv("PATH", ((m_root / "bin").string() + ":" + getenv("PATH")).c_str(), 1);
+    setenv("QN_RECORD", (m_root / "record").c_str(), 1);
+    std::vector<bool> opened;
+    Game().openWindow = false;
+    Game().onInit = [&] {
+        for (const char* link : {"file:///etc/passwd", "/home/u/x.desktop", "javascript:alert(1)",
+                                 "smb://host/share", "--help", "www.example.org/a"}) {
+            opened.push_back(TPlatform::Instance()->OpenUrl(link));
+        }
+        return false;
+    };
+    Run("");
+    EXPECT_EQ(opened, (std::vector<bool>{false, false, false, false, false, true}));
+    // The one accepted link is the first thing the handler ever saw.
+    EXPECT_EQ(WaitFor(m_root / "record"), "http://www.example.org/a\n");
+    EXPECT_NE(LogText().find("Not a web address, not opened: --help"), std::string::npos);
 }
 
 TEST_F(PlatformDisplayTest, HostedWebPageOpensWithTheHostProgram) {

@@ -30,6 +30,26 @@ TEST(WebPage, OnlyWebAddressesAreOpened) {
     for (const auto& c : cases) EXPECT_EQ(shim::IsWebAddress(c.address), c.web) << c.address;
 }
 
+TEST(WebPage, LinksAsContentWritesThem) {
+    const struct {
+        const char* link;
+        const char* address;  // "" refused
+    } cases[] = {
+        {"www.example.com/a", "http://www.example.com/a"},
+        {"WWW.example.com", "http://WWW.example.com"},
+        {"https://example.com", "https://example.com"},
+        {"mailto:a@b.c", "mailto:a@b.c"},
+        {"www.", ""},
+        {"file:///home/u/.local/share/applications/x.desktop", ""},
+        {"/home/u/x.desktop", ""},
+        {"javascript:alert(1)", ""},
+        {"smb://host/share", ""},
+        {"--help", ""},
+        {"www.a b", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shim::WebAddressOfLink(c.link), c.address) << c.link;
+}
+
 TEST(WebPage, StartsTheHandlerWithTheAddressAsItsOneArgument) {
     qn_test::XdgOpenRecorder recorder;
     // Shell syntax in the address stays text: no shell ever sees it.
