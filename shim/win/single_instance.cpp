@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shim/win/single_instance.h"
 
+#include "shim/win/folders.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -29,11 +31,23 @@ std::string FileName(const std::string& name) {
     return text;
 }
 
+// Makes every missing level of an absolute path, each for the user alone.
+bool MakeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        if (!CreateFolder(path.substr(0, slash), 0700)) return false;
+        if (slash == std::string::npos) return true;
+    }
+}
+
 }  // namespace
 
 std::string TSingleInstanceLock::LockPath(const std::string& name) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') return std::string(runtime) + "/" + FileName(name);
+    // Without a runtime folder, the user's own data folder: a file in a folder every user writes to could
+    // be made and held by another user first.
+    const std::string data = UserDataBase();
+    if (!data.empty() && MakeFolders(data)) return data + "/" + FileName(name);
     // The temporary folder is shared by every user: the user id keeps users apart.
     const char* temp = std::getenv("TMPDIR");
     std::string folder = temp && temp[0] == '/' ? temp : "/tmp";

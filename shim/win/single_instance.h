@@ -6,8 +6,9 @@
 namespace shim {
 
 // A lock that only one process of a user holds at a time: an exclusive advisory lock on a file in the
-// user's runtime folder ($XDG_RUNTIME_DIR; without it the temporary folder, with the user id in the file
-// name). The system drops it when the holder ends, however it ends.
+// user's runtime folder ($XDG_RUNTIME_DIR; without it the user's data folder, made when missing; without
+// that too the temporary folder, with the user id in the file name). The system drops it when the holder
+// ends, however it ends.
 class TSingleInstanceLock {
 public:
     enum EResult {

@@ -116,10 +116,20 @@ TEST_F(ShimWin, LockNamesBecomeFileNamesOfTheRuntimeFolder) {
     EXPECT_EQ(path.parent_path(), m_root);
     EXPECT_LT(path.filename().string().size(), 255u);
     EXPECT_EQ(shim::TSingleInstanceLock::LockPath("a/../b").find(".."), std::string::npos);
-    // Without a runtime folder the shared temporary folder is used, told apart by the user.
+    // Without a runtime folder the user's data folder holds it, made when missing; with neither, the
+    // shared temporary folder, told apart by the user.
     unsetenv("XDG_RUNTIME_DIR");
+    setenv("XDG_DATA_HOME", (m_root / "data" / "home").c_str(), 1);
+    EXPECT_EQ(shim::TSingleInstanceLock::LockPath("x_MUTEX"), (m_root / "data" / "home" / "x_MUTEX").string());
+    EXPECT_TRUE(fs::is_directory(m_root / "data" / "home"));
+    shim::TSingleInstanceLock lock;
+    EXPECT_EQ(lock.Acquire("x_MUTEX"), shim::TSingleInstanceLock::kAcquired);
+    unsetenv("XDG_DATA_HOME");
+    const std::string home = getenv("HOME") ? getenv("HOME") : "";
+    unsetenv("HOME");
     EXPECT_NE(shim::TSingleInstanceLock::LockPath("x_MUTEX").find("x_MUTEX." + std::to_string(getuid())),
               std::string::npos);
+    if (!home.empty()) setenv("HOME", home.c_str(), 1);
 }
 
 TEST_F(ShimWin, ProgramsStartWithTheirArgumentsAsGiven) {
