@@ -2,6 +2,7 @@
 #pragma once
 
 #include "player/element.h"
+#include "player/picture_draw.h"
 
 namespace zp {
 
@@ -13,9 +14,10 @@ public:
     const TZPClass& Class() const override;
     static std::vector<TZPProp> Props();
 
-    // The picture's name (imImage).
-    const std::string& ImImage() const { return image_; }
-    void SetImImage(const std::string& v) { image_ = v; }
+    // imImage: setting it asks the image cache for the picture's entry; it reads as the entry's name.
+    std::string ImImage() const { return picture_.Name(); }
+    void SetImImage(const std::string& v) { picture_.Set(Player(), v); }
+    const TPictureRef& Picture() const { return picture_; }
     uint32_t DrawFx() const { return drawFx_; }
     TZPPosHor PosHor() const { return posHor_; }
     TZPPosVert PosVert() const { return posVert_; }
@@ -41,8 +43,26 @@ public:
 
     static int32_t RoundThousandths(double v);
 
+    // The picture's (pattern's) size scaled by Scale and ScaleX or ScaleY, rounded; 0 without a picture.
+    int32_t GetSizeX() const override;
+    int32_t GetSizeY() const override;
+    // The anchored left (top) edge, plus the parent's absolute position.
+    int32_t GetAbsX() const override;
+    int32_t GetAbsY() const override;
+    // Children first (placed from the picture's left and top edges), then the picture pixel under the point
+    // on the rotated picture, widened by the margin, against the alpha threshold.
+    TZPElement* HitTest(int32_t layer, int32_t x, int32_t y, int32_t margin, uint8_t threshold) override;
+    // The picture in its layer, then the children.
+    void Render(int32_t layer, uint32_t tint, double x, double y) override;
+
 private:
-    std::string image_;
+    // The scaled size as floats.
+    double Width() const;
+    double Height() const;
+    // Whether the image itself can be hit at (x, y) (parent coordinates).
+    bool HitsPicture(int32_t x, int32_t y, int32_t margin, uint8_t threshold) const;
+
+    TPictureRef picture_;
     uint32_t drawFx_ = 1284;
     TZPPosHor posHor_ = TZPPosHor::phLeft;
     TZPPosVert posVert_ = TZPPosVert::pvTop;

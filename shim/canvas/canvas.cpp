@@ -31,6 +31,13 @@ const TCanvasTexture* TCanvasImage::Pattern(int index) const {
     return m_patterns[static_cast<size_t>(index)].get();
 }
 
+uint8_t TCanvasImage::PatternAlpha(int index, int x, int y) const {
+    if (index < 0 || index >= PatternCount() || x < 0 || y < 0 || x >= m_patternWidth || y >= m_patternHeight)
+        return 0;
+    const int px = index % m_columns * m_patternWidth + x, py = index / m_columns * m_patternHeight + y;
+    return m_alpha[static_cast<size_t>(py) * static_cast<size_t>(m_pictureWidth) + static_cast<size_t>(px)];
+}
+
 std::shared_ptr<TCanvasImage> ICanvas::CreateImage(const TArgb* pixels, int width, int height, int columns,
                                                    int rows) {
     if (pixels == nullptr || width <= 0 || height <= 0) return nullptr;
@@ -44,6 +51,8 @@ std::shared_ptr<TCanvasImage> ICanvas::CreateImage(const TArgb* pixels, int widt
     const int pw = width / columns, ph = height / rows;
     image->m_patternWidth = pw;
     image->m_patternHeight = ph;
+    image->m_alpha.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (size_t i = 0; i < image->m_alpha.size(); ++i) image->m_alpha[i] = static_cast<uint8_t>(pixels[i] >> 24);
     const int tw = RoundUpEven(pw + 2 * TCanvasImage::kBorder);
     const int th = RoundUpEven(ph + 2 * TCanvasImage::kBorder);
     std::vector<TArgb> padded(static_cast<size_t>(tw) * static_cast<size_t>(th));

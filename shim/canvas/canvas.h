@@ -110,6 +110,9 @@ public:
     int PatternCount() const { return static_cast<int>(m_patterns.size()); }
     // nullptr outside 0 .. PatternCount() - 1.
     const TCanvasTexture* Pattern(int index) const;
+    // The alpha of pixel (x, y) of a pattern, as the picture had it (kept beside the textures for hit
+    // tests); 0 outside the pattern and for a pattern the image does not have.
+    uint8_t PatternAlpha(int index, int x, int y) const;
 
 private:
     friend class ICanvas;
@@ -117,6 +120,7 @@ private:
     int m_patternWidth = 0, m_patternHeight = 0;
     int m_columns = 0, m_rows = 0;
     std::vector<std::shared_ptr<TCanvasTexture>> m_patterns;
+    std::vector<uint8_t> m_alpha;  // the picture's, row by row
 };
 
 class ICanvas {

@@ -84,4 +84,7 @@ protected:
 std::vector<uint8_t> IndexedBitmap(int width, int height, const std::vector<uint32_t>& palette,
                                    const std::vector<uint8_t>& indices);
 
+// A 32-bit Windows bitmap of ARGB pixels (top row first); its alpha bytes count when any is not 0.
+std::vector<uint8_t> ArgbBitmap(int width, int height, const std::vector<uint32_t>& pixels);
+
 }  // namespace zp::test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace shim::canvas {
 namespace {
@@ -36,7 +37,7 @@ TEST(Quads, RotationTurnsClockwiseOnTheScreen) {
 TEST(RecordingCanvas, RecordsCallsWithTheirStateAndKeepsTexturePixels) {
     TRecordingCanvas canvas(100, 50);
     std::vector<TArgb> picture(9 * 4);
-    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<TArgb>(i);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<TArgb>(i | i * 7 << 24);
     std::shared_ptr<TCanvasImage> image = canvas.CreateImage(picture.data(), 9, 4, 3, 2);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->PatternCount(), 6);
@@ -50,6 +51,11 @@ TEST(RecordingCanvas, RecordsCallsWithTheirStateAndKeepsTexturePixels) {
     EXPECT_EQ(padded[1 * 6 + 3], picture[2 * 9 + 5]);
     EXPECT_EQ(padded[1 * 6 + 5], picture[2 * 9 + 5]);
     EXPECT_EQ(padded[3 * 6 + 3], picture[3 * 9 + 5]);
+    // The alpha of a pattern's pixels stays readable without reading the texture back.
+    EXPECT_EQ(image->PatternAlpha(4, 2, 1), picture[3 * 9 + 5] >> 24);
+    EXPECT_EQ(image->PatternAlpha(0, 0, 0), picture[0] >> 24);
+    for (auto [pattern, x, y] : {std::tuple{4, 3, 0}, {4, 0, 2}, {4, -1, 0}, {6, 0, 0}, {-1, 0, 0}})
+        EXPECT_EQ(image->PatternAlpha(pattern, x, y), 0) << pattern << " " << x << " " << y;
 
     canvas.SetAntialias(true);
     ASSERT_TRUE(canvas.SetClipRect(TRect{-5, 10, 60, 70}));
