@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "player/scene_host.h"
 
+#include "player/anim.h"
 #include "player/db.h"
 #include "player/element.h"
-#include "player/player.h"
+#include "player/im_list.h"
+#include "player/image.h"
 #include "player/image_cache.h"
+#include "player/player.h"
 #include "player/sound_player.h"
+#include "shim/canvas/canvas.h"
 
 namespace zp {
 
@@ -111,6 +115,61 @@ void TZPSceneHost::AbsolutePosition(TScriptElement* e, int32_t& x, int32_t& y) {
         x = el->GetAbsX();
         y = el->GetAbsY();
     }
+}
+
+namespace {
+
+template <class T>
+T* As(TScriptElement* e, TZPClassId id) {
+    TZPElement* el = AsElement(e);
+    return el && el->IsKindOf(ClassOf(id).Name) ? static_cast<T*>(el) : nullptr;
+}
+
+}  // namespace
+
+void TZPSceneHost::ListAdd(TScriptElement* list, TScriptElement* image) {
+    auto* l = As<TZPImList>(list, TZPClassId::ImList);
+    auto* i = As<TZPImage>(image, TZPClassId::Image);
+    if (l && i) l->AddElement(i);
+}
+
+void TZPSceneHost::ListRemoveById(TScriptElement* list, const std::string& id) {
+    if (auto* l = As<TZPImList>(list, TZPClassId::ImList)) l->RemoveById(id);
+}
+
+void TZPSceneHost::ListRemoveElement(TScriptElement* list, TScriptElement* image) {
+    auto* l = As<TZPImList>(list, TZPClassId::ImList);
+    auto* i = As<TZPImage>(image, TZPClassId::Image);
+    if (l && i) l->RemoveElement(i);
+}
+
+void TZPSceneHost::AnimStart(TScriptElement* e) {
+    if (auto* anim = As<TZPAnim>(e, TZPClassId::Anim)) anim->Start();
+}
+
+void TZPSceneHost::AnimPlay(TScriptElement* e) {
+    if (auto* anim = As<TZPAnim>(e, TZPClassId::Anim)) anim->Play();
+}
+
+bool TZPSceneHost::ImagePicture(TScriptElement* e, TImagePicture& picture) {
+    const auto* image = As<TZPImage>(e, TZPClassId::Image);
+    const shim::canvas::TCanvasImage* loaded = image ? image->Picture().Loaded() : nullptr;
+    if (!loaded) return false;
+    picture.Width = loaded->PatternWidth();
+    picture.Height = loaded->PatternHeight();
+    picture.Frames = loaded->PatternCount();
+    picture.Frame = image->Anim();
+    return true;
+}
+
+uint32_t TZPSceneHost::PictureArgb(TScriptElement* e, int frame, int x, int y) {
+    const auto* image = As<TZPImage>(e, TZPClassId::Image);
+    const shim::canvas::TCanvasImage* loaded = image ? image->Picture().Loaded() : nullptr;
+    shim::canvas::ICanvas* canvas = player_.Canvas();
+    std::vector<uint32_t> pixels;
+    if (!loaded || !canvas || !canvas->ReadPattern(*loaded, frame, pixels)) return 0;
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(loaded->PatternWidth()) + static_cast<size_t>(x);
+    return at < pixels.size() ? pixels[at] : 0;
 }
 
 TScriptElement* TZPSceneHost::HoverElement() {

@@ -39,6 +39,14 @@ public:
     void ResetLoaded(TScriptElement* e) override;
     void AbsolutePosition(TScriptElement* e, int32_t& x, int32_t& y) override;
 
+    void ListAdd(TScriptElement* list, TScriptElement* image) override;
+    void ListRemoveById(TScriptElement* list, const std::string& id) override;
+    void ListRemoveElement(TScriptElement* list, TScriptElement* image) override;
+    void AnimStart(TScriptElement* e) override;
+    void AnimPlay(TScriptElement* e) override;
+    bool ImagePicture(TScriptElement* e, TImagePicture& picture) override;
+    uint32_t PictureArgb(TScriptElement* e, int frame, int x, int y) override;
+
     TScriptElement* HoverElement() override;
     void SetHoverElement(TScriptElement* e) override;
     TScriptElement* ElementUnderPointer(TScriptElement* screen) override;
