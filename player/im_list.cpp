@@ -92,8 +92,9 @@ TZPElement* TZPImList::HitTest(int32_t layer, int32_t x, int32_t y, int32_t, uin
     int64_t index = -1;
     TZPElement* hit = nullptr;
     const int64_t pitchX = int64_t{elWidth_} + space_, pitchY = int64_t{elHeight_} + space_;
+    // A grid without columns or rows has no cells to hit.
     if (x >= X() && x < int64_t{X()} + sizeX_ && y >= Y() && y < int64_t{Y()} + sizeY_ && pitchX != 0 &&
-        pitchY != 0) {
+        pitchY != 0 && colCount_ != 0 && rowCount_ != 0) {
         const int64_t column = (int64_t{x} - X()) / pitchX, row = (int64_t{y} - Y()) / pitchY;
         index = column + int64_t{firstRow_} * colCount_ + row * colCount_;
         if (index < 0 || index >= static_cast<int64_t>(entries_.size())) index = -1;
