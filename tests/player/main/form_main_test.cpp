@@ -10,12 +10,14 @@
 #include "shim/gfx/log.h"
 #include "shim/win/folders.h"
 #include "shim/win/ini_file.h"
+#include "tests/player/media_fixture.h"
 #include "tools/scene_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace zp::test {
 namespace {
@@ -271,6 +273,89 @@ TEST_F(FormMainTest, ClosingRunsTheExitScript) {
     EXPECT_TRUE(form->Closed());
     EXPECT_EQ(Player().Document(), nullptr);
     EXPECT_EQ(shim::IniFile((folder / "settings.ini").string()).ReadString("Def", "Exited", ""), "1");
+}
+
+// A screen with an element of each drawing class: a plain image, a turned and scaled one, an embedded
+// screen, an animation showing its frames, an embedded animation and an image list.
+const char* const kElementsScene = R"(<scene>
+  <TZPDB Id="Elements" InitScreen="@Main">
+    <exInit>REDS := 0</exInit>
+    <TZPScreen Id="Main" Vis="1" ImBack="back.bmp">
+      <TZPImage Id="Red" imImage="red.bmp" X="100" Y="100">
+        <exMouseDown>ZPDB.REDS := ZPDB.REDS + 1</exMouseDown>
+      </TZPImage>
+      <TZPImage Id="Turned" imImage="green.bmp" X="400" Y="150" PosHor="phCenter" PosVert="pvCenter" Angle="45"
+                Scale="1.5"/>
+      <TZPExScreen Id="Inset" obScreen="@Panel" X="700" Y="100"/>
+      <TZPAnim Id="Anim" X="100" Y="400" ShowAn="1" Active="1" Rep="1">
+        <TZPAnKey Count="9"><TZPImage Id="Dot" imImage="yellow.bmp"/></TZPAnKey>
+        <TZPAnKey Count="9"><TZPImage Id="Dot" imImage="yellow.bmp" X="100"/></TZPAnKey>
+      </TZPAnim>
+      <TZPExAnim Id="Shown" obAnim="@Anim" X="100" Y="550"/>
+      <TZPImList Id="List" X="500" Y="400" SizeX="210" SizeY="100" ColCount="2" RowCount="1" Space="10">
+        <exInit>ListAdd(SELF, ZPDB.MAIN.RED); ListAdd(SELF, ZPDB.MAIN.TURNED)</exInit>
+      </TZPImList>
+    </TZPScreen>
+    <TZPScreen Id="Panel" ImBack="blue.bmp">
+      <TZPImage Id="Spot" imImage="white.bmp" X="10" Y="10"/>
+    </TZPScreen>
+  </TZPDB>
+</scene>)";
+
+TEST_F(FormMainTest, AScreenWithEachElementClassIsDrawnAndClicked) {
+    tools::TSceneDesc desc;
+    std::string error, bytes;
+    ASSERT_TRUE(tools::ParseSceneDescription(kElementsScene, ".", desc, error)) << error;
+    ASSERT_TRUE(tools::EncodeScene(desc, bytes, error)) << error;
+    ASSERT_TRUE(WriteFileAtomic((folder / "tessaly.zpv").string(), bytes));
+    auto picture = [this](const char* name, int width, int height, uint32_t argb) {
+        const auto data = test::ArgbBitmap(width, height, std::vector<uint32_t>(size_t(width * height), argb));
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    };
+    picture("back.bmp", 1024, 768, 0xFF202020);
+    picture("red.bmp", 100, 100, 0xFFFF0000);
+    picture("green.bmp", 60, 60, 0xFF00FF00);
+    picture("blue.bmp", 200, 100, 0xFF0000FF);
+    picture("white.bmp", 20, 20, 0xFFFFFFFF);
+    picture("yellow.bmp", 20, 20, 0xFFFFFF00);
+
+    Start();
+    TicksTo(kSequenceEnd + 13);
+    // The embedded animation shows frame 5 (once the animation has its frames: it was drawn).
+    Frame();
+    TVar pos;
+    pos.Value = TValue::Integer(5);
+    ASSERT_TRUE(Doc().ChildById("Main")->Child(4)->SetVar("POS", pos));
+    TZPElement* anim = Doc().ChildById("Main")->Child(3);
+    ASSERT_TRUE(anim->GetVar("POS", pos));
+    const int frame = std::stoi(pos.Value.AsText());
+    const auto pixels = Frame("elements.png");
+    constexpr uint32_t kBack = 0x202020, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF,
+                       kYellow = 0xFFFF00;
+    // The plain image, and the turned one: its centre and axes, not the corners of its bounding square.
+    EXPECT_TRUE(Near(At(pixels, 150, 150), kRed));
+    EXPECT_TRUE(Near(At(pixels, 400, 150), kGreen));
+    EXPECT_TRUE(Near(At(pixels, 455, 150), kGreen));
+    EXPECT_TRUE(Near(At(pixels, 440, 190), kBack));
+    // The embedded screen: its background and its image.
+    EXPECT_TRUE(Near(At(pixels, 850, 180), kBlue));
+    EXPECT_TRUE(Near(At(pixels, 720, 120), kWhite));
+    // The animation at its current frame (ten frames out, ten back), the embedded one at frame 5.
+    const int x = frame < 10 ? frame * 10 : 100 - (frame - 10) * 10;
+    EXPECT_TRUE(Near(At(pixels, 100 + x + 10, 410), kYellow)) << "frame " << frame;
+    EXPECT_TRUE(Near(At(pixels, 100 + x + 30, 410), kBack)) << "frame " << frame;
+    EXPECT_TRUE(Near(At(pixels, 160, 560), kYellow));
+    // The list: the red picture in its first cell, the green one fitted and turned in the second.
+    EXPECT_TRUE(Near(At(pixels, 550, 450), kRed));
+    EXPECT_TRUE(Near(At(pixels, 660, 450), kGreen));
+    EXPECT_TRUE(Near(At(pixels, 615, 405), kBack));
+
+    // A click on the image and one on its entry in the list both reach its script.
+    Click(150, 150);
+    Click(550, 450);
+    Click(660, 450);
+    EXPECT_EQ(Var("REDS"), "2");
 }
 
 TEST_F(FormMainTest, WithoutASceneThePlayerRunsEmpty) {
