@@ -93,8 +93,8 @@ void TZPAnim::DrawRow(int32_t row, uint32_t tint, double x, double y) {
         const auto picture = images->GetImTexture(e.Picture);
         if (!picture) continue;
         canvas->SetAntialias(true);
-        DrawPictureCentred(*canvas, *picture, e.Pattern, x + e.X, y + e.Y, e.ScaleX * e.Scale, e.ScaleY * e.Scale,
-                           e.Angle + Angle(), e.Colour, e.DrawFx);
+        DrawPictureCentred(*canvas, *picture, e.Pattern, x + e.X, y + e.Y, e.ScaleX * e.Scale,
+                           e.ScaleY * e.Scale, e.Angle + Angle(), e.Colour, e.DrawFx);
     }
 }
 

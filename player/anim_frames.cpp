@@ -122,8 +122,8 @@ void TZPAnim::BuildFrames() {
                 if (!e.Picture) continue;
                 TTrack& track = tracks[image->IdText()];
                 track.Times.push_back(t);
-                const double values[kTrackValues] = {e.AX - ax0 + e.S * e.W / 2, e.AY - ay0 + e.S * e.H / 2, e.S, e.A,
-                                                     e.SX, e.SY};
+                const double values[kTrackValues] = {
+                    e.AX - ax0 + e.S * e.W / 2, e.AY - ay0 + e.S * e.H / 2, e.S, e.A, e.SX, e.SY};
                 for (int v = 0; v < kTrackValues; ++v) track.Values[v].push_back(values[v]);
             }
             t += (key->IsClass(TZPClassId::AnKey) ? static_cast<const TZPAnKey*>(key)->Count() : 0) + 1;
@@ -166,9 +166,11 @@ void TZPAnim::BuildFrames() {
             if (!m.Picture) continue;
             const auto found = id.empty() ? tracks.end() : tracks.find(id);
             const TTrack* track =
-                image->Interpol() && interpol_ && found != tracks.end() && found->second.HasSplines ? &found->second
-                                                                                                    : nullptr;
-            const bool differs = image->Picture().Entry() != match->Picture().Entry() || image->Anim() != match->Anim();
+                image->Interpol() && interpol_ && found != tracks.end() && found->second.HasSplines
+                    ? &found->second
+                    : nullptr;
+            const bool differs =
+                image->Picture().Entry() != match->Picture().Entry() || image->Anim() != match->Anim();
             const double h = count * 0.5;
 
             for (int q = 0; q < n; ++q) {
@@ -211,7 +213,8 @@ void TZPAnim::BuildFrames() {
                     frames_[f0 + static_cast<size_t>(q)].push_back(e);
                     continue;
                 }
-                // Cross-fade: the old picture fades out while the new one, posed as in the next key, fades in.
+                // Cross-fade: the old picture fades out while the new one, posed as in the next key, fades
+                // in.
                 double oldFactor = 255, newFactor = 0;
                 if (q > 0 && h > 0) {
                     if (q <= count / 2) {

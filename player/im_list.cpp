@@ -129,8 +129,9 @@ void TZPImList::Render(int32_t layer, uint32_t, double x, double y) {
                 if (elHeight_ < ph * f) f = elHeight_ / ph;
                 const double cx = x + RX() + double(d) * (elWidth_ + space_) + elWidth_ / 2.0;
                 const double cy = y + RY() + double(c) * (elHeight_ + space_) + elHeight_ / 2.0;
-                DrawPictureCentred(*canvas, *picture, entry.Image->Anim(), cx, cy, f * entry.Zoom, f * entry.Zoom,
-                                   entry.Image->Angle(), entry.Image->Colour(), entry.Image->DrawFx());
+                DrawPictureCentred(*canvas, *picture, entry.Image->Anim(), cx, cy, f * entry.Zoom,
+                                   f * entry.Zoom, entry.Image->Angle(), entry.Image->Colour(),
+                                   entry.Image->DrawFx());
             }
         }
     }

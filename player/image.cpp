@@ -118,9 +118,11 @@ void TZPImage::Render(int32_t layer, uint32_t tint, double x, double y) {
         } else {
             // 1:1: only the rectangle of the pixels that are not wholly transparent.
             const TOpaqueRect& opaque = picture_.Entry()->Opaque;
-            const TWindowCut cut = CutToWindow(cx, cy, picture->PatternWidth(), picture->PatternHeight(), kx, ky);
+            const TWindowCut cut =
+                CutToWindow(cx, cy, picture->PatternWidth(), picture->PatternHeight(), kx, ky);
             const double left = cx - w / 2 + cut.Left + opaque.Left, top = cy - h / 2 + cut.Top + opaque.Top;
-            const float ow = float(opaque.Right - opaque.Left + 1), oh = float(opaque.Bottom - opaque.Top + 1);
+            const float ow = float(opaque.Right - opaque.Left + 1),
+                        oh = float(opaque.Bottom - opaque.Top + 1);
             const float sl = float(opaque.Left + cut.Left), st = float(opaque.Top + cut.Top);
             canvas->DrawPattern(*picture, anim_, shim::canvas::RectQuad(float(left), float(top), ow, oh),
                                 shim::canvas::Color4(colour_), shim::canvas::TRectF{sl, st, sl + ow, st + oh},

@@ -50,7 +50,8 @@ void CutAxis(double centre, int size, double k, int32_t& low, int32_t& high) {
     const double lowEdge = centre - half, highEdge = centre + half;
     // Within the pattern's size: a picture wholly outside the region loses all of it.
     if (lowEdge < TWindowCut::kLow)
-        low = static_cast<int32_t>(std::clamp(std::round((TWindowCut::kLow - lowEdge) / k) - 1, 0.0, double(size)));
+        low = static_cast<int32_t>(
+            std::clamp(std::round((TWindowCut::kLow - lowEdge) / k) - 1, 0.0, double(size)));
     if (highEdge > TWindowCut::kHigh)
         high = static_cast<int32_t>(
             std::clamp(std::round((highEdge - TWindowCut::kHigh) / k) + 1, 0.0, double(size)));
@@ -74,7 +75,8 @@ void DrawPictureCentred(shim::canvas::ICanvas& canvas, const TCanvasImage& pictu
     // What is left keeps its place: its centre moves by half of what the two ends lost.
     double ox = (cut.Left - cut.Right) * kx / 2, oy = (cut.Top - cut.Bottom) * ky / 2;
     const double w = sw * kx, h = sh * ky;
-    const shim::canvas::TRectF source{float(cut.Left), float(cut.Top), float(pw - cut.Right), float(ph - cut.Bottom)};
+    const shim::canvas::TRectF source{float(cut.Left), float(cut.Top), float(pw - cut.Right),
+                                      float(ph - cut.Bottom)};
     shim::canvas::TQuad quad;
     if (angle != 0) {
         const double a = angle * kDegree, c = std::cos(a), s = std::sin(a);

@@ -55,6 +55,7 @@ TWindowCut CutToWindow(double cx, double cy, int patternWidth, int patternHeight
 // `angle` degrees (an axis-aligned rectangle when it is 0), cut to the window region, with one colour on
 // all corners and the draw effect. Nothing is drawn when the cut leaves nothing.
 void DrawPictureCentred(shim::canvas::ICanvas& canvas, const shim::canvas::TCanvasImage& picture, int pattern,
-                        double cx, double cy, double kx, double ky, double angle, uint32_t colour, uint32_t drawFx);
+                        double cx, double cy, double kx, double ky, double angle, uint32_t colour,
+                        uint32_t drawFx);
 
 }  // namespace zp

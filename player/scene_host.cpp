@@ -168,7 +168,8 @@ uint32_t TZPSceneHost::PictureArgb(TScriptElement* e, int frame, int x, int y) {
     shim::canvas::ICanvas* canvas = player_.Canvas();
     std::vector<uint32_t> pixels;
     if (!loaded || !canvas || !canvas->ReadPattern(*loaded, frame, pixels)) return 0;
-    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(loaded->PatternWidth()) + static_cast<size_t>(x);
+    const size_t at =
+        static_cast<size_t>(y) * static_cast<size_t>(loaded->PatternWidth()) + static_cast<size_t>(x);
     return at < pixels.size() ? pixels[at] : 0;
 }
 

@@ -52,7 +52,8 @@ std::shared_ptr<TCanvasImage> ICanvas::CreateImage(const TArgb* pixels, int widt
     image->m_patternWidth = pw;
     image->m_patternHeight = ph;
     image->m_alpha.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (size_t i = 0; i < image->m_alpha.size(); ++i) image->m_alpha[i] = static_cast<uint8_t>(pixels[i] >> 24);
+    for (size_t i = 0; i < image->m_alpha.size(); ++i)
+        image->m_alpha[i] = static_cast<uint8_t>(pixels[i] >> 24);
     const int tw = RoundUpEven(pw + 2 * TCanvasImage::kBorder);
     const int th = RoundUpEven(ph + 2 * TCanvasImage::kBorder);
     std::vector<TArgb> padded(static_cast<size_t>(tw) * static_cast<size_t>(th));

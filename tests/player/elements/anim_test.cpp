@@ -27,7 +27,8 @@ protected:
         if (morph) Set(key, "Morph", TValue::Boolean(true));
         return key;
     }
-    TZPImage* Pose(TZPAnKey* key, const std::string& id, int32_t x, int32_t y, const char* picture = "ball.bmp") {
+    TZPImage* Pose(TZPAnKey* key, const std::string& id, int32_t x, int32_t y,
+                   const char* picture = "ball.bmp") {
         auto* image = Make<TZPImage>(key, id);
         image->SetImImage(picture);
         image->SetX(x);

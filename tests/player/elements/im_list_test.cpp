@@ -59,9 +59,9 @@ TEST_F(ImListTest, CellsAndHitsFollowTheGrid) {
         bool hit;
         int32_t hovered;
     } cases[] = {
-        {100 + 103, 205, true, 1},   // column 1
-        {100 + 102, 205, true, 0},   // the gap after column 0 still counts to it
-        {150, 200 + 103, true, 3},   // row 1
+        {100 + 103, 205, true, 1},  // column 1
+        {100 + 102, 205, true, 0},  // the gap after column 0 still counts to it
+        {150, 200 + 103, true, 3},  // row 1
         {100 + 150, 200 + 150, true, 4},
         {100 + 250, 200 + 150, true, -1},  // an empty cell: the list, with no entry
         {99, 205, false, -1},
@@ -135,7 +135,7 @@ TEST_F(ImListTest, PicturesAreFittedIntoTheirCellsAndTheHoveredOneDrawsLast) {
     list->Render(0, 0xFFFFFFFF, 0, 0);
     const auto drawn = Drawn();
     ASSERT_EQ(drawn.size(), 3u);
-    EXPECT_EQ(drawn[0].quad, shim::canvas::RectQuad(65, 20, 20, 40));  // 32 x 64 fitted to 20 x 40
+    EXPECT_EQ(drawn[0].quad, shim::canvas::RectQuad(65, 20, 20, 40));   // 32 x 64 fitted to 20 x 40
     EXPECT_EQ(drawn[1].quad, shim::canvas::RectQuad(100, 30, 40, 20));  // 64 x 32 fitted to 40 x 20
     EXPECT_EQ(drawn[2].quad, shim::canvas::RectQuad(10, 30, 40, 20));   // the hovered one, last
     EXPECT_TRUE(drawn[2].antialias);
@@ -158,8 +158,9 @@ TEST_F(ImListTest, ElementsListsTheKeysAndTakesThemBack) {
     // The built-ins: ListDel by Id (with its case) and by element, ListAdd of images only.
     ASSERT_TRUE(Run(doc, "ListDel(ZPDB.MAIN.LIST, 'item20')"));
     EXPECT_EQ(Var(list, "ELEMENTS").AsText(), "20;15;");
-    ASSERT_TRUE(Run(doc, "ListDel(ZPDB.MAIN.LIST, 'Item20'); ListAdd(ZPDB.MAIN.LIST, ZPDB.MAIN.ITEM12); "
-                         "ListAdd(ZPDB.MAIN.LIST, ZPDB.MAIN)"));
+    ASSERT_TRUE(Run(doc,
+                    "ListDel(ZPDB.MAIN.LIST, 'Item20'); ListAdd(ZPDB.MAIN.LIST, ZPDB.MAIN.ITEM12); "
+                    "ListAdd(ZPDB.MAIN.LIST, ZPDB.MAIN)"));
     EXPECT_EQ(Var(list, "ELEMENTS").AsText(), "15;12;");
     ASSERT_TRUE(Run(doc, "ListDel(ZPDB.MAIN.LIST, ZPDB.MAIN.ITEM15)"));
     EXPECT_EQ(Var(list, "ELEMENTS").AsText(), "12;");

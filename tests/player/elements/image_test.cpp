@@ -64,8 +64,10 @@ TEST_F(ImageTest, SizeAndAnchoredPositionFollowThePictureScaleAndAnchor) {
 TEST_F(ImageTest, HitTestTable) {
     // A 20 x 20 picture: opaque, except a transparent column at x 0..1 and half-transparent rows 18..19.
     std::vector<uint32_t> pixels(400, 0xFF808080);
-    for (int y = 0; y < 20; ++y) pixels[static_cast<size_t>(y * 20)] = pixels[static_cast<size_t>(y * 20 + 1)] = 0;
-    for (int x = 2; x < 20; ++x) pixels[static_cast<size_t>(18 * 20 + x)] = pixels[static_cast<size_t>(19 * 20 + x)] = 0x80808080;
+    for (int y = 0; y < 20; ++y)
+        pixels[static_cast<size_t>(y * 20)] = pixels[static_cast<size_t>(y * 20 + 1)] = 0;
+    for (int x = 2; x < 20; ++x)
+        pixels[static_cast<size_t>(18 * 20 + x)] = pixels[static_cast<size_t>(19 * 20 + x)] = 0x80808080;
     Picture("sq.bmp", 20, 20, pixels);
     Picture("full.bmp", 20, 20, 0xFF00FF00);
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Screens and embedded screens: the background and exRender, the margin and the modal rule of the hit
 // test, and an embedded screen's binding, anchoring, forwarding and show scripts.
-#include "player/image.h"
 #include "player/screen.h"
+#include "player/image.h"
 
 #include "tests/player/elements/element_fixture.h"
 
@@ -13,7 +13,8 @@ using shim::canvas::RectQuad;
 
 class ScreenTest : public ElementTest {
 protected:
-    TZPImage* Image(TZPElement* parent, const std::string& picture, int32_t x, int32_t y, bool centred = false) {
+    TZPImage* Image(TZPElement* parent, const std::string& picture, int32_t x, int32_t y,
+                    bool centred = false) {
         auto* image = Make<TZPImage>(parent);
         image->SetImImage(picture);
         image->SetX(x);

@@ -309,7 +309,8 @@ TEST_F(FormMainTest, AScreenWithEachElementClassIsDrawnAndClicked) {
     ASSERT_TRUE(tools::EncodeScene(desc, bytes, error)) << error;
     ASSERT_TRUE(WriteFileAtomic((folder / "tessaly.zpv").string(), bytes));
     auto picture = [this](const char* name, int width, int height, uint32_t argb) {
-        const auto data = test::ArgbBitmap(width, height, std::vector<uint32_t>(size_t(width * height), argb));
+        const auto data =
+            test::ArgbBitmap(width, height, std::vector<uint32_t>(size_t(width * height), argb));
         std::ofstream(folder / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     };
@@ -331,8 +332,8 @@ TEST_F(FormMainTest, AScreenWithEachElementClassIsDrawnAndClicked) {
     ASSERT_TRUE(anim->GetVar("POS", pos));
     const int frame = std::stoi(pos.Value.AsText());
     const auto pixels = Frame("elements.png");
-    constexpr uint32_t kBack = 0x202020, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF,
-                       kYellow = 0xFFFF00;
+    constexpr uint32_t kBack = 0x202020, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF,
+                       kWhite = 0xFFFFFF, kYellow = 0xFFFF00;
     // The plain image, and the turned one: its centre and axes, not the corners of its bounding square.
     EXPECT_TRUE(Near(At(pixels, 150, 150), kRed));
     EXPECT_TRUE(Near(At(pixels, 400, 150), kGreen));
@@ -356,6 +357,42 @@ TEST_F(FormMainTest, AScreenWithEachElementClassIsDrawnAndClicked) {
     Click(550, 450);
     Click(660, 450);
     EXPECT_EQ(Var("REDS"), "2");
+}
+
+// The demo scene the README's run command plays, built beside the program by mkscene.
+TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
+    const char* build = std::getenv("QN_BINARY_DIR");
+    ASSERT_NE(build, nullptr);
+    for (const char* name : {"tessaly.zpv", "tessaly.zps"})
+        fs::copy_file(fs::path(build) / name, folder / name, fs::copy_options::overwrite_existing);
+    Start();
+    TicksTo(kSequenceEnd + 20);
+    ASSERT_EQ(Player().CurrentScreen, Doc().ChildById("Main"));
+    auto pixels = Frame("demo_main.png");
+    // The gems of the list in their cells (red, blue, green), drawn over the background.
+    const uint32_t red = At(pixels, 640 + 50, 670), blue = At(pixels, 640 + 165, 670);
+    EXPECT_GT(red >> 16 & 0xFF, 0xC0u);
+    EXPECT_LT(red & 0xFF, 0x60u);
+    EXPECT_GT(blue & 0xFF, 0xC0u);
+    EXPECT_LT(blue >> 16 & 0xFF, 0x60u);
+    // A click on a gem turns it and stays on the screen (the list keeps the click from the document).
+    Click(640 + 165, 670);
+    TVar angle;
+    ASSERT_TRUE(Doc().ChildById("Main")->Child(4)->GetVar("ANGLE", angle));
+    EXPECT_EQ(angle.Value.AsText(), "45");
+    EXPECT_FALSE(Player().LoadingPending);
+    // Elsewhere a click switches to the second screen, with the panel shown inside it.
+    Click(20, 20);
+    form->TimerProcess();
+    ASSERT_EQ(Player().CurrentScreen, Doc().ChildById("Second"));
+    TicksTo(Player().Tick + 5);
+    pixels = Frame("demo_second.png");
+    const uint32_t panel = At(pixels, 512 - 100, 80 + 100);
+    EXPECT_GT(panel & 0xFF, panel >> 16 & 0xFF);  // the panel's blue over the background
+    // The loop of the first screen plays here too.
+    TVar replay;
+    ASSERT_TRUE(Doc().ChildById("Second")->Child(1)->GetVar("POS", replay));
+    EXPECT_EQ(replay.Value.AsText(), "5");
 }
 
 TEST_F(FormMainTest, WithoutASceneThePlayerRunsEmpty) {
