@@ -33,11 +33,11 @@ vpCWindowKV::vpCWindowKV(TWindow* window) : vpIComponentWrapper<TWindow>(window)
 vpCWindowKV::~vpCWindowKV() = default;
 
 void vpCWindowKV::VisitChildren(TWindowSpider* spider) {
-    if (spider) GetTarget()->VisitChildren(*spider, false);
+    if (spider) Subject()->VisitChildren(*spider, false);
 }
 
 std::shared_ptr<vpIAnimTask> vpCWindowKV::GetTimerTask() {
-    return std::make_shared<vpCAnimTaskKV>(GetTarget()->GetTimerTask());
+    return std::make_shared<vpCAnimTaskKV>(Subject()->GetTimerTask());
 }
 
 const char* vpCWindowKV::GetClassName() const {

@@ -136,14 +136,14 @@ public:
     using vpWindowBaseOps<vpIWindow>::GetParent;
     QN50::TWindow* GetWindow() override { return m_component; }
     void VisitChildren(QN50::TWindowSpider* spider) override;
-    int GetFlags() override { return static_cast<int>(GetTarget()->GetFlags()); }
-    void SetFlags(int flags) override { GetTarget()->SetFlags(static_cast<uint32_t>(flags)); }
-    void SetSize(int width, int height) override { GetTarget()->SetSize(width, height); }
-    void SetName(QN50::TString name) override { GetTarget()->SetName(name); }
-    QN50::TString GetName() override { return GetTarget()->GetName(); }
+    int GetFlags() override { return static_cast<int>(Subject()->GetFlags()); }
+    void SetFlags(int flags) override { Subject()->SetFlags(static_cast<uint32_t>(flags)); }
+    void SetSize(int width, int height) override { Subject()->SetSize(width, height); }
+    void SetName(QN50::TString name) override { Subject()->SetName(name); }
+    QN50::TString GetName() override { return Subject()->GetName(); }
     // The timer task of the target window (a view reaches the viewed window's).
     std::shared_ptr<vpIAnimTask> GetTimerTask() override;
-    void StartTimer(int milliseconds, int mode) override { GetTarget()->StartTimer(milliseconds, mode); }
+    void StartTimer(int milliseconds, int mode) override { Subject()->StartTimer(milliseconds, mode); }
 
     // ---- TWindow: the engine's operations turned into the hooks ----
     const char* GetClassName() const override;
@@ -163,7 +163,7 @@ public:
     bool OnKeyUp(int8_t key) override;
 
 protected:
-    QN50::TWindow* WindowTarget() override { return GetTarget(); }
+    QN50::TWindow* WindowTarget() override { return Subject(); }
 
 private:
     vpIWindow& Hooks() { return *this; }
@@ -173,7 +173,7 @@ private:
 template <class T>
 T* vpWindowCast(vpIWindow* window) {
     auto* wrapper = dynamic_cast<vpCWindowKV*>(window);
-    return wrapper ? QN50::WindowCast<T>(wrapper->GetTarget()) : nullptr;
+    return wrapper ? QN50::WindowCast<T>(wrapper->Subject()) : nullptr;
 }
 template <class T>
 T* vpWindowCast(const vpWindowPtr& window) {

@@ -36,8 +36,8 @@ public:
     ~vpIComponentWrapper() = default;
 
     // The T the object acts on: the viewed one, else itself.
-    T* GetTarget() { return this->m_component ? this->m_component : static_cast<T*>(this); }
-    const T* GetTarget() const { return this->m_component ? this->m_component : static_cast<const T*>(this); }
+    T* Subject() { return this->m_component ? this->m_component : static_cast<T*>(this); }
+    const T* Subject() const { return this->m_component ? this->m_component : static_cast<const T*>(this); }
 };
 
 // The vp object owns a value of T: a small engine value, or a shared pointer to an engine asset.
