@@ -123,6 +123,8 @@ public:
     void SetCursor(const TTexturePtr& texture, int32_t hotSpotX, int32_t hotSpotY);
     void SetCursorVisible(bool visible);
     bool IsCursorVisible() const { return m_cursorVisible; }
+    const TTexturePtr& GetCursorTexture() const { return m_cursorTexture; }
+    TPoint GetCursorHotSpot() const { return TPoint(m_cursorHotSpotX, m_cursorHotSpotY); }
     // Sets the current cursor image and hot spot again (after something else showed its own cursor).
     void ReapplyCursor() { SetCursor(m_cursorTexture, m_cursorHotSpotX, m_cursorHotSpotY); }
     // Mode 1 (relative) centres the cursor on the root screen.

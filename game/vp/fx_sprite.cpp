@@ -10,8 +10,8 @@
 #include "engine/app/platform.h"
 #include "engine/base/format.h"
 #include "engine/base/log.h"
-#include "engine/ui/lua_helpers.h"
-#include "engine/ui/lua_table.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/lua/lua_table.h"
 
 using namespace QN50;
 

@@ -7,10 +7,10 @@
 
 #include "engine/base/math.h"
 #include "engine/base/string.h"
+#include "engine/lua/task.h"
 #include "engine/render/lua_particle_system.h"
 #include "engine/render/particle_function.h"
 #include "engine/render/sprite.h"
-#include "engine/ui/task.h"
 #include "game/vp/sprite.h"
 
 struct lua_State;

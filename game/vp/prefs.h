@@ -6,7 +6,7 @@
 #include "engine/base/string.h"
 #include "engine/files/file.h"
 #include "engine/files/prefs_db.h"
-#include "engine/ui/string_table.h"
+#include "engine/ui/text/string_table.h"
 #include "game/vp/wrappers.h"
 
 // The player preferences. User indices: 0 and above a player, -1 the install-wide values, -2 the current

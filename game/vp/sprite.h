@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/base/clock.h"
 #include "engine/base/math.h"
 #include "engine/base/string.h"
+#include "engine/lua/task.h"
 #include "engine/render/animated_sprite.h"
 #include "engine/render/animated_texture.h"
-#include "engine/render/clock.h"
 #include "engine/render/draw_spec.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/ui/message.h"
-#include "engine/ui/task.h"
 #include "game/vp/values.h"
 #include "game/vp/wrappers.h"
 

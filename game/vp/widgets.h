@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "engine/ui/image.h"
-#include "engine/ui/text.h"
+#include "engine/ui/widgets/image.h"
+#include "engine/ui/widgets/text.h"
 #include "game/vp/sprite.h"
 #include "game/vp/window.h"
 

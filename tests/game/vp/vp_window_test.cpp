@@ -10,9 +10,9 @@
 
 #include "engine/app/platform.h"
 #include "engine/render/texture.h"
-#include "engine/ui/image.h"
 #include "engine/ui/screen.h"
-#include "engine/ui/text.h"
+#include "engine/ui/widgets/image.h"
+#include "engine/ui/widgets/text.h"
 #include "engine/ui/window_manager.h"
 #include "game/vp/engine_factory.h"
 #include "tests/engine/app/engine_harness.h"
