@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "engine/app/engine_main.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "engine/app/command_line.h"
 #include "engine/app/host_link.h"
 #include "engine/app/platform.h"
 #include "engine/app/window_system.h"
+#include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "engine/files/file_system.h"
@@ -22,6 +22,7 @@
 #include "engine/sound/sound_manager.h"
 #include "shim/app/timer.h"
 #include "shim/host/host_window.h"
+#include "shim/win/library.h"
 
 namespace QN50 {
 
@@ -30,20 +31,21 @@ namespace {
 // The test hook library stays loaded while EngineMain runs: the command line it supplied may live in it.
 class TTestHookLibrary {
 public:
-    ~TTestHookLibrary() {
-        if (m_library) dlclose(m_library);
-    }
-
     void Call(const char** commandLine) {
         const TString path = GetConfig("programdir", "") + kTestHookLibrary;
-        m_library = dlopen(path.CStr(), RTLD_NOW | RTLD_LOCAL);
-        if (!m_library) return;
-        auto hook = reinterpret_cast<TTestHook>(dlsym(m_library, kTestHookExport));
+        // Normally there is none; one that is there but does not load is worth a line in the log.
+        std::error_code error;
+        if (!std::filesystem::exists(path.CStr(), error)) return;
+        if (!m_library.Open(path.CStr())) {
+            Log(FormatString("Test hook %s not loaded: %s", path, m_library.Error().c_str()));
+            return;
+        }
+        auto hook = m_library.Function<TTestHook>(kTestHookExport);
         if (hook) hook(commandLine);
     }
 
 private:
-    void* m_library = nullptr;
+    shim::Library m_library;
 };
 
 // The back end reaches the device and the display through the framework and the platform data.

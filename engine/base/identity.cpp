@@ -1,17 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "engine/base/identity.h"
 
-#include <climits>
 #include <cstring>
-
-#include <dlfcn.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netpacket/packet.h>
-#include <sys/random.h>
-#include <unistd.h>
+#include <utility>
 
 #include "engine/base/format.h"
+#include "shim/win/machine.h"
 
 namespace QN50 {
 
@@ -22,47 +16,14 @@ namespace {
 constexpr char kIdFirstBase = 'A';
 constexpr char kIdSecondBase = 'a';
 
-bool FirstHardwareAddress(uint8_t out[8]) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    int bestIndex = INT_MAX;
-    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET) continue;
-        if (entry->ifa_flags & IFF_LOOPBACK) continue;
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-        if (link->sll_halen != 6 || link->sll_ifindex >= bestIndex) continue;
-        static const uint8_t kZero[6] = {};
-        if (std::memcmp(link->sll_addr, kZero, 6) == 0) continue;
-        bestIndex = link->sll_ifindex;
-        std::memset(out, 0, 8);
-        std::memcpy(out, link->sll_addr, 6);
-    }
-    freeifaddrs(list);
-    return bestIndex != INT_MAX;
-}
-
-TString ProgramFolder() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0) return TString();
-    path[n] = '\0';
-    char* slash = std::strrchr(path, '/');
-    if (!slash) return TString();
-    return TString(path, static_cast<int32_t>(slash - path + 1));
-}
-
-void* OpenLibrary(const TString& path) {
-    return dlopen(path.CStr(), RTLD_NOW | RTLD_LOCAL);
+bool OpenLibrary(shim::Library& library, const TString& path) {
+    return library.Open(path.CStr());
 }
 
 }  // namespace
 
 void GenerateGuid(uint8_t out[16]) {
-    size_t filled = 0;
-    while (filled < 16) {
-        ssize_t n = getrandom(out + filled, 16 - filled, 0);
-        if (n > 0) filled += static_cast<size_t>(n);
-    }
+    shim::FillRandom(out, 16);
     out[6] = static_cast<uint8_t>((out[6] & 0x0F) | 0x40);  // version 4: random
     out[8] = static_cast<uint8_t>((out[8] & 0x3F) | 0x80);  // the standard variant
 }
@@ -95,7 +56,7 @@ TString ComputerIdFromAddress(const uint8_t address[8]) {
 
 TString GetComputerId() {
     uint8_t address[8];
-    if (!FirstHardwareAddress(address)) {
+    if (!shim::FirstHardwareAddress(address)) {
         uint8_t guid[16];
         GenerateGuid(guid);
         std::memcpy(address, guid, 8);
@@ -103,15 +64,13 @@ TString GetComputerId() {
     return ComputerIdFromAddress(address);
 }
 
-TDllCollateHandler::TDllCollateHandler(void* library, TCollate collate)
-    : m_library(library), m_collate(collate) {}
+TDllCollateHandler::TDllCollateHandler(shim::Library library, TCollate collate)
+    : m_library(std::move(library)), m_collate(collate) {}
 
-TDllCollateHandler::~TDllCollateHandler() {
-    if (m_library) dlclose(m_library);
-}
+TDllCollateHandler::~TDllCollateHandler() = default;
 
 std::unique_ptr<TDllCollateHandler> CreateCollateHandler() {
-    TString folder = ProgramFolder();
+    const TString folder(shim::ProgramFolder().c_str());
     if (folder.IsEmpty()) return nullptr;
     return CreateCollateHandler(folder);
 }
@@ -119,15 +78,13 @@ std::unique_ptr<TDllCollateHandler> CreateCollateHandler() {
 std::unique_ptr<TDllCollateHandler> CreateCollateHandler(const TString& folder) {
     TString base = folder;
     if (base.NotEmpty() && base.CharAt(base.Length() - 1) != '/') base += "/";
-    void* library = OpenLibrary(base + "kvlocale.so");
-    if (!library) library = OpenLibrary(base + "assets/kvlocale.so");
-    if (!library) return nullptr;
-    auto collate = reinterpret_cast<TDllCollateHandler::TCollate>(dlsym(library, "kvCollate"));
-    if (!collate) {
-        dlclose(library);
+    shim::Library library;
+    if (!OpenLibrary(library, base + "kvlocale.so") && !OpenLibrary(library, base + "assets/kvlocale.so")) {
         return nullptr;
     }
-    return std::make_unique<TDllCollateHandler>(library, collate);
+    auto collate = library.Function<TDllCollateHandler::TCollate>("kvCollate");
+    if (!collate) return nullptr;  // the library is unloaded with its holder
+    return std::make_unique<TDllCollateHandler>(std::move(library), collate);
 }
 
 TCollateFunction ResolveLocaleCollation() {

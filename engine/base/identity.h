@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/base/string.h"
+#include "shim/win/library.h"
 
 namespace QN50 {
 
@@ -28,8 +29,8 @@ class TDllCollateHandler {
 public:
     using TCollate = int (*)(const char* a, const char* b);
 
-    // Takes ownership of the library handle.
-    TDllCollateHandler(void* library, TCollate collate);
+    // Keeps the library loaded while the handler lives.
+    TDllCollateHandler(shim::Library library, TCollate collate);
     virtual ~TDllCollateHandler();
 
     TDllCollateHandler(const TDllCollateHandler&) = delete;
@@ -39,7 +40,7 @@ public:
     TCollate GetFunction() const { return m_collate; }
 
 private:
-    void* m_library;
+    shim::Library m_library;
     TCollate m_collate;
 };
 

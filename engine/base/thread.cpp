@@ -1,38 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "engine/base/thread.h"
 
-#include <cerrno>
-
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include "engine/base/tls.h"
+#include "shim/win/thread_priority.h"
 
 namespace QN50 {
 
 namespace {
 
-// Applies a priority to the calling thread. Linux keeps a nice value per thread; raising a thread above
-// its process's needs privileges, and without them the thread simply stays at normal priority.
 void ApplyPriority(int priority) {
-    pid_t tid = gettid();
     switch (priority) {
         case kThreadPriorityAboveNormal:
-        case kThreadPriorityBelowNormal: {
-            errno = 0;
-            int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
-            if (errno != 0) return;
-            nice += priority == kThreadPriorityAboveNormal ? -5 : 5;
-            setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
+            shim::SetCurrentThreadPriority(shim::ThreadPriority::kAboveNormal);
             break;
-        }
-        case kThreadPriorityLowest: {
-            sched_param param{};
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+        case kThreadPriorityBelowNormal:
+            shim::SetCurrentThreadPriority(shim::ThreadPriority::kBelowNormal);
             break;
-        }
+        case kThreadPriorityLowest:
+            shim::SetCurrentThreadPriority(shim::ThreadPriority::kLowest);
+            break;
         default:
             break;
     }

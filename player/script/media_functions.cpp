@@ -5,14 +5,12 @@
 #include "player/script/builtin_call.h"
 #include "player/script/star_table.h"
 #include "player/script/wide_text.h"
+#include "shim/win/directory.h"
 #include "shim/win/ini_file.h"
 #include "shim/win/web_page.h"
 
 #include <cerrno>
 #include <cstdio>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zp {
 
@@ -167,11 +165,9 @@ bool DelFile(TBuiltinCall& c) {
         return c.Fail(Quoted(c.Text(0)) + " names no file of the user folder");
     c.SetResult(TValue::Byte(0));
     if (err != 0) return true;  // its folder does not exist, so neither does the file
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) return true;
-    if (S_ISDIR(info.st_mode)) return c.Fail(Quoted(c.Text(0)) + " is a folder");
-    if (unlink(path.c_str()) != 0 && errno != ENOENT)
-        return c.Fail("Cannot delete " + Quoted(c.Text(0)) + ": " + std::to_string(errno));
+    const int deleted = shim::DeleteFileNotFolder(path);
+    if (deleted == EISDIR) return c.Fail(Quoted(c.Text(0)) + " is a folder");
+    if (deleted != 0) return c.Fail("Cannot delete " + Quoted(c.Text(0)) + ": " + std::to_string(deleted));
     return true;
 }
 

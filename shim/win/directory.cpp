@@ -3,6 +3,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace shim {
 
@@ -41,6 +44,14 @@ bool Directory::Next(std::string& name, bool& isFolder) {
 void Directory::Close() {
     if (m_handle) closedir(static_cast<DIR*>(m_handle));
     m_handle = nullptr;
+}
+
+int DeleteFileNotFolder(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return 0;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+    return 0;
 }
 
 }  // namespace shim

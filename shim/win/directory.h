@@ -26,4 +26,8 @@ private:
     std::string m_folder;
 };
 
+// Deletes a file (a symbolic link itself, not what it points to); a folder is refused. 0 when the file is
+// gone or never was, EISDIR for a folder, else the system's error number.
+int DeleteFileNotFolder(const std::string& path);
+
 }  // namespace shim

@@ -2,6 +2,7 @@
 #include "shim/win/library.h"
 
 #include <dlfcn.h>
+#include <strings.h>
 
 #include <utility>
 
@@ -19,6 +20,14 @@ Library& Library::operator=(Library&& other) noexcept {
     return *this;
 }
 
+std::string Library::NativePath(const std::string& path) {
+    constexpr size_t kSuffix = 4;
+    if (path.size() <= kSuffix) return path;
+    const std::string suffix = path.substr(path.size() - kSuffix);
+    if (strcasecmp(suffix.c_str(), ".dll") != 0) return path;
+    return path.substr(0, path.size() - kSuffix) + ".so";
+}
+
 bool Library::Open(const std::string& path) {
     Close();
     m_error.clear();
@@ -26,7 +35,7 @@ bool Library::Open(const std::string& path) {
         m_error = "not an absolute path: " + path;
         return false;
     }
-    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    m_handle = dlopen(NativePath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         const char* reason = dlerror();
         m_error = reason ? reason : "the library did not load";

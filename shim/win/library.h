@@ -18,8 +18,9 @@ public:
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
-    // Loads the library at an absolute path, closing the one held first. False when the path is not absolute
-    // or the system refuses the file; Error() then says why (the loader's own reason).
+    // Loads the library at an absolute path, closing the one held first; a name ending in ".dll" (in any
+    // case) loads the ".so" of the same name. False when the path is not absolute or the system refuses
+    // the file; Error() then says why (the loader's own reason).
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return m_handle != nullptr; }
@@ -30,6 +31,9 @@ public:
     TFunction Function(const char* name) {
         return reinterpret_cast<TFunction>(Symbol(name));
     }
+
+    // The file Open loads for a path: "x.dll" gives "x.so", any other path itself.
+    static std::string NativePath(const std::string& path);
 
     // Why the last Open or Symbol failed; empty after a success.
     const std::string& Error() const { return m_error; }

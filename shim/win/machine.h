@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace shim {
+
+// The hardware address of the network interface with the lowest index that is not the loopback and
+// has a non-zero 6-byte address: the 6 bytes followed by two zero bytes. False when there is none.
+bool FirstHardwareAddress(uint8_t out[8]);
+
+// Fills the buffer from the system's random source (waits until the source has been seeded).
+void FillRandom(uint8_t* out, size_t size);
+
+// The folder of the running program with a trailing "/"; empty when the system does not tell.
+std::string ProgramFolder();
+
+}  // namespace shim
