@@ -128,7 +128,7 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     // A game inside a host window writes no log, except in the hosted portal edition.
     if (!data->IsHosted() || HasPqSwitch()) InitLog(data->GetUserDataFolder());
 
-    TPlatform* platform = new TPlatform(data.release());
+    auto platform = std::make_unique<TPlatform>(data.release());
     TPlatformData* platformData = platform->GetData();
     if (platformData->IsTestHosted()) {
         platformData->SetHostWindow(platformData->GetFramework().GetWindow());
@@ -140,7 +140,7 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     framework.Init(false, true, true);
     // Alt+Enter is the window procedure's; Escape does not quit; Pause stops the time.
     framework.SetHotkeyHandling(false, false, true);
-    new TSoundManager();
+    platform->CreateSoundManager();
 
     // Paths are not shortened on this system: the program folder is the install key as it stands.
     SetConfig("installkey", GetConfig("programdir", ""));
@@ -171,7 +171,7 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     DeleteGameState();
     SetPortalHostLink(nullptr);
     const int exitCode = framework.GetExitCode();
-    delete platform;
+    platform.reset();
     ShutdownModelAssets();
     return exitCode;
 }

@@ -125,7 +125,7 @@ TPlatform::~TPlatform() {
     shim::app::TFramework& framework = m_data->GetFramework();
     framework.Shutdown(framework.GetExitCode());
     TRenderer::Destroy();
-    delete GetSoundManager();
+    m_soundManager.reset();
 
     g_platform = nullptr;
     SetGameStatePlatform(false);
@@ -139,6 +139,10 @@ TPlatform::~TPlatform() {
     ClearConfig();
     ClearMemoryFiles();
     m_resetTasks.reset();
+}
+
+void TPlatform::CreateSoundManager() {
+    m_soundManager = std::make_unique<TSoundManager>();
 }
 
 void TPlatform::PostQuit(int exitCode) {

@@ -12,6 +12,7 @@
 namespace QN50 {
 
 class TAssetManager;
+class TSoundManager;
 class TStringTable;
 class TTask;
 class TWindowManager;
@@ -38,6 +39,9 @@ public:
 
     TPlatform(const TPlatform&) = delete;
     TPlatform& operator=(const TPlatform&) = delete;
+
+    // Makes the sound manager (GetSoundManager reaches it), kept until the platform's teardown.
+    void CreateSoundManager();
 
     // The singleton; null before construction and after the teardown.
     static TPlatform* Instance();
@@ -99,6 +103,7 @@ public:
 private:
     std::unique_ptr<TTaskManager> m_resetTasks;
     std::unique_ptr<TPlatformData> m_data;
+    std::unique_ptr<TSoundManager> m_soundManager;
 };
 
 }  // namespace QN50

@@ -31,8 +31,8 @@ const char kInitStringChunk[] = "TLuaParticleSystem ParticleRenderer init string
 const char kVelocityGlobal[] = "pVelocity";
 
 // Shared-state mode ("lpsonescript"): the one host, its users and the next system number.
-TScript* g_sharedHost = nullptr;
-int32_t g_sharedUsers = 0;
+// The Lua state every system shares with "lpsonescript": alive while some system holds it.
+std::weak_ptr<TScript> g_sharedHost;
 int32_t g_nextSystemNumber = 0;
 
 // The systems whose Load, Update or set-up runs, innermost last: the natives of the shared state act on
@@ -151,8 +151,8 @@ private:
 TLuaParticleSystem::TLuaParticleSystem(TParticleRenderer* renderer)
     : m_collection(std::make_unique<TParticleCollection>()) {
     if (!renderer) {
-        renderer = new T2dParticleRenderer();
-        m_ownsRenderer = true;
+        m_ownRenderer = std::make_unique<T2dParticleRenderer>();
+        renderer = m_ownRenderer.get();
     }
     m_renderer = renderer;
     AcquireParticleRandom();
@@ -167,26 +167,18 @@ TLuaParticleSystem::~TLuaParticleSystem() {
     ReleaseParticleRandom();
     ReleaseHost();
     m_collection.reset();
-    if (m_ownsRenderer) delete m_renderer;
 }
 
 void TLuaParticleSystem::ReleaseHost() {
     if (!m_script) return;
-    if (!m_shared) {
-        delete m_script;
-    } else if (m_script == g_sharedHost) {
-        if (--g_sharedUsers <= 0) {
-            delete g_sharedHost;
-            g_sharedHost = nullptr;
-            g_sharedUsers = 0;
-        } else {
-            luaL_unref(m_script->GetLuaState(), LUA_REGISTRYINDEX, m_velocity);
-            m_script->DoLuaString(FormatString("Update%d=nil", m_systemNumber));
-            lua_gc(m_script->GetLuaState(), LUA_GCCOLLECT, 0);
-        }
+    // The last user of the shared state lets it go with everything in it; the others clear their part.
+    if (m_shared && m_script.use_count() > 1) {
+        luaL_unref(m_script->GetLuaState(), LUA_REGISTRYINDEX, m_velocity);
+        m_script->DoLuaString(FormatString("Update%d=nil", m_systemNumber));
+        lua_gc(m_script->GetLuaState(), LUA_GCCOLLECT, 0);
     }
     m_velocity = LUA_REFNIL;
-    m_script = nullptr;
+    m_script.reset();
 }
 
 lua_State* TLuaParticleSystem::GetLuaState() const {
@@ -212,16 +204,16 @@ void TLuaParticleSystem::BindScriptApi() {
     m_storage.shrink_to_fit();
 
     bool newHost = true;
-    if (m_shared && g_sharedHost) {
-        if (m_script != g_sharedHost) {
+    std::shared_ptr<TScript> sharedHost = m_shared ? g_sharedHost.lock() : nullptr;
+    if (sharedHost) {
+        if (m_script != sharedHost) {
             ReleaseHost();
-            m_script = g_sharedHost;
-            ++g_sharedUsers;
+            m_script = std::move(sharedHost);
         }
         newHost = false;
     } else {
         ReleaseHost();
-        m_script = new TScript();
+        m_script = std::make_shared<TScript>();
         lua_State* L = m_script->GetLuaState();
         lua_pushcfunction(L, luaopen_math);
         lua_pushstring(L, LUA_MATHLIBNAME);
@@ -241,7 +233,6 @@ void TLuaParticleSystem::BindScriptApi() {
         SetGlobalFunction(L, "RandomFloat", LuaRandomFloat);
         if (m_shared) {
             g_sharedHost = m_script;
-            g_sharedUsers = 1;
         }
     }
     for (int32_t i = 0; i < kParticleFactoryCount; ++i) {

@@ -70,7 +70,7 @@ public:
     void StepParticles(int32_t elapsedMs);
 
     // The Lua host the effect runs in (shared in shared-state mode); owners define their own globals there.
-    TScript* GetScript() const { return m_script; }
+    TScript* GetScript() const { return m_script.get(); }
     lua_State* GetLuaState() const;
     int32_t GetSystemNumber() const { return m_systemNumber; }
     int32_t GetParticleCount() const;
@@ -118,10 +118,10 @@ private:
     bool SetNumParticles(int32_t count);
     void ReleaseHost();
 
-    bool m_ownsRenderer = false;
+    std::unique_ptr<TParticleRenderer> m_ownRenderer;  // the 2-D renderer made when none was given
     TParticleRenderer* m_renderer = nullptr;
     std::unique_ptr<TParticleCollection> m_collection;
-    TScript* m_script = nullptr;
+    std::shared_ptr<TScript> m_script;  // shared with the other systems under "lpsonescript"
     bool m_shared = false;
     int32_t m_systemNumber = 0;
     std::shared_ptr<TScriptCode> m_code;
