@@ -240,6 +240,34 @@ TEST_F(GlDeviceTest, CullingFollowsTheWindingOnScreen) {
     }
 }
 
+TEST_F(GlDeviceTest, FlatShadingTakesTheFirstVertexOfEachTriangle) {
+    Setup2d();
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // Two triangles of one list sharing their corners in a different order: flat shading must colour each
+    // with its own first vertex, Gouraud shading blends all three.
+    const TColorVertex list[6] = {{0, 0, 0.1f, 0xFFFF0000, 0, 0},   {40, 0, 0.1f, 0xFF00FF00, 0, 0},
+                                  {0, 40, 0.1f, 0xFF0000FF, 0, 0},  {40, 40, 0.1f, 0xFF00FF00, 0, 0},
+                                  {40, 0, 0.1f, 0xFF0000FF, 0, 0},  {0, 40, 0.1f, 0xFFFF0000, 0, 0}};
+    const auto draw = [&](uint32_t shade) {
+        m_device->SetRenderState(D3DRS_SHADEMODE, shade);
+        EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(m_device->BeginScene(), D3D_OK);
+        EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, list, sizeof(TColorVertex)), D3D_OK);
+        EXPECT_EQ(m_device->EndScene(), D3D_OK);
+        return ReadBackBuffer();
+    };
+    const std::vector<uint32_t> flat = draw(D3DSHADE_FLAT);
+    for (const auto& [x, y] : {std::pair{3, 3}, std::pair{30, 3}, std::pair{3, 30}}) {
+        EXPECT_EQ(flat[y * kSize + x], 0xFFFF0000u) << "first triangle at " << x << ", " << y;
+    }
+    for (const auto& [x, y] : {std::pair{37, 37}, std::pair{37, 12}, std::pair{12, 37}}) {
+        EXPECT_EQ(flat[y * kSize + x], 0xFF00FF00u) << "second triangle at " << x << ", " << y;
+    }
+    const std::vector<uint32_t> smooth = draw(D3DSHADE_GOURAUD);
+    EXPECT_NE(smooth[30 * kSize + 3], 0xFFFF0000u);
+    EXPECT_NE(smooth[37 * kSize + 37], 0xFF00FF00u);
+}
+
 // A 4 x 4 texture of distinct colours, drawn 8 pixels per texel from (8, 8): every pixel of the span
 // must show its own texel and nothing may spill over the edges.
 class GlTexturedQuadTest : public GlDeviceTest {
