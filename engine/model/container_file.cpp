@@ -11,6 +11,7 @@
 #include "engine/base/log.h"
 #include "engine/files/file.h"
 #include "engine/files/xml_file.h"
+#include "engine/model/dae_reader.h"
 #include "engine/model/model_effects.h"
 #include "engine/model/p3d_parse.h"
 #include "engine/model/proto/p3dfile.pb.h"
@@ -23,9 +24,9 @@ namespace {
 // Set when the model layer starts, read by every load.
 std::mutex g_hooksLock;
 TP3dBuilders g_builders;
-TDaeReader g_daeReader = nullptr;
+TDaeReadFunction g_daeReader = nullptr;
 
-TDaeReader GetDaeReader() {
+TDaeReadFunction GetDaeReader() {
     std::lock_guard<std::mutex> lock(g_hooksLock);
     return g_daeReader;
 }
@@ -97,7 +98,7 @@ TP3dBuilders GetP3dBuilders() {
     return g_builders;
 }
 
-void SetDaeReader(TDaeReader reader) {
+void SetDaeReader(TDaeReadFunction reader) {
     std::lock_guard<std::mutex> lock(g_hooksLock);
     g_daeReader = reader;
 }
@@ -105,6 +106,7 @@ void SetDaeReader(TDaeReader reader) {
 void RegisterModelAssets() {
     RegisterModelBuilders();
     RegisterModelEffects();
+    SetDaeReader(ReadColladaDocument);
     RegisterAssetFactory("p3d", ContainerFactory, ContainerPart);
     RegisterAssetFactory("dae", ContainerFactory, ContainerPart);
 }
@@ -366,7 +368,7 @@ bool TDaeFile::Load() {
                          TString(document.ErrorDesc())));
         return false;
     }
-    TDaeReader reader = GetDaeReader();
+    TDaeReadFunction reader = GetDaeReader();
     if (!reader) {
         Log(FormatString("ERROR: Collada File %s cannot be read: no COLLADA reader is built in.",
                          GetFileName()));

@@ -167,13 +167,13 @@ TP3dBuilders GetP3dBuilders();
 // The COLLADA reader: reads the document below its root element into the lists of out (registering its
 // meshes under their own ids as it goes); true when the whole document was read. textureFolder empty:
 // the reader takes the folder from the base name.
-using TDaeReader = bool (*)(const TiXmlElement& root, const TString& baseName, const TString& textureFolder,
-                            TContainerContents& out);
-void SetDaeReader(TDaeReader reader);
+using TDaeReadFunction = bool (*)(const TiXmlElement& root, const TString& baseName,
+                                  const TString& textureFolder, TContainerContents& out);
+void SetDaeReader(TDaeReadFunction reader);
 
 // Registers the container factories for ".p3d" and ".dae" with the asset manager, with the part lookup
-// that answers "file<name>" requests from the container's FindAsset, and the builders of the objects of
-// ".p3d" files (RegisterModelBuilders).
+// that answers "file<name>" requests from the container's FindAsset, the builders of the objects of
+// ".p3d" files (RegisterModelBuilders) and the COLLADA reader.
 void RegisterModelAssets();
 // Removes the container factories again. The message library's own defaults stay for the whole run (they
 // are reachable, and a program may start its engine more than once).

@@ -323,6 +323,7 @@ TEST_F(ContainerTest, ColladaDocumentsAreCheckedBeforeTheReader) {
     AddAsset("d/good.dae", "<COLLADA version=\"1.4.1\"/>");
     AddAsset("d/failing.dae", "<COLLADA result=\"fail\"/>");
 
+    SetDaeReader(nullptr);
     EXPECT_EQ(TContainerFile::Get("d/good.dae?first", true)->GetState(), TAsset::kFailed) << "no reader yet";
     EXPECT_NE(LogText().find("ERROR: Collada File d/good.dae?first cannot be read"), std::string::npos);
     SetDaeReader(StandInReader);
