@@ -11,4 +11,8 @@ namespace shim {
 // program cannot be started.
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments);
 
+// Runs a program as StartProgram does and waits for it to end; its standard output and error go to the
+// null device when `quiet`. The exit status, or -1 when it could not be started or did not exit.
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments, bool quiet);
+
 }  // namespace shim

@@ -142,4 +142,14 @@ TEST_F(ShimWin, ProgramsStartWithTheirArgumentsAsGiven) {
     EXPECT_FALSE(shim::StartProgram("", {}));
 }
 
+TEST_F(ShimWin, RunProgramWaitsForTheExitStatus) {
+    const fs::path target = m_root / "waited for";
+    EXPECT_EQ(shim::RunProgram("touch", {target.string()}, true), 0);
+    EXPECT_TRUE(fs::exists(target)) << "made before the call returned";
+    EXPECT_EQ(shim::RunProgram("false", {}, true), 1);
+    EXPECT_EQ(shim::RunProgram("ls", {(m_root / "nothing here").string()}, true), 2);
+    EXPECT_EQ(shim::RunProgram("no-such-program-here", {}, true), -1);
+    EXPECT_EQ(shim::RunProgram("", {}, false), -1);
+}
+
 }  // namespace
