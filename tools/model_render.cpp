@@ -12,12 +12,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/assets/asset_manager.h"
 #include "engine/base/tls.h"
 #include "engine/files/file_system.h"
 #include "engine/model/container_file.h"
+#include "engine/render/codecs/image_codecs.h"
 #include "engine/render/dx_texture_data.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_impl.h"
@@ -29,6 +32,21 @@ using namespace QN50;
 using namespace shim::gfx;
 
 namespace {
+
+// The engine's files write only below its own folders: the picture goes to the path as given.
+bool WritePicture(TTexture& capture, const char* path) {
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    if (!capture.Lock(&pixels, &pitch, TTexture::kLockRead)) return false;
+    std::vector<uint8_t> png;
+    const bool encoded = EncodePngImage(capture.GetWidth(), capture.GetHeight(), pitch * 4,
+                                        reinterpret_cast<const uint8_t*>(pixels), &png);
+    capture.Unlock();
+    if (!encoded) return false;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return static_cast<bool>(out);
+}
 
 struct TOptions {
     const char* folder = nullptr;
@@ -108,7 +126,7 @@ int Render(const TOptions& options) {
                     tools::DrawModelStill(*model, animation, options.seconds);
                     renderer->SetCaptureTexture(capture);
                     renderer->EndDraw();
-                    status = capture->Save(options.out, 1.0f) ? 0 : 1;
+                    status = WritePicture(*capture, options.out) ? 0 : 1;
                 }
                 if (status != 0) std::fprintf(stderr, "model_render: %s was not written\n", options.out);
             }

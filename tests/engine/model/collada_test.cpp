@@ -286,7 +286,7 @@ TEST_F(ColladaTest, SkinnedFigureWithTwoAnimations) {
 }
 
 TEST_F(ColladaTest, SceneWithATexturedMaterialAndAStaticAndASkinnedPart) {
-    AddAsset("d/textures/quad.png", DaeFixture("quad.png"));
+    AddAsset("d/textures/quad.png", DaeFixture("textures/quad.png"));
     TContainerFilePtr container = Load("d/scene.dae", DaeFixture("scene.dae"));
     ASSERT_EQ(container->GetState(), TAsset::kLoaded);
     EXPECT_EQ(Names(container->GetMeshes()), (std::vector<std::string>{"panel", "bar", "barSkin"}));
@@ -583,7 +583,7 @@ TEST_F(ColladaTest, SkeletonRootsAndSceneParts) {
 // ---- materials ----
 
 TEST_F(ColladaTest, MaterialsAndEffects) {
-    AddAsset("d/textures/a.png", DaeFixture("quad.png"));
+    AddAsset("d/textures/a.png", DaeFixture("textures/quad.png"));
     const std::string mesh = Positions() + Group("triangles", 1, "", "0 1 2", "m");
     // An effect whose profile is given in the case, a material "m" of it, images a.png twice.
     const auto document = [&](const std::string& profile, const std::string& material = "") {

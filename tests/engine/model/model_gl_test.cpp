@@ -32,7 +32,7 @@ protected:
         m_bytes = test::P3dFixture("arm");
         RegisterMemoryFile("fixtures/arm.p3d", m_bytes.data(), m_bytes.size());
         m_scene = SourceFixture("dae/scene.dae");
-        m_texture = SourceFixture("dae/quad.png");
+        m_texture = SourceFixture("dae/textures/quad.png");
         RegisterMemoryFile("fixtures/scene.dae", m_scene.data(), m_scene.size());
         RegisterMemoryFile("fixtures/textures/quad.png", m_texture.data(), m_texture.size());
     }
