@@ -73,6 +73,12 @@ void ForEachChild(const TiXmlElement& parent, const char* name, F&& visit) {
     }
 }
 
+// Every `element` child of every `library` child of the root, in document order.
+template <class F>
+void ForEachInLibraries(const TiXmlElement& root, const char* library, const char* element, F&& visit) {
+    ForEachChild(root, library, [&](const TiXmlElement& found) { ForEachChild(found, element, visit); });
+}
+
 std::string Attribute(const TiXmlElement& element, const char* name) {
     const char* value = element.Attribute(name);
     return value ? std::string(value) : std::string();
@@ -439,9 +445,8 @@ bool TDaeReader::Read(const TString& containerName, const TiXmlElement& root, co
 
 bool TDaeReader::ReadGeometries() {
     bool ok = true;
-    ForEachChild(*m_root, "library_geometries", [&](const TiXmlElement& library) {
-        ForEachChild(library, "geometry", [&](const TiXmlElement& geometry) { ok = ReadGeometry(geometry) && ok; });
-    });
+    ForEachInLibraries(*m_root, "library_geometries", "geometry",
+                       [&](const TiXmlElement& geometry) { ok = ReadGeometry(geometry) && ok; });
     return ok;
 }
 
@@ -640,9 +645,7 @@ bool TDaeReader::GetMaterialEffect(TEffectPtr& effect, const std::string& materi
 }
 
 bool TDaeReader::ReadImages() {
-    ForEachChild(*m_root, "library_images", [&](const TiXmlElement& library) {
-        ForEachChild(library, "image", [&](const TiXmlElement& image) { ReadImage(image); });
-    });
+    ForEachInLibraries(*m_root, "library_images", "image", [&](const TiXmlElement& image) { ReadImage(image); });
     return true;
 }
 
@@ -672,9 +675,8 @@ bool TDaeReader::ReadImage(const TiXmlElement& image) {
 
 bool TDaeReader::ReadEffects() {
     bool ok = true;
-    ForEachChild(*m_root, "library_effects", [&](const TiXmlElement& library) {
-        ForEachChild(library, "effect", [&](const TiXmlElement& effect) { ok = ReadEffect(effect) && ok; });
-    });
+    ForEachInLibraries(*m_root, "library_effects", "effect",
+                       [&](const TiXmlElement& effect) { ok = ReadEffect(effect) && ok; });
     return ok;
 }
 
@@ -759,13 +761,11 @@ void TDaeReader::ReadShadingColors(const TiXmlElement& shading, T3dEffect& effec
 }
 
 bool TDaeReader::ReadMaterials() {
-    ForEachChild(*m_root, "library_materials", [&](const TiXmlElement& library) {
-        ForEachChild(library, "material", [&](const TiXmlElement& material) {
-            const TiXmlElement* instance = material.FirstChildElement("instance_effect");
-            // A material that instances no effect has none.
-            TEffectPtr effect = instance ? m_effects[ReferenceAttribute(*instance, "url")] : nullptr;
-            m_effects[Attribute(material, "id")] = effect;
-        });
+    ForEachInLibraries(*m_root, "library_materials", "material", [&](const TiXmlElement& material) {
+        const TiXmlElement* instance = material.FirstChildElement("instance_effect");
+        // A material that instances no effect has none.
+        TEffectPtr effect = instance ? m_effects[ReferenceAttribute(*instance, "url")] : nullptr;
+        m_effects[Attribute(material, "id")] = effect;
     });
     return true;
 }
@@ -1112,9 +1112,8 @@ bool TDaeReader::ReadAnimation(const TiXmlElement& animation, std::vector<TAnima
 
 bool TDaeReader::ReadVisualScenes() {
     bool ok = true;
-    ForEachChild(*m_root, "library_visual_scenes", [&](const TiXmlElement& library) {
-        ForEachChild(library, "visual_scene", [&](const TiXmlElement& scene) { ok = ReadVisualScene(scene) && ok; });
-    });
+    ForEachInLibraries(*m_root, "library_visual_scenes", "visual_scene",
+                       [&](const TiXmlElement& scene) { ok = ReadVisualScene(scene) && ok; });
     ForEachChild(*m_root, "scene", [&](const TiXmlElement& scene) {
         const TiXmlElement* instance = scene.FirstChildElement("instance_visual_scene");
         if (!instance) return;
