@@ -135,7 +135,7 @@ bool TModalWindow::OnKeyDown(int8_t key, int32_t modifiers) {
     if (button.IsEmpty()) button = FindHotKey(TString("@") + keyName);
     if (button.IsEmpty()) return false;
     PressHotKeyButton(button);
-    TWindowManager::SetSwallowNextChar(true);
+    manager->SetSwallowNextChar(true);
     return true;
 }
 

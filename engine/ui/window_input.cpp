@@ -101,11 +101,13 @@ bool TWindow::DispatchEvent(const TPlatformEvent& event) {
         case kEventKeyUp:
             handled = OnKeyUp(static_cast<int8_t>(event.param & 0xFF));
             break;
-        case kEventChar:
+        case kEventChar: {
             // The character of a key press that a hot key took.
-            handled =
-                TWindowManager::TakeSwallowNextChar() || OnChar(TString(static_cast<uint32_t>(event.param)));
+            TWindowManager* manager = TWindowManager::Get();
+            handled = (manager && manager->TakeSwallowNextChar()) ||
+                      OnChar(TString(static_cast<uint32_t>(event.param)));
             break;
+        }
         default:
             break;
     }

@@ -117,8 +117,9 @@ public:
     // Routes one input event (see window_manager_input.cpp).
     bool HandleMessage(const TPlatformEvent& event);
     // Set when a hot key pressed a button: the character of the same key press is dropped.
-    static void SetSwallowNextChar(bool swallow);
-    static bool TakeSwallowNextChar();
+    void SetSwallowNextChar(bool swallow) { m_swallowNextChar = swallow; }
+    // The flag, cleared.
+    bool TakeSwallowNextChar();
 
     // ---- Frame ----
     // Per-frame tasks, messages, the top modal's tasks, deletions; false without a platform.
@@ -145,6 +146,7 @@ private:
     std::list<TMessage*> m_messages;
     std::vector<TWindow*> m_listeners;  // in order of registration
     TWindowPlatform* m_platform = nullptr;
+    bool m_swallowNextChar = false;
 };
 
 }  // namespace QN50

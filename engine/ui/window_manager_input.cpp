@@ -16,9 +16,6 @@ namespace QN50 {
 
 namespace {
 
-// Set when a hot key pressed a button; the character of that same key press is then dropped.
-bool g_swallowNextChar = false;
-
 TPlatformEvent WithPoint(const TPlatformEvent& event, TPoint point) {
     TPlatformEvent copy = event;
     copy.x = point.x;
@@ -28,13 +25,9 @@ TPlatformEvent WithPoint(const TPlatformEvent& event, TPoint point) {
 
 }  // namespace
 
-void TWindowManager::SetSwallowNextChar(bool swallow) {
-    g_swallowNextChar = swallow;
-}
-
 bool TWindowManager::TakeSwallowNextChar() {
-    const bool swallow = g_swallowNextChar;
-    g_swallowNextChar = false;
+    const bool swallow = m_swallowNextChar;
+    m_swallowNextChar = false;
     return swallow;
 }
 
@@ -104,7 +97,7 @@ bool TWindowManager::HandleMessage(const TPlatformEvent& event) {
         case kEventKeyUp:
             // A pending swallow belongs to the key press that set it: a later key drops it, so a hot key
             // that produces no character cannot eat the character of an unrelated key.
-            g_swallowNextChar = false;
+            m_swallowNextChar = false;
             [[fallthrough]];
         case kEventChar:
             (m_focus ? m_focus : top)->DispatchEvent(event);
