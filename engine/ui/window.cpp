@@ -372,34 +372,29 @@ bool TLeaveSpider::Visit(TWindow* child) {
 // ---- Messages ----
 
 void TWindow::SendMessage(TMessage* message) {
+    SendMessage(std::unique_ptr<TMessage>(message));
+}
+
+void TWindow::SendMessage(std::unique_ptr<TMessage> message) {
     if (!message) return;
     for (TWindow* w = this; w; w = w->m_parent) {
-        if (w->OnMessage(message)) {
-            delete message;
-            return;
-        }
+        if (w->OnMessage(message.get())) return;
         if (!(w->m_flags & kModal)) continue;
         auto* modal = WindowCast<TModalWindow>(w);
         if (TWindow* focus = modal ? modal->GetFocusWindow() : nullptr) {
             // A Lua message offers the message its Lua value holds; that value keeps owning it, so
             // taking it deletes only the wrapper. A Lua value holding no message is not offered.
-            TMessage* offered = message;
-            if (auto* wrapper = dynamic_cast<TLuaMessageWrapper*>(message)) {
+            TMessage* offered = message.get();
+            if (auto* wrapper = dynamic_cast<TLuaMessageWrapper*>(offered)) {
                 offered = wrapper->GetLuaMessage().GetMessage();
             }
-            if (offered && focus->OnMessage(offered)) {
-                delete message;
-                return;
-            }
+            if (offered && focus->OnMessage(offered)) return;
         }
         if (TWindowManager* manager = TWindowManager::Get()) {
-            manager->OnScriptMessage(message, nullptr);
-        } else {
-            delete message;
+            manager->OnScriptMessage(std::move(message), nullptr);
         }
         return;
     }
-    delete message;
 }
 
 // ---- Timer ----

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/base/class_id.h"
 #include "engine/base/list.h"
@@ -178,7 +179,9 @@ public:
     void DeleteChildren();
 
     // Delivers a message upwards to the first window that takes it; at the first modal it goes to the
-    // modal's focus window and then to the window script. Takes ownership of the message.
+    // modal's focus window and then to the window script.
+    void SendMessage(std::unique_ptr<TMessage> message);
+    // The same, taking ownership of the message.
     void SendMessage(TMessage* message);
 
     // ---- Timer ----

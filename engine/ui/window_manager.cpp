@@ -225,7 +225,7 @@ void TWindowManager::SafeDestroyWindow(TWindow* window) {
 }
 
 void TWindowManager::ClearMessageTargets(TWindow* window) {
-    for (TMessage* message : m_messages) {
+    for (const auto& message : m_messages) {
         if (IsWithin(message->GetTarget(), window)) message->SetTarget(nullptr);
     }
 }
@@ -266,7 +266,7 @@ void TWindowManager::OnWindowDestroyed(TWindow* window) {
     }
     // Nothing may keep pointing at a deleted window: a child of a queued window, a message target.
     ListRemove(m_deletions, window);
-    for (TMessage* message : m_messages) {
+    for (const auto& message : m_messages) {
         if (message->GetTarget() == window) message->SetTarget(nullptr);
     }
 }
@@ -280,7 +280,6 @@ void TWindowManager::DestroyAllWindows() {
         delete overlay;
     }
     // The modals' closing messages are among these.
-    for (TMessage* message : m_messages) delete message;
     m_messages.clear();
 }
 
@@ -295,44 +294,46 @@ bool TWindowManager::RemoveOverlay(TWindow* window) {
 // ---- Messages ----
 
 void TWindowManager::PostMessage(TMessage* message) {
-    if (message) m_messages.push_back(message);
+    PostMessage(std::unique_ptr<TMessage>(message));
+}
+
+void TWindowManager::PostMessage(std::unique_ptr<TMessage> message) {
+    if (message) m_messages.push_back(std::move(message));
 }
 
 void TWindowManager::DispatchQueuedMessages() {
     while (!m_messages.empty()) {
-        TMessage* message = m_messages.front();
+        std::unique_ptr<TMessage> message = std::move(m_messages.front());
         m_messages.pop_front();
-        DeliverMessage(message);
+        DeliverMessage(std::move(message));
     }
 }
 
-void TWindowManager::DeliverMessage(TMessage* message) {
+void TWindowManager::DeliverMessage(std::unique_ptr<TMessage> message) {
     if (!message) return;
     if (message->GetType() == kQuitNow) {
-        delete message;
+        message.reset();
         if (m_platform) m_platform->PostQuit(0);
         return;
     }
     TWindow* receiver = message->GetTarget();
     if (!receiver) receiver = m_focus;
     if (!receiver) receiver = GetTopModal();
-    if (!receiver) {
-        delete message;
-        return;
-    }
-    receiver->SendMessage(message);
+    if (receiver) receiver->SendMessage(std::move(message));
 }
 
 void TWindowManager::OnScriptMessage(TMessage* message, TLuaFunction* command) {
+    OnScriptMessage(std::unique_ptr<TMessage>(message), std::unique_ptr<TLuaFunction>(command));
+}
+
+void TWindowManager::OnScriptMessage(std::unique_ptr<TMessage> message, std::unique_ptr<TLuaFunction> command) {
     if (m_script) {
-        m_script->PostToScript(message, command);
+        m_script->PostToScript(std::move(message), std::move(command));
         return;
     }
     Log(FormatString(
         "TWindowManager::OnScriptMessage dumps message[%p] command[%p] without processing [no script]",
-        static_cast<const void*>(message), static_cast<const void*>(command)));
-    delete message;
-    delete command;
+        static_cast<const void*>(message.get()), static_cast<const void*>(command.get())));
 }
 
 // ---- Frame ----

@@ -99,13 +99,16 @@ public:
     bool RemoveOverlay(TWindow* window);
 
     // ---- Messages ----
-    // Takes ownership; delivered at the next update or input event.
+    // Delivered at the next update or input event.
+    void PostMessage(std::unique_ptr<TMessage> message);
+    // The same, taking ownership of the message.
     void PostMessage(TMessage* message);
     // Delivers queued messages, including those posted meanwhile.
     void DispatchQueuedMessages();
-    void DeliverMessage(TMessage* message);
-    // Hands the message and the command (both owned from here on, either may be null) to the window
-    // script.
+    void DeliverMessage(std::unique_ptr<TMessage> message);
+    // Hands the message and the command (either may be null) to the window script.
+    void OnScriptMessage(std::unique_ptr<TMessage> message, std::unique_ptr<TLuaFunction> command);
+    // The same, taking ownership of both.
     void OnScriptMessage(TMessage* message, TLuaFunction* command);
     size_t GetQueuedMessageCount() const { return m_messages.size(); }
 
@@ -143,7 +146,7 @@ private:
     bool m_redraw = true;
     TWindow* m_focus = nullptr;
     TWindowScript* m_script = nullptr;
-    std::list<TMessage*> m_messages;
+    std::list<std::unique_ptr<TMessage>> m_messages;
     std::vector<TWindow*> m_listeners;  // in order of registration
     TWindowPlatform* m_platform = nullptr;
     bool m_swallowNextChar = false;

@@ -43,8 +43,7 @@ bool TWindowScriptServices::SetLabel(TWindow*, const TString&) {
     return false;
 }
 
-bool TWindowScriptServices::SetCommand(TWindow*, TLuaFunction* function) {
-    delete function;
+bool TWindowScriptServices::SetCommand(TWindow*, std::unique_ptr<TLuaFunction>) {
     return false;
 }
 
@@ -251,12 +250,11 @@ std::vector<TModalWindow*> ModalChain() {
 
 // The message on top of L's stack: a Lua message pushes its own value again (and the wrapper goes),
 // an engine message becomes a new message userdata that owns it.
-void PushMessage(lua_State* L, TMessage* message) {
-    if (auto* wrapper = dynamic_cast<TLuaMessageWrapper*>(message)) {
+void PushMessage(lua_State* L, std::unique_ptr<TMessage> message) {
+    if (auto* wrapper = dynamic_cast<TLuaMessageWrapper*>(message.get())) {
         if (!wrapper->GetLuaMessage().Push(L)) lua_pushnil(L);
-        delete wrapper;
     } else {
-        PushMessageUserdata(L, message);
+        PushMessageUserdata(L, message.release());
     }
 }
 
@@ -546,7 +544,7 @@ int TWindowScript::SetCommand(lua_State* L) {
     TWindow* window = FindInTopModal(ToTString(L, 1));
     if (!window || !lua_isfunction(L, 2)) return 0;
     lua_settop(L, 2);
-    GetWindowScriptServices().SetCommand(window, new TLuaFunction(L));
+    GetWindowScriptServices().SetCommand(window, std::make_unique<TLuaFunction>(L));
     return 0;
 }
 
@@ -633,13 +631,9 @@ TMessage* TWindowScript::CreateCloseMessage() {
 
 void TWindowScript::PostLuaMessage(lua_State* L, TWindow* target) {
     lua_settop(L, 1);
-    auto* message = new TLuaMessageWrapper(L);
+    auto message = std::make_unique<TLuaMessageWrapper>(L);
     if (target) message->SetTarget(target);
-    if (TWindowManager* manager = Manager()) {
-        manager->PostMessage(message);
-    } else {
-        delete message;
-    }
+    if (TWindowManager* manager = Manager()) manager->PostMessage(std::move(message));
 }
 
 int TWindowScript::PostMessage(lua_State* L) {
@@ -690,13 +684,18 @@ void TWindowScript::AppendToQueue(const char* queueName) {
 }
 
 bool TWindowScript::PostToScript(TMessage* message, TLuaFunction* command) {
+    return PostToScript(std::unique_ptr<TMessage>(message), std::unique_ptr<TLuaFunction>(command));
+}
+
+bool TWindowScript::PostToScript(std::unique_ptr<TMessage> message, std::unique_ptr<TLuaFunction> command) {
     if (CanResumeWaiting()) {
         lua_State* L = GetLuaState();
         if (lua_checkstack(L, 2)) {
-            PushMessage(L, message ? message : new TMessage(kCommandOnly, TString(), 0));
+            if (!message) message = std::make_unique<TMessage>(kCommandOnly, TString(), 0);
+            PushMessage(L, std::move(message));
             int values = 1;
             if (command && command->Push(L)) ++values;
-            delete command;
+            command.reset();
             if (Resume(values) != LUA_YIELD) m_waitState = kWaitEnded;
             return true;
         }
@@ -704,13 +703,11 @@ bool TWindowScript::PostToScript(TMessage* message, TLuaFunction* command) {
     // The script is busy: the runtime's WaitForMessage takes them later.
     lua_State* main = GetMainLuaState(GetLuaState());
     if (message && lua_checkstack(main, 3)) {
-        PushMessage(main, message);
+        PushMessage(main, std::move(message));
         AppendToQueue("gMessageQueue");
-    } else {
-        delete message;
     }
+    message.reset();
     if (command && lua_checkstack(main, 3) && command->Push(main)) AppendToQueue("gCommandQueue");
-    delete command;
     return true;
 }
 

@@ -41,9 +41,8 @@ public:
     virtual bool GetLabel(TWindow* window, TString& label);
     // False for a window that is no text window or button.
     virtual bool SetLabel(TWindow* window, const TString& label);
-    // Makes the function (owned from here on) the action of a button; false (the function deleted) for
-    // any other window.
-    virtual bool SetCommand(TWindow* window, TLuaFunction* function);
+    // Makes the function the action of a button; false (the function dropped) for any other window.
+    virtual bool SetCommand(TWindow* window, std::unique_ptr<TLuaFunction> function);
     // The toggle state of a button; false (on untouched) for any other window.
     virtual bool GetToggleState(TWindow* window, bool& on);
     virtual bool SetToggleState(TWindow* window, bool on);
@@ -122,6 +121,7 @@ public:
     // Delivers a message and a command (both owned from here on, either may be null): a coroutine
     // waiting in "HandleGetMessage" is resumed at once with them; otherwise the message goes to
     // "gMessageQueue" and the command's function to "gCommandQueue". Always true.
+    bool PostToScript(std::unique_ptr<TMessage> message, std::unique_ptr<TLuaFunction> command);
     bool PostToScript(TMessage* message, TLuaFunction* command);
     // Hands the function on top of the current state to the waiting coroutine: directly when it waits in
     // "HandleGetMessage" itself (not inside "Pause" and with no engine call open on it), else queued in

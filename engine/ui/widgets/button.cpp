@@ -56,14 +56,14 @@ TButton::LuaAction::~LuaAction() = default;
 void TButton::LuaAction::Run(TButton* button) {
     TWindowManager* manager = TWindowManager::Get();
     if (!manager) return;
-    auto* message = new TMessage(kCommandOnly, TString("LuaAction:") + button->GetName(), 0);
-    TLuaFunction* command = nullptr;
+    auto message = std::make_unique<TMessage>(kCommandOnly, TString("LuaAction:") + button->GetName(), 0);
+    std::unique_ptr<TLuaFunction> command;
     if (TWindowScript* script = manager->GetWindowScript()) {
         lua_State* L = script->GetLuaState();
         SetButtonNameFunction(L, button->GetName());
-        if (m_function && m_function->Push(L)) command = new TLuaFunction(L);
+        if (m_function && m_function->Push(L)) command = std::make_unique<TLuaFunction>(L);
     }
-    manager->OnScriptMessage(message, command);
+    manager->OnScriptMessage(std::move(message), std::move(command));
 }
 
 // ---- TButton ----
@@ -324,7 +324,7 @@ bool TButton::DoPress() {
                 script->SetGlobalString("gReturnValue", GetName());
         }
     }
-    auto* message = new TMessage(kButtonPress, GetName(), 0);
+    auto message = std::make_unique<TMessage>(kButtonPress, GetName(), 0);
     TWindow* target = GetParent();
     if (HasFlags(kSendToParent)) {
         TModalWindow* top = manager->GetTopModal();
@@ -332,19 +332,16 @@ bool TButton::DoPress() {
     }
     message->SetTarget(target);
     if (!m_action) {
-        manager->PostMessage(message);
+        manager->PostMessage(std::move(message));
         return false;
     }
     m_action->Run(this);
     if (IsOnScreen()) {
-        manager->PostMessage(message);
+        manager->PostMessage(std::move(message));
         return false;
     }
-    if (HasFlags(kSendToParent)) {
-        manager->PostMessage(message);
-    } else {
-        delete message;
-    }
+    // Off the screen: only a press meant for the parent still goes out.
+    if (HasFlags(kSendToParent)) manager->PostMessage(std::move(message));
     return true;
 }
 

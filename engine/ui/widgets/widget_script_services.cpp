@@ -34,13 +34,10 @@ bool TWidgetScriptServices::SetLabel(TWindow* window, const TString& label) {
     return false;
 }
 
-bool TWidgetScriptServices::SetCommand(TWindow* window, TLuaFunction* function) {
+bool TWidgetScriptServices::SetCommand(TWindow* window, std::unique_ptr<TLuaFunction> function) {
     auto* button = WindowCast<TButton>(window);
-    if (!button) {
-        delete function;
-        return false;
-    }
-    button->SetAction(function ? new TButton::LuaAction(function) : nullptr);
+    if (!button) return false;
+    button->SetAction(function ? new TButton::LuaAction(function.release()) : nullptr);
     return true;
 }
 

@@ -12,7 +12,7 @@ class TWidgetScriptServices : public TWindowScriptServices {
 public:
     bool GetLabel(TWindow* window, TString& label) override;
     bool SetLabel(TWindow* window, const TString& label) override;
-    bool SetCommand(TWindow* window, TLuaFunction* function) override;
+    bool SetCommand(TWindow* window, std::unique_ptr<TLuaFunction> function) override;
     bool GetToggleState(TWindow* window, bool& on) override;
     bool SetToggleState(TWindow* window, bool on) override;
     bool SetBitmap(TWindow* window, const TString& image, float scale) override;
