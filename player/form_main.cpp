@@ -35,7 +35,7 @@ std::string Upper(std::string s) {
 
 TFormMain::TFormMain(TFormOptions options)
     : options_(std::move(options)),
-      timer_(options_.Clock ? *options_.Clock : steadyClock_, 30, 35),
+      timer_(options_.Clock ? *options_.Clock : steadyClock_, kLogicTicksPerSecond, 35),
       form_(*this),
       app_(form_) {
     timer_.OnProcess = [this] { TimerProcess(); };

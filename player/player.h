@@ -22,6 +22,10 @@ namespace zp {
 
 class TZPDB;
 class TZPElement;
+
+// Logic ticks a second: the speed of the frame loop's timer, which effects and built-ins turn ticks into
+// seconds with.
+constexpr double kLogicTicksPerSecond = 30;
 class TImageCache;
 class TSoundPlayer;
 class TMediaHost;

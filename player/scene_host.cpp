@@ -3,6 +3,7 @@
 
 #include "player/anim.h"
 #include "player/db.h"
+#include "player/effect.h"
 #include "player/element.h"
 #include "player/im_list.h"
 #include "player/image.h"
@@ -149,6 +150,22 @@ void TZPSceneHost::AnimStart(TScriptElement* e) {
 
 void TZPSceneHost::AnimPlay(TScriptElement* e) {
     if (auto* anim = As<TZPAnim>(e, TZPClassId::Anim)) anim->Play();
+}
+
+void TZPSceneHost::EffectStart(TScriptElement* e) {
+    if (auto* effect = As<TZPEffect>(e, TZPClassId::Effect)) effect->Start();
+}
+
+void TZPSceneHost::EffectStop(TScriptElement* e) {
+    if (auto* effect = As<TZPEffect>(e, TZPClassId::Effect)) effect->Stop();
+}
+
+void TZPSceneHost::EffectBreak(TScriptElement* e) {
+    if (auto* effect = As<TZPEffect>(e, TZPClassId::Effect)) effect->Break();
+}
+
+void TZPSceneHost::EffectAdvance(TScriptElement* e, double time) {
+    if (auto* effect = As<TZPEffect>(e, TZPClassId::Effect)) effect->Advance(time);
 }
 
 bool TZPSceneHost::ImagePicture(TScriptElement* e, TImagePicture& picture) {

@@ -44,6 +44,10 @@ public:
     void ListRemoveElement(TScriptElement* list, TScriptElement* image) override;
     void AnimStart(TScriptElement* e) override;
     void AnimPlay(TScriptElement* e) override;
+    void EffectStart(TScriptElement* e) override;
+    void EffectStop(TScriptElement* e) override;
+    void EffectBreak(TScriptElement* e) override;
+    void EffectAdvance(TScriptElement* e, double time) override;
     bool ImagePicture(TScriptElement* e, TImagePicture& picture) override;
     uint32_t PictureArgb(TScriptElement* e, int frame, int x, int y) override;
 

@@ -16,4 +16,9 @@ int32_t TRandom::Next(int32_t n) {
     return static_cast<int32_t>((static_cast<uint64_t>(state_) * static_cast<uint32_t>(n)) >> 32);
 }
 
+double TRandom::NextFloat() {
+    state_ = state_ * 134775813u + 1u;
+    return state_ / 4294967296.0;
+}
+
 }  // namespace zp

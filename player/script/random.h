@@ -19,6 +19,8 @@ public:
 
     // A whole number from 0 to n - 1; 0 when n is not above 0.
     int32_t Next(int32_t n);
+    // A number from 0 up to but not including 1.
+    double NextFloat();
 
 private:
     uint32_t state_ = 0;
