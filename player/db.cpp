@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "player/db.h"
 
+#include "player/image_cache.h"
+
 #include "player/byte_stream.h"
 #include "player/file_util.h"
 #include "player/player.h"
@@ -81,6 +83,8 @@ bool TZPDB::LoadSceneFile(const std::string& path) {
     std::string store = path.size() >= 4 ? path.substr(0, path.size() - 4) : path;
     store_.Open(store + ".zps");
     store_.ReadDirectory();
+    // The particle picture, which may come from the store; effects take it as the scene is read.
+    if (TImageCache* images = player.Images()) particles_ = images->LoadImage("particles.bmp", true);
     LoadSceneBytes(bytes, path);
     player.BulkUpdate = false;
     return true;

@@ -56,7 +56,6 @@ void TZPDB::LoadScene(const std::string& path) {
         shim::Log("Scene file %s not found; the scene stays empty", path.c_str());
         return;
     }
-    if (TImageCache* images = player.Images()) particles_ = images->LoadImage("particles.bmp", true);
     LoadSceneFile(file);
     if (Exists("unicode\\unicode.fnt")) StartUnicodeMode();
 }

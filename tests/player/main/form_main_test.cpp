@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -276,7 +277,7 @@ TEST_F(FormMainTest, ClosingRunsTheExitScript) {
 }
 
 // A screen with an element of each drawing class: a plain image, a turned and scaled one, an embedded
-// screen, an animation showing its frames, an embedded animation and an image list.
+// screen, an animation showing its frames, an embedded animation, a particle effect and an image list.
 const char* const kElementsScene = R"(<scene>
   <TZPDB Id="Elements" InitScreen="@Main">
     <exInit>REDS := 0</exInit>
@@ -292,6 +293,7 @@ const char* const kElementsScene = R"(<scene>
         <TZPAnKey Count="9"><TZPImage Id="Dot" imImage="yellow.bmp" X="100"/></TZPAnKey>
       </TZPAnim>
       <TZPExAnim Id="Shown" obAnim="@Anim" X="100" Y="550"/>
+      <TZPEffect Id="Sparks" X="300" Y="650" EffectFN="sparks.bin" DAnim="1" Active="1" hxColor="$FF0000"/>
       <TZPImList Id="List" X="500" Y="400" SizeX="210" SizeY="100" ColCount="2" RowCount="1" Space="10">
         <exInit>ListAdd(SELF, ZPDB.MAIN.RED); ListAdd(SELF, ZPDB.MAIN.TURNED)</exInit>
       </TZPImList>
@@ -320,6 +322,21 @@ TEST_F(FormMainTest, AScreenWithEachElementClassIsDrawnAndClicked) {
     picture("blue.bmp", 200, 100, 0xFF0000FF);
     picture("white.bmp", 20, 20, 0xFFFFFFFF);
     picture("yellow.bmp", 20, 20, 0xFFFFFF00);
+    picture("particles.bmp", 8, 8, 0xFFFFFFFF);
+    // Particles that stay where they are born, white and whole, 30 a second for 100 s, living 5 s.
+    std::vector<uint8_t> sparks(136, 0);
+    auto field = [&sparks](size_t at, auto value) { std::memcpy(sparks.data() + at, &value, 4); };
+    field(4, int32_t{-1});
+    field(12, uint32_t{1284});
+    field(16, int32_t{30});
+    field(20, 100.0f);
+    field(24, 5.0f);
+    field(28, 5.0f);
+    for (size_t at : {76, 80, 84}) field(at, 1.0f);
+    for (size_t at : {108, 112, 116}) field(at, uint32_t{0xFFFFFFFF});
+    field(128, 0.5f);
+    std::ofstream(folder / "sparks.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(sparks.data()), static_cast<std::streamsize>(sparks.size()));
 
     Start();
     TicksTo(kSequenceEnd + 13);
@@ -347,6 +364,9 @@ TEST_F(FormMainTest, AScreenWithEachElementClassIsDrawnAndClicked) {
     EXPECT_TRUE(Near(At(pixels, 100 + x + 10, 410), kYellow)) << "frame " << frame;
     EXPECT_TRUE(Near(At(pixels, 100 + x + 30, 410), kBack)) << "frame " << frame;
     EXPECT_TRUE(Near(At(pixels, 160, 560), kYellow));
+    // The effect's particles at its emitter, masked by its colour.
+    EXPECT_TRUE(Near(At(pixels, 300, 650), kRed));
+    EXPECT_TRUE(Near(At(pixels, 310, 650), kBack));
     // The list: the red picture in its first cell, the green one fitted and turned in the second.
     EXPECT_TRUE(Near(At(pixels, 550, 450), kRed));
     EXPECT_TRUE(Near(At(pixels, 660, 450), kGreen));
@@ -369,6 +389,8 @@ TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     TicksTo(kSequenceEnd + 20);
     ASSERT_EQ(Player().CurrentScreen, Doc().ChildById("Main"));
     auto pixels = Frame("demo_main.png");
+    // Sparks born at the top of the ball this tick, added onto the background.
+    EXPECT_GT(At(pixels, 512, 330) & 0xFF, 0xA0u);
     // The gems of the list in their cells (red, blue, green), drawn over the background.
     const uint32_t red = At(pixels, 640 + 50, 670), blue = At(pixels, 640 + 165, 670);
     EXPECT_GT(red >> 16 & 0xFF, 0xC0u);
@@ -378,7 +400,9 @@ TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     // A click on a gem turns it and stays on the screen (the list keeps the click from the document).
     Click(640 + 165, 670);
     TVar angle;
-    ASSERT_TRUE(Doc().ChildById("Main")->Child(4)->GetVar("ANGLE", angle));
+    TVar gem;
+    ASSERT_TRUE(Doc().ChildById("Main")->GetVar("GEMBLUE", gem));
+    ASSERT_TRUE(Doc().ElementOf(gem.Value)->GetVar("ANGLE", angle));
     EXPECT_EQ(angle.Value.AsText(), "45");
     EXPECT_FALSE(Player().LoadingPending);
     // Elsewhere a click switches to the second screen, with the panel shown inside it.
@@ -391,7 +415,9 @@ TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     EXPECT_GT(panel & 0xFF, panel >> 16 & 0xFF);  // the panel's blue over the background
     // The loop of the first screen plays here too.
     TVar replay;
-    ASSERT_TRUE(Doc().ChildById("Second")->Child(1)->GetVar("POS", replay));
+    TVar shown;
+    ASSERT_TRUE(Doc().ChildById("Second")->GetVar("REPLAY", shown));
+    ASSERT_TRUE(Doc().ElementOf(shown.Value)->GetVar("POS", replay));
     EXPECT_EQ(replay.Value.AsText(), "5");
 }
 
