@@ -50,15 +50,15 @@ TParticleFunction* EmitterUpIdentity() {
     return nullptr;
 }
 
-bool PushPair(TParticleValueStack& stack, const TVec2& value) {
+}  // namespace
+
+// ---- Emitter functors ----
+
+bool TEmitterFunction::Execute(TParticleValueStore&, TParticleValueStack& stack) {
     const float values[2] = {value.x, value.y};
     stack.Push(values, 2);
     return true;
 }
-
-}  // namespace
-
-// ---- Emitter functors ----
 
 TClassId TEmitterLocus::GetClassId() {
     return reinterpret_cast<TClassId>(&EmitterLocusIdentity);
@@ -72,10 +72,6 @@ bool TEmitterLocus::IsKindOf(TClassId classId) const {
     return classId == GetClassId() || classId == TParticleFunction::GetClassId();
 }
 
-bool TEmitterLocus::Execute(TParticleValueStore&, TParticleValueStack& stack) {
-    return PushPair(stack, value);
-}
-
 TClassId TEmitterUp::GetClassId() {
     return reinterpret_cast<TClassId>(&EmitterUpIdentity);
 }
@@ -86,10 +82,6 @@ const char* TEmitterUp::GetClassName() const {
 
 bool TEmitterUp::IsKindOf(TClassId classId) const {
     return classId == GetClassId() || classId == TParticleFunction::GetClassId();
-}
-
-bool TEmitterUp::Execute(TParticleValueStore&, TParticleValueStack& stack) {
-    return PushPair(stack, value);
 }
 
 // ---- TFxSprite ----

@@ -18,28 +18,33 @@ struct lua_State;
 class TFxSprite;
 class TFxSpriteAnimTask;
 
-// The particle native "dLocus": where the FX sprite is on screen, as one value of 2 floats.
-class TEmitterLocus : public QN50::TParticleFunction {
+// A particle native that hands the particle expressions one value of 2 floats of its FX sprite.
+class TEmitterFunction : public QN50::TParticleFunction {
 public:
-    static QN50::TClassId GetClassId();
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
+    explicit TEmitterFunction(const QN50::TVec2& initial) : value(initial) {}
     uint8_t ResultSize(uint8_t, const uint8_t*) const override { return 2; }
+    // Pushes the value; always true.
     bool Execute(QN50::TParticleValueStore& particle, QN50::TParticleValueStack& stack) override;
 
-    QN50::TVec2 value{400.0f, 300.0f};
+    QN50::TVec2 value;
 };
 
-// The particle native "dUp": which way is up for the FX sprite on screen, as one value of 2 floats.
-class TEmitterUp : public QN50::TParticleFunction {
+// "dLocus": where the FX sprite is on screen.
+class TEmitterLocus : public TEmitterFunction {
 public:
     static QN50::TClassId GetClassId();
+    TEmitterLocus() : TEmitterFunction(QN50::TVec2(400.0f, 300.0f)) {}
     const char* GetClassName() const override;
     bool IsKindOf(QN50::TClassId classId) const override;
-    uint8_t ResultSize(uint8_t, const uint8_t*) const override { return 2; }
-    bool Execute(QN50::TParticleValueStore& particle, QN50::TParticleValueStack& stack) override;
+};
 
-    QN50::TVec2 value{0.0f, -1.0f};
+// "dUp": which way is up for the FX sprite on screen.
+class TEmitterUp : public TEmitterFunction {
+public:
+    static QN50::TClassId GetClassId();
+    TEmitterUp() : TEmitterFunction(QN50::TVec2(0.0f, -1.0f)) {}
+    const char* GetClassName() const override;
+    bool IsKindOf(QN50::TClassId classId) const override;
 };
 
 // A sprite that runs a Lua particle effect and draws its particles as part of the sprite tree: after its
