@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # quillmere as a person runs it.
-#   quillmere_desktop_test.sh PROGRAM CLOSER
+#   quillmere_desktop_test.sh PROGRAM CLOSER WINDOWED_PREFS
 # Without a display: "-wnd=0" ends with status 255; a second instance ends with 0 while the first runs,
 # unless "--multiple" is given. On a virtual X display (xvfb-run): the 1024 x 768 window opens and shows
-# the demo's menu, a click and typed text reach the game (its log shows them), Alt+F1 shows the statistics
-# overlay, a close request ends it with 0; and with "-wnd=" naming a live window it runs without a log.
+# the demo's menu, a click and typed text reach the game and stay out of its log, Alt+F1 shows the
+# statistics overlay, a close request runs the game's quit script, which ends it with 0; and with "-wnd="
+# naming a live window it runs without a log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -18,7 +19,7 @@ if [[ "${1:-}" == "--on-display" ]]; then
   log=$XDG_DATA_HOME/Kestrova/Quillmere/logfile.txt
   rm -f "$log"
 
-  desktop_start "$program"
+  desktop_start "$program" >"$work/desktop_out.txt"
   window=$(desktop_window Quillmere)
   geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
   [[ "$geometry" == "1024x768" ]] || desktop_fail "window of $geometry"
@@ -49,10 +50,10 @@ if [[ "${1:-}" == "--on-display" ]]; then
   desktop_close "$window"
   desktop_wait 30
   [[ "$DESKTOP_STATUS" == 0 ]] || desktop_fail "closed with status $DESKTOP_STATUS"
-  grep -q "Input: type 1, param 0, at 300, 200, modifiers 0" "$log" || desktop_fail "the click is not in the log"
-  grep -q "Input: type 9, param 104," "$log" || desktop_fail "the typed h is not in the log"
-  grep -q "Input: type 9, param 105," "$log" || desktop_fail "the typed i is not in the log"
-  grep -q "Input: type 0, param 0" "$log" || desktop_fail "the close request is not in the log"
+  # The close request ran the game's quit script; what was clicked and typed stays out of the log.
+  grep -q "^quillmere: the close request ends the game$" "$work/desktop_out.txt" ||
+    desktop_fail "the close request did not reach the quit script"
+  grep -q "Input:" "$log" && desktop_fail "input is in the log"
 
   # Inside a host window (here the root window): no single-instance check and no log.
   rm -f "$log"
@@ -68,6 +69,7 @@ fi
 
 program=$1
 closer=$2
+windowed=$3
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -108,5 +110,8 @@ kill "${pids[@]}"
 wait || true
 pids=()
 
+# The game's first run is full screen; the display checks need its window.
+mkdir -p "$XDG_DATA_HOME/Kestrova/Quillmere"
+"$windowed" "$(cd "$(dirname "$program")" && pwd -P)/" "$XDG_DATA_HOME/Kestrova/Quillmere"
 "$here/../xvfb-run-free" -s "-screen 0 1280x1024x24" "$0" --on-display "$program" "$closer" "$work"
 echo "PASS"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The demo's menu as a person uses it, on a virtual X display (xvfb-run): quillmere starts on the demo
 # content and shows the menu of "scripts/mainloop.lua"; xdotool types a name into the text edit, drags the
-# volume slider, presses "Play", answers the modal dialog with "OK" and quits with "Quit". The script
-# reports what the dialog returned on its standard output and the program ends with 0. The buttons' hover
-# and press sounds are captured through SDL's disk driver and must be heard, with no sound error in the
-# log. The menu's screenshot is kept as quillmere_menu.png in the test's binary folder.
-#   quillmere_menu_test.sh PROGRAM
+# volume slider, presses "Play", answers the modal dialog with "OK" (which makes Ada a player of the game)
+# and quits with "Quit". The script reports what the dialog returned on its standard output and the program
+# ends with 0. The buttons' hover and press sounds are captured through SDL's disk driver and must be heard,
+# with no sound error in the log. The menu's screenshot is kept as quillmere_menu.png in the test's binary
+# folder.
+#   quillmere_menu_test.sh PROGRAM WINDOWED_PREFS
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -47,6 +48,7 @@ if [[ "${1:-}" == "--on-display" ]]; then
   grep -q "^quillmere demo: The volume slider moved.$" "$work/out.txt" || desktop_fail "the slider did not move"
   grep -q "^quillmere demo: The dialog returned ok for Ada.$" "$work/out.txt" ||
     desktop_fail "the dialog's answer is not reported: $(cat "$work/out.txt")"
+  grep -q "^quillmere demo: players: 1$" "$work/out.txt" || desktop_fail "Ada did not become a player"
   grep -q "^quillmere demo: goodbye$" "$work/out.txt" || desktop_fail "Quit did not end the menu"
   log=$(find "$work/data" -name logfile.txt | head -n 1)
   [[ -n "$log" ]] || desktop_fail "no log file"
@@ -60,11 +62,14 @@ if [[ "${1:-}" == "--on-display" ]]; then
 fi
 
 program=$1
+windowed=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/sound.raw
-mkdir -p "$XDG_DATA_HOME"
+mkdir -p "$XDG_DATA_HOME/Kestrova/Quillmere"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The game's first run is full screen; the clicks below need its window.
+"$windowed" "$(cd "$(dirname "$program")" && pwd -P)/" "$XDG_DATA_HOME/Kestrova/Quillmere"
 "$here/../xvfb-run-free" -s "-screen 0 1280x1024x24" "$0" --on-display "$program" "$work"
 echo "PASS"

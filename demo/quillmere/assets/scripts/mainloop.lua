@@ -1,6 +1,7 @@
--- The start script of the demo: the main menu of the demo content. It shows the menu as a modal window
--- and answers what happens in it until the player quits: "Play" asks in a modal dialog whether to start,
--- and the menu's status line (and the program's standard output) tell what the dialog returned.
+-- The game's start script: the main menu of the demo content. It shows the menu as a modal window and
+-- answers what happens in it until the player quits: "Play" asks in a modal dialog whether to start, and
+-- the menu's status line (and the program's standard output) tell what the dialog returned. A new name given
+-- and confirmed becomes a player of the game, and the current one.
 
 local function Report( text )
     SetLabel( "status", text )
@@ -13,6 +14,11 @@ local function Play()
         gPlayerName = GetString( "STATUS_STRANGER" )
     end
     local answer = DoModal( "scripts/confirm.lua" )
+    local typed = GetLabel( "playername" )
+    if answer == "ok" and typed ~= "" and not IsNameInUse( typed ) then
+        CreateNewUser( typed )
+        print( "quillmere demo: players: " .. GetNumUsers() )
+    end
     Report( GetString( "STATUS_RETURNED", answer, gPlayerName ) )
 end
 
@@ -21,6 +27,7 @@ return function()
     ReadFile( "scripts/menu.lua" )
     DoFitToChildren()
     RealSetFocus( "playername" )
+    print( "quillmere demo: the menu is up" )
     local moved = false
     while true do
         local m = WaitForMessage()

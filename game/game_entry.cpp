@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+#include "game/game_entry.h"
+
+#include <vector>
+
+#include "engine/app/engine_main.h"
+#include "engine/app/platform.h"
+#include "engine/base/format.h"
+#include "engine/base/settings.h"
+#include "engine/files/settings_file.h"
+#include "engine/lua/script.h"
+#include "engine/services/game_state.h"
+#include "engine/ui/input_event.h"
+#include "engine/ui/text/string_table.h"
+#include "engine/ui/window_manager.h"
+#include "engine/ui/window_script.h"
+#include "game/game_globals.h"
+
+using namespace QN50;
+
+namespace {
+
+constexpr const char* kStartScript = "scripts/mainloop.lua";
+constexpr const char* kQuitScript = "scripts/quitverify.lua";
+
+// The game's data key. The preferences database, the local score file and the score server all rely on
+// it, so it stays what the game has always used; it is a setting like the other identity values and is
+// never written to the log.
+constexpr const char* kGameKey = "wqzmrtkpHDUX";
+
+TWindowManager* Manager() {
+    TPlatform* platform = TPlatform::Instance();
+    return platform ? platform->GetWindowManager() : nullptr;
+}
+
+void RunGameScript(const char* name) {
+    TWindowManager* manager = Manager();
+    if (TWindowScript* script = manager ? manager->GetWindowScript() : nullptr) script->RunScriptFile(name);
+}
+
+// The window types Lua may create, in their fixed order; each game window class joins the table at its
+// place ("TextEdit" last, replacing the engine's own text edit).
+struct TWindowType {
+    const char* name;
+    TWindowCreator creator;
+};
+const std::vector<TWindowType>& WindowTypes() {
+    static const std::vector<TWindowType> types = {};
+    return types;
+}
+
+}  // namespace
+
+void SetGameIdentity() {
+    SetConfig("gamename", "Quillmere");
+    SetConfig("encryptionkey", kGameKey);
+    SetConfig("kvgamehandle", "Tarnwick Skeleton Application");
+    for (int i = 0; i < CGameGlobals::kGameModeCount; ++i) {
+        SetConfig(FormatString("%s%d", "kvgamemodename", i + 1), CGameGlobals::kGameModeNames[i]);
+    }
+    for (int i = 0; i < CGameGlobals::kMedalCount; ++i) {
+        SetConfig(FormatString("%s%d", "kvgamemedalname", i + 1), CGameGlobals::kMedalNames[i]);
+    }
+}
+
+void DefineElapsedMetric(int minutes) {
+    TGameState* state = GetGameState();
+    if (!state) return;
+    state->SetState(FormatString("begin-elapsed(%d)", minutes), FormatString("Progress-%d", minutes));
+    state->SetState("add-state", "PlayedEasyGame");
+    state->SetState("add-state", "PlayedMediumGame");
+    state->SetState("add-state", "PlayedDifficultGame");
+    state->SetState(FormatString("end-elapsed(%d)", minutes), FormatString("Progress-%d", minutes));
+}
+
+void DefineSessionMetrics() {
+    TGameState* state = GetGameState();
+    if (!state) return;
+    state->SetStateInt("SessionTime", 1);
+    state->SetState("begin-session", "SessionData");
+    state->SetState("add-value", GetConfig("version", ""));
+    state->SetState("add-timer", "SessionTime");
+    state->SetState("add-state", "LastGameHiScore");
+    state->SetState("end-session", "SessionData");
+    for (int minutes : {15, 30, 45, 59}) DefineElapsedMetric(minutes);
+}
+
+bool kvInit(const TString&) {
+    TPlatform* platform = TPlatform::Instance();
+    if (TStringTable* strings = platform ? platform->GetStringTable() : nullptr) {
+        SetConfig("windowtitle", strings->GetString("windowtitle"));
+    }
+    DefineSessionMetrics();
+    CGameGlobals::Create()->ApplyDisplayMode();
+    if (TWindowManager* manager = Manager()) {
+        for (const TWindowType& type : WindowTypes()) manager->RegisterWindowType(type.name, type.creator);
+    }
+    RunGameScript(kStartScript);
+    return true;
+}
+
+bool GameEvent(TPlatformEvent* event) {
+    if (!event) return true;
+    if (event->type == kEventClose) RunGameScript(kQuitScript);
+    if (event->type == kEventFullscreen) {
+        if (CGameGlobals* globals = CGameGlobals::Get()) globals->StoreFullscreen();
+    }
+    if (TWindowManager* manager = Manager()) manager->HandleMessage(*event);
+    return true;
+}
+
+void GameDraw() {
+    if (TWindowManager* manager = Manager()) manager->Draw();
+}
+
+void GameUpdate(float elapsedSeconds) {
+    if (TWindowManager* manager = Manager()) manager->Update(elapsedSeconds);
+}
+
+void GameShutdown() {
+    CGameGlobals::Destroy();
+}
+
+int GameMain(const TString& commandLine) {
+    LoadSettings();
+    SetGameIdentity();
+    return EngineMain(nullptr, nullptr, commandLine.CStr(), 0, kvInit, GameEvent, GameDraw, GameUpdate,
+                      GameShutdown, false);
+}

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "engine/base/string.h"
+
+namespace QN50 {
+struct TPlatformEvent;
+}
+
+// The game's side of start-up, run and stop: its identity settings and the five callbacks the engine
+// calls for the whole life of the program (main thread only).
+
+// Writes the game's identity settings, replacing what the settings file says of them.
+void SetGameIdentity();
+
+// Init: window title, metric definitions, the game-wide globals, the display mode, the game's window
+// types, then the start script "scripts/mainloop.lua". Always true.
+bool kvInit(const QN50::TString& commandLine);
+// A close request runs "scripts/quitverify.lua" (the script decides whether to quit); a full-screen change
+// is stored in the preferences; every event then goes to the window manager. Always true.
+bool GameEvent(QN50::TPlatformEvent* event);
+void GameDraw();
+void GameUpdate(float elapsedSeconds);
+// Deletes the game-wide globals.
+void GameShutdown();
+
+// The metric definitions of a session and of the elapsed-time blocks, in the game-state store.
+void DefineSessionMetrics();
+void DefineElapsedMetric(int minutes);
+
+// main's body: settings, identity, then the engine with the five callbacks; the process exit code.
+int GameMain(const QN50::TString& commandLine);
