@@ -178,7 +178,8 @@ void TXParticleSystem::Emit() {
     q.Life = RandomFloatRange(random_, p.Life[0], p.Life[1]);
     q.Middle = q.Life * p.Middle;
     const float r = static_cast<float>(random_.NextFloat());
-    const TPoint& emitter = emitters_[static_cast<size_t>(random_.Next(static_cast<int32_t>(emitters_.size())))];
+    const TPoint& emitter =
+        emitters_[static_cast<size_t>(random_.Next(static_cast<int32_t>(emitters_.size())))];
     const float bx = previousX_ + (X - previousX_) * r + float(emitter.X);
     const float by = previousY_ + (Y - previousY_) * r + float(emitter.Y);
     q.X = bx;
@@ -280,9 +281,8 @@ void TXParticleSystem::Draw(shim::canvas::ICanvas& canvas, int32_t dx, int32_t d
         const float whole = std::trunc(q.Frame);
         const int last = texture_->PatternCount() - 1;
         const int frame = whole >= 1 ? (whole >= float(last) ? last : int(whole)) : 0;
-        canvas.DrawPattern(*texture_, frame,
-                           shim::canvas::RotatedQuad(x, y, w * s, h * s, q.Rotation), shim::canvas::Color4(colour),
-                           params_.DrawFx);
+        canvas.DrawPattern(*texture_, frame, shim::canvas::RotatedQuad(x, y, w * s, h * s, q.Rotation),
+                           shim::canvas::Color4(colour), params_.DrawFx);
     }
 }
 

@@ -1,12 +1,77 @@
 // SPDX-License-Identifier: MIT
 #include "player/shape.h"
 
+#include "player/convert.h"
+#include "player/pie.h"
+#include "player/player.h"
+#include "shim/canvas/canvas.h"
+
+#include <algorithm>
+
 namespace zp {
 
 TZPShape::TZPShape(TZPElement* parent) : TZPElement(parent) {}
 
 const TZPClass& TZPShape::Class() const {
     return ClassOf(TZPClassId::Shape);
+}
+
+bool TZPShape::Inside(int32_t x, int32_t y) const {
+    return x >= X() && x <= int64_t{X()} + sizeX_ && y >= Y() && y <= int64_t{Y()} + sizeY_;
+}
+
+TZPElement* TZPShape::HitTest(int32_t layer, int32_t x, int32_t y, int32_t margin, uint8_t threshold) {
+    if (Vis() ? !MousedVis() : !MousedNotVis()) return nullptr;
+    if (TZPElement* hit = TZPElement::HitTest(layer, x, y, margin, threshold))
+        return !crop_ || Inside(x, y) ? hit : nullptr;
+    return layer == Order() && Inside(x, y) ? this : nullptr;
+}
+
+void TZPShape::DrawPie(double left, double top) {
+    shim::canvas::ICanvas* canvas = Player().Canvas();
+    if (!canvas || sizeX_ <= 0 || sizeY_ <= 0) return;
+    // Painted again only when the size or the angles changed since the last draw.
+    if (!pie_ || pieWidth_ != sizeX_ || pieHeight_ != sizeY_ || pieStart_ != par1_ || pieEnd_ != par2_) {
+        const std::vector<uint32_t> pixels = PaintPie(sizeX_, sizeY_, par1_, par2_);
+        pie_ = canvas->CreateImage(pixels.data(), sizeX_, sizeY_, 1, 1);
+        pieWidth_ = sizeX_;
+        pieHeight_ = sizeY_;
+        pieStart_ = par1_;
+        pieEnd_ = par2_;
+    }
+    if (!pie_) return;
+    canvas->DrawPattern(
+        *pie_, 0,
+        shim::canvas::RectQuad(float(left), float(top), float(sizeX_ * par3_), float(sizeY_ * par3_)),
+        shim::canvas::Color4(colour_), shim::canvas::kFxAlphaBlend);
+}
+
+void TZPShape::Render(int32_t layer, uint32_t tint, double x, double y) {
+    shim::canvas::ICanvas* canvas = Player().Canvas();
+    const double left = RoundHalfEven32(x + RX()), top = RoundHalfEven32(y + RY());
+    shim::canvas::TRect saved;
+    const bool clip = crop_ && canvas;
+    if (clip) {
+        saved = canvas->ClipRect();
+        const int64_t right = int64_t(left) + sizeX_, bottom = int64_t(top) + sizeY_;
+        shim::canvas::TRect r{int32_t(std::min<int64_t>(int64_t(left), right)),
+                              int32_t(std::min<int64_t>(int64_t(top), bottom)),
+                              Wrap32(std::max<int64_t>(int64_t(left), right)),
+                              Wrap32(std::max<int64_t>(int64_t(top), bottom))};
+        r.left = std::max(r.left, saved.left);
+        r.top = std::max(r.top, saved.top);
+        r.right = std::max(r.left, std::min(r.right, saved.right));
+        r.bottom = std::max(r.top, std::min(r.bottom, saved.bottom));
+        canvas->SetClipRect(r);
+    }
+    if (canvas && layer == Order() && (colour_ >> 24) > 5 && !masked_) {
+        if (shapeType_ == TZPShapeType::stBox)
+            canvas->FillRect(float(left), float(top), float(sizeX_), float(sizeY_), colour_, drawFx_);
+        else
+            DrawPie(left, top);
+    }
+    if (!masked_) TZPElement::Render(layer, tint, x, y);
+    if (clip) canvas->SetClipRect(saved);
 }
 
 std::vector<TZPProp> TZPShape::Props() {

@@ -3,6 +3,12 @@
 
 #include "player/element.h"
 
+#include <memory>
+
+namespace shim::canvas {
+class TCanvasImage;
+}
+
 namespace zp {
 
 // A rectangular element: a filled box or pie, optionally clipping its children, or, masked, an off-screen
@@ -35,7 +41,21 @@ public:
     int32_t ObMask() const { return obMask_; }
     void SetObMask(int32_t v) { obMask_ = v; }
 
+    // Children first (only inside the rectangle with Crop), then the whole rectangle, edges included.
+    TZPElement* HitTest(int32_t layer, int32_t x, int32_t y, int32_t margin, uint8_t threshold) override;
+    // The box or the pie in the shape's layer, then the children (clipped to the rectangle with Crop).
+    void Render(int32_t layer, uint32_t tint, double x, double y) override;
+
 private:
+    // Whether (x, y) in the parent's coordinates lies in the rectangle, edges included.
+    bool Inside(int32_t x, int32_t y) const;
+    void DrawPie(double left, double top);
+
+    // The pie picture as last painted, and what it was painted for.
+    std::shared_ptr<shim::canvas::TCanvasImage> pie_;
+    int32_t pieWidth_ = 0, pieHeight_ = 0;
+    double pieStart_ = 0, pieEnd_ = 0;
+
     uint32_t drawFx_ = 1284;
     uint32_t colour_ = 0xFFFFFFFF;
     int32_t sizeX_ = 100;

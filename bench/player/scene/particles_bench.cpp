@@ -2,8 +2,8 @@
 // Particle systems: one logic tick (Update with its births) of a full system of 5,000 particles, and the
 // drawing of it as canvas calls (on the recording canvas, so the count is the player's own work, not the
 // GPU's), beside a yardstick: the same motion written as a plain loop over arrays of floats. Prints the time
-// per particle, the share of the 33.3 ms logic tick that 20 full systems take, and the ratio to the yardstick.
-// CPU time, best of several repetitions (the machine may be busy with other work).
+// per particle, the share of the 33.3 ms logic tick that 20 full systems take, and the ratio to the
+// yardstick. CPU time, best of several repetitions (the machine may be busy with other work).
 #include "player/particle_system.h"
 #include "player/script/random.h"
 #include "shim/canvas/recording_canvas.h"

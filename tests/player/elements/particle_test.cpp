@@ -96,7 +96,8 @@ TEST(ParticleSystem, EmitsAtItsRateForItsDuration) {
         system.Update(1.0f / 30);
         births.push_back(system.Count() - before);
     }
-    for (int tick = 0; tick < 28; ++tick) EXPECT_EQ(births[size_t(tick)] + births[size_t(tick) + 1], 3) << tick;
+    for (int tick = 0; tick < 28; ++tick)
+        EXPECT_EQ(births[size_t(tick)] + births[size_t(tick) + 1], 3) << tick;
     EXPECT_EQ(births[39], 0);  // the second of emission is over
     EXPECT_FALSE(system.Emitting());
     EXPECT_NEAR(system.Count(), 45, 1);
@@ -118,7 +119,13 @@ TEST(ParticleSystem, TheMiddleOfLifeSwitchesColourAtOnceAndSizeFromTheNextTick) 
     TXParticleSystem system(10, random);
     Description d = Steady(0, 1);
     // Life 1 s, middle at 0.5 s: size 1 -> 2 -> 0, alpha 0 -> 100 -> 255 (driven past 255 at the end).
-    d.F32(24, 1).F32(28, 1).F32(80, 2).F32(84, 0).U32(108, 0x00000000).U32(112, 0x64000000).U32(116, 0xFF000000);
+    d.F32(24, 1)
+        .F32(28, 1)
+        .F32(80, 2)
+        .F32(84, 0)
+        .U32(108, 0x00000000)
+        .U32(112, 0x64000000)
+        .U32(116, 0xFF000000);
     d.I32(0, 3).I32(4, -1);
     system.SetParams(d.Params());
     system.Emit();
@@ -131,8 +138,8 @@ TEST(ParticleSystem, TheMiddleOfLifeSwitchesColourAtOnceAndSizeFromTheNextTick) 
     const TXParticle at = system.Particle(0);
     EXPECT_NEAR(at.Size, 2.0f, 1e-5);                            // still the first stage's rate
     EXPECT_NEAR(at.SizeRate, (0 - at.Size) / (1 - 0.5f), 1e-4);  // the second from the next tick
-    EXPECT_NEAR(at.ColourRate.A, (255 - 80) / 0.5f, 1e-2);  // colour already takes it
-    EXPECT_EQ(at.Frame, 3);                                     // end frame -1: the frame stays
+    EXPECT_NEAR(at.ColourRate.A, (255 - 80) / 0.5f, 1e-2);       // colour already takes it
+    EXPECT_EQ(at.Frame, 3);                                      // end frame -1: the frame stays
     system.Update(dt);
     EXPECT_NEAR(system.Particle(0).Size, 2.0f + at.SizeRate * dt, 1e-4);
     // A colour rate driving the channels past 255 leaves alpha at 254 and the others at 255.
@@ -225,7 +232,8 @@ protected:
     }
     TZPEffect* Effect(const Description& d, double dAnim = 1) {
         std::ofstream(folder + "/fx.bin", std::ios::binary)
-            .write(reinterpret_cast<const char*>(d.bytes.data()), static_cast<std::streamsize>(d.bytes.size()));
+            .write(reinterpret_cast<const char*>(d.bytes.data()),
+                   static_cast<std::streamsize>(d.bytes.size()));
         auto* effect = Make<TZPEffect>(screen, "Fx", 2);
         effect->SetX(100);
         effect->SetY(50);
