@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "player/form_main.h"
 
+#include "player/shape.h"
+
 #include "player/code_page.h"
 #include "player/db.h"
 #include "player/image_cache.h"
 #include "player/script/wide_text.h"
+#include "player/shape.h"
 #include "player/sound_player.h"
 #include "player/startup.h"
 #include "shim/canvas/canvas_window.h"
@@ -301,12 +304,20 @@ void TFormMain::TimerTimer() {
     if (!deviceReady_) return;
     timer_.Process();
     if (form_.Closed() || !window_) return;
-    // Masked shapes make their off-screen pictures here, before the frame, once shapes draw.
     RenderFrame();
 }
 
 void TFormMain::RenderFrame() {
     if (!window_) return;
+    // Masked shapes on the current screen make their off-screen pictures before the frame.
+    if (TZPElement* screen = player_.CurrentScreen; screen && splashIndex_ < 0 && timer_.Enabled()) {
+        for (int i = 0; i < screen->ChildCount(); ++i) {
+            TZPElement* child = screen->Child(i);
+            if (!child->IsKindOf("TZPShape") || !static_cast<TZPShape*>(child)->Masked()) continue;
+            if (child->IsClass(TZPClassId::ShapeEff) && !static_cast<TZPShapeEff*>(child)->AutoRender()) continue;
+            static_cast<TZPShape*>(child)->RenderToTarget();
+        }
+    }
     window_->Render(kBlack, true, [this] { DeviceRender(); });
     window_->Flip();
 }

@@ -107,6 +107,8 @@ public:
     bool BulkUpdate = false;
     // A screen switch waits for its pictures.
     bool LoadingPending = false;
+    // Moves on when every render target is released: shapes then make theirs again.
+    uint32_t RenderTargetGeneration = 0;
     // ExitGame asked to close the window at the next tick.
     bool ExitRequest = false;
     // Logic ticks since the start: the image cache's clock.

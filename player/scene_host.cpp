@@ -9,6 +9,7 @@
 #include "player/image.h"
 #include "player/image_cache.h"
 #include "player/player.h"
+#include "player/shape.h"
 #include "player/sound_player.h"
 #include "shim/canvas/canvas.h"
 
@@ -166,6 +167,14 @@ void TZPSceneHost::EffectBreak(TScriptElement* e) {
 
 void TZPSceneHost::EffectAdvance(TScriptElement* e, double time) {
     if (auto* effect = As<TZPEffect>(e, TZPClassId::Effect)) effect->Advance(time);
+}
+
+void TZPSceneHost::RenderToTarget(TScriptElement* e) {
+    if (auto* shape = As<TZPShape>(e, TZPClassId::Shape)) shape->RenderToTarget();
+}
+
+void TZPSceneHost::ReleaseRenderTargets() {
+    ++player_.RenderTargetGeneration;
 }
 
 bool TZPSceneHost::ImagePicture(TScriptElement* e, TImagePicture& picture) {

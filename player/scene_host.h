@@ -48,6 +48,8 @@ public:
     void EffectStop(TScriptElement* e) override;
     void EffectBreak(TScriptElement* e) override;
     void EffectAdvance(TScriptElement* e, double time) override;
+    void RenderToTarget(TScriptElement* e) override;
+    void ReleaseRenderTargets() override;
     bool ImagePicture(TScriptElement* e, TImagePicture& picture) override;
     uint32_t PictureArgb(TScriptElement* e, int frame, int x, int y) override;
 

@@ -2,6 +2,7 @@
 #include "player/shape.h"
 
 #include "player/convert.h"
+#include "player/db.h"
 #include "player/pie.h"
 #include "player/player.h"
 #include "shim/canvas/canvas.h"
@@ -71,7 +72,56 @@ void TZPShape::Render(int32_t layer, uint32_t tint, double x, double y) {
             DrawPie(left, top);
     }
     if (!masked_) TZPElement::Render(layer, tint, x, y);
+    if (masked_ && canvas && layer == Order()) {
+        // The picture made off-screen, whole, white with the shape's alpha.
+        const auto& texture = picture_ ? picture_ : target_;
+        if (texture) {
+            canvas->TexMap(
+                *texture,
+                shim::canvas::RectQuad(float(x + RX()), float(y + RY()), float(sizeX_), float(sizeY_)),
+                shim::canvas::Color4((colour_ & 0xFF000000u) | 0xFFFFFF),
+                shim::canvas::TRectF{0, 0, float(texture->Width()), float(texture->Height())}, drawFx_);
+        }
+    }
     if (clip) canvas->SetClipRect(saved);
+}
+
+void TZPShape::RenderChildren() {
+    for (int64_t layer = LayerLow(); layer <= LayerHigh(); ++layer)
+        TZPElement::Render(static_cast<int32_t>(layer), 0xFFFFFFFFu, -RX(), -RY());
+}
+
+void TZPShape::RenderToTarget() {
+    shim::canvas::ICanvas* canvas = Player().Canvas();
+    if (!canvas) return;
+    using shim::canvas::ETextureUsage;
+    const bool stale = targetGeneration_ != Player().RenderTargetGeneration;
+    if (!target_ || stale || target_->Width() != sizeX_ || target_->Height() != sizeY_) {
+        target_.reset();
+        picture_.reset();
+        targetGeneration_ = Player().RenderTargetGeneration;
+        if (sizeX_ > 0 && sizeY_ > 0)
+            target_ = canvas->CreateTexture(sizeX_, sizeY_, ETextureUsage::RenderTarget);
+        if (target_) picture_ = canvas->CreateTexture(sizeX_, sizeY_, ETextureUsage::Dynamic);
+    }
+    if (!target_) return;
+    const std::shared_ptr<shim::canvas::TCanvasTexture> previous = canvas->RenderTarget();
+    if (!canvas->SetRenderTarget(target_)) return;
+    canvas->Clear(colour_ & 0xFFFFFF);
+    RenderChildren();
+    canvas->SetRenderTarget(previous);
+
+    if (obMask_ != 0 && !mask_ && Document()) mask_ = Document()->ElementByKey(obMask_);
+    if (!mask_ || !mask_->IsKindOf("TZPShape") || !picture_) return;
+    const auto* mask = static_cast<const TZPShape*>(mask_);
+    if (!mask->masked_ || !mask->picture_ || !mask->target_) return;
+    // Both read back as A8R8G8B8 of the shape's size; a mask of another size is not used.
+    if (mask->target_->Width() != sizeX_ || mask->target_->Height() != sizeY_) return;
+    std::vector<uint32_t> alpha, own;
+    if (!canvas->ReadPixels(mask->target_.get(), alpha) || !canvas->ReadPixels(target_.get(), own)) return;
+    const size_t n = std::min(alpha.size(), own.size());
+    for (size_t i = 0; i < n; ++i) own[i] = (alpha[i] & 0xFF000000u) | (own[i] & 0xFFFFFF);
+    canvas->WritePixels(*picture_, own.data(), n);
 }
 
 std::vector<TZPProp> TZPShape::Props() {

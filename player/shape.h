@@ -7,7 +7,8 @@
 
 namespace shim::canvas {
 class TCanvasImage;
-}
+class TCanvasTexture;
+}  // namespace shim::canvas
 
 namespace zp {
 
@@ -39,18 +40,35 @@ public:
     bool Masked() const { return masked_; }
     // The key of the masked shape that gives the alpha (obMask).
     int32_t ObMask() const { return obMask_; }
-    void SetObMask(int32_t v) { obMask_ = v; }
+    void SetObMask(int32_t v) {
+        obMask_ = v;
+        mask_ = nullptr;
+    }
 
     // Children first (only inside the rectangle with Crop), then the whole rectangle, edges included.
     TZPElement* HitTest(int32_t layer, int32_t x, int32_t y, int32_t margin, uint8_t threshold) override;
     // The box or the pie in the shape's layer, then the children (clipped to the rectangle with Crop).
     void Render(int32_t layer, uint32_t tint, double x, double y) override;
+    // Every layer of the children into the current target, the shape's top-left corner at (0, 0).
+    virtual void RenderChildren();
+    // The children drawn off-screen into the shape's render target; with a masked shape bound by obMask
+    // (of the same size), the result takes that shape's alpha and becomes the picture a masked shape shows.
+    virtual void RenderToTarget();
+    // The off-screen target and the picture made from it; nullptr until the first RenderToTarget.
+    const std::shared_ptr<shim::canvas::TCanvasTexture>& Target() const { return target_; }
+    const std::shared_ptr<shim::canvas::TCanvasTexture>& PictureTexture() const { return picture_; }
 
 private:
     // Whether (x, y) in the parent's coordinates lies in the rectangle, edges included.
     bool Inside(int32_t x, int32_t y) const;
     void DrawPie(double left, double top);
 
+    // Each shape owns its render target and picture: dropping one never disturbs another's. They are made
+    // again after the player released every render target (its generation moved on).
+    std::shared_ptr<shim::canvas::TCanvasTexture> target_;
+    std::shared_ptr<shim::canvas::TCanvasTexture> picture_;
+    uint32_t targetGeneration_ = 0;
+    TZPElement* mask_ = nullptr;
     // The pie picture as last painted, and what it was painted for.
     std::shared_ptr<shim::canvas::TCanvasImage> pie_;
     int32_t pieWidth_ = 0, pieHeight_ = 0;

@@ -379,6 +379,49 @@ TEST_F(FormMainTest, AScreenWithEachElementClassIsDrawnAndClicked) {
     EXPECT_EQ(Var("REDS"), "2");
 }
 
+// Shapes: a box, a pie, and a masked shape A taking the alpha of the masked shape B (which shows nothing).
+const char* const kShapesScene = R"(<scene>
+  <TZPDB Id="Shapes" InitScreen="@Main">
+    <TZPScreen Id="Main" Vis="1" ImBack="back.bmp">
+      <TZPShape Id="Box" X="600" Y="100" SizeX="100" SizeY="50" hxColor="$00FF00"/>
+      <TZPShape Id="Pie" X="600" Y="300" ShapeType="stCircle" Par1="90" Par2="0" Par3="1" hxColor="$FFFF00"/>
+      <TZPShape Id="A" X="100" Y="100" Masked="1" obMask="@B">
+        <TZPImage Id="Red" imImage="red.bmp"/>
+      </TZPShape>
+      <TZPShape Id="B" X="300" Y="100" Masked="1">
+        <TZPImage Id="Half" imImage="half.bmp"/>
+      </TZPShape>
+    </TZPScreen>
+  </TZPDB>
+</scene>)";
+
+TEST_F(FormMainTest, ShapesDrawBoxesPiesAndMaskedPictures) {
+    tools::TSceneDesc desc;
+    std::string error, bytes;
+    ASSERT_TRUE(tools::ParseSceneDescription(kShapesScene, ".", desc, error)) << error;
+    ASSERT_TRUE(tools::EncodeScene(desc, bytes, error)) << error;
+    ASSERT_TRUE(WriteFileAtomic((folder / "tessaly.zpv").string(), bytes));
+    auto picture = [this](const char* name, int width, int height, uint32_t argb) {
+        const auto data = test::ArgbBitmap(width, height, std::vector<uint32_t>(size_t(width * height), argb));
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    };
+    picture("back.bmp", 1024, 768, 0xFF202020);
+    picture("red.bmp", 100, 100, 0xFFFF0000);
+    picture("half.bmp", 50, 100, 0xFFFFFFFF);
+    Start();
+    TicksTo(kSequenceEnd + 2);
+    Frame();  // B's picture is made after A's in a frame: A takes it from the frame before
+    const auto pixels = Frame("shapes.png");
+    constexpr uint32_t kBack = 0x202020;
+    EXPECT_TRUE(Near(At(pixels, 650, 125), 0x00FF00));
+    EXPECT_TRUE(Near(At(pixels, 680, 320), 0xFFFF00));  // the quarter between the top and the right
+    EXPECT_TRUE(Near(At(pixels, 620, 380), kBack));
+    EXPECT_TRUE(Near(At(pixels, 125, 150), 0xFF0000));  // A where B's picture is opaque
+    EXPECT_TRUE(Near(At(pixels, 175, 150), kBack));     // and not where it is transparent
+    EXPECT_TRUE(Near(At(pixels, 325, 150), kBack));     // B itself shows nothing
+}
+
 // The demo scene the README's run command plays, built beside the program by mkscene.
 TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     const char* build = std::getenv("QN_BINARY_DIR");
