@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -277,15 +278,16 @@ TEST_F(TextLayout, BoundsLinksAndScrolling) {
 
 TEST_F(TextLayout, ChangesLayOutAgainOnlyWhenTheyChangeSomething) {
     TTextLayout text = Box("aa");
-    const auto* before = text.GetLines()[0].get();
+    // Held, so that a new line can never be given the old one's address.
+    const std::shared_ptr<TTextLine> before = text.GetLines()[0];
     text.SetText("aa");
     text.SetFontSize(25);
     text.SetFont("fonts/box.mvec");
     text.SetColor(TColor(1, 1, 1, 1));
     text.SetRotation(0.00001f, 0, nullptr);
-    EXPECT_EQ(text.GetLines()[0].get(), before);
+    EXPECT_EQ(text.GetLines()[0], before);
     text.SetFontSize(50);
-    EXPECT_NE(text.GetLines()[0].get(), before);
+    EXPECT_NE(text.GetLines()[0], before);
     EXPECT_EQ(text.GetLines()[0]->height, 50);
     text.SetFont("");
     EXPECT_EQ(text.GetFontName(), TString("__DEFAULT"));
