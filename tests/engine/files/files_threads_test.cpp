@@ -55,7 +55,7 @@ TEST_F(FileThreads, ResolveAndReadWhileTheIndexGrows) {
         std::string name = "mem/" + std::to_string(i);
         RegisterMemoryFile(name.c_str(), block, sizeof(block));
         ResolvePath(("user:new" + std::to_string(i) + ".dat").c_str(), false);
-        ParseExclusionList(("x" + std::to_string(i)).c_str(), true);
+        ParseExclusionList((std::string("x").append(std::to_string(i))).c_str(), true);
     }
     for (std::thread& reader : readers) reader.join();
     EXPECT_EQ(failures.load(), 0);

@@ -376,7 +376,7 @@ TEST_F(PrefsDBTest, TwoObjectsOnOneFileWriteInTurn) {
     for (int round = 0; round < 20; ++round) {
         TPrefsDB& writer = round % 2 ? b : a;
         TPrefsDB& reader = round % 2 ? a : b;
-        std::string key = "k" + std::to_string(round);
+        std::string key = std::string("k").append(std::to_string(round));
         ASSERT_TRUE(writer.SetInt(key.c_str(), round, -1, true));
         ASSERT_TRUE(writer.SetInt(key.c_str(), round, round % 3, true));
         EXPECT_EQ(reader.GetInt(key.c_str(), -1, -1), round);
@@ -606,7 +606,7 @@ TEST_F(PrefsDBTest, KilledWriterLeavesEveryCommittedValue) {
         close(acks[0]);
         TPrefsDB db(true);
         for (int i = 0;; ++i) {
-            std::string key = "k" + std::to_string(i);
+            std::string key = std::string("k").append(std::to_string(i));
             if (!db.SetInt(key.c_str(), i * 3, i % 2 ? -1 : i % 5, true)) _exit(3);
             if (write(acks[1], &i, sizeof(i)) != sizeof(i)) _exit(4);
         }

@@ -20,13 +20,13 @@ using AtlasThreads = test::AnimationAssetTest;
 TEST_F(AtlasThreads, PagesAreBuiltWhileTheMainThreadDraws) {
     const int kCount = 6;
     for (int i = 0; i < kCount; ++i) {
-        const std::string name = "a" + std::to_string(i);
+        const std::string name = std::string("a").append(std::to_string(i));
         WriteSheet(name + ".png", 24, 100, i);
         WriteFile(name + ".xml", test::FramesXml(name + ".png", {{0, 0, 12, 100}, {12, 0, 24, 90}}));
     }
     std::vector<std::shared_ptr<TAnimatedTexture>> animations;
     for (int i = 0; i < kCount; ++i)
-        animations.push_back(TAnimatedTexture::Get(("a" + std::to_string(i) + ".xml").c_str()));
+        animations.push_back(TAnimatedTexture::Get((std::string("a").append(std::to_string(i)) + ".xml").c_str()));
 
     for (int round = 0; round < 2000; ++round) {
         bool all = true;

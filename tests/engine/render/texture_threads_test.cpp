@@ -26,10 +26,10 @@ TEST(TextureThreads, LoaderUploadsWhileTheMainThreadLocks) {
         ASSERT_TRUE(TDxTextureData::SelectFormats(*pair.system, 0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8));
         const int kCount = 12;
         for (int i = 0; i < kCount; ++i) {
-            assets.WritePicture("t" + std::to_string(i) + ".png", 8, 8, test::Picture(8, 8, i));
+            assets.WritePicture(std::string("t").append(std::to_string(i)) + ".png", 8, 8, test::Picture(8, 8, i));
         }
         std::vector<TTexturePtr> textures;
-        for (int i = 0; i < kCount; ++i) textures.push_back(TTexture::Get(("t" + std::to_string(i)).c_str()));
+        for (int i = 0; i < kCount; ++i) textures.push_back(TTexture::Get((std::string("t").append(std::to_string(i))).c_str()));
         // The main thread works on textures of its own while the loader reads the files.
         TTexturePtr mine = TTexture::Create(8, 8, true, TTexture::kPlain);
         for (int round = 0; round < 20; ++round) {

@@ -57,7 +57,7 @@ void GlDeviceTest::SetUp() {
     m_device = device.object;
 }
 
-void GlDeviceTest::TearDown() {
+GlDeviceTest::~GlDeviceTest() {
     m_device.reset();
     m_system.reset();
     if (m_window != nullptr) SDL_DestroyWindow(m_window);

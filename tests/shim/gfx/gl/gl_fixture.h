@@ -48,8 +48,11 @@ protected:
     TGlSystemOptions m_systemOptions;
     bool m_shownWindow = false;
 
+    // The device, the GL system, the window and SDL go in the destructor, after the members of a derived
+    // fixture (textures, sprites, asset managers), which may still hold GL objects.
+    ~GlDeviceTest() override;
     void SetUp() override;
-    void TearDown() override;
+    void TearDown() override {}
 
     // Pixels of a render target (back buffer or render-target texture level), top row first, as packed
     // colours.
