@@ -51,8 +51,8 @@ const char* const kStatementText[] = {
     "INSERT OR REPLACE INTO globals(install, key, value) VALUES(?1, ?2, ?3)",
     "SELECT value FROM user_values WHERE player = ?1 AND key = ?2",
     // Another object may have removed the player since this one kept the value.
-    "INSERT OR REPLACE INTO user_values(player, key, value)"
-    " SELECT ?1, ?2, ?3 WHERE EXISTS(SELECT 1 FROM users WHERE id = ?1)",
+    ("INSERT OR REPLACE INTO user_values(player, key, value)"
+     " SELECT ?1, ?2, ?3 WHERE EXISTS(SELECT 1 FROM users WHERE id = ?1)"),
     "BEGIN IMMEDIATE",
     "BEGIN",
     "COMMIT",
@@ -157,6 +157,14 @@ TPrefsStorage::EOpenResult TPrefsStorage::OpenFile(const std::string& path) {
             Close();
             return kUnusable;
         }
+        // Nothing is changed in a file that is refused, its journal mode included.
+        code = CheckFileIsOurs(path);
+        if (code != SQLITE_OK && !IsDamage(code)) {
+            Close();
+            return kUnusable;
+        }
+    }
+    if (code == SQLITE_OK) {
         // The journal keeps every committed value through a crash of the program; NORMAL is enough for
         // that in WAL mode.
         code = sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr,
@@ -189,6 +197,44 @@ TPrefsStorage::EOpenResult TPrefsStorage::OpenFile(const std::string& path) {
     if (code == SQLITE_OK) return kOpened;
     Close();
     return IsDamage(code) ? kDamaged : kUnusable;
+}
+
+int TPrefsStorage::CheckFileIsOurs(const std::string& path) {
+    int version = 0;
+    int foreignTables = 0;
+    sqlite3_stmt* query = nullptr;
+    int code = sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &query, nullptr);
+    if (code == SQLITE_OK && (code = sqlite3_step(query)) == SQLITE_ROW) {
+        version = sqlite3_column_int(query, 0);
+        code = SQLITE_OK;
+    }
+    sqlite3_finalize(query);
+    query = nullptr;
+    if (code == SQLITE_OK && version == 0) {
+        code = sqlite3_prepare_v2(m_db,
+                                  "SELECT count(*) FROM sqlite_master WHERE name NOT IN ('metaglobals', 'install',"
+                                  " 'globals', 'users', 'user_values', 'sqlite_sequence')"
+                                  " AND name NOT LIKE 'sqlite_autoindex_%'",
+                                  -1, &query, nullptr);
+        if (code == SQLITE_OK && (code = sqlite3_step(query)) == SQLITE_ROW) {
+            foreignTables = sqlite3_column_int(query, 0);
+            code = SQLITE_OK;
+        }
+        sqlite3_finalize(query);
+    }
+    if (code != SQLITE_OK) {
+        if (!IsDamage(code)) LogError("reading the file's format", code);
+        return code;
+    }
+    if (version > kSchemaVersion) {
+        Log(FormatString("Preferences: the database was made by a newer version (format %d)", version));
+        return SQLITE_ERROR;
+    }
+    if (foreignTables > 0) {
+        Log(FormatString("Preferences: %s holds tables of another program", path.c_str()));
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
 }
 
 void TPrefsStorage::OpenMemory(const std::string& copyFrom) {

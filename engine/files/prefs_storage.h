@@ -105,6 +105,9 @@ private:
     EOpenResult OpenFile(const std::string& path);
     void OpenMemory(const std::string& copyFrom);
     // These give SQLite's result code.
+    // SQLITE_OK when the open file is empty or holds the preferences at this format or an older one;
+    // otherwise logged, and the file must be left as it is.
+    int CheckFileIsOurs(const std::string& path);
     int SetUpSchema();
     int PrepareStatements();
     void Close();

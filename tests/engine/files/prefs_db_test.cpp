@@ -521,6 +521,40 @@ TEST_F(PrefsDBTest, FullDiskRunsInMemoryAndReportsSavesAsFailed) {
     EXPECT_EQ(failure, "");
 }
 
+TEST_F(PrefsDBTest, AFileOfAnotherProgramOrANewerVersionIsLeftUntouched) {
+    const struct {
+        const char* name;
+        const char* sql;
+        const char* logged;
+    } cases[] = {
+        {"another program", "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes VALUES(1, 'x')",
+         "holds tables of another program"},
+        {"a newer version",
+         "CREATE TABLE metaglobals(key TEXT PRIMARY KEY, value BLOB); PRAGMA user_version = 7",
+         "made by a newer version (format 7)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_root / "user");
+        fs::create_directories(m_root / "user");
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(DbPath().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        const std::string before = ReadAll(DbPath());
+        {
+            TPrefsDB db(true);
+            EXPECT_TRUE(db.IsInMemory());
+            db.SetString("name", "Ann", 0, true);
+        }
+        EXPECT_EQ(ReadAll(DbPath()), before);
+        EXPECT_FALSE(fs::exists(m_root / "user" / "prefsdb.dat-wal"));
+        EXPECT_FALSE(fs::exists(m_root / "user" / "prefsdb.dat.bad"));
+        EXPECT_EQ(Query(DbPath(), "PRAGMA journal_mode"), Rows{{"delete"}});
+        EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
+    }
+}
+
 TEST_F(PrefsDBTest, UnusableFolderRunsInMemory) {
     // A user folder below a plain file cannot be made by anyone, root included.
     Write("blocker", "x");
