@@ -3,6 +3,9 @@
 
 #include <lua.hpp>
 
+#include <iterator>
+#include <string>
+
 #include "engine/assets/asset_manager.h"
 #include "engine/base/format.h"
 #include "engine/base/log.h"
@@ -147,11 +150,10 @@ void TAssetLoader::AddFiles(const TString& name, bool remove, bool recursive) {
         const std::string found = ToStd(file);
         if (remove) {
             // Collected names carry their options: every entry of this file goes, whatever it was
-            // collected with.
-            auto entry = m_collection.lower_bound(found);
-            while (entry != m_collection.end() && BeginsWith(*entry, found) &&
-                   (entry->size() == found.size() || (*entry)[found.size()] == '?')) {
-                entry = m_collection.erase(entry);
+            // collected with. Longer names of other files ("x.png.bak") sort among them and stay.
+            for (auto entry = m_collection.lower_bound(found);
+                 entry != m_collection.end() && BeginsWith(*entry, found);) {
+                entry = FilePart(*entry) == found ? m_collection.erase(entry) : std::next(entry);
             }
         } else {
             m_collection.insert(ToStd(ApplyFlags(file)));

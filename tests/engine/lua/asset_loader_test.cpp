@@ -83,6 +83,9 @@ TEST_F(AssetLoaderTest, GroupsCollectMasksWithFlagsAndExclusions) {
         {"AddTree('gfx/') ExcludeTree('gfx/') menu = {}", {}},
         // A file's own name gives that file alone, not longer names beginning with it.
         {"menu = { 'sfx/x.ogg' }", {"sfx/x.ogg"}},
+        // An exclusion takes every entry of the file, whatever its options, past longer names that sort
+        // between them; those stay.
+        {"SetFlags('sfx/', 'inmemory') menu = { 'sfx/*', '-sfx/x.ogg' }", {"sfx/x.ogg.bak?inmemory"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
