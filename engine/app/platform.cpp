@@ -8,6 +8,7 @@
 #include "engine/assets/asset_manager.h"
 #include "engine/assets/loader.h"
 #include "engine/base/format.h"
+#include "engine/lua/script_code.h"
 #include "engine/base/identity.h"
 #include "engine/base/log.h"
 #include "engine/base/mutex.h"
@@ -102,6 +103,7 @@ TPlatform::TPlatform(TPlatformData* data) : m_resetTasks(std::make_unique<TTaskM
     RegisterTextureAssets();
     RegisterAnimatedTextureAssets();
     RegisterModelAssets();
+    RegisterScriptCodeAssets();
     if (TAssetManager* assets = m_data->GetAssetManager()) assets->PumpLoader();
     if (FileExists("foreview.kvmod")) {
         if (TGameState* state = GetGameState()) state->AddHandler(new TForeviewHandler());

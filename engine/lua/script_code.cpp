@@ -92,4 +92,19 @@ std::shared_ptr<TScriptCode> TScriptCode::Get(const TString& name, const TString
     return code;
 }
 
+namespace {
+
+// Script code asked for through the asset manager, as a bulk loader list names it: compiled now, with the
+// options after "?" left off the file name.
+TAssetPtr ScriptCodeFactory(const TString& nameWithOptions) {
+    const int32_t options = nameWithOptions.FindChar('?');
+    return TScriptCode::Get(options >= 0 ? nameWithOptions.Substr(0, options) : nameWithOptions, TString());
+}
+
+}  // namespace
+
+void RegisterScriptCodeAssets() {
+    RegisterAssetFactory("lua", ScriptCodeFactory);
+}
+
 }  // namespace QN50

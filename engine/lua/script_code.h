@@ -38,4 +38,7 @@ private:
     int m_size;
 };
 
+// Makes ".lua" names loadable through the asset manager (TScriptCode::Get of the file name).
+void RegisterScriptCodeAssets();
+
 }  // namespace QN50

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "engine/lua/asset_loader.h"
+#include "engine/lua/script_code.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,22 @@ TEST_F(AssetLoaderTest, GroupsCollectMasksWithFlagsAndExclusions) {
         EXPECT_TRUE(loader.RunScript("list.lua", "menu"));
         EXPECT_EQ(Names(loader.GetCollected()), c.collected);
     }
+}
+
+TEST_F(AssetLoaderTest, ScriptsLoadAsCompiledCode) {
+    RegisterScriptCodeAssets();
+    Write({{"assets/scripts/a.lua", "return 1 + 1"}, {"assets/scripts/broken.lua", "return ("}});
+    List("level = { 'scripts/*' }");
+    TAssetLoader loader;
+    ASSERT_TRUE(loader.RunScript("list.lua", "level"));
+    loader.Start();
+    ASSERT_EQ(loader.GetLoaded().size(), 1u);
+    EXPECT_TRUE(loader.GetLoaded()[0]->IsKindOf(TScriptCode::GetClassId()));
+    EXPECT_EQ(LogText().find("Failed to load scripts/a.lua"), std::string::npos);
+    EXPECT_NE(LogText().find("TAssetLoader Failed to load scripts/broken.lua"), std::string::npos);
+    // Asked for by name, the same compiled code; options do not change the file read.
+    EXPECT_EQ(m_manager->LoadAsset("scripts/a.lua"), loader.GetLoaded()[0]);
+    EXPECT_NE(m_manager->LoadAsset("scripts/a.lua?mipmap"), nullptr);
 }
 
 TEST_F(AssetLoaderTest, StartLoadsInTheBackgroundAndKeepsTheAssets) {
