@@ -22,7 +22,8 @@ constexpr int kMaxNesting = 200;  // the compiler's own limit on nested function
 
 class TChunkRewriter {
 public:
-    TChunkRewriter(const std::string& in, std::string& out) : m_in(in), m_out(out) {}
+    TChunkRewriter(const std::string& in, std::string& out, bool keepLines)
+        : m_in(in), m_out(out), m_keepLines(keepLines) {}
 
     bool Run() {
         if (m_in.size() < kHeaderSize || std::memcmp(m_in.data(), "\033Lua\x51\0", 6) != 0) return false;
@@ -90,8 +91,8 @@ private:
     bool Function(int depth) {
         if (depth > kMaxNesting) return false;
         uint64_t count = 0;
-        // Source name, dropped; line range and the four byte-sized fields kept.
-        if (!SkipOrCopyString(false) || !Has(2 * m_intSize + 4)) return false;
+        // Source name, dropped unless lines are kept; line range and the four byte-sized fields kept.
+        if (!SkipOrCopyString(m_keepLines) || !Has(2 * m_intSize + 4)) return false;
         Copy(2 * m_intSize + 4);
         // Code.
         if (!Count(count, true) || count > (m_in.size() - m_pos) / m_instructionSize) return false;
@@ -125,9 +126,13 @@ private:
         for (uint64_t i = 0; i < count; ++i) {
             if (!Function(depth + 1)) return false;
         }
-        // Debug information, dropped: line info, local variables, upvalue names.
-        if (!Count(count, false) || count > (m_in.size() - m_pos) / m_intSize) return false;
-        m_pos += count * m_intSize;
+        // Debug information, dropped: line info (unless kept), local variables, upvalue names.
+        if (!Count(count, m_keepLines) || count > (m_in.size() - m_pos) / m_intSize) return false;
+        if (m_keepLines) {
+            Copy(count * m_intSize);
+        } else {
+            m_pos += count * m_intSize;
+        }
         if (!Count(count, false)) return false;
         for (uint64_t i = 0; i < count; ++i) {
             if (!SkipString() || !Has(2 * m_intSize)) return false;
@@ -149,6 +154,7 @@ private:
 
     const std::string& m_in;
     std::string& m_out;
+    const bool m_keepLines;
     size_t m_pos = 0;
     bool m_littleEndian = true;
     size_t m_intSize = 4;
@@ -159,10 +165,10 @@ private:
 
 }  // namespace
 
-bool StripLuaChunk(const std::string& chunk, std::string& out) {
+bool StripLuaChunk(const std::string& chunk, std::string& out, bool keepLines) {
     std::string result;
     result.reserve(chunk.size());
-    if (!TChunkRewriter(chunk, result).Run()) return false;
+    if (!TChunkRewriter(chunk, result, keepLines).Run()) return false;
     out.swap(result);
     return true;
 }

@@ -20,7 +20,8 @@ int AppendChunk(lua_State*, const void* bytes, size_t size, void* out) {
     return 0;
 }
 
-// Compiles the file in a state of its own and gives its stripped binary chunk; false with the message.
+// Compiles the file in a state of its own and gives its binary chunk without local and upvalue names (file
+// name and lines stay for error messages); false with the message.
 bool Compile(const TString& name, const TString& packagePath, std::string& chunk, TString& message) {
     lua_State* L = luaL_newstate();
     if (!L) {
@@ -38,7 +39,7 @@ bool Compile(const TString& name, const TString& packagePath, std::string& chunk
     bool compiled = LoadLuaFile(L, name) == 0;
     if (compiled) {
         std::string dumped;
-        compiled = lua_dump(L, AppendChunk, &dumped) == 0 && StripLuaChunk(dumped, chunk);
+        compiled = lua_dump(L, AppendChunk, &dumped) == 0 && StripLuaChunk(dumped, chunk, true);
         if (!compiled) message = FormatString("cannot compile %s", name);
     } else {
         message = ToTString(L, -1);

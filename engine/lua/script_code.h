@@ -8,9 +8,9 @@
 
 namespace QN50 {
 
-// A script file compiled once and shared through the asset cache as a stripped Lua 5.1 binary chunk
-// (no line numbers, local or upvalue names: errors raised by it carry no line). Made in the loaded
-// state; the loader thread never loads it. The cache keeps it only while some holder does.
+// A script file compiled once and shared through the asset cache as a Lua 5.1 binary chunk without
+// local and upvalue names; its file name and line numbers stay, so errors raised by it say where. Made in
+// the loaded state; the loader thread never loads it. The cache keeps it only while some holder does.
 class TScriptCode : public TAsset {
 public:
     static TClassId GetClassId();

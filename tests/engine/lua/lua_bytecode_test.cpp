@@ -80,6 +80,16 @@ TEST(LuaBytecode, StrippedChunksRunTheSameWithoutDebugInformation) {
     std::string again;
     ASSERT_TRUE(StripLuaChunk(stripped, again));
     EXPECT_EQ(again, stripped);
+
+    // Keeping the lines keeps the source name and the place of an error; the names of locals go.
+    std::string lined;
+    ASSERT_TRUE(StripLuaChunk(chunk, lined, true));
+    EXPECT_LT(lined.size(), chunk.size());
+    EXPECT_GT(lined.size(), stripped.size());
+    EXPECT_NE(lined.find("sample.lua"), std::string::npos);
+    EXPECT_EQ(lined.find("count"), std::string::npos);
+    EXPECT_EQ(RunChunk(L, lined, false), "hellotrueniltrue10");
+    EXPECT_EQ(RunChunk(L, lined, true), "sample.lua:13: failed here");
     lua_close(L);
 }
 

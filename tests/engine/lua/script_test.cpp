@@ -277,7 +277,7 @@ TEST_F(Scripts, FilesLoadFromTheAssetFolderAndPacks) {
 }
 
 // A script file is compiled once and kept as stripped bytecode while some holder keeps it.
-TEST_F(Scripts, ScriptCodeIsCompiledOnceAndStripped) {
+TEST_F(Scripts, ScriptCodeIsCompiledOnceWithoutLocalNames) {
     Write("assets/scripts/count.lua", "runs = (runs or 0) + 1\nlocal answer = 42\n");
     ScanFolder("assets", "");
     TString error;
@@ -291,8 +291,8 @@ TEST_F(Scripts, ScriptCodeIsCompiledOnceAndStripped) {
     EXPECT_EQ(held->GetState(), TAsset::kLoaded);
     const std::string bytes(held->GetCode().CStr(), static_cast<size_t>(held->GetSize()));
     EXPECT_EQ(bytes.compare(0, 4, "\033Lua"), 0);
-    EXPECT_EQ(bytes.find("count.lua"), std::string::npos);  // no source name
-    EXPECT_EQ(bytes.find("answer"), std::string::npos);     // no local names
+    EXPECT_NE(bytes.find("scripts/count.lua"), std::string::npos);  // the source name, for errors
+    EXPECT_EQ(bytes.find("answer"), std::string::npos);             // no local names
 
     // The file changes on disk; while the code is held the script keeps running the compiled one.
     Write("assets/scripts/count.lua", "runs = (runs or 0) + 100\n");
@@ -323,9 +323,8 @@ TEST_F(Scripts, ScriptFileFailures) {
 
     EXPECT_FALSE(script.RunScriptFile("scripts/raise.lua"));
     EXPECT_TRUE(LogHas("Failed to run script scripts/raise.lua: 2")) << LogText();
-    // Compiled code carries no line information.
-    EXPECT_TRUE(LogHas("Lua error: boom")) << LogText();
-    EXPECT_FALSE(LogHas("raise.lua:3")) << LogText();
+    // Compiled code keeps its file name and lines: the error says where it was raised.
+    EXPECT_TRUE(LogHas("Lua error: scripts/raise.lua:3: boom")) << LogText();
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
