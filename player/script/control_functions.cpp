@@ -47,11 +47,11 @@ bool GetVar(TBuiltinCall& c) {
     return true;
 }
 
+// The name is folded as script names are (ASCII letters only), so a Cyrillic name finds its variable; a
+// name without a variable is refused with the bare failure, as other refusals are.
 bool SetVar(TBuiltinCall& c) {
     if (c.Count() != 2) return false;
-    const std::string name = UpperCase1251(c.Text(0));
-    if (!c.Calc().SetValue(name, c.Value(1))) return c.Fail("Variable not found: " + Quoted(name));
-    return true;
+    return c.Calc().SetValue(c.Text(0), c.Value(1));
 }
 
 }  // namespace

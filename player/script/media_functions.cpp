@@ -198,7 +198,7 @@ bool AddStar(TBuiltinCall& c) {
 bool ImStarsR(TBuiltinCall& c) {
     if (c.Count() < 10 || c.Count() > 14) return false;
     TScriptElement* image = c.Element(0);
-    if (!image) return c.Fail("An element expected: " + Quoted(c.Text(0)));
+    if (!image) return false;
     int32_t count, threshold, spread;
     double scale;
     TStarTable::TNewStar star;

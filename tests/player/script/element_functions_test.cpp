@@ -183,9 +183,12 @@ TEST_F(ElementFunctions, ScriptControl) {
     // SetVar stores only into existing variables.
     EXPECT_EQ(Run("Z := 0; SetVar('z', 'set'); R := Z"), "R = string:set\n");
     EXPECT_EQ(Run("R := 0; SetVar('NEWVAR', 1)"),
-              "R = integer:0\nerror: Invalid parameters, function SETVAR : Variable not found: 'NEWVAR'\n");
+              "R = integer:0\nerror: Invalid parameters, function SETVAR\n");
     EXPECT_EQ(Run("R := 0; SetVar('OBJ1.X', 1)"),
-              "R = integer:0\nerror: Invalid parameters, function SETVAR : Variable not found: 'OBJ1.X'\n");
+              "R = integer:0\nerror: Invalid parameters, function SETVAR\n");
+    // Names fold as the script's own do: ASCII letters only, so a Cyrillic name (code page 1251) finds
+    // its variable in either letter case of the Latin part.
+    EXPECT_EQ(Run("\xE6x := 1; SetVar('\xE6X', 5); R := \xE6x"), "R = integer:5\n");
     EXPECT_TRUE(runner.ErrorFileText().find("Not var") == std::string::npos) << runner.ErrorFileText();
 
     // An event script started from Exec text runs with the quiet flag off (an unknown name reads 0 with a

@@ -249,7 +249,7 @@ TEST_F(MediaFunctions, ImStarsSamplesThePicture) {
     EXPECT_EQ(Run("ImStarsR(" + obj2 + ", 10, 0, 1, 10, -0.1, 0, 0, 0, 0)"), "");
     EXPECT_EQ(stars.ActiveCount(), 0);
     EXPECT_EQ(Run("ImStarsR(5, 10, 0, 1, 10, -0.1, 0, 0, 0, 0)"),
-              "error: Invalid parameters, function IMSTARSR : An element expected: '5'\n");
+              "error: Invalid parameters, function IMSTARSR\n");
     EXPECT_EQ(Run("ImStarsR(" + obj1 + ", 10, 0, 1, 10, -0.1, 0, 0, 0)"),
               "error: Invalid parameters, function IMSTARSR\n");
     // No pixel outside the picture was asked for.
