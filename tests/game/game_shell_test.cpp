@@ -240,6 +240,14 @@ TEST_F(GameShellTest, TheDisplayModeFollowsThePreferencesAndFullScreenChangesAre
         } else {
             EXPECT_EQ(globals->GetPrefs().GetInt("letterbox", 5, -1), 5);
         }
+        // The same for full screen, stored as 0 just above.
+        const bool fullscreenWas = TPlatform::Instance()->IsFullscreen();
+        if (Eval("return ToggleFullScreen()") == "true") {
+            EXPECT_NE(TPlatform::Instance()->IsFullscreen(), fullscreenWas);
+            EXPECT_EQ(globals->GetPrefs().GetInt("fullscreen", 5, -1), fullscreenWas ? 0 : 1);
+        } else {
+            EXPECT_EQ(globals->GetPrefs().GetInt("fullscreen", 5, -1), 0);
+        }
         TPlatform::Instance()->PostQuit(0);
         return true;
     };
