@@ -280,17 +280,11 @@ int32_t TZPExAnim::GetSizeY() const {
 }
 
 int32_t TZPExAnim::AnchoredX() const {
-    int64_t x = X();
-    if (posHor_ == TZPPosHor::phCenter) x -= GetSizeX() / 2;
-    if (posHor_ == TZPPosHor::phRight) x -= GetSizeX();
-    return Wrap32(x);
+    return AnchoredEdge(X(), GetSizeX(), posHor_);
 }
 
 int32_t TZPExAnim::AnchoredY() const {
-    int64_t y = Y();
-    if (posVert_ == TZPPosVert::pvCenter) y -= GetSizeY() / 2;
-    if (posVert_ == TZPPosVert::pvBottom) y -= GetSizeY();
-    return Wrap32(y);
+    return AnchoredEdge(Y(), GetSizeY(), posVert_);
 }
 
 int32_t TZPExAnim::GetAbsX() const {

@@ -41,19 +41,13 @@ int32_t TZPImage::GetSizeY() const {
 }
 
 int32_t TZPImage::GetAbsX() const {
-    int64_t x = X();
-    if (posHor_ == TZPPosHor::phCenter) x -= GetSizeX() / 2;
-    if (posHor_ == TZPPosHor::phRight) x -= GetSizeX();
-    if (ParentElement()) x += ParentElement()->GetAbsX();
-    return Wrap32(x);
+    const int32_t x = AnchoredEdge(X(), GetSizeX(), posHor_);
+    return ParentElement() ? Wrap32(int64_t{ParentElement()->GetAbsX()} + x) : x;
 }
 
 int32_t TZPImage::GetAbsY() const {
-    int64_t y = Y();
-    if (posVert_ == TZPPosVert::pvCenter) y -= GetSizeY() / 2;
-    if (posVert_ == TZPPosVert::pvBottom) y -= GetSizeY();
-    if (ParentElement()) y += ParentElement()->GetAbsY();
-    return Wrap32(y);
+    const int32_t y = AnchoredEdge(Y(), GetSizeY(), posVert_);
+    return ParentElement() ? Wrap32(int64_t{ParentElement()->GetAbsY()} + y) : y;
 }
 
 TZPElement* TZPImage::HitTest(int32_t layer, int32_t x, int32_t y, int32_t margin, uint8_t threshold) {

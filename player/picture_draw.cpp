@@ -12,6 +12,14 @@ namespace zp {
 
 using shim::canvas::TCanvasImage;
 
+int32_t AnchoredEdge(int32_t at, int32_t size, uint8_t anchor) {
+    // Anchors are ordered near edge, middle, far edge in both directions.
+    int64_t edge = at;
+    if (anchor == 1) edge -= size / 2;
+    if (anchor == 2) edge -= size;
+    return static_cast<int32_t>(static_cast<uint32_t>(edge));
+}
+
 void TPictureRef::Set(TZPPlayer& player, const std::string& name) {
     name_ = name;
     TImageCache* images = player.Images();

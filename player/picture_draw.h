@@ -17,6 +17,14 @@ namespace zp {
 struct TZPIm;
 class TZPPlayer;
 
+// The left (top) edge of something `size` wide (high) anchored at `at`: at the edge, its middle (size div 2,
+// truncated) or its far edge.
+int32_t AnchoredEdge(int32_t at, int32_t size, uint8_t anchor);
+template <class TAnchor>
+int32_t AnchoredEdge(int32_t at, int32_t size, TAnchor anchor) {
+    return AnchoredEdge(at, size, static_cast<uint8_t>(anchor));
+}
+
 // Degrees to radians, as the elements turn their pictures.
 constexpr double kDegree = 0.017453292519943295769;
 

@@ -106,17 +106,11 @@ TZPScreen* TZPExScreen::Bound() const {
 }
 
 int32_t TZPExScreen::AnchoredX() const {
-    int64_t x = X();
-    if (posHor_ == TZPPosHor::phCenter) x -= GetSizeX() / 2;
-    if (posHor_ == TZPPosHor::phRight) x -= GetSizeX();
-    return Wrap32(x);
+    return AnchoredEdge(X(), GetSizeX(), posHor_);
 }
 
 int32_t TZPExScreen::AnchoredY() const {
-    int64_t y = Y();
-    if (posVert_ == TZPPosVert::pvCenter) y -= GetSizeY() / 2;
-    if (posVert_ == TZPPosVert::pvBottom) y -= GetSizeY();
-    return Wrap32(y);
+    return AnchoredEdge(Y(), GetSizeY(), posVert_);
 }
 
 void TZPExScreen::SetVis(bool v) {

@@ -35,11 +35,6 @@ protected:
         image->SetY(y);
         return image;
     }
-    void Set(TZPElement* e, const std::string& name, const TValue& value) {
-        TVar v;
-        v.Value = value;
-        ASSERT_TRUE(e->SetVar(name, v)) << name;
-    }
     const TZPFrameEntry& At(int frame, size_t entry = 0) {
         const auto& frames = anim->Frames();
         EXPECT_LT(static_cast<size_t>(frame), frames.size());

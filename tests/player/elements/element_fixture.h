@@ -37,6 +37,12 @@ protected:
     void Picture(const std::string& name, int width, int height, uint32_t argb) {
         Picture(name, width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), argb));
     }
+    // Writes a name of the element as a script would.
+    static void Set(TZPElement* e, const std::string& name, const TValue& value) {
+        TVar v;
+        v.Value = value;
+        ASSERT_TRUE(e->SetVar(name, v)) << name;
+    }
     // The picture calls drawn since the last ClearCalls.
     std::vector<shim::canvas::TCanvasCall> Drawn() const {
         return canvas.CallsOf(shim::canvas::TCanvasCall::EKind::DrawPattern);

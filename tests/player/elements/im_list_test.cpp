@@ -27,11 +27,6 @@ protected:
         image->SetEventSource(evMouseDown, "ZPDB.DOWNS := ZPDB.DOWNS + 1; ZPDB.LAST := KEY");
         return image;
     }
-    void Set(TZPElement* e, const std::string& name, const TValue& value) {
-        TVar v;
-        v.Value = value;
-        ASSERT_TRUE(e->SetVar(name, v)) << name;
-    }
     void Grid(int32_t x, int32_t y, int32_t sizeX, int32_t sizeY, int32_t cols, int32_t rows, int32_t space) {
         list->SetX(x);
         list->SetY(y);

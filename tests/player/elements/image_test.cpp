@@ -27,14 +27,9 @@ protected:
         image->SetImImage(picture);
         image->SetX(x);
         image->SetY(y);
-        SetProp(image, "PosHor", TValue::Integer(static_cast<int>(hor)));
-        SetProp(image, "PosVert", TValue::Integer(static_cast<int>(vert)));
+        Set(image, "PosHor", TValue::Integer(static_cast<int>(hor)));
+        Set(image, "PosVert", TValue::Integer(static_cast<int>(vert)));
         return image;
-    }
-    static void SetProp(TZPElement* e, const std::string& name, const TValue& value) {
-        TVar v;
-        v.Value = value;
-        ASSERT_TRUE(e->SetVar(name, v)) << name;
     }
     TZPScreen* screen = nullptr;
 };
@@ -46,8 +41,8 @@ TEST_F(ImageTest, SizeAndAnchoredPositionFollowThePictureScaleAndAnchor) {
     EXPECT_EQ(image->GetSizeX(), 101);
     EXPECT_EQ(image->GetAbsX(), 200 - 50);
     EXPECT_EQ(image->GetAbsY(), 100 - 40);
-    SetProp(image, "Scale", TValue::Float(2));
-    SetProp(image, "ScaleY", TValue::Float(0.5));
+    Set(image, "Scale", TValue::Float(2));
+    Set(image, "ScaleY", TValue::Float(0.5));
     EXPECT_EQ(image->GetSizeX(), 202);
     EXPECT_EQ(image->GetSizeY(), 40);
     screen->SetX(7);
@@ -113,8 +108,8 @@ TEST_F(ImageTest, HitTestTable) {
     };
     for (const Case& c : cases) {
         TZPImage* image = Image(c.picture, 10, 10, c.hor, c.vert);
-        SetProp(image, "Scale", TValue::Float(c.scale));
-        SetProp(image, "Angle", TValue::Float(c.angle));
+        Set(image, "Scale", TValue::Float(c.scale));
+        Set(image, "Angle", TValue::Float(c.angle));
         EXPECT_EQ(image->HitTest(0, c.x, c.y, c.margin, c.threshold) == image, c.hit) << c.what;
         delete image;
     }
@@ -163,7 +158,7 @@ TEST_F(ImageTest, APlainImageDrawsItsOpaqueRectangleAndAScaledOneTheWholePicture
 
     // Scale 1.001: the whole picture, its opaque pixels where the plain draw put them (to 0.1 %).
     canvas.ClearCalls();
-    SetProp(image, "Scale", TValue::Float(1.001));
+    Set(image, "Scale", TValue::Float(1.001));
     image->Render(0, 0xFFFFFFFF, 3, 4);
     drawn = Drawn();
     ASSERT_EQ(drawn.size(), 1u);
@@ -175,9 +170,9 @@ TEST_F(ImageTest, APlainImageDrawsItsOpaqueRectangleAndAScaledOneTheWholePicture
 
     // Turned: a quad rotated about the centre, tinted by hxColor with the alpha kept.
     canvas.ClearCalls();
-    SetProp(image, "Scale", TValue::Float(1));
-    SetProp(image, "Angle", TValue::Float(30));
-    SetProp(image, "hxColor", TValue::Integer(0x12345678));
+    Set(image, "Scale", TValue::Float(1));
+    Set(image, "Angle", TValue::Float(30));
+    Set(image, "hxColor", TValue::Integer(0x12345678));
     image->Render(0, 0xFFFFFFFF, 0, 0);
     drawn = Drawn();
     ASSERT_EQ(drawn.size(), 1u);
@@ -194,7 +189,7 @@ TEST_F(ImageTest, AlmostTransparentImagesAndOtherLayersDrawOnlyTheirChildren) {
     Picture("b.bmp", 4, 4, 0xFFFFFFFF);
     TZPImage* image = Image("a.bmp", 0, 0, TZPPosHor::phCenter, TZPPosVert::pvCenter);
     TZPImage* child = Image("b.bmp", 1, 2, TZPPosHor::phLeft, TZPPosVert::pvTop, image);
-    SetProp(image, "hxTrans", TValue::Integer(5));
+    Set(image, "hxTrans", TValue::Integer(5));
     image->Render(0, 0xFFFFFFFF, 50, 50);
     auto drawn = Drawn();
     ASSERT_EQ(drawn.size(), 1u);
@@ -204,7 +199,7 @@ TEST_F(ImageTest, AlmostTransparentImagesAndOtherLayersDrawOnlyTheirChildren) {
     image->Render(1, 0xFFFFFFFF, 50, 50);
     EXPECT_EQ(Drawn().size(), 1u);
     canvas.ClearCalls();
-    SetProp(image, "hxTrans", TValue::Integer(6));
+    Set(image, "hxTrans", TValue::Integer(6));
     image->Render(0, 0xFFFFFFFF, 50, 50);
     EXPECT_EQ(Drawn().size(), 1u);
 }
@@ -212,7 +207,7 @@ TEST_F(ImageTest, AlmostTransparentImagesAndOtherLayersDrawOnlyTheirChildren) {
 TEST_F(ImageTest, PicturesFarOutsideTheWindowAreCutToItsRegion) {
     Picture("long.bmp", 400, 2, 0xFFFFFFFF);
     TZPImage* image = Image("long.bmp", -1200, 0);
-    SetProp(image, "Scale", TValue::Float(2));
+    Set(image, "Scale", TValue::Float(2));
     image->Render(0, 0xFFFFFFFF, 0, 0);
     auto drawn = Drawn();
     ASSERT_EQ(drawn.size(), 1u);

@@ -241,11 +241,6 @@ protected:
         Set(effect, "EffectFN", TValue::String("fx.bin"));
         return effect;
     }
-    void Set(TZPElement* e, const std::string& name, const TValue& value) {
-        TVar v;
-        v.Value = value;
-        ASSERT_TRUE(e->SetVar(name, v)) << name;
-    }
     TZPScreen* screen = nullptr;
 };
 

@@ -27,11 +27,6 @@ protected:
         }
         return image;
     }
-    void Set(TZPElement* e, const std::string& name, const TValue& value) {
-        TVar v;
-        v.Value = value;
-        ASSERT_TRUE(e->SetVar(name, v)) << name;
-    }
 };
 
 TEST_F(ScreenTest, AScreenDrawsItsBackgroundAtTheOriginRunsExRenderAndThenItsChildren) {

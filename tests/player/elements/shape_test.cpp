@@ -53,11 +53,6 @@ protected:
         shape->SetX(50);
         shape->SetY(60);
     }
-    void Set(TZPElement* e, const std::string& name, const TValue& value) {
-        TVar v;
-        v.Value = value;
-        ASSERT_TRUE(e->SetVar(name, v)) << name;
-    }
     TZPScreen* screen = nullptr;
     TZPShape* shape = nullptr;
 };

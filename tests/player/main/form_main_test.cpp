@@ -65,11 +65,21 @@ protected:
         fs::create_directories(folder / "logos");
         fs::copy_file(fixtures / "splash2.jpg", folder / "fsdata" / "splash2.jpg");
         fs::copy_file(fixtures / "logo1.jpg", folder / "logos" / "logo1.jpg");
+        WriteScene(kScene);
+    }
+    // The scene file of a description, as "tessaly.zpv" beside the program.
+    void WriteScene(const char* xml) {
         tools::TSceneDesc desc;
         std::string error, bytes;
-        ASSERT_TRUE(tools::ParseSceneDescription(kScene, ".", desc, error)) << error;
+        ASSERT_TRUE(tools::ParseSceneDescription(xml, ".", desc, error)) << error;
         ASSERT_TRUE(tools::EncodeScene(desc, bytes, error)) << error;
         ASSERT_TRUE(WriteFileAtomic((folder / "tessaly.zpv").string(), bytes));
+    }
+    // A picture of one colour beside the program, as a 32-bit bitmap.
+    void WritePicture(const char* name, int width, int height, uint32_t argb) {
+        const auto data = test::ArgbBitmap(width, height, std::vector<uint32_t>(size_t(width * height), argb));
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     }
     void TearDown() override {
         form.reset();
@@ -305,24 +315,14 @@ const char* const kElementsScene = R"(<scene>
 </scene>)";
 
 TEST_F(FormMainTest, AScreenWithEachElementClassIsDrawnAndClicked) {
-    tools::TSceneDesc desc;
-    std::string error, bytes;
-    ASSERT_TRUE(tools::ParseSceneDescription(kElementsScene, ".", desc, error)) << error;
-    ASSERT_TRUE(tools::EncodeScene(desc, bytes, error)) << error;
-    ASSERT_TRUE(WriteFileAtomic((folder / "tessaly.zpv").string(), bytes));
-    auto picture = [this](const char* name, int width, int height, uint32_t argb) {
-        const auto data =
-            test::ArgbBitmap(width, height, std::vector<uint32_t>(size_t(width * height), argb));
-        std::ofstream(folder / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    };
-    picture("back.bmp", 1024, 768, 0xFF202020);
-    picture("red.bmp", 100, 100, 0xFFFF0000);
-    picture("green.bmp", 60, 60, 0xFF00FF00);
-    picture("blue.bmp", 200, 100, 0xFF0000FF);
-    picture("white.bmp", 20, 20, 0xFFFFFFFF);
-    picture("yellow.bmp", 20, 20, 0xFFFFFF00);
-    picture("particles.bmp", 8, 8, 0xFFFFFFFF);
+    WriteScene(kElementsScene);
+    WritePicture("back.bmp", 1024, 768, 0xFF202020);
+    WritePicture("red.bmp", 100, 100, 0xFFFF0000);
+    WritePicture("green.bmp", 60, 60, 0xFF00FF00);
+    WritePicture("blue.bmp", 200, 100, 0xFF0000FF);
+    WritePicture("white.bmp", 20, 20, 0xFFFFFFFF);
+    WritePicture("yellow.bmp", 20, 20, 0xFFFFFF00);
+    WritePicture("particles.bmp", 8, 8, 0xFFFFFFFF);
     // Particles that stay where they are born, white and whole, 30 a second for 100 s, living 5 s.
     std::vector<uint8_t> sparks(136, 0);
     auto field = [&sparks](size_t at, auto value) { std::memcpy(sparks.data() + at, &value, 4); };
@@ -396,19 +396,10 @@ const char* const kShapesScene = R"(<scene>
 </scene>)";
 
 TEST_F(FormMainTest, ShapesDrawBoxesPiesAndMaskedPictures) {
-    tools::TSceneDesc desc;
-    std::string error, bytes;
-    ASSERT_TRUE(tools::ParseSceneDescription(kShapesScene, ".", desc, error)) << error;
-    ASSERT_TRUE(tools::EncodeScene(desc, bytes, error)) << error;
-    ASSERT_TRUE(WriteFileAtomic((folder / "tessaly.zpv").string(), bytes));
-    auto picture = [this](const char* name, int width, int height, uint32_t argb) {
-        const auto data = test::ArgbBitmap(width, height, std::vector<uint32_t>(size_t(width * height), argb));
-        std::ofstream(folder / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    };
-    picture("back.bmp", 1024, 768, 0xFF202020);
-    picture("red.bmp", 100, 100, 0xFFFF0000);
-    picture("half.bmp", 50, 100, 0xFFFFFFFF);
+    WriteScene(kShapesScene);
+    WritePicture("back.bmp", 1024, 768, 0xFF202020);
+    WritePicture("red.bmp", 100, 100, 0xFFFF0000);
+    WritePicture("half.bmp", 50, 100, 0xFFFFFFFF);
     Start();
     TicksTo(kSequenceEnd + 2);
     Frame();  // B's picture is made after A's in a frame: A takes it from the frame before
