@@ -254,7 +254,11 @@ void TSurfaceTexture::OnUnload() {
 }
 
 bool TSurfaceTexture::Load() {
-    if (!m_data->LoadFromFile(m_data->GetName(), m_data->GetMaskName())) return false;
+    // Runs on the loader thread, where a search in a string takes a private copy of its text: the search
+    // works on copies of the names, so that the texture's own stay untouched for readers elsewhere.
+    const TString name = m_data->GetName();
+    const TString mask = m_data->GetMaskName();
+    if (!m_data->LoadFromFile(name, mask)) return false;
     UpdateSourceRect();
     OnLoaded();
     return true;
