@@ -309,6 +309,12 @@ void TFormMain::TimerTimer() {
 
 void TFormMain::RenderFrame() {
     if (!window_) return;
+    DrawFrame();
+    window_->Flip();
+}
+
+void TFormMain::DrawFrame() {
+    if (!window_) return;
     // Masked shapes on the current screen make their off-screen pictures before the frame.
     if (TZPElement* screen = player_.CurrentScreen; screen && splashIndex_ < 0 && timer_.Enabled()) {
         for (int i = 0; i < screen->ChildCount(); ++i) {
@@ -319,7 +325,6 @@ void TFormMain::RenderFrame() {
         }
     }
     window_->Render(kBlack, true, [this] { DeviceRender(); });
-    window_->Flip();
 }
 
 void TFormMain::PresentFrame() {

@@ -70,6 +70,9 @@ public:
     void TimerTimer();
     // Draws the frame into the back buffer and shows it.
     void RenderFrame();
+    // The frame drawn into the back buffer, not presented (RenderFrame is this and the swap): what the back
+    // buffer then holds is this frame, whatever the swap chain keeps.
+    void DrawFrame();
     // Draws the frame's content (the splash sequence or the scene).
     void DeviceRender();
     // Makes the display mode match the full-screen flag and rebuilds the media.

@@ -111,7 +111,8 @@ protected:
     }
     // The frame as it would be shown now; saved as a screenshot when named.
     std::vector<uint32_t> Frame(const std::string& shot = {}) {
-        form->RenderFrame();
+        // Read before any swap: after one, the back buffer may hold an older frame.
+        form->DrawFrame();
         std::vector<uint32_t> pixels;
         EXPECT_TRUE(form->Window()->Canvas().ReadPixels(nullptr, pixels));
         if (!shot.empty()) {
