@@ -8,88 +8,71 @@
 
 namespace QN50 {
 
-namespace {
-
-bool Contains(const std::vector<TTask*>& tasks, const TTask* task) {
-    return std::find(tasks.begin(), tasks.end(), task) != tasks.end();
-}
-
-}  // namespace
-
 TTaskManager::~TTaskManager() {
     Clear();
 }
 
-bool TTaskManager::IsRemoved(const TTask* task) const {
-    return !m_removals.empty() && Contains(m_removals, task);
-}
-
-void TTaskManager::Erase(TTask* task) {
-    auto it = std::find(m_running.begin(), m_running.end(), task);
-    if (it != m_running.end()) m_running.erase(it);
+std::list<TTaskManager::TSlot>::iterator TTaskManager::Find(const TTask* task) {
+    return std::find_if(m_running.begin(), m_running.end(), [task](const TSlot& slot) { return slot.get() == task; });
 }
 
 void TTaskManager::AddTask(TTask* task) {
-    if (task) m_running.push_back(task);
+    AddTask(std::unique_ptr<TTask>(task));
+}
+
+void TTaskManager::AddTask(std::unique_ptr<TTask> task) {
+    if (task) m_running.push_back(std::move(task));
 }
 
 bool TTaskManager::RemoveTask(TTask* task) {
-    if (std::find(m_running.begin(), m_running.end(), task) == m_running.end()) return false;
-    if (!m_stepping) {
-        Erase(task);
-        return true;
-    }
-    if (IsRemoved(task)) return false;
-    m_removals.push_back(task);
+    if (!task) return false;
+    auto it = Find(task);
+    if (it == m_running.end()) return false;  // not registered, or already removed in this pass
+    // Handed back: the caller owns the task again.
+    static_cast<void>(it->release());
+    if (!m_stepping) m_running.erase(it);
     return true;
 }
 
 void TTaskManager::Clear() {
     if (m_stepping) {
-        for (TTask* task : m_running) {
-            if (IsRemoved(task)) continue;  // already handed back to its caller
-            m_removals.push_back(task);
-            m_deletions.push_back(task);
+        for (TSlot& slot : m_running) {
+            if (slot) m_deletions.push_back(std::move(slot));
         }
         return;
     }
     // Destructors may call back into the manager, so the lists are emptied before any task goes.
-    std::list<TTask*> running;
+    std::list<TSlot> running;
     running.swap(m_running);
-    std::vector<TTask*> deletions;
+    std::vector<TSlot> deletions;
     deletions.swap(m_deletions);
-    m_removals.clear();
-    for (TTask* task : running) {
-        if (!Contains(deletions, task)) delete task;
-    }
-    for (TTask* task : deletions) delete task;
+    running.clear();
+    deletions.clear();
 }
 
 void TTaskManager::Update(bool drawPass) {
     m_stepping = true;
     for (auto it = m_running.begin(); it != m_running.end();) {
-        TTask* task = *it;
         bool keep = true;
-        if (!IsRemoved(task) && task->IsReady(drawPass)) keep = task->Run();
+        if (TTask* task = it->get(); task && task->IsReady(drawPass)) keep = task->Run();
         // Taken after the run, so that tasks the run appended are reached in this pass too. Nothing but
         // this walk erases nodes while the pass runs, so the current node is still valid.
         auto next = std::next(it);
         // A task removed during its own run belongs to whoever removed it (or to the end of the pass,
-        // when it was cleared), so it is never deleted here.
-        if (!keep && !IsRemoved(task)) {
+        // when it was cleared): its slot is empty then, and nothing is deleted here.
+        if (!keep && *it) {
+            TSlot finished = std::move(*it);
             m_running.erase(it);
-            delete task;
+            finished.reset();
         }
         it = next;
     }
     m_stepping = false;
 
-    std::vector<TTask*> removals;
-    removals.swap(m_removals);
-    for (TTask* task : removals) Erase(task);
-    std::vector<TTask*> deletions;
+    m_running.remove_if([](const TSlot& slot) { return !slot; });
+    std::vector<TSlot> deletions;
     deletions.swap(m_deletions);
-    for (TTask* task : deletions) delete task;
+    deletions.clear();
 }
 
 }  // namespace QN50

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <vector>
 
-namespace QN50 {
+#include "engine/lua/task.h"  // complete for the owning slots
 
-class TTask;
+namespace QN50 {
 
 // A list of tasks stepped once per pass, in order of registration. Tasks may add, remove and clear
 // tasks while a pass runs: additions are appended at once and run in the same pass when they are due;
@@ -21,6 +22,7 @@ public:
     TTaskManager(const TTaskManager&) = delete;
     TTaskManager& operator=(const TTaskManager&) = delete;
 
+    void AddTask(std::unique_ptr<TTask> task);
     // The manager owns the task from now on.
     void AddTask(TTask* task);
     // Hands the task back to the caller, who owns it again; it is never deleted by the manager after
@@ -35,13 +37,15 @@ public:
     int GetTaskCount() const { return static_cast<int>(m_running.size()); }
 
 private:
-    bool IsRemoved(const TTask* task) const;
-    void Erase(TTask* task);
+    using TSlot = std::unique_ptr<TTask>;
+
+    std::list<TSlot>::iterator Find(const TTask* task);
 
     bool m_stepping = false;
-    std::list<TTask*> m_running;
-    std::vector<TTask*> m_removals;   // removed during the pass
-    std::vector<TTask*> m_deletions;  // cleared during the pass
+    // A task removed or cleared during a pass leaves an empty slot, skipped for the rest of the pass and
+    // erased at its end.
+    std::list<TSlot> m_running;
+    std::vector<TSlot> m_deletions;  // cleared during the pass, deleted at its end
 };
 
 }  // namespace QN50
