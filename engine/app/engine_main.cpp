@@ -13,6 +13,7 @@
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "engine/files/file_system.h"
+#include "engine/lua/lua_watchdog.h"
 #include "engine/model/container_file.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_impl.h"
@@ -140,6 +141,9 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     framework.Init(false, true, true);
     // Alt+Enter is the window procedure's; Escape does not quit; Pause stops the time.
     framework.SetHotkeyHandling(false, false, true);
+    // Lua code that keeps the loop from running stops when the program is asked to close (SIGINT and
+    // SIGTERM are close requests too).
+    SetLuaCloseCheck([&framework] { return framework.IsCloseRequested(); });
     platform->CreateSoundManager();
 
     // Paths are not shortened on this system: the program folder is the install key as it stands.
@@ -165,6 +169,9 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     } else {
         Log("kvInit returned FALSE: going to immediate shutdown.");
     }
+    // The shutdown may run Lua code of its own.
+    SetLuaCloseCheck(nullptr);
+    ClearLuaCloseRequest();
 
     if (TGameShutdownCallback shutdownCallback = platformData->GetShutdownCallback()) shutdownCallback();
     if (GetWindowSystem().HasWindowManager()) GetWindowSystem().DestroyAllWindows();

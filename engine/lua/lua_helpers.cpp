@@ -34,6 +34,17 @@ void LogLuaError(lua_State* L, int index) {
     Log(FormatString("Lua error: %s", DescribeLuaError(L, index)));
 }
 
+TString DescribeLuaPosition(lua_State* L) {
+    TString fallback = "?";
+    lua_Debug frame;
+    for (int level = 0; lua_getstack(L, level, &frame) != 0; ++level) {
+        if (lua_getinfo(L, "Sl", &frame) == 0 || frame.currentline <= 0) continue;
+        if (frame.source && frame.source[0] == '@') return FormatString("%s:%d", frame.source + 1, frame.currentline);
+        if (fallback == "?") fallback = FormatString("%s:%d", frame.short_src, frame.currentline);
+    }
+    return fallback;
+}
+
 void* GetClosureObject(lua_State* L) {
     return lua_touserdata(L, lua_upvalueindex(1));
 }

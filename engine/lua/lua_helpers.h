@@ -24,6 +24,9 @@ void PushRawGlobal(lua_State* L, const char* name);
 TString DescribeLuaError(lua_State* L, int index);
 // Logs "Lua error: %s" with the description of the value at index.
 void LogLuaError(lua_State* L, int index);
+// Where L's running code is, as "file:line": the innermost function of a script file (chunk name "@file"),
+// else the innermost Lua function with a line, else "?".
+TString DescribeLuaPosition(lua_State* L);
 
 // Engine bindings are native closures with one upvalue: a userdata block holding what the binding
 // calls (an object and a member function, or a plain function).

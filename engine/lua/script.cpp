@@ -13,6 +13,7 @@
 #include "engine/lua/lua_libraries.h"
 #include "engine/lua/lua_object_wrapper.h"
 #include "engine/lua/lua_thread.h"
+#include "engine/lua/lua_watchdog.h"
 #include "engine/lua/script_code.h"
 #include "shim/fiber/fiber.h"
 
@@ -37,7 +38,9 @@ thread_local int t_openHostCalls = 0;
 class THostCall {
 public:
     THostCall() : m_counted(shim::fiber::GetCurrentFiber() == nullptr) {
-        if (m_counted) ++t_openHostCalls;
+        if (!m_counted) return;
+        ++t_openHostCalls;
+        NoteLuaEntry();
     }
     ~THostCall() {
         if (m_counted) --t_openHostCalls;
@@ -92,6 +95,7 @@ TScript::TScript(lua_State* state)
     if (!m_state) {
         m_state = luaL_newstate();
         lua_atpanic(m_state, Panic);
+        InstallLuaWatchdog(m_state);
         SetMainLuaState(m_state);
         lua_pushlightuserdata(m_state, this);
         lua_setfield(m_state, LUA_GLOBALSINDEX, "_SCRIPT");

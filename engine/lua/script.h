@@ -29,7 +29,9 @@ class TLuaThread;
 // may wait anywhere, also inside dofile, require, pcall and engine calls.
 //
 // Errors of Lua code are logged ("Lua error: %s" through the message handler "_ALERT", which every
-// protected call of the host uses) and returned as codes; engine code carries on. Main thread only.
+// protected call of the host uses) and returned as codes; engine code carries on. A root script's state
+// carries the watchdog (engine/lua/lua_watchdog.h), so code that runs on without waiting is reported and
+// stops when the program is asked to close. Main thread only.
 class TScript : public TAnimTask {
 public:
     // Creates a root script with a state of its own when state is null.

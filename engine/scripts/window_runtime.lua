@@ -104,13 +104,15 @@ function Pop()
 end
 
 -- Builds one described window: the engine makes it the current window, its children attach to it, and
--- the engine's parent stack is popped again afterwards (also when the type made no window).
+-- the engine's parent stack is popped again afterwards. A description the engine makes no window of (an
+-- unknown type) is left out whole, children included, as if it were not there.
 function DoWindow( t )
     t.beginGroup = gBeginGroup
     gBeginGroup = 0
-    GenericCreate( t )
-    MakeDialog( t )
-    PopWindow()
+    if GenericCreate( t ) then
+        MakeDialog( t )
+        PopWindow()
+    end
 end
 
 -- Runs the builders of a description (its array part) on the current window. Styles set inside last
@@ -224,10 +226,47 @@ function WaitForCloseMessage( id )
     end
 end
 
+local function Pack( ... )
+    return { n = select( "#", ... ), ... }
+end
+
+-- Calls f inside a coroutine of its own: true and f's first result, or false and the error. Whatever f
+-- waits for passes through to the script's coroutine and back, so f may wait (on a fiber the wait goes
+-- straight through; on a plain coroutine it comes back here and is passed on).
+local function RunProtected( f )
+    local co = coroutine.create( f )
+    local results = Pack( coroutine.resume( co ) )
+    while results[1] and coroutine.status( co ) == "suspended" do
+        results = Pack( coroutine.resume( co, coroutine.yield( unpack( results, 2, results.n ) ) ) )
+    end
+    return results[1], results[2]
+end
+
+-- Runs a command handed to the script. An error ends the command only: it is logged, and the message
+-- loop that ran the command goes on waiting.
+local function RunCommand( command )
+    local ok, result = RunProtected( command )
+    if ok then
+        return result
+    end
+    _ALERT( result )
+    return nil
+end
+
+-- Builds the dialog of the file inside the modal with this id. A file that fails takes the modal down
+-- with what it built, so the screen under it works again; the error goes on to the caller.
+local function BuildDialog( file, id )
+    local ok, message = RunProtected( function() ReadFile( file ) end )
+    if not ok then
+        PopModal( id )
+        error( message, 0 )
+    end
+end
+
 -- Shows the dialog of the file as a modal and waits for it to close; its "ModalReturn" value.
 function DoModal( file )
     local id = PushModal( file )
-    ReadFile( file )
+    BuildDialog( file, id )
     DoFitToChildren()
     WaitForCloseMessage( id )
     local value = gReturnValue
@@ -236,9 +275,9 @@ function DoModal( file )
 end
 
 function DoMainWindow( file )
-    PushModal( file )
+    local id = PushModal( file )
     local depth = GetWindowDepth()
-    ReadFile( file )
+    BuildDialog( file, id )
     DoFitToChildren()
     repeat
         gLastMessage = WaitForMessage()
@@ -340,7 +379,7 @@ end
 
 -- The next message: the newest queued one, else the next one delivered (nil after the timeout, in
 -- milliseconds; without one the wait has no limit). Commands delivered or queued meanwhile run here,
--- inside the coroutine.
+-- inside the coroutine; a command that fails is logged and the wait goes on.
 function WaitForMessage( timeout, skipQueue )
     while true do
         if not skipQueue and #gMessageQueue > 0 then
@@ -354,10 +393,10 @@ function WaitForMessage( timeout, skipQueue )
             m, c = HandleGetMessage()
         end
         if c ~= nil then
-            gYieldResult = c()
+            gYieldResult = RunCommand( c )
         elseif #gCommandQueue > 0 then
             local command = table.remove( gCommandQueue )
-            gYieldResult = command()
+            gYieldResult = RunCommand( command )
             if m ~= nil then
                 table.insert( gMessageQueue, m )
             end
@@ -426,7 +465,7 @@ function DisplayDialog( t )
     end
     local id = PushModal( file )
     gDialogTable = t
-    ReadFile( file )
+    BuildDialog( file, id )
     WaitForCloseMessage( id )
     local value = gReturnValue
     gReturnValue = nil

@@ -389,22 +389,26 @@ bool TWindowScript::SetLabelTranslation(bool translate) {
 
 int TWindowScript::GenericCreate(lua_State* L) {
     lua_settop(L, 1);
-    if (!lua_istable(L, 1)) return 0;
-    TLuaTable* description = TLuaTableFromArg(L, 1);
-    if (!description) return 0;
-    const TWindowStyle style(description);
-    TWindowCreator creator = FindWindowType(style.GetString("typename", TString()));
-    if (!creator) return 0;
-    TWindow* window = creator();
-    if (!window) return 0;
-    window->SetFlags(window->GetFlags() | TWindow::kInitPending | TWindow::kPostInitPending);
-    AttachNewWindow(window);
-    return 0;
+    bool made = false;
+    if (TLuaTable* description = lua_istable(L, 1) ? TLuaTableFromArg(L, 1) : nullptr) {
+        const TWindowStyle style(description);
+        const TString type = style.GetString("typename", TString());
+        TWindowCreator creator = FindWindowType(type);
+        if (!creator) Log(FormatString("Unknown window type \"%s\" at %s: left out", type, DescribeLuaPosition(L)));
+        TWindow* window = creator ? creator() : nullptr;
+        if (window) {
+            window->SetFlags(window->GetFlags() | TWindow::kInitPending | TWindow::kPostInitPending);
+            made = AttachNewWindow(window, L);
+        }
+    }
+    // The runtime builds the children of a window only when one was made and attached.
+    lua_pushboolean(L, made);
+    return 1;
 }
 
-bool TWindowScript::AttachNewWindow(TWindow* window) {
+bool TWindowScript::AttachNewWindow(TWindow* window, lua_State* L) {
     TWindow* parent = GetCurrentWindow();
-    lua_State* L = GetLuaState();
+    if (!L) L = GetLuaState();
     if (!window) return false;
     if (!parent) {
         delete window;  // never attached: nobody else knows it

@@ -107,9 +107,10 @@ public:
     // Null for an unknown name.
     TWindowCreator FindWindowType(const TString& name) const;
     // Attaches a new window to the current window and makes it current, initialised from the description
-    // on top of the Lua stack. A window the parent refuses is replaced by a plain window, so that the
+    // on top of L's stack (by default the current coroutine's; a description may also run on a coroutine
+    // of a script's own). A window the parent refuses is replaced by a plain window, so that the
     // description's children still find a parent. False when nothing could be attached.
-    bool AttachNewWindow(TWindow* window);
+    bool AttachNewWindow(TWindow* window, lua_State* L = nullptr);
     void SetCreationObserver(TWindowCreationObserver* observer) { m_creationObserver = observer; }
 
     // Text windows translate their labels through the string table while this is on.

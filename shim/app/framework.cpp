@@ -385,6 +385,18 @@ void TFramework::PostQuitMessage(int exitCode) {
     }
 }
 
+bool TFramework::IsCloseRequested() const {
+    if (!m_sdlStarted) return false;
+    SDL_PumpEvents();
+    if (SDL_HasEvent(SDL_QUIT) == SDL_TRUE) return true;
+    SDL_Event events[64];
+    const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+    }
+    return false;
+}
+
 void TFramework::HandleIdle(uint64_t nowMs) {
     std::vector<TWindowMessage> messages;
     m_translator->Idle(nowMs, &messages);

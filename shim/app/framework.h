@@ -106,6 +106,10 @@ public:
 
     int MainLoop();
     void PostQuitMessage(int exitCode);
+    // Whether a close request waits in the queue (the window's close button, SDL's quit event, which
+    // SIGINT and SIGTERM also become): fetches pending events and looks at them without taking any, so
+    // code that keeps the loop from running can tell that it should stop. Main thread only.
+    bool IsCloseRequested() const;
     void Shutdown(int exitCode = 0);
     int GetExitCode() const { return m_exitCode; }
 

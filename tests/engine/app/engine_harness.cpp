@@ -25,7 +25,7 @@ bool TestInit(const TString&) {
 
 bool TestEvent(TPlatformEvent* event) {
     Game().events.push_back(*event);
-    return Game().acceptEvents;
+    return Game().onEvent ? Game().onEvent(event) : Game().acceptEvents;
 }
 
 void TestDraw() {

@@ -36,6 +36,8 @@ struct TGameRecord {
     std::function<void()> onDraw;
     // The event callback's answer.
     bool acceptEvents = true;
+    // Runs for every event after it is recorded; when set, its answer is the event callback's.
+    std::function<bool(QN50::TPlatformEvent*)> onEvent;
     // Set display mode in init (1024 x 768 windowed).
     bool openWindow = true;
 };

@@ -1,6 +1,6 @@
 -- The game's start script: the main menu of the demo content. It shows the menu as a modal window and
--- answers what happens in it until the player quits: "Play" asks in a modal dialog whether to start, and
--- the menu's status line (and the program's standard output) tell what the dialog returned. A new name given
+-- answers what happens in it until the player quits: "Play" (the button's command, run inside the menu's
+-- message loop) asks in a modal dialog whether to start, and the menu's status line (and the program's standard output) tell what the dialog returned. A new name given
 -- and confirmed becomes a player of the game, and the current one.
 
 local function Report( text )
@@ -28,13 +28,12 @@ return function()
     DoFitToChildren()
     RealSetFocus( "playername" )
     print( "quillmere demo: the menu is up" )
+    SetCommand( "play", Play )
     local moved = false
     while true do
         local m = WaitForMessage()
         if m ~= nil then
-            if m.type == kButtonPress and m.name == "play" then
-                Play()
-            elseif m.type == kButtonPress and m.name == "quit" then
+            if m.type == kButtonPress and m.name == "quit" then
                 break
             elseif m.type == kSliderMouseUp and not moved then
                 moved = true
