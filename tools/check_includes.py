@@ -5,7 +5,7 @@
 Fails, printing the offending include lines, when
   - the folders include each other in a cycle (each folder is one library; a subfolder is a library of its own),
   - a file under shim/ includes one of engine/, game/ or player/,
-  - a platform header (SDL, GL, EGL, X11, xcb, dlfcn.h, pthread.h, unistd.h) is included outside shim/.
+  - a platform header (SDL, GL, EGL, X11, xcb, curl, dlfcn.h, pthread.h, unistd.h) is included outside shim/.
 
   tools/check_includes.py [ROOT]      ROOT defaults to the repository holding this script
 """
@@ -17,7 +17,7 @@ import sys
 LIBRARY_ROOTS = ("engine", "game", "player", "shim")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-PLATFORM_HEADER = re.compile(r"^(SDL2?/|SDL[_.]|GL/|GLES\d*/|EGL/|X11/|xcb/|dlfcn\.h$|pthread\.h$|unistd\.h$)")
+PLATFORM_HEADER = re.compile(r"^(SDL2?/|SDL[_.]|GL/|GLES\d*/|EGL/|X11/|xcb/|curl/|dlfcn\.h$|pthread\.h$|unistd\.h$)")
 
 
 def source_files(root):

@@ -52,6 +52,8 @@ class CheckIncludes(unittest.TestCase):
              ["platform header outside shim/: game/main.cpp:1: #include <SDL2/SDL.h>"]),
             ("player/media.cpp", "#  include <GL/gl.h>\n",
              ["platform header outside shim/: player/media.cpp:1: #  include <GL/gl.h>"]),
+            ("engine/services/http.cpp", "#include <curl/curl.h>\n",
+             ["platform header outside shim/: engine/services/http.cpp:1: #include <curl/curl.h>"]),
             ("engine/app/library.cpp", "#include <dlfcn.h>\n#include <unistd.h>\n",
              ["platform header outside shim/: engine/app/library.cpp:1: #include <dlfcn.h>",
               "platform header outside shim/: engine/app/library.cpp:2: #include <unistd.h>"]),
