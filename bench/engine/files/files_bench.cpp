@@ -105,7 +105,7 @@ BENCHMARK(BM_ResolvePathMiss);
 void BM_StdMapLookup(benchmark::State& state) {
     std::map<std::string, std::string> names;
     for (int i = 0; i < kFiles; ++i) {
-        names["folder" + std::to_string(i % 200) + "/file" + std::to_string(i) + ".png"] = "x";
+        names[std::string("folder").append(std::to_string(i % 200)) + "/file" + std::to_string(i) + ".png"] = "x";
     }
     std::string key = "folder17/file12017.png";
     for (auto _ : state) benchmark::DoNotOptimize(names.find(key));
