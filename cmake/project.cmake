@@ -8,6 +8,8 @@
 add_library(qn_options INTERFACE)
 target_include_directories(qn_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(qn_options INTERFACE -Wall -Wextra)
+# Objects do not depend on where the clone lives, so that the compiler cache hits from any folder.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 if(QN_WERROR)
   target_compile_options(qn_options INTERFACE -Werror)
 endif()
