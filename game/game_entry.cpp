@@ -23,11 +23,6 @@ namespace {
 constexpr const char* kStartScript = "scripts/mainloop.lua";
 constexpr const char* kQuitScript = "scripts/quitverify.lua";
 
-// The game's data key. The preferences database, the local score file and the score server all rely on
-// it, so it stays what the game has always used; it is a setting like the other identity values and is
-// never written to the log.
-constexpr const char* kGameKey = "wqzmrtkpHDUX";
-
 TWindowManager* Manager() {
     TPlatform* platform = TPlatform::Instance();
     return platform ? platform->GetWindowManager() : nullptr;
@@ -53,7 +48,6 @@ const std::vector<TWindowType>& WindowTypes() {
 
 void SetGameIdentity() {
     SetConfig("gamename", "Quillmere");
-    SetConfig("encryptionkey", kGameKey);
     SetConfig("kvgamehandle", "Tarnwick Skeleton Application");
     for (int i = 0; i < CGameGlobals::kGameModeCount; ++i) {
         SetConfig(FormatString("%s%d", "kvgamemodename", i + 1), CGameGlobals::kGameModeNames[i]);

@@ -82,9 +82,8 @@ TEST_F(GameShellTest, StartUpSetsTheIdentityMetricsAndTitleAndRunsTheStartScript
                   Str(GetConfig("kvgamemodename0", "unset")) + "|" +
                   Str(GetConfig("kvgamemedalname3", "unset")) + "|" + Str(GetConfig("kvgamehandle", "")) +
                   "|" + Str(GetConfig("windowtitle", ""));
-        // The key is the game's own, whatever the file said.
-        EXPECT_NE(Str(GetConfig("encryptionkey", "")), "changed");
-        EXPECT_EQ(GetConfig("encryptionkey", "").Length(), 12);
+        // The data key is not built into the program: it comes from the settings file.
+        EXPECT_EQ(Str(GetConfig("encryptionkey", "")), "changed");
         TGameState* state = GetGameState();
         EXPECT_EQ(Str(state->GetState("SessionTime")), "1");
         EXPECT_EQ(Str(state->GetState("begin-session")), "SessionData");

@@ -50,5 +50,5 @@ pid=
   fail "the start script and the quit script did not run in turn"
 [[ ! -e $XDG_DATA_HOME/Kestrova/NotTheGame ]] || fail "the settings file named the game"
 grep -q "Input:" "$log" && fail "input is logged"
-grep -q "wqzmrtkp" "$log" && fail "the game's key is in the log"
+grep -q "notthekey" "$log" && fail "the data key is in the log"
 echo "PASS"
