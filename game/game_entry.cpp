@@ -14,7 +14,12 @@
 #include "engine/ui/text/string_table.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
+#include "game/conversation_window.h"
+#include "game/fade.h"
 #include "game/game_globals.h"
+#include "game/hints_window.h"
+#include "game/level_timer.h"
+#include "game/reward_window.h"
 
 using namespace QN50;
 
@@ -40,7 +45,13 @@ struct TWindowType {
     TWindowCreator creator;
 };
 const std::vector<TWindowType>& WindowTypes() {
-    static const std::vector<TWindowType> types = {};
+    static const std::vector<TWindowType> types = {
+        {"RewardScreen", &CRewardWindow::ClassId},
+        {"Dialogue", &CConversationWindow::ClassId},
+        {"Timer", &CTimer::ClassId},
+        {"Hints", &CHints::ClassId},
+        {"Fade", &CFade::ClassId},
+    };
     return types;
 }
 

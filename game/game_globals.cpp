@@ -9,6 +9,7 @@
 #include "engine/ui/modal_window.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
+#include "game/level_timer.h"
 #include "game/vp/audio_manager.h"
 #include "game/vp/engine_factory.h"
 
@@ -25,12 +26,6 @@ constexpr int kCurrentUserIndex = -2;
 constexpr int kDefaultLevel = 750;
 
 CGameGlobals* g_globals = nullptr;
-
-lua_State* MainLuaState() {
-    TWindowManager* manager = TWindowManager::Get();
-    TWindowScript* script = manager ? manager->GetWindowScript() : nullptr;
-    return script ? script->GetLuaState() : nullptr;
-}
 
 }  // namespace
 
@@ -66,7 +61,7 @@ CGameGlobals::~CGameGlobals() {
 }
 
 void CGameGlobals::RegisterLuaFunctions() {
-    lua_State* L = MainLuaState();
+    lua_State* L = GetGameLuaState();
     if (!L) return;
     BindLuaFunction(L, "PauseTimer", m_binding, &CGameGlobals::PauseTimer);
     BindLuaFunction(L, "SetCompletedLevelName", m_binding, &CGameGlobals::SetCompletedLevelName);
@@ -143,8 +138,9 @@ void CGameGlobals::LoadProgress() {
 // ---- The game's Lua functions ----
 
 void CGameGlobals::PauseTimer() {
-    // Pauses the level's timer ("hiddenObjectGame", else "Timer" under the screen) once the level windows
-    // exist.
+    // The hidden-object level pauses through its own window first; any other level pauses its "Timer".
+    vpWindowPtr timer = vpGetWindowManager()->GetScreen()->FindChild("Timer");
+    if (CTimer* found = vpWindowCast<CTimer>(timer)) found->Pause();
 }
 
 void CGameGlobals::SetCompletedLevelName(TString level) {

@@ -7,6 +7,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/ui/window_manager.h"
+#include "engine/ui/window_script.h"
+
 namespace {
 
 uint64_t g_nextId = 1;
@@ -73,4 +76,10 @@ void UnbindLuaFunction(lua_State* L, const char* name, const TLuaBindingOwner& o
     if (!IsBoundTo(L, name, FindBinding(name, owner.GetId()), owner.GetId())) return;
     lua_pushnil(L);
     lua_setglobal(L, name);
+}
+
+lua_State* GetGameLuaState() {
+    QN50::TWindowManager* manager = QN50::TWindowManager::Get();
+    QN50::TWindowScript* script = manager ? manager->GetWindowScript() : nullptr;
+    return script ? script->GetLuaState() : nullptr;
 }

@@ -97,6 +97,10 @@ lua_CFunction FindBinding(const char* name, uint64_t id);
 
 }  // namespace lua_binding_detail
 
+// The Lua state of the window script, in which the game's functions live; null before the window manager
+// has its script and after it is gone.
+lua_State* GetGameLuaState();
+
 // Sets the global `name` to a closure calling the member on the object that `owner` gives its id.
 template <class T, class R, class... A>
 void BindLuaFunction(lua_State* L, const char* name, const TLuaBindingOwner& owner, R (T::*method)(A...)) {

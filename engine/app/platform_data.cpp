@@ -309,7 +309,13 @@ void TPlatformData::SetLetterbox(bool letterbox) {
 // ---- time, web pages, clipboard
 
 uint32_t TPlatformData::GetTime() const {
+    if (m_timeDriven.load(std::memory_order_acquire)) return m_drivenTime.load(std::memory_order_relaxed);
     return shim::app::GetTickMilliseconds() - m_startTime - GetHostPausedTime();
+}
+
+void TPlatformData::SetDrivenTime(uint32_t now) {
+    m_drivenTime.store(now, std::memory_order_relaxed);
+    m_timeDriven.store(true, std::memory_order_release);
 }
 
 void TPlatformData::Sleep(uint32_t milliseconds) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -110,6 +111,9 @@ public:
     // Engine milliseconds since construction, less the time a portal host kept the game paused; wraps
     // at 2^32. Any thread.
     uint32_t GetTime() const;
+    // Test mode: from the first call on, GetTime (and every clock and timed task with it) answers the
+    // time last set here, so a test drives the game's time by hand.
+    void SetDrivenTime(uint32_t now);
     static void Sleep(uint32_t milliseconds);
 
     // Opens a web page: with the desktop's URL handler, or when hosted with the program of "-host=" (the
@@ -205,6 +209,8 @@ private:
     TString m_desktopFolder;
     TString m_startupFolder;
     uint32_t m_startTime = 0;
+    std::atomic<bool> m_timeDriven{false};
+    std::atomic<uint32_t> m_drivenTime{0};
     bool m_hoverTracking = false;
     bool m_leaveTracking = false;
     std::unique_ptr<TAssetManager> m_assetManager;

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+#include "game/hints_window.h"
+
+#include "engine/render/renderer.h"
+#include "engine/ui/window_manager.h"
+#include "game/level_timer.h"
+#include "game/vp/engine_factory.h"
+
+using namespace QN50;
+
+namespace {
+
+constexpr const char* kShowHint = "ShowHint";
+
+// Hints windows initialised and not yet destroyed; "ShowHint" is nil while there is none.
+int g_hintsWindowCount = 0;
+
+CTimer* FindTimer() {
+    return vpWindowCast<CTimer>(vpGetWindowManager()->GetScreen()->FindChild("Timer"));
+}
+
+}  // namespace
+
+TWindow* CHints::ClassId() {
+    return new CHints();
+}
+
+TClassId CHints::GetClassId() {
+    return reinterpret_cast<TClassId>(&CHints::ClassId);
+}
+
+CHints::CHints() = default;
+
+CHints::~CHints() {
+    if (!m_counted) return;
+    --g_hintsWindowCount;
+    if (lua_State* L = GetGameLuaState()) {
+        // An earlier hints window still alive does not get the function back; it is cleared instead, so
+        // that it never reaches this one.
+        UnbindLuaFunction(L, kShowHint, m_binding);
+        if (g_hintsWindowCount == 0) {
+            lua_pushnil(L);
+            lua_setglobal(L, kShowHint);
+        }
+    }
+}
+
+const char* CHints::GetClassName() const {
+    return "CHints";
+}
+
+bool CHints::IsKindOf(TClassId classId) const {
+    return classId == GetClassId() || vpCWindowKV::IsKindOf(classId);
+}
+
+void CHints::OnInit(vpIWindowStyle* style) {
+    if (!m_counted) {
+        m_counted = true;
+        ++g_hintsWindowCount;
+    }
+    if (lua_State* L = GetGameLuaState()) {
+        if (g_hintsWindowCount > 1) {
+            lua_pushnil(L);
+            lua_setglobal(L, kShowHint);
+        }
+        BindLuaFunction(L, kShowHint, m_binding, &CHints::UseHint);
+    }
+    vpIEngineFactory* factory = vpGetEngineFactory();
+    for (auto [compass, name] : {std::pair{&m_activeCompass, "anims/compass/active.xml"},
+                                 std::pair{&m_inactiveCompass, "anims/compass/inactive.xml"}}) {
+        *compass = factory->CreateAnimatedSprite(0);
+        (*compass)->SetAnimatedTexture(factory->CreateAnimatedTexture(name));
+        (*compass)->Play();
+        (*compass)->SetPosition(vpV3d(32.0f, 428.0f, 0.0f));
+    }
+    vpCWindowKV::OnInit(style);
+}
+
+void CHints::OnDraw() {
+    if (!m_activeCompass) return;
+    const bool lively = m_ready && !m_disabled;
+    {
+        TRender2dScope scope;
+        if (scope.HasBegun()) (lively ? m_activeCompass : m_inactiveCompass)->Draw();
+    }
+    if (lively || m_disabled) return;
+    if (CTimer* timer = FindTimer(); timer && timer->HintReady()) {
+        m_ready = true;
+        SetButtonEnabled(true);
+    }
+}
+
+void CHints::UseHint() {
+    TWindow* top = TWindowManager::Get()->GetTopModal();
+    if (top) top->SendMessage(new vpCMessageKV(0, kShowHint, nullptr));
+    if (CTimer* timer = FindTimer()) {
+        timer->RestartHintClock();
+        SetButtonEnabled(false);
+        m_ready = false;
+    }
+}
+
+void CHints::SetButtonEnabled(bool enabled) {
+    vpWindowPtr button = GetParent()->FindChild("hintButton");
+    if (!button->GetWindow()) return;
+    const int flags = button->GetFlags();
+    button->SetFlags(enabled ? flags | TWindow::kEnabled : flags & ~TWindow::kEnabled);
+}

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+#include "game/lua_binding.h"
+#include "game/vp/sprite.h"
+#include "game/vp/window.h"
+
+// The window "Hints", companion of the level's button "hintButton" (its sibling): a compass that is
+// lively while a hint may be asked for and dull otherwise. A request (the Lua function "ShowHint", bound
+// to the most recently initialised hints window) sends the message "ShowHint" to the top modal window,
+// restarts the timer's hint clock and disables the button; the draw pass enables it again once the
+// timer's hint period has passed. The level marks the window disabled while nothing is left to hint.
+// Main thread only.
+class CHints : public vpCWindowKV {
+public:
+    static QN50::TWindow* ClassId();
+    static QN50::TClassId GetClassId();
+
+    CHints();
+    ~CHints() override;
+
+    const char* GetClassName() const override;
+    bool IsKindOf(QN50::TClassId classId) const override;
+
+    void OnInit(vpIWindowStyle* style) override;
+    void OnDraw() override;
+
+    void UseHint();
+
+    bool IsDisabled() const { return m_disabled; }
+    void SetDisabled(bool disabled) { m_disabled = disabled; }
+    bool IsReady() const { return m_ready; }
+
+private:
+    void SetButtonEnabled(bool enabled);
+
+    bool m_disabled = false;
+    bool m_ready = true;
+    std::shared_ptr<vpIAnimatedSprite> m_activeCompass;
+    std::shared_ptr<vpIAnimatedSprite> m_inactiveCompass;
+    bool m_counted = false;
+    TLuaBindingOwner m_binding{this};
+};

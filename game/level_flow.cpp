@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: MIT
+// The course of a level on its level window: the first frames, the opening conversation, the timer, the
+// end of the level with the reward screen and the fade into the next level script.
+#include "engine/base/format.h"
+#include "engine/base/log.h"
+#include "engine/lua/script.h"
+#include "engine/ui/window_manager.h"
+#include "engine/ui/window_script.h"
+#include "game/fade.h"
+#include "game/game_globals.h"
+#include "game/level_timer.h"
+#include "game/level_window.h"
+#include "game/reward_window.h"
+#include "game/vp/audio_manager.h"
+
+using namespace QN50;
+
+namespace {
+
+constexpr int kTimerTickMs = 100;
+constexpr int kTitleTop = 30;
+// The title is centred over the span that ends this far short of the right edge.
+constexpr int kTitleRightMargin = 50;
+
+void RunLua(const TString& text) {
+    TWindowManager* manager = TWindowManager::Get();
+    if (TWindowScript* script = manager ? manager->GetWindowScript() : nullptr) script->DoLuaString(text);
+}
+
+TString ContinuePoint() {
+    CGameGlobals* globals = CGameGlobals::Get();
+    return globals ? globals->GetCompletedLevelName() : TString();
+}
+
+void SetContinuePoint(const TString& level) {
+    if (CGameGlobals* globals = CGameGlobals::Get()) globals->SetCompletedLevelName(level);
+}
+
+}  // namespace
+
+// ---- Continuations ----
+
+CGameWindow::CFncLevelBegin::CFncLevelBegin(CGameWindow* level) : m_level(level ? level->GetBindingId() : 0) {}
+
+void CGameWindow::CFncLevelBegin::Run() {
+    std::shared_ptr<vpIScreen> screen = vpGetWindowManager()->GetScreen();
+    vpWindowPtr title = screen->FindChild("title");
+    if (title->GetWindow()) title->SetFlags(title->GetFlags() & ~TWindow::kVisible);
+    if (auto* timer = vpWindowCast<CTimer>(screen->FindChild("Timer"))) timer->ClearPaused();
+}
+
+CGameWindow::CFncLevelComplete::CFncLevelComplete(CGameWindow* level)
+    : m_level(level ? level->GetBindingId() : 0) {}
+
+void CGameWindow::CFncLevelComplete::Run() {
+    // The level window may be gone when a conversation outlives it; then there is nothing to move on from.
+    if (CGameWindow* level = FindById(m_level)) level->RunFade(false, true);
+}
+
+// ---- Timer ----
+
+void CGameWindow::OnPostChildrenInit(vpIWindowStyle*) {
+    CreateTimer();
+}
+
+void CGameWindow::CreateTimer() {
+    vpWindowPtr grandparent = GetGrandparent();
+    if (!grandparent->GetWindow()) {
+        Log(FormatString("Level '%s': no window to build the timer in; the level runs without one", m_levelName));
+        return;
+    }
+    vpGetWindowManager()->RunWindowString(grandparent, "ReadFile('scripts/timer.lua')");
+    vpWindowPtr found = grandparent->FindChild("Timer");
+    auto* timer = vpWindowCast<CTimer>(found);
+    if (!timer) {
+        Log(FormatString("Level '%s': 'scripts/timer.lua' made no 'Timer' window; the level runs without one",
+                         m_levelName));
+        return;
+    }
+    timer->SetTime(m_time);
+    timer->StartTimer(kTimerTickMs, 1);
+    timer->Start();
+}
+
+void CGameWindow::PauseTimer() {
+    OnPause();
+    if (CTimer* timer = GetTimer()) timer->Pause();
+}
+
+// ---- First frames ----
+
+void CGameWindow::PlayCutScene(const TString& movie) {
+    RunLua("NoAbortStyle={ parent=DefaultStyle, disableAbort=true, translate=true, allowInput=false }");
+    RunLua("SetDefaultStyle(NoAbortStyle)");
+    RunLua(FormatString("DisplaySplash('%s', '', 1000 )", movie));
+}
+
+void CGameWindow::OnDraw() {
+    if (m_beginPending) {
+        ShowSplash();
+    } else if (m_cutScene2.NotEmpty()) {
+        if (m_levelName != GetFirstLevelName() || ContinuePoint().IsEmpty()) {
+            PlayCutScene(m_cutScene2);
+            SetContinuePoint(GetDefaultNextLevel());
+        }
+        m_cutScene2 = TString();
+    } else if (m_soundsPending) {
+        vpCAudioManagerKV* audio = vpCAudioManagerKV::Instance();
+        if (m_music.NotEmpty()) {
+            audio->Play(m_music, true, true);
+            m_music = TString();
+        }
+        if (m_ambient.NotEmpty()) {
+            audio->Play(m_ambient, true, false);
+            m_ambient = TString();
+        }
+        m_soundsPending = false;
+        RemoveOverlayImage();
+    }
+
+    vpIRenderer* renderer = vpGetRenderer();
+    if (renderer->Begin2d()) {
+        if (m_effectsRoot) m_effectsRoot->Draw();
+        renderer->End2d();
+    }
+}
+
+void CGameWindow::ShowSplash() {
+    ShowTitle();
+    if (CConversationWindow* dialogue = GetDialogue()) {
+        dialogue->StartConversation(FormatString("%s-pre", m_conversation), new CFncLevelBegin(this));
+    } else {
+        Log(FormatString("Level '%s': no 'Dialogue' window; the level begins without its conversation",
+                         m_levelName));
+        CFncLevelBegin(this).Run();
+    }
+    ShowSplashBackdrop();
+    if (m_cutScene.NotEmpty() && (m_levelName != GetFirstLevelName() || ContinuePoint().IsEmpty())) {
+        vpCAudioManagerKV::Instance()->SetMasterVolume(1.0f);
+        PlayCutScene(m_cutScene);
+    } else {
+        RemoveOverlayImage();
+        RunFade(true, false);
+    }
+    m_cutScene = TString();
+    m_beginPending = false;
+}
+
+void CGameWindow::ShowTitle() {
+    vpWindowPtr title = vpGetWindowManager()->GetScreen()->FindChild("title");
+    if (!title->GetWindow()) return;
+    // The hidden-object HUD's left panel ("guiBg" in "HiddenGUI") narrows the span; other levels have none.
+    const int panel = 0;
+    int width = 0;
+    vpGetPlatform()->GetDisplayMode(&width, nullptr, nullptr);
+    title->SetPosition((width + panel - kTitleRightMargin - title->GetWidth()) / 2, kTitleTop);
+}
+
+void CGameWindow::ShowSplashBackdrop() {
+    if (!GetParent()->GetWindow()) return;
+    RemoveOverlayImage();
+    vpIEngineFactory* factory = vpGetEngineFactory();
+    std::shared_ptr<vpIImage> image = factory->CreateImage();
+    image->SetPosition(0, 0);
+    image->SetSize(1024, 768);
+    image->SetTexture(factory->LoadTexture("backgrounds/credits"), 1.0f);
+    m_overlayImage = image;
+    vpWindowPtr grandparent = GetGrandparent();
+    if (grandparent->GetWindow()) {
+        grandparent->AddChild(vpViewOf(image->GetWindow()));
+    } else {
+        vpGetWindowManager()->SafeDestroyWindow(vpViewOf(image->GetWindow()));
+        m_overlayImage.reset();
+    }
+}
+
+void CGameWindow::RemoveOverlayImage() {
+    if (!m_overlayImage) return;
+    vpWindowPtr view = vpViewOf(m_overlayImage->GetWindow());
+    vpWindowPtr parent = m_overlayImage->GetParent();
+    if (parent->GetWindow()) parent->RemoveChild(view);
+    vpGetWindowManager()->SafeDestroyWindow(view);
+    m_overlayImage.reset();
+}
+
+// ---- End ----
+
+void CGameWindow::LevelSkip() {
+    if (m_levelEnded) return;
+    // Set first: nothing the end of the level sets off may end it a second time.
+    m_levelEnded = true;
+    if (CGameGlobals* globals = CGameGlobals::Get()) globals->SaveProgress();
+    if (CTimer* timer = GetTimer()) {
+        if (TWindow* parent = static_cast<TWindow*>(timer)->GetParent()) parent->RemoveChild(timer);
+        delete timer;
+    }
+    CompleteLevel();
+}
+
+void CGameWindow::CompleteLevel() {
+    std::shared_ptr<vpIScreen> screen = vpGetWindowManager()->GetScreen();
+    auto* reward = vpWindowCast<CRewardWindow>(screen->FindChild("rewardScreen"));
+    if (!reward) {
+        TWindow* top = TWindowManager::Get()->GetTopModal();
+        vpGetWindowManager()->RunWindowString(vpViewOf(top), "ReadFile('scripts/congrats.lua')");
+        reward = vpWindowCast<CRewardWindow>(screen->FindChild("rewardScreen"));
+    }
+    if (!reward) {
+        Log(FormatString("Level '%s': no 'rewardScreen' window; the game moves on at once", m_levelName));
+        CFncLevelComplete(this).Run();
+        return;
+    }
+    reward->Setup(new CFncLevelComplete(this), m_conversation, m_nextLevelScript, this);
+}
+
+void CGameWindow::RunFade(bool fadeIn, bool toNext) {
+    std::shared_ptr<vpIModalWindow> modal = vpGetEngineFactory()->CreateModalWindow();
+    vpWindowPtr view = vpViewOf(modal->GetWindow());
+    vpIWindowManager* manager = vpGetWindowManager();
+    manager->RunWindowFile(view, "scripts/fade.lua");
+    manager->PushModal(view);
+    auto* fade = vpWindowCast<CFade>(view->FindChild("fadeLogic"));
+    if (!fade) {
+        // An empty modal would take every click for good.
+        Log("'scripts/fade.lua' made no 'fadeLogic' window; no fade");
+        TWindowManager::Get()->DoPopModal(modal->GetWindow()->GetIdString());
+        return;
+    }
+    if (fadeIn) {
+        fade->StartFadeIn();
+    } else {
+        fade->Start(toNext ? m_nextLevelScript : TString());
+    }
+}

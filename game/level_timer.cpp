@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+#include "game/level_timer.h"
+
+#include "game/vp/engine_factory.h"
+
+using namespace QN50;
+
+namespace {
+
+uint32_t Now() {
+    return vpGetPlatform()->GetTime();
+}
+
+}  // namespace
+
+TWindow* CTimer::ClassId() {
+    return new CTimer();
+}
+
+TClassId CTimer::GetClassId() {
+    return reinterpret_cast<TClassId>(&CTimer::ClassId);
+}
+
+CTimer::CTimer() = default;
+
+CTimer::~CTimer() = default;
+
+const char* CTimer::GetClassName() const {
+    return "CTimer";
+}
+
+bool CTimer::IsKindOf(TClassId classId) const {
+    return classId == GetClassId() || vpCWindowKV::IsKindOf(classId);
+}
+
+void CTimer::SetTime(int seconds) {
+    m_timeAllowance = seconds * 1000;
+    m_levelStart = Now();
+    RestartHintClock();
+    OnTimer();
+}
+
+void CTimer::Start() {
+    m_pauseStart = static_cast<int32_t>(Now());
+    m_paused = true;
+}
+
+void CTimer::ClearPaused() {
+    m_paused = false;
+}
+
+void CTimer::Pause() {
+    m_pauseStart = static_cast<int32_t>(Now());
+    ShowPauseOverlay();
+}
+
+void CTimer::RestartHintClock() {
+    m_hintClockStart = Now();
+}
+
+bool CTimer::HintReady() {
+    return Now() - m_hintClockStart > m_hintPeriod;
+}
+
+void CTimer::GrowHintPeriod() {
+    if (m_hintPeriod == kLongestHintPeriod) return;
+    if (m_hintPeriod == 0) m_hintPeriod = kFirstHintPeriod - kHintPeriodStep;
+    m_hintPeriod += kHintPeriodStep;
+}
+
+void CTimer::StampFind() {
+    m_findStamp = Now();
+}
+
+bool CTimer::OnTimer() {
+    RemovePauseOverlay();
+    if (m_paused) return true;
+    const uint32_t now = Now();
+    if (m_findStamp != 0 && now - m_findStamp >= kIdleTime) m_findStamp = 0;
+    if (m_pauseStart > 0) {
+        // The held or paused time does not count against the level, and the player starts afresh.
+        m_timeAllowance += static_cast<int32_t>(now - static_cast<uint32_t>(m_pauseStart));
+        m_findStamp = now;
+        m_hintClockStart = now;
+        m_pauseStart = -1;
+    }
+    return true;
+}
+
+void CTimer::RemovePauseOverlay() {
+    if (!m_pauseOverlay) return;
+    vpWindowPtr parent = m_pauseOverlay->GetParent();
+    auto view = std::make_shared<vpCWindowKV>(m_pauseOverlay->GetWindow());
+    if (parent->GetWindow()) parent->RemoveChild(view);
+    vpGetWindowManager()->SafeDestroyWindow(view);
+    m_pauseOverlay.reset();
+}
+
+void CTimer::ShowPauseOverlay() {
+    vpWindowPtr parent = GetParent();
+    if (!parent->GetWindow()) return;
+    RemovePauseOverlay();
+    vpIEngineFactory* factory = vpGetEngineFactory();
+    std::shared_ptr<vpIImage> overlay = factory->CreateImage();
+    overlay->SetPosition(0, 0);
+    overlay->SetSize(1024, 768);
+    // Four by three black pixels stretched over the screen.
+    vpTexturePtr texture = factory->CreateTexture(4, 3);
+    overlay->SetTexture(texture, 256.0f);
+    vpCColour32KV pixels;
+    vpCColour32KV* writer = &pixels;
+    int pitch = 0;
+    if (texture->Lock(&writer, &pitch)) {
+        const vpCColour32KV black(0, 0, 0, 255);
+        for (int i = 0; i < 4 * 3; ++i) {
+            pixels = black;
+            ++pixels;
+        }
+        texture->Unlock();
+    }
+    overlay->SetAlpha(0.78125f);
+    m_pauseOverlay = overlay;
+    parent->AddChild(std::make_shared<vpCWindowKV>(overlay->GetWindow()));
+}
