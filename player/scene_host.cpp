@@ -173,6 +173,10 @@ void TZPSceneHost::RenderToTarget(TScriptElement* e) {
     if (auto* shape = As<TZPShape>(e, TZPClassId::Shape)) shape->RenderToTarget();
 }
 
+void TZPSceneHost::AddFilter(TScriptElement* e, int32_t filter, double p1, double p2, double p3) {
+    if (auto* shape = As<TZPShapeEff>(e, TZPClassId::ShapeEff)) shape->AddFilter(filter, p1, p2, p3);
+}
+
 void TZPSceneHost::ReleaseRenderTargets() {
     ++player_.RenderTargetGeneration;
 }

@@ -49,6 +49,7 @@ public:
     void EffectBreak(TScriptElement* e) override;
     void EffectAdvance(TScriptElement* e, double time) override;
     void RenderToTarget(TScriptElement* e) override;
+    void AddFilter(TScriptElement* e, int32_t filter, double p1, double p2, double p3) override;
     void ReleaseRenderTargets() override;
     bool ImagePicture(TScriptElement* e, TImagePicture& picture) override;
     uint32_t PictureArgb(TScriptElement* e, int frame, int x, int y) override;

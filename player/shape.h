@@ -4,10 +4,12 @@
 #include "player/element.h"
 
 #include <memory>
+#include <vector>
 
 namespace shim::canvas {
 class TCanvasImage;
 class TCanvasTexture;
+struct TQuad;
 }  // namespace shim::canvas
 
 namespace zp {
@@ -58,9 +60,29 @@ public:
     const std::shared_ptr<shim::canvas::TCanvasTexture>& Target() const { return target_; }
     const std::shared_ptr<shim::canvas::TCanvasTexture>& PictureTexture() const { return picture_; }
 
+protected:
+    // Whether (x, y) in the parent's coordinates lies in the rectangle of the shape's size times `scale`,
+    // edges included.
+    bool Inside(int32_t x, int32_t y, double scale = 1) const;
+    // Makes the render target and the picture of the shape's size when there are none, when their size is
+    // not the shape's or when the player released every render target; false when there is no target.
+    bool EnsureTarget();
+    // Clears the render target to the shape's colour with alpha 0 and draws the children into it.
+    void DrawIntoTarget();
+    // The element obMask names, bound at first use.
+    TZPElement* BoundMask();
+    // A shape whose picture can be used: masked, with a picture made since render targets were last
+    // released. nullptr for any other element.
+    static TZPShape* Usable(TZPElement* element);
+    // The target read back as A8R8G8B8 of the shape's size; false when it is of another size or cannot be
+    // read.
+    bool ReadAtOwnSize(const TZPShape& shape, std::vector<uint32_t>& pixels) const;
+    bool HasPicture() const;
+    // Draws a texture whole onto the quad, white with the shape's alpha.
+    void DrawTexture(const shim::canvas::TCanvasTexture& texture, const shim::canvas::TQuad& quad,
+                     uint32_t drawFx) const;
+
 private:
-    // Whether (x, y) in the parent's coordinates lies in the rectangle, edges included.
-    bool Inside(int32_t x, int32_t y) const;
     void DrawPie(double left, double top);
 
     // Each shape owns its render target and picture: dropping one never disturbs another's. They are made
@@ -96,15 +118,36 @@ public:
 
     double Angle() const { return angle_; }
     double Scale() const { return scale_; }
-    // The key of the masked shape shown through this one (obPicture).
+    // The key of the masked shape shown through this one (obPicture); setting it drops the binding.
     int32_t ObPicture() const { return obPicture_; }
-    void SetObPicture(int32_t v) { obPicture_ = v; }
+    void SetObPicture(int32_t v) {
+        obPicture_ = v;
+        pictureShape_ = nullptr;
+    }
     int32_t PictX() const { return pictX_; }
     int32_t PictY() const { return pictY_; }
     bool AutoRender() const { return autoRender_; }
     TZPFilterType Filter() const { return filter_; }
 
+    // The shape's hit test on the rectangle scaled by Scale (Angle is not taken into account).
+    TZPElement* HitTest(int32_t layer, int32_t x, int32_t y, int32_t margin, uint8_t threshold) override;
+    // Unmasked as a shape; masked, the picture scaled by Scale and turned by Angle about its scaled centre
+    // (with flElBlur a second, half-transparent copy Par1 pixels right and down).
+    void Render(int32_t layer, uint32_t tint, double x, double y) override;
+    // The window (PictX, PictY) onto the bound picture shape's target, then the children.
+    void RenderChildren() override;
+    // The target drawn (unless a picture shape and a mask are both bound: then the picture shape's window
+    // is the colour source); with a usable mask the colours take its alpha, pass through Filter and become
+    // the picture.
+    void RenderToTarget() override;
+    // One more filter on the picture as it stands, until the next RenderToTarget rebuilds it. Only with a
+    // masked shape bound as the mask.
+    void AddFilter(int32_t filter, double p1, double p2, double p3);
+
 private:
+    TZPElement* BoundPicture();
+
+    TZPElement* pictureShape_ = nullptr;
     double angle_ = 0;
     double scale_ = 1.0;
     int32_t obPicture_ = 0;

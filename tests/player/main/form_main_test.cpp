@@ -414,6 +414,52 @@ TEST_F(FormMainTest, ShapesDrawBoxesPiesAndMaskedPictures) {
     EXPECT_TRUE(Near(At(pixels, 325, 150), kBack));     // B itself shows nothing
 }
 
+// Filtered shapes: a red picture turned grey through a fully opaque mask, and the same picture windowed
+// from a picture shape, mosaicked and drawn at twice its size.
+const char* const kFilteredScene = R"(<scene>
+  <TZPDB Id="Filtered" InitScreen="@Main">
+    <TZPScreen Id="Main" Vis="1" ImBack="back.bmp">
+      <TZPShapeEff Id="Grey" X="100" Y="100" Masked="1" obMask="@Mask" Filter="flGrayscale">
+        <TZPImage Id="Red" imImage="red.bmp"/>
+      </TZPShapeEff>
+      <TZPShapeEff Id="Tiles" X="300" Y="100" SizeX="50" SizeY="50" Scale="2" Masked="1" obMask="@Small"
+                   obPicture="@Source" PictX="10" PictY="0" Filter="flMosaic" Par1="25" Par2="50"/>
+      <TZPShape Id="Mask" X="600" Y="100" Masked="1"><TZPImage Id="Opaque" imImage="white.bmp"/></TZPShape>
+      <TZPShape Id="Small" X="600" Y="300" SizeX="50" SizeY="50" Masked="1">
+        <TZPImage Id="Opaque2" imImage="white.bmp"/>
+      </TZPShape>
+      <TZPShape Id="Source" X="800" Y="300" Masked="1"><TZPImage Id="Stripes" imImage="stripes.bmp"/></TZPShape>
+    </TZPScreen>
+  </TZPDB>
+</scene>)";
+
+TEST_F(FormMainTest, FilteredShapesShowTheirFilteredPictures) {
+    WriteScene(kFilteredScene);
+    WritePicture("back.bmp", 1024, 768, 0xFF202020);
+    WritePicture("red.bmp", 100, 100, 0xFFFF0000);
+    WritePicture("white.bmp", 100, 100, 0xFFFFFFFF);
+    // Columns 0-29 blue, 30-99 green: the window from column 10 holds 20 blue and 30 green columns, and its
+    // first mosaic block 20 blue and 5 green.
+    std::vector<uint32_t> stripes(100 * 100);
+    for (size_t i = 0; i < stripes.size(); ++i) stripes[i] = i % 100 < 30 ? 0xFF0000FF : 0xFF00FF00;
+    const auto bytes = test::ArgbBitmap(100, 100, stripes);
+    std::ofstream(folder / "stripes.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    Start();
+    TicksTo(kSequenceEnd + 2);
+    Frame();  // the masks and the picture shape are made after the shapes that use them
+    const auto pixels = Frame("filtered.png");
+    EXPECT_TRUE(Near(At(pixels, 150, 150), 0x4C4C4C));
+    EXPECT_TRUE(Near(At(pixels, 650, 150), 0x202020));  // the masks show nothing themselves
+    // Scaled twice from its corner: 100 x 100 pixels, the mean of blue and green on the left half, green on
+    // the right.
+    EXPECT_TRUE(Near(At(pixels, 320, 150), 0x0033CC));
+    EXPECT_TRUE(Near(At(pixels, 345, 150), 0x0033CC));
+    EXPECT_TRUE(Near(At(pixels, 380, 150), 0x00FF00));
+    EXPECT_TRUE(Near(At(pixels, 380, 195), 0x00FF00));
+    EXPECT_TRUE(Near(At(pixels, 410, 150), 0x202020));
+}
+
 // The demo scene the README's run command plays, built beside the program by mkscene.
 TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     const char* build = std::getenv("QN_BINARY_DIR");
