@@ -2,6 +2,7 @@
 #pragma once
 
 #include "player/element.h"
+#include "player/font.h"
 #include "player/store.h"
 
 #include <cstddef>
@@ -145,7 +146,9 @@ public:
     int32_t LoadingScreen() const { return loadingScreen_; }
     uint8_t HxTransLev() const { return hxTransLev_; }
     const std::string& FileFonts() const { return fileFonts_; }
+    // Reads the font archive beside the program (else from the store) into the font list.
     void SetFileFonts(const std::string& v);
+    TZPFontList& Fonts() { return fonts_; }
     const std::string& DefLang() const { return defLang_; }
     void SetDefLang(const std::string& v);
     // A language file that does not exist gives way to the first of "eng.lng", "rus.lng", "deu.lng" found.
@@ -218,6 +221,7 @@ private:
     std::unique_ptr<shim::IniFile> defLangTable_;
     std::unique_ptr<shim::IniFile> soundTable_;
     std::unique_ptr<TTextTable> unicodeTable_;
+    TZPFontList fonts_;
     bool unicode_ = false;
     std::vector<TGlyph> glyphs_;
     std::string unicodeFont_;

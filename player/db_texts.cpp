@@ -138,8 +138,19 @@ void TZPDB::SetSoundFile(const std::string& v) {
 }
 
 void TZPDB::SetFileFonts(const std::string& v) {
-    // The font archive is read by the text elements, which look it up by this name.
+    if (v == fileFonts_) return;
     fileFonts_ = v;
+    // Beside the program, else in the store.
+    std::vector<uint8_t> bytes;
+    std::string stored;
+    if (ReadMediaFile(".", v, bytes)) {
+        fonts_.Load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), v);
+    } else if (store_.ReadEntry(std::string_view(v), stored)) {
+        fonts_.Load(stored, v);
+    } else {
+        fonts_.Clear();
+        if (!v.empty()) shim::Log("Font archive %s not found", v.c_str());
+    }
 }
 
 void TZPDB::LookupSound(const std::string& id, std::string& file, int32_t& volume) const {

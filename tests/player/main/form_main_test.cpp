@@ -7,10 +7,14 @@
 #include "player/form_main.h"
 #include "shim/canvas/canvas_window.h"
 #include "shim/canvas/screenshot.h"
+#include "shim/canvas/truetype_face.h"
 #include "shim/gfx/log.h"
 #include "shim/win/folders.h"
 #include "shim/win/ini_file.h"
 #include "tests/player/media_fixture.h"
+#include "player/script/wide_text.h"
+#include "player/text.h"
+#include "tools/font_builder.h"
 #include "tools/scene_writer.h"
 
 #include <gtest/gtest.h>
@@ -458,6 +462,101 @@ TEST_F(FormMainTest, FilteredShapesShowTheirFilteredPictures) {
     EXPECT_TRUE(Near(At(pixels, 380, 150), 0x00FF00));
     EXPECT_TRUE(Near(At(pixels, 380, 195), 0x00FF00));
     EXPECT_TRUE(Near(At(pixels, 410, 150), 0x202020));
+}
+
+// Texts in the bitmap font of the scene's font archive, and in Unicode mode a text typed into.
+const char* const kTextScene = R"(<scene>
+  <TZPDB Id="Texts" InitScreen="@Main" FileFonts="fonts.fnt">
+    <TZPScreen Id="Main" Vis="1" ImBack="back.bmp">
+      <TZPText Id="Plain" X="50" Y="50" SizeX="300" SizeY="100" Font="Sans" EnEnter="1" AutoEnter="1"
+               PosHor="phCenter" hxColor2="$FFFF00" hxTrans2="255"/>
+      <TZPText Id="Typed" X="100" Y="300" SizeX="600" SizeY="60" Font="Sans" PosHor="phCenter"
+               PosVert="pvCenter" hxTrans2="255"/>
+      <TZPText Id="Glyphs" X="100" Y="500" SizeX="600" SizeY="60" Font="Sans" EnEnter="1" hxTrans2="255"/>
+    </TZPScreen>
+  </TZPDB>
+</scene>)";
+
+class TextFormTest : public FormMainTest {
+protected:
+    void SetUp() override {
+        FormMainTest::SetUp();
+        WriteScene(kTextScene);
+        WritePicture("back.bmp", 1024, 768, 0xFF000040);
+        zp::TFontData sans;
+        std::string error;
+        ASSERT_TRUE(tools::BuildBitmapFont(shim::canvas::DefaultFacePath(), 24, "Sans", sans, error)) << error;
+        std::ofstream(folder / "fonts.fnt", std::ios::binary) << EncodeFontArchive({sans});
+    }
+    TZPText* Text(const std::string& id) {
+        TZPElement* screen = Doc().ChildById("Main");
+        for (int i = 0; screen && i < screen->ChildCount(); ++i)
+            if (screen->Child(i)->Id() == id) return dynamic_cast<TZPText*>(screen->Child(i));
+        return nullptr;
+    }
+    // Pixels of the rectangle brighter than the background in red.
+    static int Bright(const std::vector<uint32_t>& pixels, int left, int top, int right, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) n += (At(pixels, x, y) >> 16 & 0xFF) > 0x80;
+        return n;
+    }
+};
+
+TEST_F(TextFormTest, TextsDrawInTheBitmapFontWrappedAndAligned) {
+    Start();
+    TicksTo(kSequenceEnd + 2);
+    TZPText* plain = Text("Plain");
+    ASSERT_NE(plain, nullptr);
+    // A box a pixel narrower than the whole text: "Hello" and "world", each centred.
+    const int full = int(plain->TextWidth("Hello world")), second = int(plain->TextWidth("world"));
+    const int line = int(Doc().Fonts().Find("Sans")->TextHeight(1));
+    TVar v;
+    v.Value = TValue::String("Hello world");
+    ASSERT_TRUE(plain->SetVar("TEXT", v));
+    v.Value = TValue::Integer(full - 1);
+    ASSERT_TRUE(plain->SetVar("SIZEX", v));
+    EXPECT_EQ(plain->LineCount(), 2);
+    const auto pixels = Frame("text_bitmap.png");
+    const int left2 = 50 + (full - 1 - second) / 2;
+    EXPECT_GT(Bright(pixels, 50, 50, 50 + full, 50 + line), 100);
+    EXPECT_GT(Bright(pixels, left2, 50 + line, left2 + second, 50 + 2 * line), 50);
+    EXPECT_EQ(Bright(pixels, 50, 50 + line, left2 - 2, 50 + 2 * line), 0);
+    EXPECT_EQ(Bright(pixels, 0, 50 + 2 * line + 2, 1024, 768), 0);  // the other texts are empty
+}
+
+TEST_F(TextFormTest, TypedCyrillicTextShowsInUnicodeMode) {
+    fs::create_directories(folder / "unicode");
+    std::vector<char16_t> codes;
+    for (char16_t c = 0x20; c < 0x7F; ++c) codes.push_back(c);
+    for (char16_t c = 0x410; c < 0x450; ++c) codes.push_back(c);
+    std::string error;
+    ASSERT_TRUE(tools::WriteUnicodeGlyphs(shim::canvas::DefaultFacePath(), 30, codes, "DejaVu Sans",
+                                          (folder / "unicode").string(), error))
+        << error;
+    fs::copy_file(shim::canvas::DefaultFacePath(), folder / "unicode" / "unicode.ttf");
+    Start();
+    TicksTo(kSequenceEnd + 2);
+    ASSERT_TRUE(Doc().UnicodeMode());
+    TZPText* typed = Text("Typed");
+    ASSERT_NE(typed, nullptr);
+    Player().FocusedText = typed;
+    for (char16_t c : std::u16string(u"Привет")) form->WMChar(c);
+    EXPECT_EQ(WideFromProgramText(typed->Text()), u"Привет");
+    // And a text of the scene drawn from the glyph picture.
+    Text("Glyphs")->SetText(ProgramTextFromWide(u"Мир"));
+    const auto pixels = Frame("text_unicode_typed.png");
+    // The typed word is one picture centred in its box.
+    EXPECT_GT(Bright(pixels, 300, 310, 500, 350), 200);
+    EXPECT_EQ(Bright(pixels, 100, 300, 250, 360), 0);
+    TVar width;
+    ASSERT_TRUE(typed->GetVar("TEXTSZ", width));
+    double w = 0;
+    ASSERT_TRUE(width.Value.ToNumber(w));
+    EXPECT_GT(w, 50);
+    EXPECT_LT(w, 200);
+    EXPECT_GT(Bright(pixels, 100, 500, 200, 530), 50);  // "Мир" from the left of its box
+    EXPECT_EQ(Bright(pixels, 250, 500, 700, 560), 0);
 }
 
 // The demo scene the README's run command plays, built beside the program by mkscene.
