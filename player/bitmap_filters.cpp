@@ -114,10 +114,9 @@ int BorderDistance(const TPixelView& v, int x, int y) {
     return std::min({x, y, v.Width - 1 - x, v.Height - 1 - y});
 }
 
-void Lens(TPixelView v, double n) {
-    n = std::isfinite(n) ? std::max(n, 1.0) : 1.0;
-    const TSource s(v);
-    const double a = v.Width / 2.0, b = v.Height / 2.0, c = std::min(a, b);
+// Where each pixel of a W x H lens of index n reads from: the index of its source pixel.
+std::vector<uint32_t> LensMap(int width, int height, double n) {
+    const double a = width / 2.0, b = height / 2.0, c = std::min(a, b);
     // Where a ray through the lens surface at height z above u lands, for one axis.
     auto refracted = [n](double u, double z) {
         const double theta = std::acos(u / std::sqrt(u * u + z * z));
@@ -125,18 +124,41 @@ void Lens(TPixelView v, double n) {
         const double beta = std::asin(std::sin(alpha) / n);
         return u - std::tan(std::numbers::pi / 2 - theta - beta) * z;
     };
-    for (int j = 0; j < v.Height; ++j) {
-        for (int i = 0; i < v.Width; ++i) {
+    std::vector<uint32_t> map(size_t(width) * size_t(height));
+    for (int j = 0; j < height; ++j) {
+        for (int i = 0; i < width; ++i) {
+            const size_t at = size_t(j) * size_t(width) + size_t(i);
+            map[at] = uint32_t(at);
             const double dx = i - a + 0.5, dy = -(j - b) - 0.5;
             if (b * b - b * b * dx * dx / (a * a) <= dy * dy) continue;  // outside the ellipse: stays
             const double z = std::sqrt((1 - dx * dx / (a * a) - dy * dy / (b * b)) * c * c);
             const double column = std::trunc(refracted(dx, z) + a), row = std::trunc(-refracted(dy, z) + b);
-            const auto sx = static_cast<int64_t>(std::clamp(column, 0.0, double(v.Width - 1)));
-            const auto sy = static_cast<int64_t>(std::clamp(row, 0.0, double(v.Height - 1)));
-            uint32_t& p = v.Pixels[size_t(j) * size_t(v.Width) + size_t(i)];
-            p = (p & 0xFF000000u) | (s.At(sx, sy) & 0xFFFFFFu);
+            const auto sx = static_cast<uint32_t>(std::clamp(column, 0.0, double(width - 1)));
+            const auto sy = static_cast<uint32_t>(std::clamp(row, 0.0, double(height - 1)));
+            map[at] = sy * uint32_t(width) + sx;
         }
     }
+    return map;
+}
+
+void Lens(TPixelView v, double n) {
+    n = std::isfinite(n) ? std::max(n, 1.0) : 1.0;
+    // A shape that renders every frame asks for the same lens again: its map is kept (per thread).
+    struct TLensCache {
+        int width = 0, height = 0;
+        double n = 0;
+        std::vector<uint32_t> map;
+    };
+    thread_local TLensCache cache;
+    if (cache.map.empty() || cache.width != v.Width || cache.height != v.Height || cache.n != n) {
+        cache.map = LensMap(v.Width, v.Height, n);
+        cache.width = v.Width;
+        cache.height = v.Height;
+        cache.n = n;
+    }
+    const std::vector<uint32_t> source(v.Pixels, v.Pixels + cache.map.size());
+    for (size_t i = 0; i < cache.map.size(); ++i)
+        v.Pixels[i] = (source[i] & 0xFF000000u) | (source[cache.map[i]] & 0xFFFFFFu);
 }
 
 // Runs `colour(x, y)` for every pixel, keeping the alpha.
