@@ -51,7 +51,8 @@ bool ReadTable(const char* path, int& canvasWidth, int& canvasHeight, std::vecto
         }
         Layer layer;
         layer.name = first;
-        if (!(fields >> layer.width >> layer.height >> layer.colour >> layer.shape >> layer.left >> layer.top)) {
+        if (!(fields >> layer.width >> layer.height >> layer.colour >> layer.shape >> layer.left >>
+              layer.top)) {
             std::cerr << "mkpsd: bad line: " << line << "\n";
             return false;
         }
@@ -67,8 +68,8 @@ Magick::Image Picture(const Layer& layer) {
         Magick::Image image(size, Magick::Color("transparent"));
         image.fillColor(Magick::Color(layer.colour));
         image.strokeColor(Magick::Color("transparent"));
-        image.draw(Magick::DrawableEllipse(layer.width / 2.0 - 0.5, layer.height / 2.0 - 0.5, layer.width / 2.0 - 1,
-                                           layer.height / 2.0 - 1, 0, 360));
+        image.draw(Magick::DrawableEllipse(layer.width / 2.0 - 0.5, layer.height / 2.0 - 0.5,
+                                           layer.width / 2.0 - 1, layer.height / 2.0 - 1, 0, 360));
         return image;
     }
     Magick::Image image(size, Magick::Color(layer.colour));
@@ -111,8 +112,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        Magick::Image composite(Magick::Geometry(static_cast<size_t>(canvasWidth), static_cast<size_t>(canvasHeight)),
-                                Magick::Color("transparent"));
+        Magick::Image composite(
+            Magick::Geometry(static_cast<size_t>(canvasWidth), static_cast<size_t>(canvasHeight)),
+            Magick::Color("transparent"));
         std::list<Magick::Image> images;
         std::vector<Magick::Image> pictures;
         for (const Layer& layer : layers) {

@@ -45,7 +45,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 // A texture held in memory: what the pixel writer fills on the device's side.
 class TMemoryTexture : public vpITexture {
 public:
-    TMemoryTexture(int width, int height) : m_width(width), m_height(height), m_pixels(size_t(width) * height) {}
+    TMemoryTexture(int width, int height)
+        : m_width(width), m_height(height), m_pixels(size_t(width) * height) {}
     int GetHeight() override { return m_height; }
     int GetWidth() override { return m_width; }
     TString GetName() override { return TString(); }
@@ -67,8 +68,8 @@ private:
 double g_megapixels = 0.0;
 
 void ReportRate(benchmark::State& state) {
-    state.counters["MPixel_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * g_megapixels, benchmark::Counter::kIsRate);
+    state.counters["MPixel_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * g_megapixels, benchmark::Counter::kIsRate);
 }
 
 void BM_PsdScene(benchmark::State& state) {
@@ -179,10 +180,12 @@ int main(int argc, char** argv) {
     const double convert = reporter.times["BM_ConvertLayers/real_time"] - startup;
     const double psd = reporter.times["BM_PsdScene"];
     const double split = reporter.times["BM_SplitScene"];
-    std::printf("scene40 (%.2f Mpixel in 40 layers): PSD %.1f ms, split cache %.1f ms", g_megapixels, psd, split);
+    std::printf("scene40 (%.2f Mpixel in 40 layers): PSD %.1f ms, split cache %.1f ms", g_megapixels, psd,
+                split);
     if (convert > 0) {
-        std::printf(", convert %.1f ms after %.1f ms start-up: PSD %.2f and split cache %.2f times convert's time\n",
-                    convert, startup, psd / convert, split / convert);
+        std::printf(
+            ", convert %.1f ms after %.1f ms start-up: PSD %.2f and split cache %.2f times convert's time\n",
+            convert, startup, psd / convert, split / convert);
     } else {
         std::printf(" (no convert times)\n");
     }

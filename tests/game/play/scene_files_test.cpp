@@ -58,18 +58,26 @@ TEST(SplitCoords, RecordsAreReadAsTheFileHoldsThem) {
         bool complete;
     };
     const TCase cases[] = {
-        {"two lines", "Background.png, 512, 384\npick-cup.png, 120, 65\n",
-         {{"Background.png", 512, 384}, {"pick-cup.png", 120, 65}}, true},
+        {"two lines",
+         "Background.png, 512, 384\npick-cup.png, 120, 65\n",
+         {{"Background.png", 512, 384}, {"pick-cup.png", 120, 65}},
+         true},
         {"one record of 8 bytes", "a, 1, 2\n", {{"a", 1, 2}}, true},
         {"2 bytes are no record", "a\n", {}, true},
         {"empty", "", {}, true},
         {"carriage returns", "a.png, 3, 4\r\nb.png, 5, 6\r\n", {{"a.png", 3, 4}, {"b.png", 5, 6}}, true},
         {"negative and signed", "a.png, -10, +20\n", {{"a.png", -10, 20}}, true},
-        {"last line without a line feed", "a.png, 1, 2\nb.png, 7, 8", {{"a.png", 1, 2}, {"b.png", 7, 8}}, true},
+        {"last line without a line feed",
+         "a.png, 1, 2\nb.png, 7, 8",
+         {{"a.png", 1, 2}, {"b.png", 7, 8}},
+         true},
         {"a blank and a tab before the number", "a.png,  \t9, 10\n", {{"a.png", 9, 10}}, true},
         {"no numbers read as 0", "a.png, x, \n", {{"a.png", 0, 0}}, true},
         {"a number stops at the first other byte", "a.png, 12px, 3.5\n", {{"a.png", 12, 3}}, true},
-        {"too large saturates", "a.png, 99999999999, -99999999999\n", {{"a.png", 2147483647, -2147483648}}, true},
+        {"too large saturates",
+         "a.png, 99999999999, -99999999999\n",
+         {{"a.png", 2147483647, -2147483648}},
+         true},
         {"spaces in names", "old chest.png, 1, 2\n", {{"old chest.png", 1, 2}}, true},
         // Broken files end the reading at the broken record and keep what came before.
         {"no comma after the name", "a.png, 1, 2\nbroken line\n", {{"a.png", 1, 2}}, false},
@@ -126,8 +134,8 @@ TEST(PsdLayers, EveryLayerWithItsNamePlaceAndSize) {
         {"pick-cup", 100, 50, 40, 30},
         {"pick-cup", 200, 150, 40, 30},
         {"key-room-brass_key", 250, 20, 20, 20},
-        {"inv-old_key", 20, 200, 24, 16},
-        {"pre-old_key-chest", 140, 180, 60, 40},
+        {"inv-old_coin", 20, 200, 24, 16},
+        {"pre-old_coin-chest", 140, 180, 60, 40},
         {"sub1-door", 280, 100, 30, 60},
         {"night-scn-pick-owl", 60, 60, 16, 16},
         {"shadow", 120, 100, 80, 20},
@@ -179,8 +187,8 @@ TEST(PsdLayers, DamagedFilesFailCleanly) {
     ASSERT_GT(whole.size(), 1000u);
     CPsdLayers layers;
     // Cut short anywhere: in the header, in the layer records, in the pixel data.
-    for (size_t length : {size_t{0}, size_t{3}, size_t{4}, size_t{26}, size_t{40}, size_t{200}, whole.size() / 3,
-                          whole.size() / 2, whole.size() - 10}) {
+    for (size_t length : {size_t{0}, size_t{3}, size_t{4}, size_t{26}, size_t{40}, size_t{200},
+                          whole.size() / 3, whole.size() / 2, whole.size() - 10}) {
         const bool read = layers.Read(whole.data(), length, "cut.psd");
         if (read) {
             // What the library still makes of a file cut in its last pixels must be consistent.
