@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/ui/screen.h"
+#include "engine/ui/widgets/image.h"
+#include "engine/ui/widgets/text.h"
+#include "engine/ui/window_script.h"
 #include "game/conversation_window.h"
+#include "game/game_globals.h"
 #include "game/play/scene_game.h"
 #include "game/play/scene_hud.h"
+#include "game/player_progress.h"
 #include "game/vp/widgets.h"
 #include "tests/game/play/play_harness.h"
 
@@ -445,6 +451,102 @@ TEST_F(SceneGameTest, ADeviceResetRebuildsTheSceneWithItsState) {
         return true;
     };
     EXPECT_EQ(Run(""), 0);
+}
+
+// What the key-item and solve-animation run saw, checked after it.
+struct TKeyRun {
+    std::map<std::string, std::string> keyItems;
+    std::string dialogText;
+    std::string dialogImage;
+    int imageX = -1;
+    int imageY = -1;
+    bool chestFoundAtClick = true;
+    bool chestHidden = false;
+    bool solving = false;
+    int foundAtFrame = 0;
+};
+
+TKeyRun& KeyRun() {
+    static TKeyRun run;
+    return run;
+}
+
+CPickableObject* Chest() {
+    TTestScene* scene = Scene();
+    return scene && scene->GetObjects().size() > 5 ? scene->GetObjects()[5].get() : nullptr;
+}
+
+TEST_F(SceneGameTest, KeyItemsAreRecordedAndShownAndSolveAnimationsPlay) {
+    CopyScene("room", "room", true, false);
+    Copy(fs::path(QN_SCENE_FIXTURES) / "room/split/pick-edge.png", "assets/find/room/brass_key.png");
+    Copy(fs::path(QN_SCENE_FIXTURES) / "room/split/pick-edge.png", "assets/find/room/chest.png");
+    Write("assets/find/room/chest.xml",
+          "<sequence name='chest'><img name='chest.png' w='20' h='20'/><framelist>"
+          "<frame x='0' y='0' w='20' h='20'/></framelist><timeline name='main' frametime='20' totaltime='40'>"
+          "<keyframe frame='1'/><keyframe frame='1'/></timeline></sequence>");
+    Write("assets/scripts/keyitem.lua",
+          "MakeDialog{ Window{ name='keyitems', x=0, y=0, w=400, h=300,"
+          "  Bitmap{ name='backgroundimage', x=0, y=0, w=400, h=300 },"
+          "  Text{ name='description', x=0, y=0, w=300, h=40 },"
+          "  Bitmap{ name='image', x=0, y=0, w=1, h=1 } } }\n");
+    Write("assets/strings.xml",
+          "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+          "<Worksheet ss:Name=\"Strings\"><Table><Row><Cell><Data ss:Type=\"String\">brass_key</Data></Cell>"
+          "<Cell><Data ss:Type=\"String\">A brass key</Data></Cell></Row></Table></Worksheet></Workbook>\n");
+    Game().onInit = [] {
+        CGameGlobals::Create();
+        BuildRoom();
+        TTestScene* scene = Scene();
+        TFakeHud* hud = Hud();
+        if (!scene || !hud) return false;
+        TKeyRun& run = KeyRun();
+        // The game's main loop waits for messages in its coroutine, where a dialog can wait too.
+        Manager()->GetWindowScript()->DoLuaString("return function() while true do WaitForMessage() end end");
+        // The key: recorded for the player under its display name, and shown in the key-item dialog.
+        EXPECT_TRUE(scene->OnMouseDown(vpPoint(260, 30)));
+        for (const auto& [name, texture] : CGameGlobals::Get()->GetProgress().GetKeyItems())
+            run.keyItems[Str(name)] = Str(texture);
+        TModalWindow* top = Manager()->GetTopModal();
+        if (TText* text = top ? WindowCast<TText>(top->FindChild("description", -1)) : nullptr)
+            run.dialogText = Str(text->GetLabel());
+        if (TImage* image = top ? WindowCast<TImage>(top->FindChild("image", -1)) : nullptr) {
+            if (image->GetTexture()) run.dialogImage = Str(image->GetTexture()->GetName());
+            run.imageX = image->GetRect().left;
+            run.imageY = image->GetRect().top;
+        }
+        // The chest takes the coin and plays its solve animation before it counts as found.
+        hud->usable = "old coin";
+        EXPECT_TRUE(scene->OnMouseDown(vpPoint(170, 200)));
+        run.chestFoundAtClick = Chest()->IsFound();
+        run.chestHidden = !Chest()->IsVisible();
+        run.solving = dynamic_cast<CPrerequisteObject*>(Chest())->HasSolveAnimation();
+        EXPECT_TRUE(scene->clicked.empty() || scene->clicked == std::vector<std::string>{"brass key"});
+        return true;
+    };
+    Game().onDraw = [] {
+        if (CPickableObject* chest = Chest()) chest->DrawIfNotFound();
+    };
+    Game().onFrame = [](int frame) {
+        CPickableObject* chest = Chest();
+        if (chest && chest->IsFound() && KeyRun().foundAtFrame == 0) KeyRun().foundAtFrame = frame;
+        if (KeyRun().foundAtFrame != 0 || frame > 600) {
+            CGameGlobals::Destroy();
+            TPlatform::Instance()->PostQuit(0);
+        }
+    };
+    EXPECT_EQ(Run(""), 0);
+    const TKeyRun& run = KeyRun();
+    ASSERT_EQ(run.keyItems.size(), 1u);
+    EXPECT_EQ(run.keyItems.begin()->first, "brass key");
+    EXPECT_EQ(run.dialogText, "A brass key");
+    EXPECT_EQ(run.dialogImage, "find/room/brass_key");
+    // Centred on the 400 x 300 background.
+    EXPECT_EQ(run.imageX, 190);
+    EXPECT_EQ(run.imageY, 140);
+    EXPECT_FALSE(run.chestFoundAtClick);
+    EXPECT_TRUE(run.chestHidden);
+    EXPECT_TRUE(run.solving);
+    EXPECT_GT(run.foundAtFrame, 0);
 }
 
 }  // namespace
