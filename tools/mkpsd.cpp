@@ -5,11 +5,8 @@
 //
 //   mkpsd [--depth 8|16] TABLE OUT.psd [SPLIT_FOLDER]
 //
-// TABLE: a "canvas WIDTH HEIGHT" line, then one line per layer, bottom first:
-//   NAME WIDTH HEIGHT COLOUR SHAPE LEFT TOP [SPLIT_FILE]
-// SHAPE "rect" fills the layer; "ellipse" draws an ellipse on a transparent layer, so that only its inside
-// is hit. LEFT and TOP may be negative. SPLIT_FILE names the layer's image in the split cache (NAME.png by
-// default). Blank lines and lines starting with "#" are skipped.
+// TABLE: the layer table of tools/scene_table.h. An "ellipse" layer is transparent around its ellipse, so
+// that only its inside is hit.
 #include <Magick++.h>
 
 #include <cstdio>
@@ -22,47 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/scene_table.h"
+
 namespace {
 
-struct Layer {
-    std::string name;
-    int width = 0;
-    int height = 0;
-    std::string colour;
-    std::string shape;
-    int left = 0;
-    int top = 0;
-    std::string splitFile;
-};
-
-bool ReadTable(const char* path, int& canvasWidth, int& canvasHeight, std::vector<Layer>& layers) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string first;
-        fields >> first;
-        if (first.empty()) continue;
-        if (first == "canvas") {
-            fields >> canvasWidth >> canvasHeight;
-            continue;
-        }
-        Layer layer;
-        layer.name = first;
-        if (!(fields >> layer.width >> layer.height >> layer.colour >> layer.shape >> layer.left >>
-              layer.top)) {
-            std::cerr << "mkpsd: bad line: " << line << "\n";
-            return false;
-        }
-        if (!(fields >> layer.splitFile)) layer.splitFile = layer.name + ".png";
-        layers.push_back(layer);
-    }
-    return canvasWidth > 0 && canvasHeight > 0 && !layers.empty();
-}
-
-Magick::Image Picture(const Layer& layer) {
+Magick::Image Picture(const tools::TSceneLayer& layer) {
     const Magick::Geometry size(static_cast<size_t>(layer.width), static_cast<size_t>(layer.height));
     if (layer.shape == "ellipse") {
         Magick::Image image(size, Magick::Color("transparent"));
@@ -104,20 +65,22 @@ int main(int argc, char** argv) {
     const std::filesystem::path psdPath = argv[arg + 1];
     const char* splitFolder = argc - arg == 3 ? argv[arg + 2] : nullptr;
 
-    int canvasWidth = 0;
-    int canvasHeight = 0;
-    std::vector<Layer> layers;
-    if (!ReadTable(tablePath, canvasWidth, canvasHeight, layers)) {
-        std::cerr << "mkpsd: cannot read " << tablePath << "\n";
+    tools::TSceneTable table;
+    std::string error;
+    if (!tools::ReadSceneTable(tablePath, table, &error)) {
+        std::cerr << "mkpsd: " << error << "\n";
         return 1;
     }
+    const int canvasWidth = table.width;
+    const int canvasHeight = table.height;
+    const std::vector<tools::TSceneLayer>& layers = table.layers;
     try {
         Magick::Image composite(
             Magick::Geometry(static_cast<size_t>(canvasWidth), static_cast<size_t>(canvasHeight)),
             Magick::Color("transparent"));
         std::list<Magick::Image> images;
         std::vector<Magick::Image> pictures;
-        for (const Layer& layer : layers) {
+        for (const tools::TSceneLayer& layer : layers) {
             Magick::Image picture = Picture(layer);
             composite.composite(picture, layer.left, layer.top, Magick::OverCompositeOp);
             pictures.push_back(picture);

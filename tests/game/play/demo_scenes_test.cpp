@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+// The demo's committed scenes match the layer tables they were written from (tools/make_demo_scenes.sh):
+// every layer of a PSD with its name and place, every record of a split cache with its centre and image.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/play/psd_layers.h"
+#include "game/play/split_cache.h"
+#include "tools/scene_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = QN_DEMO_ROOT;
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+tools::TSceneTable Table(const char* level) {
+    tools::TSceneTable table;
+    std::string error;
+    EXPECT_TRUE(
+        tools::ReadSceneTable((kDemo / "scenes" / (std::string(level) + ".txt")).string(), table, &error))
+        << error;
+    return table;
+}
+
+TEST(DemoScenes, TheLayeredSceneHoldsItsTable) {
+    const tools::TSceneTable table = Table("gangway");
+    const fs::path folder = kDemo / "assets/find/gangway";
+    const std::vector<uint8_t> bytes = ReadBytes(folder / "gangway.psd");
+    CPsdLayers layers;
+    ASSERT_TRUE(layers.Read(bytes.data(), bytes.size(), "gangway.psd"));
+    ASSERT_EQ(layers.GetCount(), table.layers.size() + 1);  // and the composite
+    for (size_t i = 0; i < table.layers.size(); ++i) {
+        const tools::TSceneLayer& expected = table.layers[i];
+        const CPsdLayers::SLayer& layer = layers.GetLayer(i + 1);
+        EXPECT_EQ(std::string(layer.label.CStr()), expected.name);
+        EXPECT_EQ(layer.left, expected.left) << expected.name;
+        EXPECT_EQ(layer.top, expected.top) << expected.name;
+        EXPECT_EQ(layer.columns, expected.width) << expected.name;
+        EXPECT_EQ(layer.rows, expected.height) << expected.name;
+    }
+    // The key item's picture and the inventory icon, by the names the game derives from the layers.
+    EXPECT_TRUE(fs::exists(folder / "brass_key.png"));
+    EXPECT_TRUE(fs::exists(folder / "old_coin.png"));
+}
+
+TEST(DemoScenes, TheSplitCacheHoldsItsTable) {
+    const tools::TSceneTable table = Table("cabin");
+    const fs::path split = kDemo / "assets/find/cabin/split";
+    EXPECT_FALSE(fs::exists(kDemo / "assets/find/cabin/cabin.psd"));
+    const std::vector<uint8_t> coords = ReadBytes(split / "coords.txt");
+    std::vector<SplitRecord> records;
+    ASSERT_TRUE(ParseSplitCoords(coords.data(), coords.size(), records, "coords.txt"));
+    ASSERT_EQ(records.size(), table.layers.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const tools::TSceneLayer& expected = table.layers[i];
+        EXPECT_EQ(std::string(records[i].name.CStr()), expected.splitFile);
+        EXPECT_EQ(std::string(SplitLayerName(records[i].name).CStr()), expected.name);
+        EXPECT_EQ(records[i].x, expected.left + expected.width / 2) << expected.name;
+        EXPECT_EQ(records[i].y, expected.top + expected.height / 2) << expected.name;
+        EXPECT_TRUE(fs::exists(split / expected.splitFile)) << expected.splitFile;
+    }
+}
+
+}  // namespace
