@@ -12,7 +12,7 @@
 class vpIPlatform;
 
 // The level window of every scene game (the hidden-object game and the scene minigames). Its scene comes
-// from a layered file or its split cache (Part of the loader: scene_loader.h); it owns the scene objects in
+// from a layered file or its split cache (read by scene_loader.h); it owns the scene objects in
 // layer order and the click guard, shows one sub-area at a time, draws the random find set of a
 // hidden-object level, routes the mouse to the objects, draws the scene and rebuilds it after the device
 // is reset, carrying every object's state across.
