@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/comparison_reporter.h"
 #include "engine/assets/asset_manager.h"
 #include "engine/base/tls.h"
 #include "engine/files/file_system.h"
@@ -110,18 +111,6 @@ BENCHMARK(BM_XmlParse)->Apply(Files);
 BENCHMARK(BM_AssimpImport)->Apply(Files)->UseRealTime();
 BENCHMARK(BM_AssimpStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the times (ms per run) to print the comparison at the end.
-class TComparisonReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,7 +140,7 @@ int main(int argc, char** argv) {
         TAssetManager manager;
         RegisterModelAssets();
         ScanFolder("assets", "");
-        TComparisonReporter reporter;
+        qnbench::TComparisonReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         const double startup = reporter.times["BM_AssimpStartup/real_time"];
         for (int32_t tiles : {2, 12}) {

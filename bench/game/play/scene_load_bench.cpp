@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/comparison_reporter.h"
 #include "engine/base/tls.h"
 #include "engine/render/codecs/image_codecs.h"
 #include "game/play/psd_layers.h"
@@ -147,18 +148,6 @@ BENCHMARK(BM_ConvertLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PixelCopy)->Unit(benchmark::kMillisecond);
 
-// Keeps the times (ms per run) to print the comparison at the end.
-class TComparisonReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,7 +163,7 @@ int main(int argc, char** argv) {
         for (size_t i = 1; i < layers.GetCount(); ++i)
             g_megapixels += static_cast<double>(layers.GetLayer(i).columns) * layers.GetLayer(i).rows / 1e6;
     }
-    TComparisonReporter reporter;
+    qnbench::TComparisonReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double startup = reporter.times["BM_ConvertStartup/real_time"];
     const double convert = reporter.times["BM_ConvertLayers/real_time"] - startup;
