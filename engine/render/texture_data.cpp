@@ -134,8 +134,10 @@ bool TTextureData::LoadFromFile(const TString& name, const TString& maskName) {
         SetFlag(kSystemMemory, true);
     }
 
-    m_name = name;
-    m_maskName = maskPath;
+    // Loading on the loader thread passes copies of the texture's own names: they are written only when
+    // they change, so that the main thread may read them meanwhile.
+    if (m_name != name) m_name = name;
+    if (m_maskName != maskPath) m_maskName = maskPath;
     // A texture that cannot be sized now has no device texture; it is read again after the next reset.
     if (SetSize(width, height, false)) Upload(width, height, image.GetWords());
     return true;
