@@ -81,7 +81,11 @@ protected:
     }
     // A picture of one colour beside the program, as a 32-bit bitmap.
     void WritePicture(const char* name, int width, int height, uint32_t argb) {
-        const auto data = test::ArgbBitmap(width, height, std::vector<uint32_t>(size_t(width * height), argb));
+        WritePicture(name, width, height, std::vector<uint32_t>(size_t(width * height), argb));
+    }
+    // A picture of ARGB pixels, top row first.
+    void WritePicture(const char* name, int width, int height, const std::vector<uint32_t>& pixels) {
+        const auto data = test::ArgbBitmap(width, height, pixels);
         std::ofstream(folder / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     }
@@ -446,9 +450,7 @@ TEST_F(FormMainTest, FilteredShapesShowTheirFilteredPictures) {
     // first mosaic block 20 blue and 5 green.
     std::vector<uint32_t> stripes(100 * 100);
     for (size_t i = 0; i < stripes.size(); ++i) stripes[i] = i % 100 < 30 ? 0xFF0000FF : 0xFF00FF00;
-    const auto bytes = test::ArgbBitmap(100, 100, stripes);
-    std::ofstream(folder / "stripes.bmp", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    WritePicture("stripes.bmp", 100, 100, stripes);
     Start();
     TicksTo(kSequenceEnd + 2);
     Frame();  // the masks and the picture shape are made after the shapes that use them
