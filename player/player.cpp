@@ -3,6 +3,7 @@
 
 #include "player/db.h"
 #include "player/image_cache.h"
+#include "player/level_functions.h"
 #include "player/media_host.h"
 #include "player/script/std_functions.h"
 #include "player/sound_player.h"
@@ -46,7 +47,7 @@ private:
 
 TZPPlayer::TZPPlayer(std::vector<TScriptContext::TRegistrar> moreFunctions)
     : host_(*this), script_(&host_), stars_(std::make_unique<TStarTable>()) {
-    std::vector<TScriptContext::TRegistrar> registrars{&RegisterStdFunctions};
+    std::vector<TScriptContext::TRegistrar> registrars{&RegisterStdFunctions, &RegisterLevelFunctions};
     for (auto& r : moreFunctions) registrars.push_back(std::move(r));
     script_.CreateCalcPool(registrars);
 }
