@@ -513,11 +513,8 @@ TEST_F(TextFormTest, TextsDrawInTheBitmapFontWrappedAndAligned) {
     // A box a pixel narrower than the whole text: "Hello" and "world", each centred.
     const int full = int(plain->TextWidth("Hello world")), second = int(plain->TextWidth("world"));
     const int line = int(Doc().Fonts().Find("Sans")->TextHeight(1));
-    TVar v;
-    v.Value = TValue::String("Hello world");
-    ASSERT_TRUE(plain->SetVar("TEXT", v));
-    v.Value = TValue::Integer(full - 1);
-    ASSERT_TRUE(plain->SetVar("SIZEX", v));
+    plain->SetText("Hello world");
+    plain->SetSizeX(full - 1);
     EXPECT_EQ(plain->LineCount(), 2);
     const auto pixels = Frame("text_bitmap.png");
     const int left2 = 50 + (full - 1 - second) / 2;
