@@ -115,7 +115,9 @@ bool DecodeFontArchive(std::string_view bytes, std::vector<TFontData>& fonts, st
         if (!r.ReadString(f.Name) || f.Name.size() > 255 || !r.ReadInt32(packedSize) || !r.ReadInt32(plainSize) ||
             packedSize < 0 || plainSize < 0 || size_t(plainSize) > maxPlain || !r.ReadBytes(size_t(packedSize), packed)) {
             fonts.clear();
-            return error = "font " + std::to_string(i) + " cut short", false;
+            error = "font ";
+            error += std::to_string(i);
+            return error += " cut short", false;
         }
         std::string plain(size_t(plainSize), '\0');
         uLongf plainLength = uLongf(plainSize);

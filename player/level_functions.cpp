@@ -107,7 +107,9 @@ std::vector<TItem> ItemsOf(TZPElement* screen) {
 }
 
 std::string Marker(const TItem& item) {
-    return (item.Kind == TItem::Act ? "A[" : "LG[") + std::to_string(item.Number) + "]";
+    std::string name = item.Kind == TItem::Act ? "A[" : "LG[";
+    name += std::to_string(item.Number);
+    return name += "]";
 }
 
 int32_t ItemWorth(const TItem& item) {

@@ -13,6 +13,13 @@
 namespace zp::test {
 namespace {
 
+// A prefix and a number (appended: GCC 12 at -O3 warns falsely about a literal + to_string).
+std::string Named(const char* prefix, int n) {
+    std::string s = prefix;
+    s += std::to_string(n);
+    return s;
+}
+
 class LevelTest : public ElementTest {
 protected:
     TZPImage* Image(TZPElement* parent, const std::string& id, const std::string& tag = {}) {
@@ -147,7 +154,7 @@ protected:
         doc->SetLang("eng.lng");
         TZPScreen* gi = Make<TZPScreen>(doc, "GI");
         TZPImage* list = Image(gi, "List");
-        for (int i = 0; i < 10; ++i) entries.push_back(Make<TZPText>(list, "E" + std::to_string(i)));
+        for (int i = 0; i < 10; ++i) entries.push_back(Make<TZPText>(list, Named("E", i)));
         level = Make<TZPScreen>(doc, "Level5");
         layer = Image(level, "Objects");
         AddVar(level, "L", layer->RefValue());
@@ -161,7 +168,7 @@ protected:
         AddVar(doc, "CNTH", TValue::Integer(0));
     }
     TZPImage* Object(const std::string& textId) {
-        TZPImage* o = Image(layer, "O" + std::to_string(layer->ChildCount()));
+        TZPImage* o = Image(layer, Named("O", layer->ChildCount()));
         Set(o, "TextId", TValue::String(textId));
         return o;
     }
@@ -192,7 +199,7 @@ TEST_F(FoundListTest, VisibleObjectsFillTheEntriesWithTheirCounts) {
 }
 
 TEST_F(FoundListTest, TheListHoldsTenEntriesOrTwoOnLevel13) {
-    for (int i = 1; i <= 11; ++i) Object("o" + std::to_string(i));
+    for (int i = 1; i <= 11; ++i) Object(Named("o", i));
     Call("WenlowGIListUpdate(ZPDB.HUD.PANEL)");
     EXPECT_EQ(Texts(), (std::vector<std::string>{"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight",
                                                  "Nine", "Ten"}));
@@ -237,7 +244,7 @@ protected:
     }
     // Each picture under a name of its own: the image cache keeps what it loaded by name.
     void Show(const std::vector<uint32_t>& pixels, int width, int height) {
-        const std::string name = "pic" + std::to_string(++shown) + ".bmp";
+        const std::string name = Named("pic", ++shown) + ".bmp";
         Picture(name, width, height, pixels);
         image->SetImImage(name);
     }
