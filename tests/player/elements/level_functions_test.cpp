@@ -4,11 +4,15 @@
 #include "player/anim.h"
 #include "player/db.h"
 #include "player/image.h"
+#include "player/level_functions.h"
 #include "player/screen.h"
 #include "player/script/random.h"
 #include "player/text.h"
 
 #include "tests/player/elements/element_fixture.h"
+
+#include <cmath>
+#include <tuple>
 
 namespace zp::test {
 namespace {
@@ -330,6 +334,245 @@ TEST_F(StarsTest, RisingStarsFindTheirRowInARandomColumn) {
     player->Stars().Clear();
     Call("StarsTopToUp(ZPDB.MAIN.PIC); StarsAll(ZPDB.MAIN.PIC)");
     EXPECT_TRUE(Stars().empty());
+}
+
+TEST(SegmentsCross, CrossingsAreFoundBothWaysAndSharedEndsNeverCount) {
+    struct Case {
+        int32_t x1, y1, x2, y2, x3, y3, x4, y4;
+        bool cross;
+    } cases[] = {
+        {0, 0, 10, 10, 0, 10, 10, 0, true},     // an X
+        {0, 0, 10, 10, 10, 10, 20, 0, false},   // a shared end
+        {0, 0, 10, 0, 5, 0, 20, 0, false},      // collinear, overlapping
+        {0, 0, 10, 0, 0, 5, 10, 5, false},      // parallel
+        {0, 0, 10, 0, 5, 0, 5, 10, true},       // one touches the other
+        {0, 0, 10, 10, 20, 0, 30, 10, false},   // boxes apart
+        {0, 0, 10, 10, 6, 4, 20, 4, false},     // boxes overlap, the lines meet beyond one segment
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SegmentsCross(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4), c.cross) << c.x3 << "," << c.y3;
+        EXPECT_EQ(SegmentsCross(c.x3, c.y3, c.x4, c.y4, c.x1, c.y1, c.x2, c.y2), c.cross) << c.x3 << "," << c.y3;
+        EXPECT_EQ(SegmentsCross(c.x2, c.y2, c.x1, c.y1, c.x4, c.y4, c.x3, c.y3), c.cross) << c.x3 << "," << c.y3;
+    }
+}
+
+class GroupsTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        board = Make<TZPScreen>(doc, "Board");
+        trigger = Image(board, "Trigger");
+        Set(trigger, "exMouseMove", TValue::String("ZPDB.MOVED := ZPDB.MOVED + 1"));
+        AddVar(trigger, "MMX", TValue::Integer(0));
+        AddVar(doc, "MOVED", TValue::Integer(0));
+        for (int c = 0; c < 9; ++c) {
+            TZPImage* column = Image(board, Named("l", c + 1));
+            for (int r = 0; r < 9; ++r) {
+                cells[c][r] = Image(column, {});
+                // No two neighbours alike.
+                Set(cells[c][r], "Anim", TValue::Integer((c + 2 * r) % 5));
+            }
+        }
+    }
+    void Colour(int c, int r, int anim) { Set(cells[c][r], "Anim", TValue::Integer(anim)); }
+    TZPScreen* board = nullptr;
+    TZPImage* trigger = nullptr;
+    TZPImage* cells[9][9] = {};
+};
+
+TEST_F(GroupsTest, RunsOfThreeKeepOneLabelPairsAndSinglesAreCrossedOut) {
+    for (int c = 0; c < 3; ++c) Colour(c, 0, 5);  // a run of three
+    Colour(0, 4, 5);                              // a pair
+    Colour(1, 4, 5);
+    for (auto [c, r] : {std::pair{4, 6}, {5, 6}, {6, 6}, {6, 5}}) Colour(c, r, 5);  // an L met as two labels
+    Colour(8, 8, 6 + (8 + 16) % 5);  // a highlighted cell goes back to its colour
+    Call("MystrelLev6_2(ZPDB.BOARD.TRIGGER)");
+    EXPECT_EQ(cells[0][0]->Tag(), "0");  // the first cell's label
+    EXPECT_EQ(cells[1][0]->Tag(), "0");
+    EXPECT_EQ(cells[2][0]->Tag(), "0");
+    EXPECT_EQ(cells[0][4]->Tag(), "x");
+    EXPECT_EQ(cells[1][4]->Tag(), "x");
+    for (auto [c, r] : {std::pair{4, 6}, {5, 6}, {6, 6}, {6, 5}}) EXPECT_EQ(cells[c][r]->Tag(), "58") << c << "," << r;
+    EXPECT_EQ(cells[3][3]->Tag(), "x");
+    EXPECT_EQ(Int(cells[8][8], "ANIM"), (8 + 16) % 5);
+    EXPECT_EQ(Int(trigger, "MMX"), -1);
+    EXPECT_EQ(Int(doc, "MOVED"), 1);
+    // A board without its nine columns is left alone.
+    TZPImage* stray = Image(doc, "Stray");
+    Set(stray, "exMouseMove", TValue::String("ZPDB.MOVED := 100"));
+    Call("MystrelLev6_2(ZPDB.STRAY)");
+    EXPECT_EQ(Int(doc, "MOVED"), 1);
+}
+
+class CrossingTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        screen = Make<TZPScreen>(doc, "Main");
+        puzzle = Make<TZPScreen>(screen, "Puzzle");
+        nodes = Image(puzzle, "Nodes");
+        AddVar(puzzle, "WIN", TValue::Integer(-1));
+        AddVar(puzzle, "DT", TValue::Integer(10));
+    }
+    // The ring of eight as a convex octagon around (200, 200), then the nodes inside it.
+    void Board(std::vector<std::pair<int, int>> inside) {
+        std::vector<std::pair<int, int>> all{{300, 200}, {271, 271}, {200, 300}, {129, 271},
+                                            {100, 200}, {129, 129}, {200, 100}, {271, 129}};
+        all.insert(all.end(), inside.begin(), inside.end());
+        for (const auto& [x, y] : all) {
+            TZPImage* node = Image(nodes, {});
+            node->SetX(x);
+            node->SetY(y);
+        }
+    }
+    TZPElement* Node(int k) const { return nodes->Child(k); }
+    TZPScreen *screen = nullptr, *puzzle = nullptr;
+    TZPImage* nodes = nullptr;
+};
+
+TEST_F(CrossingTest, AnOctagonWithItsSpokesInsideIsSolvedUntilANodeCrossesOver) {
+    Board({{200, 240}, {200, 160}});  // node 8 for the lower half, node 9 for the upper
+    Call("MystrelLev6Log_Upd(ZPDB.MAIN.PUZZLE)");
+    EXPECT_EQ(Int(puzzle, "WIN"), 1);
+    Node(9)->SetY(260);  // into the lower half, across the spokes of node 8
+    Call("MystrelLev6Log_Upd(ZPDB.MAIN.PUZZLE)");
+    EXPECT_EQ(Int(puzzle, "WIN"), 0);
+}
+
+TEST_F(CrossingTest, TheBoardIsDrawnAsBandsColouredByTheirCrossings) {
+    Board({{200, 200}});  // the hub of nine nodes
+    Call("MystrelLev4InLog_Upd(ZPDB.MAIN.PUZZLE)");
+    EXPECT_EQ(Int(puzzle, "WIN"), 1);
+    Call("MystrelLev4InLog_Rend(ZPDB.MAIN.PUZZLE)");
+    auto bands = canvas.CallsOf(shim::canvas::TCanvasCall::EKind::FillTriangle);
+    ASSERT_EQ(bands.size(), 16u * 4);
+    EXPECT_EQ(bands[0].colors.c[0], 0x7F00FF00u);
+    EXPECT_EQ(bands[0].drawFx, 1284u);
+    EXPECT_EQ(bands[2].colors.c[0], 0xFF666666u);  // DT 10: the glow at 112 - 10
+    EXPECT_EQ(bands[2].drawFx, 260u);
+    EXPECT_TRUE(bands[0].antialias);
+    // The first ring edge from (313, 213) to (284, 284), offset sideways by 3.
+    const double theta = std::atan2(284.0 - 313.0, 284.0 - 213.0);
+    EXPECT_NEAR(bands[0].quad.p[0].x, 313 + 3 * std::cos(theta), 1e-4);
+    EXPECT_NEAR(bands[0].quad.p[0].y, 213 - 3 * std::sin(theta), 1e-4);
+    // Node 0 pulled across the ring: its edges are drawn blue.
+    Node(0)->SetX(150);
+    canvas.ClearCalls();
+    Call("MystrelLev4InLog_Rend(ZPDB.MAIN.PUZZLE); MystrelLev4InLog_Upd(ZPDB.MAIN.PUZZLE)");
+    bands = canvas.CallsOf(shim::canvas::TCanvasCall::EKind::FillTriangle);
+    ASSERT_EQ(bands.size(), 16u * 4);
+    EXPECT_EQ(bands[0].colors.c[0], 0x7F0000FFu);
+    EXPECT_EQ(Int(puzzle, "WIN"), 0);
+}
+
+class PipesTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        level = Make<TZPScreen>(doc, "Level12");
+        board = Image(level, "Board");
+        overlay = Image(level, "LL");
+        for (int i = 0; i < 6; ++i) {
+            TZPImage* column = Image(board, {});
+            TZPImage* shown = Image(overlay, {});
+            for (int j = 0; j < 6; ++j) {
+                tiles[i][j] = Image(column, {}, "0000");
+                Image(shown, {});
+            }
+        }
+        end = Image(level, "End");
+        marker = Image(level, "Prot");
+        TZPScreen* log = Make<TZPScreen>(doc, "LogInterface");
+        AddVar(log, "WIN", TValue::Integer(0));
+    }
+    // From the entrance along the bottom row and up the last column to the exit, every other tile closed
+    // and the results cleared.
+    void Path() {
+        for (auto& column : tiles)
+            for (TZPImage* tile : column) tile->SetTag("0000");
+        marker->SetVis(false);
+        TVar win{"WIN", TValue::Integer(0)};
+        doc->ChildById("LogInterface")->SetVar("WIN", win);
+        for (int i = 0; i < 5; ++i) tiles[i][0]->SetTag("0101");
+        tiles[5][0]->SetTag("1001");
+        for (int j = 1; j < 5; ++j) tiles[5][j]->SetTag("1010");
+        tiles[5][5]->SetTag("0110");
+    }
+    int32_t Win() { return Int(doc->ChildById("LogInterface"), "WIN"); }
+    int32_t Shown(int i, int j) { return Int(overlay->Child(i)->Child(j), "HXTRANS"); }
+    TZPScreen* level = nullptr;
+    TZPImage *board = nullptr, *overlay = nullptr, *end = nullptr, *marker = nullptr;
+    TZPImage* tiles[6][6] = {};
+};
+
+TEST_F(PipesTest, AClosedBoardTracesNothing) {
+    Call("MystrelLev12Log(ZPDB.LEVEL12.BOARD)");
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) EXPECT_EQ(Shown(i, j), 0);
+    EXPECT_EQ(Int(end, "HXTRANS"), 0);
+    EXPECT_FALSE(marker->Vis());
+    EXPECT_EQ(Win(), 0);
+}
+
+TEST_F(PipesTest, APathFromTheEntranceToTheExitWinsAndLeaksAreMarked) {
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<int, int, const char*>> changes;
+        int32_t win, endShown;
+        bool leak;
+        int leakX, leakY, leakAngle;
+    } cases[] = {
+        {"whole path", {}, 1, 255, false, 0, 0, 0},
+        {"dead end", {{5, 5, "0011"}}, 0, 0, true, 5 * 75 + 141, 506 - 5 * 75, 270},
+        {"side branch", {{2, 0, "1101"}}, 0, 255, true, 2 * 75 + 141, 506, 0},
+        // "01" reads "0100": closed toward the tile before it, where the flow leaks.
+        {"short tags", {{2, 0, "01"}}, 0, 0, true, 1 * 75 + 141, 506, 90},
+    };
+    for (const Case& c : cases) {
+        Path();
+        for (const auto& [i, j, tag] : c.changes) tiles[i][j]->SetTag(tag);
+        Call("MystrelLev12Log(ZPDB.LEVEL12.BOARD)");
+        EXPECT_EQ(Win(), c.win) << c.name;
+        EXPECT_EQ(Int(end, "HXTRANS"), c.endShown) << c.name;
+        EXPECT_EQ(marker->Vis(), c.leak) << c.name;
+        if (c.leak) {
+            EXPECT_EQ(marker->X(), c.leakX) << c.name;
+            EXPECT_EQ(marker->Y(), c.leakY) << c.name;
+            EXPECT_EQ(Number(marker, "ANGLE"), c.leakAngle) << c.name;
+        }
+        EXPECT_EQ(Shown(0, 0), 255) << c.name;
+        EXPECT_EQ(Shown(0, 5), 0) << c.name;
+    }
+}
+
+TEST_F(PipesTest, ATileOffAQuarterTurnFinishesItAndItsOpeningsTurnOnce) {
+    Set(tiles[3][3], "Angle", TValue::Float(30));
+    Set(tiles[3][3], "Anim", TValue::Integer(2));
+    tiles[3][3]->SetTag("1000");
+    for (int call = 1; call <= 7; ++call) {
+        Call("MystrelLev12Log(ZPDB.LEVEL12.BOARD)");
+        EXPECT_EQ(Number(tiles[3][3], "ANGLE"), std::min(30 + 10 * call, 90)) << call;
+        EXPECT_EQ(tiles[3][3]->Tag(), call < 6 ? "1000" : "0100") << call;
+    }
+    // The overlay follows the tile's turn and shows its frame + 6.
+    EXPECT_EQ(Number(overlay->Child(3)->Child(3), "ANGLE"), 90);
+    EXPECT_EQ(Int(overlay->Child(3)->Child(3), "ANIM"), 8);
+}
+
+TEST_F(PipesTest, TheSecondBoardCountsDownAndMarksItsLeaksElsewhere) {
+    overlay->SetId("LLL");
+    AddVar(level, "CNN", TValue::Integer(5));
+    TZPScreen* gi = Make<TZPScreen>(doc, "GI");
+    TZPText* count = Make<TZPText>(gi, "Cnt");
+    Path();
+    Call("Wenlow2Lev12Log(ZPDB.LEVEL12.BOARD)");
+    EXPECT_EQ(Int(level, "CNN"), 0);
+    EXPECT_EQ(count->Text(), "0");
+    EXPECT_EQ(Win(), 0);
+    tiles[5][5]->SetTag("0011");
+    Call("Wenlow2Lev12Log(ZPDB.LEVEL12.BOARD)");
+    EXPECT_EQ(marker->X(), 5 * 75 + 219);
+    EXPECT_EQ(marker->Y(), 618 - 5 * 75);
 }
 
 }  // namespace
