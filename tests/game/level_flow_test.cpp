@@ -5,51 +5,23 @@
 // the conversation has been clicked through, ends on "LevelSkip" with the progress saved and the timer
 // gone, shows the reward screen, runs the closing conversation and fades into the next level script,
 // which becomes the player's continue point.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "engine/app/platform.h"
 #include "engine/sound/sound_manager.h"
-#include "engine/ui/input_event.h"
-#include "engine/ui/modal_window.h"
-#include "engine/ui/screen.h"
 #include "engine/ui/widgets/text.h"
-#include "engine/ui/window_manager.h"
-#include "engine/ui/window_script.h"
 #include "game/conversation_window.h"
 #include "game/fade.h"
-#include "game/game_entry.h"
-#include "game/game_globals.h"
 #include "game/level_timer.h"
-#include "game/level_window.h"
 #include "game/reward_window.h"
 #include "game/vp/prefs.h"
-#include "tests/engine/app/engine_harness.h"
+#include "tests/game/level_test_support.h"
 
 namespace qntest {
 namespace {
 
 using namespace QN50;
-
-constexpr uint32_t kFrameMs = 16;
-constexpr int kGiveUpFrame = 3000;
-
-TWindowManager* Manager() {
-    return TPlatform::Instance()->GetWindowManager();
-}
-
-TWindow* Find(const char* name) {
-    return Manager()->GetScreen()->FindChild(name, -1);
-}
-
-std::string Str(const TString& text) {
-    return text.CStr();
-}
 
 // One tick of a fade as the fade left it: its picture's opacity and the master volume.
 struct TFadeTick {
@@ -94,26 +66,9 @@ public:
     }
 };
 
-class TTestLevel : public CGameWindow {
-public:
-    static TWindow* Create() { return new TTestLevel(); }
-};
-
-std::string Sheet(const std::vector<std::pair<std::string, std::string>>& rows) {
-    std::string xml = "<?xml version=\"1.0\"?>\n<Workbook><Worksheet><Table>\n";
-    for (const auto& [label, text] : rows) {
-        xml += "<Row><Cell><Data>" + label + "</Data></Cell><Cell><Data>" + text + "</Data></Cell></Row>\n";
-    }
-    return xml + "</Table></Worksheet></Workbook>\n";
-}
-
 std::string LevelScript(const std::string& name, const std::string& next) {
-    return "MakeDialog{\n"
-           "  Window{ name='box', x=0, y=0, w=1024, h=768,\n"
-           "    TestLevel{ name='level', x=0, y=0, w=1024, h=768, levelName='" + name + "', conversation='" +
-           name + "-a', nextLevelScript='" + next + "', time=300 } },\n"
-           "  Text{ name='title', x=0, y=0, w=300, h=40, label='" + name + "' },\n"
-           "}\n";
+    return qntest::LevelScript("levelName='" + name + "', conversation='" + name + "-a', nextLevelScript='" +
+                               next + "', time=300");
 }
 
 // What the run saw, in order: each aspect written down when it changes.
@@ -132,14 +87,11 @@ private:
     std::vector<std::string> m_lines;
 };
 
-class LevelFlowTest : public EngineHarness {
+class LevelFlowTest : public LevelHarness {
 protected:
     void SetUp() override {
-        EngineHarness::SetUp();
-        const char* source = std::getenv("QN_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        fs::copy(fs::path(source) / "demo/quillmere/assets", m_root / "assets",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        LevelHarness::SetUp();
+        CopyDemoAssets();
         // The menu the game starts from stays on the screen under the levels.
         Write("assets/scripts/mainloop.lua",
               "return function() PushModal('menu') while true do WaitForMessage() end end\n");
@@ -149,9 +101,6 @@ protected:
                                            {"two-a-prec1m1", "The second level."}}));
         Write("assets/find/test/one.lua", LevelScript("one", "find/test/two.lua"));
         Write("assets/find/test/two.lua", LevelScript("two", "scripts/outro.lua"));
-        Game().openWindow = false;
-        Game().onEvent = [](TPlatformEvent* event) { return GameEvent(event); };
-        Game().onDraw = [] { GameDraw(); };
     }
 };
 
@@ -167,24 +116,14 @@ void StartGame(const char* script) {
 
 TEST_F(LevelFlowTest, ALevelRunsFromItsTitleToTheNextLevelScript) {
     static TTrace trace;
-    static uint32_t now = 100000;
     static int clickFrame = 0;
     static std::string savedItem;
     static int rewardsMade = 0;
-    Game().onInit = [] {
-        TPlatform::Instance()->GetData()->SetDrivenTime(now);
-        SetGameIdentity();
-        kvInit("");
-        Manager()->RegisterWindowType("TestLevel", &TTestLevel::Create);
+    auto init = [] {
         Manager()->RegisterWindowType("Fade", &TRecordingFade::Create);
         Manager()->RegisterWindowType("RewardScreen", &TCountedReward::Create);
-        CGameGlobals::Get()->CreateNewUser("Ada");
-        return true;
     };
-    Game().onFrame = [](int frame) {
-        now += kFrameMs;
-        TPlatform::Instance()->GetData()->SetDrivenTime(now);
-        GameUpdate(kFrameMs / 1000.0f);
+    auto frames = [](int frame) {
         if (frame == 2) StartGame("find/test/one.lua");
 
         auto* level = WindowCast<CGameWindow>(Find("level"));
@@ -228,9 +167,8 @@ TEST_F(LevelFlowTest, ALevelRunsFromItsTitleToTheNextLevelScript) {
             trace.Note("skip", level->IsLevelEnded() ? "level two ended" : "level two goes on");
             TPlatform::Instance()->PostQuit(0);
         }
-        if (frame == kGiveUpFrame) TPlatform::Instance()->PostQuit(1);
     };
-    EXPECT_EQ(Run(""), 0);
+    EXPECT_EQ(RunGame(init, frames), 0);
 
     const std::vector<std::string> expected = {
         "0 fades",

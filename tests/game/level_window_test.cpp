@@ -2,92 +2,22 @@
 // The level window base on the running engine (offscreen video, dummy audio): a test level type built
 // from a level description reads its keys and layered effects, shows the effects of one sub-scene, keeps
 // a released Escape, and "LevelSkip" follows the level windows' lives.
-#include <gtest/gtest.h>
-
-#include <lua.hpp>
-
-#include <string>
-
-#include "engine/app/platform.h"
-#include "engine/ui/modal_window.h"
-#include "engine/ui/screen.h"
-#include "engine/ui/window_manager.h"
-#include "engine/ui/window_script.h"
-#include "game/game_entry.h"
-#include "game/level_window.h"
-#include "tests/engine/app/engine_harness.h"
+#include "tests/game/level_test_support.h"
 
 namespace qntest {
 namespace {
 
 using namespace QN50;
 
-TWindowManager* Manager() {
-    return TPlatform::Instance()->GetWindowManager();
-}
-
-// The global's Lua type name.
-std::string GlobalType(const char* name) {
-    lua_State* L = Manager()->GetWindowScript()->GetLuaState();
-    lua_getglobal(L, name);
-    std::string type = lua_typename(L, lua_type(L, -1));
-    lua_pop(L, 1);
-    return type;
-}
-
-void CallLevelSkip() {
-    ASSERT_TRUE(Manager()->RunWindowString(Manager()->GetScreen(), "LevelSkip()"));
-}
-
-// A level type of no kind of its own, as every minigame is at heart.
-class TTestLevel : public CGameWindow {
-public:
-    static TWindow* Create() { return new TTestLevel(); }
-};
-
-// Builds a level description inside a new level modal (a container, then the level window, so that
-// the level window's grandparent is the modal) and pushes the modal.
-TTestLevel* BuildLevel(const std::string& keys) {
-    auto* modal = new TModalWindow();
-    modal->SetName("GameModalWindow");
-    const std::string code = "MakeDialog{ Window{ name='box', x=0, y=0, w=1024, h=768, TestLevel{ name='level', "
-                             "x=0, y=0, w=1024, h=768, " + keys + " } } }";
-    EXPECT_TRUE(Manager()->RunWindowString(modal, code.c_str()));
-    Manager()->PushModal(modal);
-    return static_cast<TTestLevel*>(modal->FindChild("level", -1));
-}
-
 void DeleteLevel(TTestLevel* level) {
     static_cast<TWindow*>(level)->GetParent()->RemoveChild(level);
     delete level;
 }
 
-class LevelWindowTest : public EngineHarness {
-protected:
-    void SetUp() override {
-        EngineHarness::SetUp();
-        Write("assets/scripts/mainloop.lua", "");
-        Game().openWindow = false;
-    }
-
-    // Runs the body inside the game's init, then ends the program.
-    int RunInGame(void (*body)()) {
-        static void (*s_body)() = nullptr;
-        s_body = body;
-        Game().onInit = [] {
-            SetGameIdentity();
-            kvInit("");
-            Manager()->RegisterWindowType("TestLevel", &TTestLevel::Create);
-            s_body();
-            TPlatform::Instance()->PostQuit(0);
-            return true;
-        };
-        return Run("");
-    }
-};
+using LevelWindowTest = LevelHarness;
 
 TEST_F(LevelWindowTest, TheDescriptionGivesTheLevelItsKeysAndEffects) {
-    EXPECT_EQ(RunInGame([] {
+    EXPECT_EQ(RunGame([] {
                   TTestLevel* level = BuildLevel(
                       "levelName='pub', time=90, animTex0='anims/none.xml', animTex0X=5, animTex0Y=6, "
                       "animTex0Scn='sub0', animTex2='anims/skipped.xml', particle0='fx/none.lua', "
@@ -128,14 +58,14 @@ TEST_F(LevelWindowTest, TheDescriptionGivesTheLevelItsKeysAndEffects) {
 }
 
 TEST_F(LevelWindowTest, LevelSkipEndsTheNewestLevelWindowOnlyWhileItLives) {
-    EXPECT_EQ(RunInGame([] {
+    EXPECT_EQ(RunGame([] {
                   EXPECT_EQ(GlobalType("LevelSkip"), "nil");
                   // The next level's window comes before the previous one goes, as the deferred deletion
                   // has it.
                   TTestLevel* old = BuildLevel("levelName='one'");
                   TTestLevel* next = BuildLevel("levelName='two'");
                   DeleteLevel(old);
-                  CallLevelSkip();
+                  RunLua("LevelSkip()");
                   EXPECT_TRUE(next->IsLevelEnded());
 
                   // With an older window still there, deleting the newest clears the function rather than
