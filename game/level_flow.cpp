@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The course of a level on its level window: the first frames, the opening conversation, the timer, the
 // end of the level with the reward screen and the fade into the next level script.
+#include <lua.hpp>
+
 #include "engine/base/format.h"
 #include "engine/base/log.h"
-#include "engine/lua/script.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/lua/lua_object_wrapper.h"
 #include "engine/ui/window_manager.h"
-#include "engine/ui/window_script.h"
 #include "game/fade.h"
 #include "game/game_globals.h"
 #include "game/level_timer.h"
@@ -22,10 +24,14 @@ constexpr int kTitleTop = 30;
 // The title is centred over the span that ends this far short of the right edge.
 constexpr int kTitleRightMargin = 50;
 
-void RunLua(const TString& text) {
-    TWindowManager* manager = TWindowManager::Get();
-    if (TWindowScript* script = manager ? manager->GetWindowScript() : nullptr) script->DoLuaString(text);
-}
+// Makes the command that shows a cut scene, the movie's name being the chunk's argument.
+constexpr const char* kCutSceneChunk =
+    "local movie = ...\n"
+    "return function()\n"
+    "    NoAbortStyle={ parent=DefaultStyle, disableAbort=true, translate=true, allowInput=false }\n"
+    "    SetDefaultStyle(NoAbortStyle)\n"
+    "    DisplaySplash(movie, '', 1000 )\n"
+    "end\n";
 
 TString ContinuePoint() {
     CGameGlobals* globals = CGameGlobals::Get();
@@ -90,18 +96,38 @@ void CGameWindow::PauseTimer() {
 // ---- First frames ----
 
 void CGameWindow::PlayCutScene(const TString& movie) {
-    RunLua("NoAbortStyle={ parent=DefaultStyle, disableAbort=true, translate=true, allowInput=false }");
-    RunLua("SetDefaultStyle(NoAbortStyle)");
-    RunLua(FormatString("DisplaySplash('%s', '', 1000 )", movie));
+    // The splash waits for its movie and its time, which only the script's coroutine can do: it runs there
+    // as a command, with the movie's name handed over as a value.
+    lua_State* L = GetGameLuaState();
+    TWindowManager* manager = TWindowManager::Get();
+    if (!L || !manager) return;
+    const int top = lua_gettop(L);
+    const TString chunk = kCutSceneChunk;
+    bool made = luaL_loadbuffer(L, chunk.CStr(), static_cast<size_t>(chunk.ByteLength()), "cut scene") == 0;
+    if (made) {
+        PushString(L, movie);
+        made = lua_pcall(L, 1, 1, 0) == 0 && lua_isfunction(L, -1);
+    }
+    if (!made) {
+        Log(FormatString("Cut scene '%s' not shown: %s", movie, ToTString(L, -1)));
+        lua_settop(L, top);
+        return;
+    }
+    manager->OnScriptMessage(nullptr, std::make_unique<TLuaFunction>(L));
+    lua_settop(L, top);
 }
 
 void CGameWindow::OnDraw() {
     if (m_beginPending) {
         ShowSplash();
     } else if (m_cutScene2.NotEmpty()) {
-        if (m_levelName != GetFirstLevelName() || ContinuePoint().IsEmpty()) {
+        const bool firstLevel = m_levelName == GetFirstLevelName();
+        if (!firstLevel || ContinuePoint().IsEmpty()) {
             PlayCutScene(m_cutScene2);
-            SetContinuePoint(GetDefaultNextLevel());
+            // Once seen, the first level's cut scenes stay away: its script becomes the continue point. A
+            // later level keeps the continue point its start stored, or the player would be sent back to
+            // the first level.
+            if (firstLevel) SetContinuePoint(GetDefaultNextLevel());
         }
         m_cutScene2 = TString();
     } else if (m_soundsPending) {
@@ -191,8 +217,11 @@ void CGameWindow::LevelSkip() {
     m_levelEnded = true;
     if (CGameGlobals* globals = CGameGlobals::Get()) globals->SaveProgress();
     if (CTimer* timer = GetTimer()) {
+        // Out of the tree at once; deleted at the next update, as the level may end during a draw pass
+        // that is walking the timer's siblings.
+        vpWindowPtr view = vpViewOf(timer);
         if (TWindow* parent = static_cast<TWindow*>(timer)->GetParent()) parent->RemoveChild(timer);
-        delete timer;
+        vpGetWindowManager()->SafeDestroyWindow(view);
     }
     CompleteLevel();
 }

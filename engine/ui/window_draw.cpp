@@ -39,9 +39,13 @@ bool TWindow::DrawTree() {
     renderer->PushViewport(global);
     renderer->PushClipRect(clip);
     Draw();
-    for (auto it = m_children.GetReverseIterator(), end = m_children.GetReverseEndIterator();
-         !it->Equals(*end); it->Next()) {
-        TWindow* child = *it->Get();
+    // A window's draw may add windows to the tree or take them out of it (the game starts and ends its
+    // levels there); deletion waits for the next update, so the copy stays valid for this pass, and a
+    // child taken out meanwhile is not drawn.
+    const std::vector<TWindow*> children = ListToVector(m_children);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        TWindow* child = *it;
+        if (child->m_parent != this) continue;
         // Modal children are drawn by the modal stack.
         if (!(child->m_flags & kModal)) child->DrawTree();
     }

@@ -7,7 +7,6 @@
 #include "engine/ui/widgets/image.h"
 #include "engine/ui/widgets/text.h"
 #include "game/conversation_window.h"
-#include "game/fade.h"
 #include "game/reward_window.h"
 #include "tests/game/level_test_support.h"
 
@@ -165,12 +164,6 @@ CRewardWindow* ShowReward(TTestLevel* level, TContinuationRecord* record) {
                       level);
     }
     return reward;
-}
-
-// The fade started towards the next level, or null.
-CFade* FadeToNext() {
-    auto* fade = WindowCast<CFade>(Find("fadeLogic"));
-    return fade && !fade->IsFadingIn() ? fade : nullptr;
 }
 
 TEST_F(DialogueTest, AClickOnTheRewardScreenRunsTheClosingConversationOnce) {

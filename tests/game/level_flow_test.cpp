@@ -15,6 +15,7 @@
 #include "game/fade.h"
 #include "game/level_timer.h"
 #include "game/reward_window.h"
+#include "game/vp/audio_manager.h"
 #include "game/vp/prefs.h"
 #include "tests/game/level_test_support.h"
 
@@ -222,6 +223,202 @@ TEST_F(LevelFlowTest, ALevelRunsFromItsTitleToTheNextLevelScript) {
         EXPECT_EQ(ticks.back().alpha, toBlack ? 256.0f : 0.0f) << i;
         EXPECT_EQ(ticks.back().volume, toBlack ? 0.0f : 1.0f) << i;
     }
+}
+
+}  // namespace
+}  // namespace qntest
+
+namespace qntest {
+namespace {
+
+// ---- The fade on its own ----
+
+class FadeTest : public LevelHarness {
+protected:
+    void SetUp() override {
+        LevelHarness::SetUp();
+        CopyDemoAssets();
+        for (const char* script : {"find/next/next.lua", "find/gangway/gangway.lua", "scripts/outro.lua"}) {
+            Write(std::string("assets/") + script, std::string("gRan = (gRan or '') .. '") + script + ";'\n");
+        }
+    }
+};
+
+// A fade to black in its own modal, as a level's end or the menu makes one.
+CFade* StartFade(const TString& target) {
+    auto* modal = new TModalWindow();
+    Manager()->RunWindowFile(modal, "scripts/fade.lua");
+    Manager()->PushModal(modal);
+    auto* fade = WindowCast<CFade>(modal->FindChild("fadeLogic", -1));
+    EXPECT_NE(fade, nullptr);
+    if (fade) fade->Start(target);
+    return fade;
+}
+
+// The fade's 60 ticks; false when it ended early.
+bool RunTicks(CFade* fade) {
+    for (int tick = 1; tick < 60; ++tick) {
+        fade->OnTimer();
+        if (!Manager()->IsOnModalStack(fade->GetParentModal())) return false;
+    }
+    fade->OnTimer();
+    return true;
+}
+
+TEST_F(FadeTest, AFadeToBlackStartsItsLevelAndStoresTheContinuePoint) {
+    EXPECT_EQ(RunGame([] {
+                  struct TCase {
+                      const char* target;
+                      const char* ran;
+                      const char* continuePoint;
+                  };
+                  const TCase cases[] = {
+                      {"find/next/next.lua", "find/next/next.lua;", "find/next/next.lua"},
+                      // The first level is where a player without a continue point starts anyway.
+                      {"find/gangway/gangway.lua", "find/gangway/gangway.lua;", "find/old.lua"},
+                      {"scripts/outro.lua", "scripts/outro.lua;", ""},
+                      // A script that does not run is no place to continue from.
+                      {"find/missing.lua", "nil", "find/old.lua"},
+                  };
+                  for (const TCase& c : cases) {
+                      CGameGlobals::Get()->SetCompletedLevelName("find/old.lua");
+                      RunLua("gRan = nil");
+                      CFade* fade = StartFade(c.target);
+                      ASSERT_TRUE(RunTicks(fade)) << c.target;
+                      EXPECT_EQ(fade->GetAlpha(), 256.0f);
+                      EXPECT_EQ(GetSoundManager()->GetVolume(-1), 0.0f);
+                      EXPECT_FALSE(Manager()->IsOnModalStack(fade->GetParentModal()));
+                      EXPECT_EQ(Str(Manager()->GetTopModal()->GetName()), "GameModalWindow") << c.target;
+                      EXPECT_EQ(GlobalString("gRan"), c.ran) << c.target;
+                      EXPECT_EQ(Str(CGameGlobals::Get()->GetCompletedLevelName()), c.continuePoint) << c.target;
+                  }
+              }),
+              0);
+}
+
+TEST_F(FadeTest, AFadeFromBlackNeitherStopsSoundsNorStartsALevel) {
+    EXPECT_EQ(RunGame([] {
+                  vpCAudioManagerKV* audio = vpCAudioManagerKV::Instance();
+                  audio->Play("audio/sfx/welldone.ogg", true, false);
+                  ASSERT_EQ(audio->GetPlayingCount(), 1u);
+                  CFade* fade = StartFade("find/next/next.lua");
+                  fade->StartFadeIn();
+                  EXPECT_EQ(fade->GetAlpha(), 256.0f);
+                  ASSERT_TRUE(RunTicks(fade));
+                  EXPECT_EQ(fade->GetAlpha(), 0.0f);
+                  EXPECT_EQ(GetSoundManager()->GetVolume(-1), 1.0f);
+                  EXPECT_EQ(audio->GetPlayingCount(), 1u);
+                  EXPECT_EQ(GlobalString("gRan"), "nil");
+
+                  // To black without a target: every sound stops, no level starts.
+                  CFade* out = StartFade("");
+                  ASSERT_TRUE(RunTicks(out));
+                  EXPECT_EQ(audio->GetPlayingCount(), 0u);
+                  EXPECT_EQ(GlobalString("gRan"), "nil");
+                  EXPECT_EQ(Str(CGameGlobals::Get()->GetCompletedLevelName()), "");
+              }),
+              0);
+}
+
+TEST_F(FadeTest, APlayerWithSoundOffKeepsTheVolume) {
+    EXPECT_EQ(RunGame([] {
+                  CGameGlobals::Get()->GetPrefs().SetInt("soundoff", 1, -2, true);
+                  vpCAudioManagerKV::Instance()->SetMasterVolume(0.5f);
+                  ASSERT_TRUE(RunTicks(StartFade("")));
+                  EXPECT_EQ(GetSoundManager()->GetVolume(-1), 0.5f);
+              }),
+              0);
+}
+
+// ---- The first frames of a level ----
+
+struct TStartCase {
+    const char* name;
+    const char* keys;
+    const char* continuePoint;
+    // The cut scenes shown, in order.
+    const char* splashes;
+    const char* continuePointAfter;
+    // The frame whose draw fades in (0: none) and the one whose draw starts the sounds.
+    int fadeInFrame;
+    int soundsFrame;
+};
+
+void PrintTo(const TStartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LevelStartTest : public LevelHarness, public ::testing::WithParamInterface<TStartCase> {
+protected:
+    void SetUp() override {
+        LevelHarness::SetUp();
+        CopyDemoAssets();
+        RunMessageLoop();
+    }
+};
+
+TEST_P(LevelStartTest, CutScenesPlayByTheFirstLevelRulesAndTheSoundsFollowThem) {
+    static TStartCase c;
+    static int fadeInFrame = 0;
+    static int soundsFrame = 0;
+    static std::string splashes, continuePointAfter;
+    c = GetParam();
+    auto init = [] {
+        // The cut scenes are written down instead of shown.
+        RunLua("function DisplaySplash(movie, image, duration) gSplashes = (gSplashes or '') .. movie .. ';' end");
+        CGameGlobals::Get()->SetCompletedLevelName(c.continuePoint);
+        BuildLevel(std::string(c.keys) + ", music='sounds/hover', ambient='sounds/click'");
+    };
+    auto frames = [](int frame) {
+        // What the previous frame's draw did.
+        if (!fadeInFrame && Find("fadeLogic")) fadeInFrame = frame - 1;
+        if (!soundsFrame && vpCAudioManagerKV::Instance()->GetPlayingCount() == 2) soundsFrame = frame - 1;
+        if (frame == 6) {
+            splashes = GlobalString("gSplashes") == "nil" ? "" : GlobalString("gSplashes");
+            continuePointAfter = Str(CGameGlobals::Get()->GetCompletedLevelName());
+            TPlatform::Instance()->PostQuit(0);
+        }
+    };
+    EXPECT_EQ(RunGame(init, frames), 0);
+    EXPECT_EQ(splashes, c.splashes);
+    EXPECT_EQ(continuePointAfter, c.continuePointAfter);
+    EXPECT_EQ(fadeInFrame, c.fadeInFrame);
+    EXPECT_EQ(soundsFrame, c.soundsFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LevelStartTest,
+    ::testing::Values(
+        // A new player's first level: both cut scenes, then its script is the continue point.
+        TStartCase{"FirstLevelNewPlayer", "levelName='gangway', cutScene='intro', cutScene2='outro'", "",
+                   "intro;outro;",
+                   "find/gangway/gangway.lua", 0, 3},
+        // A player who has seen them: no cut scenes, the level fades in at once.
+        TStartCase{"FirstLevelAgain", "levelName='gangway', cutScene='intro', cutScene2='outro'",
+                   "find/gangway/gangway.lua", "",
+                   "find/gangway/gangway.lua", 1, 3},
+        // Any other level shows its cut scenes every time and keeps the continue point.
+        TStartCase{"LaterLevel", "levelName='harbour', cutScene='intro', cutScene2='outro'",
+                   "find/harbour/harbour.lua",
+                   "intro;outro;", "find/harbour/harbour.lua", 0, 3},
+        TStartCase{"NoCutScenes", "levelName='pub'", "find/pub/pub.lua", "", "find/pub/pub.lua", 1, 2}),
+    [](const ::testing::TestParamInfo<TStartCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FadeTest, ACutSceneWithoutMoviesLeavesTheLevelRunning) {
+    RunMessageLoop();
+    static std::string top;
+    static size_t sounds = 0;
+    auto init = [] { BuildLevel("levelName='harbour', cutScene='movie', music='sounds/hover'"); };
+    auto frames = [](int frame) {
+        if (frame == 10) {
+            top = Str(Manager()->GetTopModal()->GetName());
+            sounds = vpCAudioManagerKV::Instance()->GetPlayingCount();
+            TPlatform::Instance()->PostQuit(0);
+        }
+    };
+    EXPECT_EQ(RunGame(init, frames), 0);
+    EXPECT_EQ(top, "GameModalWindow");
+    EXPECT_EQ(sounds, 1u);
 }
 
 }  // namespace

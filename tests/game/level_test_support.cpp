@@ -39,6 +39,10 @@ void LevelHarness::CopyDemoAssets() {
     Write("assets/scripts/mainloop.lua", "");
 }
 
+void LevelHarness::RunMessageLoop() const {
+    Write("assets/scripts/mainloop.lua", "return function() while true do WaitForMessage() end end\n");
+}
+
 uint32_t& LevelHarness::Now() {
     static uint32_t now = 100000;
     return now;

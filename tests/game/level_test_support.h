@@ -20,6 +20,7 @@
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
 #include "game/game_entry.h"
+#include "game/fade.h"
 #include "game/game_globals.h"
 #include "game/level_window.h"
 #include "tests/engine/app/engine_harness.h"
@@ -48,6 +49,15 @@ inline std::string GlobalType(const char* name) {
     return type;
 }
 
+// The global as text ("nil" for nil).
+inline std::string GlobalString(const char* name) {
+    lua_State* L = Manager()->GetWindowScript()->GetLuaState();
+    lua_getglobal(L, name);
+    std::string text = lua_isnil(L, -1) ? "nil" : (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+    lua_pop(L, 1);
+    return text;
+}
+
 inline bool RunLua(const std::string& code) {
     return Manager()->RunWindowString(Manager()->GetScreen(), code.c_str());
 }
@@ -63,6 +73,12 @@ public:
     }
     std::vector<std::string> messages;
 };
+
+// The fade towards a level script (not from black), or null.
+inline CFade* FadeToNext() {
+    auto* fade = QN50::WindowCast<CFade>(Find("fadeLogic"));
+    return fade && !fade->IsFadingIn() ? fade : nullptr;
+}
 
 // A string table in the spreadsheet form.
 inline std::string Sheet(const std::vector<std::pair<std::string, std::string>>& rows) {
@@ -105,6 +121,8 @@ protected:
 
     // Copies the demo's asset folder into the program folder.
     void CopyDemoAssets();
+    // The start script runs the script's message loop, where its commands run, on no menu.
+    void RunMessageLoop() const;
 
     static uint32_t& Now();
     static void SetNow(uint32_t now);
