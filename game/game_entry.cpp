@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "game/game_entry.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "engine/app/engine_main.h"
 #include "engine/app/platform.h"
+#include "engine/app/platform_data.h"
 #include "engine/base/format.h"
+#include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "engine/files/settings_file.h"
+#include "engine/lua/lua_watchdog.h"
 #include "engine/lua/script.h"
 #include "engine/services/game_state.h"
 #include "engine/ui/input_event.h"
@@ -36,6 +41,26 @@ TWindowManager* Manager() {
 void RunGameScript(const char* name) {
     TWindowManager* manager = Manager();
     if (TWindowScript* script = manager ? manager->GetWindowScript() : nullptr) script->RunScriptFile(name);
+}
+
+// The start script drives the whole game: when it cannot run there is nothing to play, so the program says
+// why on standard error as well as in the log and ends with this status (a close request that stopped the
+// script is no failure).
+void RunStartScript() {
+    TWindowManager* manager = Manager();
+    TWindowScript* script = manager ? manager->GetWindowScript() : nullptr;
+    if (!script || script->RunScriptFile(kStartScript) || IsLuaCloseRequested()) return;
+    TString reason = script->GetRunFailure();
+    TPlatform* platform = TPlatform::Instance();
+    const TString assets = platform ? platform->GetData()->GetAssetsFolder() : TString();
+    std::error_code error;
+    if (assets.NotEmpty() && !std::filesystem::is_directory(assets.CStr(), error)) {
+        reason = FormatString("there is no asset folder %s", assets);
+    }
+    const TString message = FormatString("The start script %s failed: %s", kStartScript, reason);
+    Log(message);
+    std::fprintf(stderr, "quillmere: %s\n", message.CStr());
+    if (platform) platform->PostQuit(kStartFailedStatus);
 }
 
 // The window types Lua may create, in their fixed order; each game window class joins the table at its
@@ -100,7 +125,7 @@ bool kvInit(const TString&) {
     if (TWindowManager* manager = Manager()) {
         for (const TWindowType& type : WindowTypes()) manager->RegisterWindowType(type.name, type.creator);
     }
-    RunGameScript(kStartScript);
+    RunStartScript();
     return true;
 }
 

@@ -14,7 +14,10 @@ struct TPlatformEvent;
 void SetGameIdentity();
 
 // Init: window title, metric definitions, the game-wide globals, the display mode, the game's window
-// types, then the start script "scripts/mainloop.lua". Always true.
+// types, then the start script "scripts/mainloop.lua". Always true: a start script that cannot run (missing,
+// not compiling, failing before it first waits) is reported on standard error and in the log, and ends the
+// program with kStartFailedStatus through the main loop, which shuts down in order.
+constexpr int kStartFailedStatus = 1;
 bool kvInit(const QN50::TString& commandLine);
 // A close request runs "scripts/quitverify.lua" (the script decides whether to quit); a full-screen change
 // is stored in the preferences; every event then goes to the window manager. Always true.

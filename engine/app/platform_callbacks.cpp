@@ -10,6 +10,7 @@
 #include "engine/base/log.h"
 #include "engine/base/mutex.h"
 #include "engine/base/settings.h"
+#include "engine/lua/lua_watchdog.h"
 #include "engine/render/dx_texture_data.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_impl.h"
@@ -173,6 +174,14 @@ void TPlatformData::OnFrameMove(float elapsedSeconds) {
     DeliverQueuedEvents();
     if (m_update) m_update(elapsedSeconds);
     if (TSoundManager* sound = GetSoundManager()) sound->DeliverCompletions();
+    // Lua code was stopped because the program was asked to close while it ran: the request has reached
+    // the game by now, and the program ends whatever the scripts make of it (they may be the ones that
+    // hung). The main loop then shuts down in order.
+    if (IsLuaCloseRequested() && !m_closingForLua) {
+        m_closingForLua = true;
+        Log("A script was stopped by a close request: the program ends.");
+        m_framework->PostQuitMessage(0);
+    }
 }
 
 void TPlatformData::OnFrameRender(IGfxDevice* device) {

@@ -222,12 +222,12 @@ void TPlatformData::SetDisplayMode(int32_t width, int32_t height, bool fullscree
 
     if (!m_framework->HasWindow()) {
         const TString title = GetConfig("windowtitle", "Tarnwick Application");
-        if (Failed(m_framework->CreateWindow(ToStd(title), &WindowIcon()))) {
+        if (Failed(m_framework->CreateWindow(ToStd(title), &WindowIcon(), width, height))) {
             // Without a window there is nothing to make a device for: the program ends.
             m_framework->PostQuitMessage(-1);
             return;
         }
-        if (m_hostLink) m_hostLink->Embed(m_framework->GetWindow());
+        if (m_hostLink) m_framework->SetWindowEmbedded(m_hostLink->Embed(m_framework->GetWindow()));
         if (shim::audio::ISoundDevice* sound = GetDirectSound()) {
             const int32_t hr = sound->SetCooperativeLevel(m_framework->GetWindow(), shim::audio::DSSCL_PRIORITY);
             if (hr != 0) {

@@ -201,6 +201,7 @@ private:
     int32_t m_cursorHotSpotX = 0, m_cursorHotSpotY = 0;
     bool m_active = true;
     bool m_deviceLostPause = false;
+    bool m_closingForLua = false;  // the quit after a close request stopped Lua code is posted
     TString m_assetsFolder;
     TString m_programFolder;
     TString m_programPath;

@@ -34,6 +34,8 @@ int Panic(lua_State* L) {
 // Protected calls and resumes the host has open on the thread's own stack. Frames on a fiber's stack are
 // not counted: a fiber may be abandoned with them.
 thread_local int t_openHostCalls = 0;
+// The error that ended the last coroutine resumed on this thread.
+thread_local TString t_lastResumeError;
 
 class THostCall {
 public:
@@ -261,23 +263,23 @@ int TScript::RunFunction(int nargs, int nresults) {
         return status;
     }
     if (IsYielded() || nresults != 1 || !lua_isfunction(L, -1)) return 0;
-    StartCoroutine(L);
+    m_startStatus = StartCoroutine(L);
     return 0;
 }
 
 // The function on top of L becomes the script's coroutine, in place of the current one.
-void TScript::StartCoroutine(lua_State* L) {
+int TScript::StartCoroutine(lua_State* L) {
     if (GetElapsed() == -1) SetTimer(0, 1);
     // The caller may still be using the old coroutine's stack (L may be it), so the old thread lives on
     // until the next safe point.
     RetireThread();
-    if (IsThread()) return;  // coroutines start no coroutines; the function stays on the stack
+    if (IsThread()) return 0;  // coroutines start no coroutines; the function stays on the stack
     TLuaThread* thread = NewThread(GetConfigBool("nojit") ? -1 : kCoroutineCStack);
     m_thread = thread;
     lua_xmove(L, thread->GetLuaState(), 1);
     lua_pushnil(L);
     // Through the script's own Resume: a derived host may have work to do after every resume.
-    Resume(0);
+    return Resume(0);
 }
 
 int TScript::DoLuaString(const TString& text, int length, int nresults) {
@@ -317,7 +319,11 @@ bool TScript::RunScriptFile(const TString& name) {
     SetPackagePath(m_packagePath);
     lua_State* L = GetLuaState();
     const int top = lua_gettop(L);
-    if (name.IsEmpty() || !FileExists(name)) return false;
+    m_runFailure = TString();
+    if (name.IsEmpty() || !FileExists(name)) {
+        m_runFailure = "not found";
+        return false;
+    }
 
     TString error;
     std::shared_ptr<TScriptCode> code = TScriptCode::Get(name, m_packagePath, &error);
@@ -334,14 +340,22 @@ bool TScript::RunScriptFile(const TString& name) {
         } else {
             PushString(L, error);
         }
+        m_runFailure = ToTString(L, -1);
         lua_pcall(L, 1, 0, 0);
         lua_settop(L, top);
         return false;
     }
+    m_startStatus = 0;
     status = RunFunction(0, 1);
-    lua_settop(L, top);
     if (status != 0) {
+        m_runFailure = DescribeLuaError(L, -1);
+        lua_settop(L, top);
         Log(FormatString("Failed to run script %s: %d", name, status));
+        return false;
+    }
+    lua_settop(L, top);
+    if (m_startStatus != 0 && m_startStatus != LUA_YIELD) {
+        m_runFailure = t_lastResumeError;
         return false;
     }
     return true;
@@ -367,7 +381,8 @@ int TScript::Resume(int nargs) {
         result = fiber->Resume(nargs);
     }
     if (result == 0 || result == LUA_YIELD) return result;
-    Log(FormatString("lua_resume ERROR: %s", DescribeLuaError(L, -1)));
+    t_lastResumeError = DescribeLuaError(L, -1);
+    Log(FormatString("lua_resume ERROR: %s", t_lastResumeError));
     lua_pop(L, 1);
     return result;
 }

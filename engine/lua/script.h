@@ -82,8 +82,12 @@ public:
     int DoLuaString(const TString& text, int length = -1, int nresults = 0);
     // Runs a script file through the compiled-code cache (TScriptCode). False for a missing file (nothing
     // logged), a file that does not compile (its message goes to "_ALERT") and a run error ("Failed to run
-    // script %s: %d"). A file whose chunk returns a function starts it as the coroutine.
+    // script %s: %d"). A file whose chunk returns a function starts it as the coroutine; false too when
+    // that coroutine fails before it first waits.
     bool RunScriptFile(const TString& name);
+    // Why the last RunScriptFile failed: "not found", the compiler's message or the run error; empty
+    // after a success.
+    const TString& GetRunFailure() const { return m_runFailure; }
 
     // A new coroutine on this script's own state: on a fiber with at least cstack bytes of C stack, or
     // a plain Lua coroutine for a negative cstack. The caller owns it.
@@ -120,7 +124,8 @@ private:
     void FlushOwnDeletes();
     void RetireThread();
     int CallProtected(lua_State* L, int nargs, int nresults);
-    void StartCoroutine(lua_State* L);
+    // The status of the coroutine's first run.
+    int StartCoroutine(lua_State* L);
 
     lua_State* m_state = nullptr;
     lua_State* m_main = nullptr;  // the universe's main state
@@ -131,6 +136,8 @@ private:
     // Threads replaced while their state may still be in use by a caller; deleted with the deferred list.
     std::vector<TLuaThread*> m_retired;
     TString m_packagePath;
+    TString m_runFailure;
+    int m_startStatus = 0;  // the first run of the coroutine RunFunction started last
     std::shared_ptr<bool> m_alive;
 };
 

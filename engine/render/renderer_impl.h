@@ -280,6 +280,7 @@ private:
     // Per-pixel lighting put the cube map on stage 0 behind the applied block's back; the next apply
     // binds the applied texture again.
     bool m_stage0Overridden = false;
+    bool m_noCursorPicturesLogged = false;
 
     std::array<uint32_t, shim::gfx::kRenderStateCount> m_renderStates;
     std::array<uint32_t, kCacheStages * kStatesPerStage> m_stageStates;

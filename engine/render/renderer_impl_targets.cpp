@@ -378,7 +378,15 @@ void TRendererImpl::SetCursorTexture(const TTexturePtr& texture, int32_t hotSpot
         Report(hr, __LINE__);
         return;
     }
-    Sent(device->SetCursorProperties(NonNegative(hotSpotX), NonNegative(hotSpotY), surface), __LINE__);
+    const HRESULT shown = device->SetCursorProperties(NonNegative(hotSpotX), NonNegative(hotSpotY), surface);
+    // A device without cursor pictures (a display that has no pointer, such as the offscreen one) is no
+    // fault: the system cursor stays, and that is said once.
+    if (shown == D3DERR_NOTAVAILABLE) {
+        if (!m_noCursorPicturesLogged) Log("The device shows no cursor pictures: the system cursor is used.");
+        m_noCursorPicturesLogged = true;
+        return;
+    }
+    Sent(shown, __LINE__);
 }
 
 TPoint TRendererImpl::GetMousePosition() const {

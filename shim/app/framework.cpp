@@ -78,15 +78,16 @@ void TFramework::Fail(const std::string& message) {
     Log("Framework: %s", message.c_str());
 }
 
-HRESULT TFramework::CreateWindow(const std::string& title, const TWindowIcon* icon) {
+HRESULT TFramework::CreateWindow(const std::string& title, const TWindowIcon* icon, int width, int height) {
     if (!m_sdlStarted) {
         const HRESULT hr = Init(false, m_messageBoxOnError, true);
         if (Failed(hr)) return hr;
     }
     if (m_window != nullptr) return D3D_OK;
     PrepareGlWindowAttributes();
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640,
-                                          480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 1),
+                         std::max(height, 1), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         Fail(std::string("the window cannot be made: ") + SDL_GetError());
         return E_FAIL;
@@ -239,8 +240,17 @@ void TFramework::ApplyWindowMode(const TGfxPresentParams& pp) {
     SDL_Window* window = Sdl(m_window);
     if (pp.Windowed) {
         SDL_SetWindowFullscreen(window, 0);
-        SDL_SetWindowSize(window, static_cast<int>(pp.BackBufferWidth),
-                          static_cast<int>(pp.BackBufferHeight));
+        const int width = static_cast<int>(pp.BackBufferWidth),
+                  height = static_cast<int>(pp.BackBufferHeight);
+        int oldWidth = 0, oldHeight = 0;
+        SDL_GetWindowSize(window, &oldWidth, &oldHeight);
+        SDL_SetWindowSize(window, width, height);
+        // A window that grows from its centre keeps the whole game on the screen.
+        if (!m_embedded && (width != oldWidth || height != oldHeight)) {
+            const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+            SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                  SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+        }
     } else {
         // Full screen over the desktop as it is; the back buffer is scaled into it with bars.
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -97,8 +97,13 @@ public:
     // Runs first thing in Shutdown (the engine sets its "shutdown" setting there).
     void SetShutdownHook(std::function<void()> hook);
 
-    // The window, hidden until its device exists. Not resizable by the user.
-    gfx::HRESULT CreateWindow(const std::string& title, const TWindowIcon* icon = nullptr);
+    // The window, hidden until its device exists, of the given size and centred on its display. Not
+    // resizable by the user. A windowed device of another size later re-centres it, unless the window was
+    // put inside another program's (SetWindowEmbedded).
+    gfx::HRESULT CreateWindow(const std::string& title, const TWindowIcon* icon = nullptr, int width = 640,
+                              int height = 480);
+    // The window lies inside a host window, which places it.
+    void SetWindowEmbedded(bool embedded) { m_embedded = embedded; }
     // First call: makes the GL system and device. Later calls change the back buffer and the full-screen
     // state (lost, then reset callbacks) when they differ. Every reason for a failure is in LastError.
     gfx::HRESULT CreateDevice(const TDeviceSettings& hint);
@@ -168,6 +173,7 @@ private:
     bool m_escapeQuits = false;
     bool m_pauseHotkey = true;
     bool m_clipCursor = false;
+    bool m_embedded = false;
     TFrameworkCallbacks m_callbacks;
     std::function<void()> m_shutdownHook;
     void* m_window = nullptr;  // SDL_Window

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The demo's content, copied into a temporary program folder and broken as a content author might break
 // it, run the way the game shell runs it: the start script on the screen, every event to the window
-// manager, a close request ending the program. Whatever fails in the scripts, the menu keeps working: a
+// manager, a close request running the quit script. Whatever fails in the scripts, the menu keeps working: a
 // click on "Quit" ends the program.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,9 @@
 #include "engine/ui/input_event.h"
 #include "engine/ui/modal_window.h"
 #include "engine/ui/screen.h"
+#include "engine/ui/widgets/text_edit.h"
 #include "engine/ui/window_manager.h"
+#include "game/game_entry.h"
 #include "tests/engine/app/engine_harness.h"
 
 namespace qntest {
@@ -47,8 +49,11 @@ protected:
             return manager && manager->RunWindowFile(manager->GetScreen(), "scripts/mainloop.lua");
         };
         Game().onEvent = [](TPlatformEvent* event) {
-            if (event->type == kEventClose) TPlatform::Instance()->PostQuit(0);
-            if (TWindowManager* manager = Manager()) manager->HandleMessage(*event);
+            TWindowManager* manager = Manager();
+            if (!manager) return true;
+            if (event->type == kEventClose)
+                manager->RunWindowFile(manager->GetScreen(), "scripts/quitverify.lua");
+            manager->HandleMessage(*event);
             return true;
         };
         Game().onDraw = [] {
@@ -178,12 +183,16 @@ class DemoRunawayTest : public DemoContentTest, public ::testing::WithParamInter
 
 TEST_P(DemoRunawayTest, RunawayHandlerEndsOnCloseRequest) {
     Change("scripts/mainloop.lua", "gPlayerName = GetLabel( \"playername\" )", "while true do end");
+    // A quit script that asks first, and nobody answers: the program ends all the same.
+    Change("scripts/quitverify.lua", "PostMessage(",
+           "if DoModal( \"scripts/confirm.lua\" ) == \"ok\" then end\nPostMessage(");
     At(5, [] {
         ClickPlay();
         GetParam().askToClose();
     });
     RunToQuit();
     EXPECT_NE(LogLinesWith({"Lua error", "the program is closing"}), "") << LogText();
+    EXPECT_NE(LogLinesWith({"A script was stopped by a close request: the program ends."}), "") << LogText();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,6 +207,43 @@ INSTANTIATE_TEST_SUITE_P(
                       TRunawayCase{"Sigterm", [] { raise(SIGTERM); }},
                       TRunawayCase{"Sigint", [] { raise(SIGINT); }}),
     [](const ::testing::TestParamInfo<TRunawayCase>& info) { return std::string(info.param.name); });
+
+// The demo run by the game shell's own callbacks: what the player types reaches the name field and never the
+// log, neither as characters nor as keys.
+TEST_F(DemoContentTest, TypedNameStaysOutOfTheLog) {
+    // Letters that nothing else the program logs holds; each is typed as a key and as a character.
+    const std::string name = "\u00de\u00e6\u00f0";
+    Game().onInit = [] { return kvInit(""); };
+    Game().onEvent = [](TPlatformEvent* event) { return GameEvent(event); };
+    Game().onDraw = [] { GameDraw(); };
+    std::string typed;
+    Game().onFrame = [&](int frame) {
+        GameUpdate(1.0f / 60);
+        if (frame == 5) {
+            for (size_t at = 0; at < name.size(); at += 2) {
+                PushKey(SDLK_a, SDL_SCANCODE_A, true, 0);
+                PushText(name.substr(at, 2).c_str());
+                PushKey(SDLK_a, SDL_SCANCODE_A, false, 0);
+            }
+        }
+        if (frame == 15) {
+            auto* edit = WindowCast<TTextEdit>(Manager()->GetTopModal()->FindChild("playername", -1));
+            if (edit) typed = edit->GetLabel().CStr();
+            SDL_Event close;
+            SDL_zero(close);
+            close.type = SDL_QUIT;
+            Push(close);
+        }
+        if (frame == kGiveUpFrame) TPlatform::Instance()->PostQuit(kGaveUp);
+    };
+    RunToQuit();
+    EXPECT_EQ(typed, name);
+    const std::string log = LogText();
+    EXPECT_FALSE(log.empty());
+    for (size_t at = 0; at < name.size(); at += 2) {
+        EXPECT_EQ(log.find(name.substr(at, 2)), std::string::npos) << name.substr(at, 2) << "\n" << log;
+    }
+}
 
 }  // namespace
 }  // namespace qntest

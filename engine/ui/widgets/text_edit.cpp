@@ -149,6 +149,7 @@ void TTextEdit::SetPassword(bool password) {
 
 void TTextEdit::SetLabel(const TString& text) {
     m_text = text;
+    m_typed.assign(static_cast<size_t>(m_text.Length()), false);
     m_cursor = m_text.Length();
     RefreshDisplay();
 }
@@ -163,22 +164,29 @@ bool TTextEdit::HasFocus() const {
 }
 
 void TTextEdit::RefreshDisplay() {
-    TString shown;
-    if (m_password) {
-        for (int32_t i = 0; i < m_text.Length(); ++i) shown += "*";
-    } else {
-        shown = m_text;
-    }
+    bool withCursor = false;
     if (HasFocus()) {
         const bool cursorShown = m_clock->GetTime() % kBlinkPeriod > kBlinkOff;
         if (cursorShown != m_cursorShown) {
             m_cursorShown = cursorShown;
             if (TWindowManager* manager = TWindowManager::Get()) manager->Invalidate();
         }
-        if (m_cursorShown) {
-            const int32_t cursor = std::clamp(m_cursor, 0, shown.Length());
-            shown = shown.Substr(0, cursor) + (m_editable ? "<cursor>" : "") + shown.Substr(cursor);
+        withCursor = m_cursorShown && m_editable;
+    }
+    const int32_t length = m_text.Length();
+    const int32_t cursor = std::clamp(m_cursor, 0, length);
+    TString shown;
+    for (int32_t i = 0; i <= length; ++i) {
+        if (withCursor && i == cursor) shown += "<cursor>";
+        if (i == length) break;
+        const uint32_t c = m_text.CharAt(i);
+        if (m_password) {
+            shown += "*";
+            continue;
         }
+        // What the user typed is text: a "<" or "\\" of theirs must not start markup.
+        if (m_typed[static_cast<size_t>(i)] && (c == '<' || c == '\\')) shown += "\\";
+        shown += TString(c);
     }
     SetLayoutText(shown);
 }
@@ -238,6 +246,7 @@ bool TTextEdit::OnChar(const TString& character) {
             handled = OnEditEvent(kRefused, c);
         } else if (OnEditEvent(kMove, c)) {
             m_text.Erase(m_cursor - 1, 1);
+            m_typed.erase(m_typed.begin() + (m_cursor - 1));
             --m_cursor;
             RefreshDisplay();
             handled = true;
@@ -248,6 +257,7 @@ bool TTextEdit::OnChar(const TString& character) {
             handled = true;
         } else if (OnEditEvent(kInsert, c)) {
             m_text.Insert(m_cursor, TString(c));
+            m_typed.insert(m_typed.begin() + m_cursor, true);
             ++m_cursor;
             RefreshDisplay();
             handled = true;
@@ -278,6 +288,7 @@ bool TTextEdit::OnKeyDown(int8_t key, int32_t modifiers) {
             return true;
         }
         m_text.Erase(m_cursor, 1);
+        m_typed.erase(m_typed.begin() + m_cursor);
         RefreshDisplay();
         return true;
     } else if (key > 'Z') {
@@ -300,6 +311,7 @@ bool TTextEdit::OnKeyDown(int8_t key, int32_t modifiers) {
                     m_text = pasted;
                     m_cursor = m_text.Length();
                 }
+                m_typed.assign(static_cast<size_t>(m_text.Length()), true);
                 RefreshDisplay();
             }
             return true;

@@ -73,7 +73,9 @@ public:
     void JoinGroup();
     // The edits of this one's group in joining order (empty before it joined).
     std::vector<TTextEdit*> GetGroup() const;
-    // What the layout shows now: the text (or asterisks), with "<cursor>" in the cursor phase.
+    // What the layout shows now: the text (or asterisks), with "<cursor>" in the cursor phase. Typed and
+    // pasted characters show as themselves ("<" and "\\" escaped); the label set by the description or by
+    // SetLabel keeps its markup.
     void RefreshDisplay();
 
 private:
@@ -85,6 +87,9 @@ private:
     int32_t m_lengthLimit = 10;
     std::shared_ptr<TGroup> m_group;
     TString m_text;
+    // One entry per character of m_text: true where the user typed or pasted it (plain text), false where it
+    // came with the label (markup).
+    std::vector<bool> m_typed;
     int32_t m_cursor = 0;
     bool m_editable = true;
     bool m_utf8 = false;

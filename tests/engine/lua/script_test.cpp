@@ -310,21 +310,35 @@ TEST_F(Scripts, ScriptCodeIsCompiledOnceWithoutLocalNames) {
 TEST_F(Scripts, ScriptFileFailures) {
     Write("assets/scripts/syntax.lua", "x = = 2\n");
     Write("assets/scripts/raise.lua", "\n\nerror('boom')\n");
+    Write("assets/scripts/start_fails.lua", "return function()\n    error('at once')\nend\n");
+    Write("assets/scripts/fails_later.lua",
+          "return function()\n    coroutine.yield()\n    error('later')\nend\n");
     ScanFolder("assets", "");
     TScript script;
     lua_State* L = script.GetLuaState();
 
     EXPECT_FALSE(script.RunScriptFile(""));
     EXPECT_FALSE(script.RunScriptFile("scripts/none.lua"));
+    EXPECT_EQ(script.GetRunFailure(), TString("not found"));
     EXPECT_TRUE(LogText().empty());  // missing files are skipped silently
 
     EXPECT_FALSE(script.RunScriptFile("scripts/syntax.lua"));
     EXPECT_TRUE(LogHas("Lua error: scripts/syntax.lua:1: unexpected symbol near '='")) << LogText();
+    EXPECT_EQ(script.GetRunFailure(), TString("scripts/syntax.lua:1: unexpected symbol near '='"));
 
     EXPECT_FALSE(script.RunScriptFile("scripts/raise.lua"));
     EXPECT_TRUE(LogHas("Failed to run script scripts/raise.lua: 2")) << LogText();
     // Compiled code keeps its file name and lines: the error says where it was raised.
     EXPECT_TRUE(LogHas("Lua error: scripts/raise.lua:3: boom")) << LogText();
+    EXPECT_EQ(script.GetRunFailure(), TString("scripts/raise.lua:3: boom"));
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    // The coroutine a file starts fails before it first waits: so does the file. Failing after a wait is
+    // the coroutine's own business.
+    EXPECT_FALSE(script.RunScriptFile("scripts/start_fails.lua"));
+    EXPECT_EQ(script.GetRunFailure(), TString("scripts/start_fails.lua:2: at once"));
+    EXPECT_TRUE(script.RunScriptFile("scripts/fails_later.lua"));
+    EXPECT_EQ(script.GetRunFailure(), TString());
     EXPECT_EQ(lua_gettop(L), 0);
 }
 

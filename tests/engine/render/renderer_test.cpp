@@ -786,10 +786,17 @@ TEST_F(RendererTest, TheCursorTakesLevelZeroOfItsTextureAndTheMouseIsInDrawingCo
                   std::vector<uint32_t>(image.begin() + y * 24, image.begin() + (y + 1) * 24));
     }
     EXPECT_EQ(level->UnlockRect(), D3D_OK);
-    // A device that cannot show it (no colour cursors) is reported and nothing else happens.
-    Calls().FailNext("SetCursorProperties", D3DERR_NOTAVAILABLE);
+    // A device that cannot show it (no colour cursors) merely lacks the feature: said once, as no error;
+    // any other failure is reported.
+    for (int i = 0; i < 2; ++i) {
+        Calls().FailNext("SetCursorProperties", D3DERR_NOTAVAILABLE);
+        BackEnd().SetCursorTexture(cursor, 3, 4);
+    }
+    EXPECT_EQ(m_log.Count("The device shows no cursor pictures: the system cursor is used."), 1u);
+    EXPECT_EQ(m_log.Count("DX Error"), 0u);
+    Calls().FailNext("SetCursorProperties", D3DERR_INVALIDCALL);
     BackEnd().SetCursorTexture(cursor, 3, 4);
-    EXPECT_EQ(m_log.Count("DX Error: D3DERR_NOTAVAILABLE"), 1u);
+    EXPECT_EQ(m_log.Count("DX Error: D3DERR_INVALIDCALL"), 1u);
     BackEnd().SetCursorTexture(std::make_shared<TFakeTexture>(nullptr, 32, 32), 0, 0);
     EXPECT_EQ(m_log.Count("ERROR setting cursor: Cursor surface null."), 1u);
 

@@ -141,6 +141,73 @@ TEST_F(Texts, TypingKeepsToTheLimitAndTheIgnoredCharacters) {
     EXPECT_EQ(edit->GetLabel(), TString("xyzxy"));
 }
 
+// The characters the layout draws, and whether any of them is italic.
+struct TDrawn {
+    std::string characters;
+    bool italic = false;
+    bool cursor = false;
+};
+
+TDrawn Drawn(TText* text) {
+    TDrawn drawn;
+    for (const auto& line : text->GetTextLayout()->GetLines()) {
+        for (const TTextRun& run : line->runs) {
+            drawn.cursor = drawn.cursor || run.cursor;
+            for (const TTextGlyph& glyph : run.glyphs) {
+                drawn.characters += TString(glyph.code).CStr();
+                drawn.italic = drawn.italic || run.italic;
+            }
+        }
+    }
+    return drawn;
+}
+
+TEST_F(Texts, TypedMarkupShowsAndCountsAsTyped) {
+    struct TCase {
+        const char* label;
+        const char* typed;
+        const char* text;   // the edited text afterwards
+        const char* drawn;  // what the layout draws
+        bool italic;
+    };
+    const TCase cases[] = {
+        {"", "<i>x", "<i>x", "<i>x", false},
+        {"", "a\\", "a\\", "a\\", false},
+        {"", "\\<b", "\\<b", "\\<b", false},
+        // The description's own markup still works; what is typed after it does not.
+        {"<i>A", "<", "<i>A<", "A<", true},
+    };
+    for (const TCase& c : cases) {
+        const uint32_t start = qntest::g_now;
+        TRecordingEdit* edit =
+            Edit(std::string("{x=10, y=10, w=300, h=30, length=5, label='") + c.label + "'}");
+        m_manager->SetFocus(edit);
+        Type(c.typed);
+        EXPECT_EQ(edit->GetLabel(), TString(c.text)) << c.typed;
+        // Hidden phase and shown phase of the cursor: the same characters, the cursor only as a mark.
+        for (bool phase : {false, true}) {
+            qntest::g_now = start + (phase ? TTextEdit::kBlinkPeriod - 1 : 0);
+            edit->RefreshDisplay();
+            const TDrawn drawn = Drawn(edit);
+            EXPECT_EQ(drawn.characters, c.drawn) << c.typed << " phase " << phase;
+            EXPECT_EQ(drawn.italic, c.italic) << c.typed;
+            EXPECT_EQ(drawn.cursor, phase) << c.typed;
+        }
+    }
+    // Four typed characters fill a length of 4; the fifth is refused, markup characters or not.
+    TRecordingEdit* full = Edit("{x=10, y=10, w=300, h=30, length=4}");
+    m_manager->SetFocus(full);
+    Type("<i><u>");
+    EXPECT_EQ(full->GetLabel(), TString("<i><"));
+    // Deleting keeps the rest plain text; a paste is plain text too.
+    Type("\b\b");
+    EXPECT_EQ(full->GetLabel(), TString("<i"));
+    EXPECT_EQ(Drawn(full).characters, "<i");
+    m_widgetPlatform.clipboard = "<b>z";
+    EXPECT_TRUE(full->OnKeyDown('V', 0x2));
+    EXPECT_EQ(Drawn(full).characters, "<b>z");
+}
+
 TEST_F(Texts, PasswordsShowAsterisks) {
     TRecordingEdit* edit = Edit("{name='pw', x=10, y=10, w=300, h=30, password=true, label='abc'}");
     EXPECT_EQ(edit->GetLabel(), TString("abc"));

@@ -43,4 +43,30 @@ bool ReadXPointer(SDL_Window* window, TXPointer* pointer) {
     return true;
 }
 
+bool ReadXPlace(SDL_Window* window, TXPlace* place) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || place == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    Display* display = info.info.x11.display;
+    XSync(display, False);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) return false;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XTranslateCoordinates(display, info.info.x11.window, attributes.root, 0, 0, &x, &y, &child))
+        return false;
+    XWindowAttributes root;
+    if (!XGetWindowAttributes(display, attributes.root, &root)) return false;
+    place->x = x;
+    place->y = y;
+    place->width = static_cast<uint32_t>(attributes.width);
+    place->height = static_cast<uint32_t>(attributes.height);
+    place->screenWidth = static_cast<uint32_t>(root.width);
+    place->screenHeight = static_cast<uint32_t>(root.height);
+    return true;
+}
+
 }  // namespace shim::gfx::test

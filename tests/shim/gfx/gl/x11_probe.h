@@ -20,4 +20,14 @@ struct TXPointer {
 // False when the window is not on an X display or the server lacks the XFixes extension.
 bool ReadXPointer(SDL_Window* window, TXPointer* pointer);
 
+// Where the X server shows a window: its rectangle on the screen and the screen's size.
+struct TXPlace {
+    int32_t x = 0, y = 0;
+    uint32_t width = 0, height = 0;
+    uint32_t screenWidth = 0, screenHeight = 0;
+};
+
+// False when the window is not on an X display.
+bool ReadXPlace(SDL_Window* window, TXPlace* place);
+
 }  // namespace shim::gfx::test
