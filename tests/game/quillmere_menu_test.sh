@@ -4,8 +4,8 @@
 # volume slider, presses "Play", answers the modal dialog with "OK" (which makes Ada a player of the game)
 # and quits with "Quit". The script reports what the dialog returned on its standard output and the program
 # ends with 0. The buttons' hover and press sounds are captured through SDL's disk driver and must be heard,
-# with no sound error in the log. The menu's screenshot is kept as quillmere_menu.png in the test's binary
-# folder.
+# with no sound error in the log, and the typed name is not in the log. The menu's screenshot is kept as
+# quillmere_menu.png in the test's binary folder.
 #   quillmere_menu_test.sh PROGRAM WINDOWED_PREFS
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -52,6 +52,8 @@ if [[ "${1:-}" == "--on-display" ]]; then
   grep -q "^quillmere demo: goodbye$" "$work/out.txt" || desktop_fail "Quit did not end the menu"
   log=$(find "$work/data" -name logfile.txt | head -n 1)
   [[ -n "$log" ]] || desktop_fail "no log file"
+  # What was typed stays out of the log.
+  grep -q "Ada" "$log" && desktop_fail "the typed name is in the log"
   if grep -E "TSound|OGG file|soundinstancedata|soundmanagerdata|dummy driver" "$log"; then
     desktop_fail "sound errors in the log"
   fi
