@@ -88,6 +88,9 @@ void Hook(lua_State* L, lua_Debug*) {
     if (!g_closeRequested && ran >= kLuaCloseCheckMs && now - run.lastCheck >= kLuaCloseCheckMs) {
         run.lastCheck = now;
         if (CloseAsked()) g_closeRequested = true;
+        // Fetching the window system's events may take a while on a loaded machine; that time is the
+        // hook's, not a pause of the script.
+        run.lastLook = Now();
     }
     if (g_closeRequested) {
         PushString(L, DescribeLuaPosition(L) + ": the program is closing");
