@@ -8,14 +8,25 @@
 
 namespace shim::gfx::test {
 
-bool ReadXPointer(SDL_Window* window, TXPointer* pointer) {
+namespace {
+
+// The X display and window of an SDL window; false when it is not on X.
+bool XWindowOf(SDL_Window* window, Display** display, Window* xWindow) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (window == nullptr || pointer == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
-        info.subsystem != SDL_SYSWM_X11) {
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return false;
-    }
-    Display* display = info.info.x11.display;
+    *display = info.info.x11.display;
+    *xWindow = info.info.x11.window;
+    return true;
+}
+
+}  // namespace
+
+bool ReadXPointer(SDL_Window* window, TXPointer* pointer) {
+    Display* display = nullptr;
+    Window xWindow = 0;
+    if (pointer == nullptr || !XWindowOf(window, &display, &xWindow)) return false;
     int eventBase = 0, errorBase = 0;
     if (!XFixesQueryExtension(display, &eventBase, &errorBase)) return false;
     // Whatever SDL asked of the server (cursor, warp) is done before the questions below.
@@ -23,8 +34,7 @@ bool ReadXPointer(SDL_Window* window, TXPointer* pointer) {
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
     unsigned int buttons = 0;
-    if (!XQueryPointer(display, info.info.x11.window, &root, &child, &rootX, &rootY, &windowX, &windowY,
-                       &buttons)) {
+    if (!XQueryPointer(display, xWindow, &root, &child, &rootX, &rootY, &windowX, &windowY, &buttons)) {
         return false;
     }
     XFixesCursorImage* image = XFixesGetCursorImage(display);
@@ -44,20 +54,15 @@ bool ReadXPointer(SDL_Window* window, TXPointer* pointer) {
 }
 
 bool ReadXPlace(SDL_Window* window, TXPlace* place) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || place == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
-        info.subsystem != SDL_SYSWM_X11) {
-        return false;
-    }
-    Display* display = info.info.x11.display;
+    Display* display = nullptr;
+    Window xWindow = 0;
+    if (place == nullptr || !XWindowOf(window, &display, &xWindow)) return false;
     XSync(display, False);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) return false;
+    if (!XGetWindowAttributes(display, xWindow, &attributes)) return false;
     Window child = 0;
     int x = 0, y = 0;
-    if (!XTranslateCoordinates(display, info.info.x11.window, attributes.root, 0, 0, &x, &y, &child))
-        return false;
+    if (!XTranslateCoordinates(display, xWindow, attributes.root, 0, 0, &x, &y, &child)) return false;
     XWindowAttributes root;
     if (!XGetWindowAttributes(display, attributes.root, &root)) return false;
     place->x = x;
