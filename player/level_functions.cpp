@@ -686,6 +686,211 @@ bool PipeBoard(TBuiltinCall& c) {
 constexpr TPipeLevel kMystrelPipes{".LL", 141, 506, false};
 constexpr TPipeLevel kWenlowPipes{".LLL", 219, 618, true};
 
+// --- Moving elements.
+
+// hxTrans is a byte: steps wrap around.
+TValue ByteStep(int32_t value, int32_t step) {
+    return TValue::Integer(int32_t(uint8_t(value + step)));
+}
+
+bool W2L4P(TBuiltinCall& c) {
+    TZPElement* e = FirstElement(c, "TZPImage");
+    if (!e) return true;
+    TLevel l(c, e);
+    const int32_t shown = l.Int("HXTRANS");
+    if (l.Int("MOUSEIN") != 0) {
+        if (shown == 0) c.Host().PlaySound("Lev18.Ok");
+        l.Set("HXTRANS", TValue::Integer(255));
+    } else if (shown > 0) {
+        l.Set("HXTRANS", ByteStep(shown, -15));
+    }
+    return true;
+}
+
+struct TDragRules {
+    int32_t minDistance2;
+    bool ellipse;  // the field: an ellipse (else a circle 50 pixels inside the parent's width)
+};
+
+template <const TDragRules& Rules>
+bool DragWithCollision(TBuiltinCall& c) {
+    TZPElement* e = FirstElement(c, "TZPImage");
+    if (!e || !e->ParentElement()) return true;
+    TLevel l(c, e);
+    if (l.Int("MOUSEINDOWN") == 0) return true;
+    TZPElement* p = e->ParentElement();
+    const double w = p->GetSizeX(), h = p->GetSizeY();
+    const double x = e->X(), y = e->Y();
+    const double mx = l.Int("MSX") - p->GetAbsX() - x, my = l.Int("MSY") - p->GetAbsY() - y;
+    for (int i = 1; i <= 100; ++i) {
+        const double cx = x + mx / i, cy = y + my / i;
+        bool refused = false;
+        for (int k = 0; k < p->ChildCount() && !refused; ++k) {
+            const TZPElement* other = p->Child(k);
+            if (other->IdText() == e->IdText()) continue;
+            const double dx = cx - other->X(), dy = cy - other->Y();
+            refused = dx * dx + dy * dy < Rules.minDistance2;
+        }
+        if (refused) continue;
+        bool inside = false;
+        if (Rules.ellipse) {
+            const double ex = (cx - w / 2) / (w / 2), ey = (cy - h / 2) / (h / 2);
+            inside = ex * ex + ey * ey < 0.8;
+        } else {
+            const double dx = cx - w / 2, dy = cy - h / 2, r = w / 2 - 50;
+            inside = dx * dx + dy * dy < r * r;
+        }
+        if (!inside) continue;
+        e->SetRX(cx);
+        e->SetRY(cy);
+        return true;
+    }
+    return true;
+}
+
+constexpr TDragRules kDrag50{2500, false};
+constexpr TDragRules kDrag28{784, true};
+
+struct TFallRules {
+    int32_t spacing;
+    const char* colours;
+    bool highlights;  // the blocks' child 1 fades with "*" and takes the colour + 6 when recycled
+    int32_t fadeFrom;  // fading in from this Y on (with child 0 hidden, when highlights)
+    int32_t fallBelow, specialAnim, specialLine, step;
+};
+
+bool Special(const TFallRules& r, int32_t anim) {
+    return r.highlights ? anim > r.specialAnim : anim == r.specialAnim;
+}
+
+template <const TFallRules& Rules>
+bool FallingBlocks(TBuiltinCall& c) {
+    TZPElement* e = FirstElement(c, "TZPImage");
+    if (!e) return true;
+    TLevel l(c, e);
+    if (Rules.highlights) {
+        for (int i = 0; i < e->ChildCount(); ++i) {
+            TZPElement* block = e->Child(i);
+            if (block->ChildCount() < 2) continue;
+            TZPElement* light = block->Child(1);
+            const int32_t shown = l.Int("HXTRANS", light);
+            if (light->Tag() == "*") {
+                if (shown < 250) l.Set("HXTRANS", ByteStep(shown, 50), light);
+            } else if (shown > 0) {
+                l.Set("HXTRANS", ByteStep(shown, -50), light);
+            }
+        }
+    }
+    if (l.Int("MOVING") == 0) return true;
+    l.Set("MOVING", TValue::Integer(0));
+    bool moved = false;
+    TRandom& random = c.Host().Random();
+    for (int i = e->ChildCount() - 1; i >= 0; --i) {
+        TZPElement* block = e->Child(i);
+        const int32_t shown = l.Int("HXTRANS", block);
+        if (shown == 0) {
+            // Empty: recycled above the topmost block.
+            int32_t top = 1000;
+            for (int k = 0; k < e->ChildCount(); ++k) top = std::min(top, e->Child(k)->Y());
+            block->SetY(top - Rules.spacing);
+            BringToFront(block);
+            l.Set("HXTRANS", TValue::Integer(5), block);
+            const int32_t anim = random.Next(l.Int(Rules.colours));
+            l.Set("ANIM", TValue::Integer(anim), block);
+            if (Rules.highlights && block->ChildCount() > 1) l.Set("ANIM", TValue::Integer(anim + 6), block->Child(1));
+            moved = true;
+            continue;
+        }
+        const bool fade = Rules.highlights ? block->ChildCount() > 0 && !block->Child(0)->Vis() && block->Y() >= 0
+                                           : block->Y() >= Rules.fadeFrom;
+        if (shown < 255 && fade) {
+            l.Set("HXTRANS", ByteStep(shown, 25), block);
+            moved = true;
+        }
+        const int32_t anim = l.Int("ANIM", block);
+        if (block->Y() < Rules.fallBelow || (Special(Rules, anim) && block->Y() < Rules.specialLine)) {
+            TZPElement* before = i > 0 ? e->Child(i - 1) : nullptr;
+            const bool resting =
+                before && before->Y() == block->Y() + Rules.spacing && l.Int("HXTRANS", before) > 0;
+            if (!resting) {
+                block->SetY(block->Y() + Rules.step);
+                moved = true;
+            }
+            if (Special(Rules, anim) && block->Y() >= Rules.specialLine) {
+                l.Set(".B" + e->Tag() + ".VIS", TValue::Integer(1));
+                l.Set("HXTRANS", TValue::Integer(0), block);
+            }
+        }
+    }
+    if (moved) {
+        l.Set("MOVING", TValue::Integer(1));
+        l.Set(".MOVING", TValue::Integer(1));
+    }
+    return true;
+}
+
+constexpr TFallRules kMystrelBlocks{50, ".COLS", true, 0, 400, 11, 450, 10};
+constexpr TFallRules kWenlowBlocks{70, "..COLS", false, -630, 0, 4, 70, 14};
+
+// Rows that scroll left and right in turn, their cells wrapping round.
+bool MystrelLev6InLog(TBuiltinCall& c) {
+    TZPElement* e = FirstElement(c, "TZPImage");
+    if (!e) return true;
+    TLevel l(c, e);
+    int32_t bottom = 0, sign = 1;
+    for (int r = 0; r < e->ChildCount(); ++r) {
+        TZPElement* row = e->Child(r);
+        if (!row->Vis()) continue;
+        sign = -sign;
+        if (bottom < row->Y()) row->SetY(std::max(bottom, row->Y() - 2));
+        bottom = row->Y() + 81;
+        if (bottom > 410) return true;
+        row->SetX(row->X() + sign);
+        const int direction = row->X() < -42 ? 1 : row->X() > 42 ? -1 : 0;
+        if (direction == 0) continue;
+        const int n = row->ChildCount();
+        std::vector<TZPElement*> overlays(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+            if (!(overlays[size_t(k)] = l.ElementAt("S", row->Child(k)))) return true;
+        // Every cell takes the values of its neighbour on the side the row moves from.
+        struct TCell {
+            TValue anim, overlayAnim, overlayVis;
+        };
+        std::vector<TCell> was(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+            was[size_t(k)] = {l.Get("ANIM", row->Child(k)), l.Get("ANIM", overlays[size_t(k)]),
+                              l.Get("VIS", overlays[size_t(k)])};
+        for (int k = 0; k < n; ++k) {
+            const TCell& from = was[static_cast<size_t>(((k + direction) % n + n) % n)];
+            l.Set("ANIM", from.anim, row->Child(k));
+            l.Set("ANIM", from.overlayAnim, overlays[size_t(k)]);
+            l.Set("VIS", from.overlayVis, overlays[size_t(k)]);
+        }
+        row->SetX(row->X() + 82 * direction);
+    }
+    if (bottom == 0) l.Set("ZPDB.LOGINTERFACE.WIN", TValue::Integer(1));
+    return true;
+}
+
+// A row cell fading in and sliding into place behind the one before it.
+bool MystrelLev6InLogO(TBuiltinCall& c) {
+    TZPElement* e = FirstElement(c, "TZPImage");
+    if (!e || !e->ParentElement()) return true;
+    TLevel l(c, e);
+    const int32_t shown = l.Int("HXTRANS");
+    if (shown < 255) {
+        const int32_t now = uint8_t(shown + 25);
+        l.Set("HXTRANS", TValue::Integer(now));
+        TZPElement* overlay = l.ElementAt("S");
+        if (!overlay) return true;
+        l.Set("HXTRANS", TValue::Integer(now / 4), overlay);
+    }
+    const int index = e->IndexInParent();
+    const int32_t target = index == 0 ? 10 : e->ParentElement()->Child(index - 1)->X() + 85;
+    if (target < e->X()) e->SetX(std::max(target, e->X() - 17));
+    return true;
+}
+
 // Each leaves the result empty and reports success, whatever happened.
 template <TBuiltin F>
 bool LevelFunction(TPasCalc& calc, TVarList& args, TVar& result) {
@@ -715,22 +920,29 @@ bool SegmentsCross(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, i
 }
 
 void RegisterLevelFunctions(TPasCalc& calc) {
+    calc.RegisterFunction("MystrelLev6_1", LevelFunction<FallingBlocks<kMystrelBlocks>>);
     calc.RegisterFunction("MystrelLev6_2", LevelFunction<MystrelLev6_2>);
+    calc.RegisterFunction("MystrelLev6_3", LevelFunction<DragWithCollision<kDrag50>>);
     calc.RegisterFunction("MystrelLev6Log_Rend", LevelFunction<CrossingRender<10, 25>>);
     calc.RegisterFunction("MystrelLev6Log_Upd", LevelFunction<CrossingUpdate<10>>);
+    calc.RegisterFunction("MystrelLev4In_3", LevelFunction<DragWithCollision<kDrag28>>);
     calc.RegisterFunction("MystrelLev4InLog_Rend", LevelFunction<CrossingRender<9, 13>>);
     calc.RegisterFunction("MystrelLev4InLog_Upd", LevelFunction<CrossingUpdate<9>>);
     calc.RegisterFunction("MystrelLev12Log", LevelFunction<PipeBoard<kMystrelPipes>>);
     calc.RegisterFunction("MystrelGIProg", LevelFunction<MystrelGIProg>);
     calc.RegisterFunction("MystrelLevProg", LevelFunction<MystrelLevProg>);
     calc.RegisterFunction("MystrelMapProg", LevelFunction<MystrelMapProg>);
+    calc.RegisterFunction("MystrelLev6InLog", LevelFunction<MystrelLev6InLog>);
+    calc.RegisterFunction("MystrelLev6InLogO", LevelFunction<MystrelLev6InLogO>);
     calc.RegisterFunction("StarsToUp", LevelFunction<StarsToUp>);
     calc.RegisterFunction("StarsTopToUp", LevelFunction<StarsTopToUp>);
     calc.RegisterFunction("StarsAll", LevelFunction<StarsAll>);
     calc.RegisterFunction("StarsAll2", LevelFunction<StarsAll2>);
     calc.RegisterFunction("StarsAll3", LevelFunction<StarsAll3>);
+    calc.RegisterFunction("WenlowShar_1", LevelFunction<FallingBlocks<kWenlowBlocks>>);
     calc.RegisterFunction("WenlowGIListUpdate", LevelFunction<WenlowGIListUpdate>);
     calc.RegisterFunction("Wenlow2Lev12Log", LevelFunction<PipeBoard<kWenlowPipes>>);
+    calc.RegisterFunction("W2L4P", LevelFunction<W2L4P>);
 }
 
 }  // namespace zp

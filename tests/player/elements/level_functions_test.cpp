@@ -575,5 +575,206 @@ TEST_F(PipesTest, TheSecondBoardCountsDownAndMarksItsLeaksElsewhere) {
     EXPECT_EQ(marker->Y(), 618 - 5 * 75);
 }
 
+class MovingTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        screen = Make<TZPScreen>(doc, "Main");
+        AddVar(screen, "MOVING", TValue::Integer(0));
+        AddVar(screen, "COLS", TValue::Integer(4));
+        AddVar(doc, "STARTS", TValue::Integer(0));
+        TZPScreen* log = Make<TZPScreen>(doc, "LogInterface");
+        AddVar(log, "WIN", TValue::Integer(0));
+    }
+    // A block of a falling column: an image with its two children (0 covers it, 1 is its highlight).
+    TZPImage* Block(TZPElement* column, int32_t y, int32_t anim, int32_t shown = 255) {
+        TZPImage* b = Image(column, {});
+        b->SetY(y);
+        Set(b, "Anim", TValue::Integer(anim));
+        Set(b, "hxTrans", TValue::Integer(shown));
+        Image(b, "Cover");
+        Image(b, "Light");
+        return b;
+    }
+    TZPScreen* screen = nullptr;
+};
+
+TEST_F(MovingTest, AHighlightUnderTheMouseLightsUpAndFadesInSteps) {
+    TZPImage* e = Image(screen, "Spot");
+    Set(e, "hxTrans", TValue::Integer(30));
+    const int32_t expected[] = {15, 0, 0};
+    for (int32_t v : expected) {
+        Call("W2L4P(ZPDB.MAIN.SPOT)");
+        EXPECT_EQ(Int(e, "HXTRANS"), v);
+    }
+    player->HoverElement = e;
+    Call("W2L4P(ZPDB.MAIN.SPOT)");
+    EXPECT_EQ(Int(e, "HXTRANS"), 255);
+    player->HoverElement = nullptr;
+    Call("W2L4P(ZPDB.MAIN.SPOT)");
+    EXPECT_EQ(Int(e, "HXTRANS"), 240);
+}
+
+TEST_F(MovingTest, ADraggedElementKeepsItsDistanceAndStaysInTheField) {
+    Picture("field.bmp", 400, 400, 0xFF000000);
+    TZPImage* field = Image(screen, "Field");
+    field->SetImImage("field.bmp");
+    TZPImage* ball = Image(field, "Ball");
+    ball->SetX(200);
+    ball->SetY(200);
+    TZPImage* other = Image(field, "Other");
+    other->SetX(300);
+    other->SetY(200);
+    const int ox = field->GetAbsX(), oy = field->GetAbsY();
+    struct Case {
+        bool held;
+        int mx, my;
+        double x, y;
+    } cases[] = {
+        {true, 150, 150, 150, 150},          // the whole way at once
+        {true, 260, 200, 230, 200},          // stops at 1/2: 1/1 lies 40 pixels from the other
+        {false, 100, 100, 200, 200},         // the button is up: nothing moves
+        {true, 390, 200, 247.5, 200},        // 1/1 outside the field, 1/2 and 1/3 too close: 1/4
+    };
+    for (const Case& c : cases) {
+        ball->SetRX(200);
+        ball->SetRY(200);
+        player->ButtonHeld = c.held;
+        player->HoverElement = ball;
+        player->MouseX = ox + c.mx;
+        player->MouseY = oy + c.my;
+        Call("MystrelLev6_3(ZPDB.MAIN.FIELD.BALL)");
+        EXPECT_DOUBLE_EQ(ball->RX(), c.x) << c.mx;
+        EXPECT_DOUBLE_EQ(ball->RY(), c.y) << c.mx;
+    }
+    // The elliptic field: the far corner is outside, its half way is inside.
+    ball->SetRX(200);
+    ball->SetRY(200);
+    other->SetX(0);
+    player->ButtonHeld = true;
+    player->MouseX = ox + 390;
+    player->MouseY = oy + 390;
+    Call("MystrelLev4In_3(ZPDB.MAIN.FIELD.BALL)");
+    EXPECT_DOUBLE_EQ(ball->RX(), 295);
+}
+
+TEST_F(MovingTest, BlocksFallStopAndSpecialBlocksEmptyAndComeBackOnTop) {
+    TZPImage* column = Image(screen, "Column", "3");
+    AddVar(column, "MOVING", TValue::Integer(1));
+    TZPImage* flag = Image(screen, "B3");
+    flag->SetVis(false);
+    TZPImage* plain = Block(column, 390, 1);
+    TZPImage* special = Block(column, 430, 12);
+    plain->Child(1)->SetTag("*");
+    Set(plain->Child(1), "hxTrans", TValue::Integer(0));
+    Set(special->Child(1), "hxTrans", TValue::Integer(30));
+    Call("MystrelLev6_1(ZPDB.MAIN.COLUMN)");
+    EXPECT_EQ(plain->Y(), 400);
+    EXPECT_EQ(special->Y(), 440);
+    EXPECT_EQ(Int(plain->Child(1), "HXTRANS"), 50);     // lit
+    EXPECT_EQ(Int(special->Child(1), "HXTRANS"), 236);  // 30 - 50 wraps round
+    EXPECT_EQ(Int(column, "MOVING"), 1);
+    EXPECT_EQ(Int(screen, "MOVING"), 1);
+    Call("MystrelLev6_1(ZPDB.MAIN.COLUMN)");
+    EXPECT_EQ(plain->Y(), 400);  // stopped at the line
+    EXPECT_EQ(special->Y(), 450);
+    EXPECT_TRUE(flag->Vis());
+    EXPECT_EQ(Int(special, "HXTRANS"), 0);
+    Call("MystrelLev6_1(ZPDB.MAIN.COLUMN)");
+    // Emptied, it comes back 50 above the topmost block, faint, at the end of the column, in a new colour.
+    EXPECT_EQ(special->Y(), 400 - 50);
+    EXPECT_EQ(column->Child(1), special);
+    EXPECT_EQ(Int(special, "HXTRANS"), 5);
+    const int32_t anim = Int(special, "ANIM");
+    EXPECT_GE(anim, 0);
+    EXPECT_LT(anim, 4);
+    EXPECT_EQ(Int(special->Child(1), "ANIM"), anim + 6);
+    // It rests on the block one spacing below; with its cover hidden it fades in, 25 a call.
+    Call("MystrelLev6_1(ZPDB.MAIN.COLUMN)");
+    EXPECT_EQ(Int(special, "HXTRANS"), 5);
+    EXPECT_EQ(Int(column, "MOVING"), 0);  // nothing moved: the column stopped
+    special->Child(0)->SetVis(false);
+    Set(column, "MOVING", TValue::Integer(1));
+    for (int i = 0; i < 10; ++i) Call("MystrelLev6_1(ZPDB.MAIN.COLUMN)");
+    EXPECT_EQ(special->Y(), 350);
+    EXPECT_EQ(Int(special, "HXTRANS"), 255);
+    EXPECT_EQ(Int(column, "MOVING"), 1);
+    Call("MystrelLev6_1(ZPDB.MAIN.COLUMN)");
+    EXPECT_EQ(Int(column, "MOVING"), 0);
+}
+
+TEST_F(MovingTest, TheSecondKindOfColumnFallsBy14ToItsOwnLines) {
+    TZPImage* column = Image(screen, "Column", "7");
+    AddVar(column, "MOVING", TValue::Integer(1));
+    AddVar(doc, "COLS", TValue::Integer(3));
+    TZPImage* flag = Image(screen, "B7");
+    flag->SetVis(false);
+    TZPImage* high = Block(column, -14, 1, 100);
+    TZPImage* special = Block(column, 56, 4);
+    Call("WenlowShar_1(ZPDB.MAIN.COLUMN)");
+    EXPECT_EQ(high->Y(), 0);
+    EXPECT_EQ(Int(high, "HXTRANS"), 125);  // fading in below -630
+    EXPECT_EQ(special->Y(), 70);
+    EXPECT_EQ(Int(special, "HXTRANS"), 0);
+    EXPECT_TRUE(flag->Vis());
+    Call("WenlowShar_1(ZPDB.MAIN.COLUMN)");
+    EXPECT_EQ(special->Y(), 0 - 70);  // 70 above the topmost block
+    EXPECT_LT(Int(special, "ANIM"), 3);
+}
+
+TEST_F(MovingTest, RowsScrollInTurnAndWrapTheirCells) {
+    TZPImage* rows = Image(screen, "Rows");
+    std::vector<TZPImage*> cells, overlays;
+    TZPImage* row = Image(rows, "R1");
+    row->SetX(-42);
+    for (int k = 0; k < 3; ++k) {
+        TZPImage* cell = Image(row, {});
+        Set(cell, "Anim", TValue::Integer(k + 1));
+        TZPImage* overlay = Image(screen, {});
+        Set(overlay, "Anim", TValue::Integer(k + 10));
+        overlay->SetVis(k != 1);
+        AddVar(cell, "S", overlay->RefValue());
+        cells.push_back(cell);
+        overlays.push_back(overlay);
+    }
+    TZPImage* second = Image(rows, "R2");
+    second->SetY(100);
+    Call("MystrelLev6InLog(ZPDB.MAIN.ROWS)");
+    EXPECT_EQ(row->X(), -43 + 82);  // moved left past -42: its cells one place left
+    EXPECT_EQ(Int(cells[0], "ANIM"), 2);
+    EXPECT_EQ(Int(cells[2], "ANIM"), 1);
+    EXPECT_EQ(Int(overlays[0], "ANIM"), 11);
+    EXPECT_FALSE(overlays[0]->Vis());
+    EXPECT_TRUE(overlays[1]->Vis());
+    EXPECT_EQ(second->Y(), 98);  // closing up toward the row above
+    EXPECT_EQ(second->X(), 1);   // the next row moves right
+    EXPECT_EQ(Int(doc->ChildById("LogInterface"), "WIN"), 0);
+    row->SetVis(false);
+    second->SetVis(false);
+    Call("MystrelLev6InLog(ZPDB.MAIN.ROWS)");
+    EXPECT_EQ(Int(doc->ChildById("LogInterface"), "WIN"), 1);
+}
+
+TEST_F(MovingTest, ARowCellFadesInAndSlidesBehindTheOneBeforeIt) {
+    TZPImage* rowOf = Image(screen, "Row");
+    TZPImage* first = Image(rowOf, "C1");
+    TZPImage* next = Image(rowOf, "C2");
+    TZPImage* overlay = Image(screen, "Over");
+    for (TZPImage* c : {first, next}) {
+        Set(c, "hxTrans", TValue::Integer(0));
+        AddVar(c, "S", overlay->RefValue());
+    }
+    first->SetX(50);
+    next->SetX(200);
+    Call("MystrelLev6InLogO(ZPDB.MAIN.ROW.C1); MystrelLev6InLogO(ZPDB.MAIN.ROW.C2)");
+    EXPECT_EQ(first->X(), 33);
+    EXPECT_EQ(Int(first, "HXTRANS"), 25);
+    EXPECT_EQ(Int(overlay, "HXTRANS"), 6);
+    EXPECT_EQ(next->X(), 183);
+    for (int i = 0; i < 10; ++i) Call("MystrelLev6InLogO(ZPDB.MAIN.ROW.C1); MystrelLev6InLogO(ZPDB.MAIN.ROW.C2)");
+    EXPECT_EQ(first->X(), 10);
+    EXPECT_EQ(next->X(), 95);
+}
+
 }  // namespace
 }  // namespace zp::test
