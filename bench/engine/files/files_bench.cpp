@@ -103,9 +103,11 @@ void BM_ResolvePathMiss(benchmark::State& state) {
 BENCHMARK(BM_ResolvePathMiss);
 
 void BM_StdMapLookup(benchmark::State& state) {
-    std::map<std::string, std::string> names;
+    std::map<std::string, int> names;
+    char name[64];
     for (int i = 0; i < kFiles; ++i) {
-        names[std::string("folder").append(std::to_string(i % 200)) + "/file" + std::to_string(i) + ".png"] = "x";
+        std::snprintf(name, sizeof name, "folder%d/file%d.png", i % 200, i);
+        names.emplace(name, i);
     }
     std::string key = "folder17/file12017.png";
     for (auto _ : state) benchmark::DoNotOptimize(names.find(key));
