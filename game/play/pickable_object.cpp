@@ -5,6 +5,7 @@
 
 #include "engine/base/format.h"
 #include "engine/base/log.h"
+#include "engine/files/file_index.h"
 #include "engine/render/renderer.h"
 #include "game/game_globals.h"
 #include "game/play/scene_game.h"
@@ -22,17 +23,9 @@ constexpr const char* kMissingLabel = "#####";
 // One full turn as the float the rotation is kept in.
 constexpr float kTurn = 6.2831855f;
 
-std::string Bytes(const TString& text) {
-    return std::string(text.CStr(), static_cast<size_t>(text.ByteLength()));
-}
-
-TString FromBytes(const std::string& text) {
-    return TString(text.data(), static_cast<int32_t>(text.size()));
-}
-
 // The label's text before its first "-" (all of it without one).
 std::string FirstField(const TString& label) {
-    const std::string text = Bytes(label);
+    const std::string text = ToStd(label);
     return text.substr(0, text.find('-'));
 }
 
@@ -50,24 +43,24 @@ void DrawHintEffect(vpIFxSprite& effect, const vpSpritePtr& sprite) {
 // ---- Name helpers ----
 
 TString GetNameField(const TString& name, int n) {
-    const std::string text = Bytes(name);
+    const std::string text = ToStd(name);
     size_t start = 0;
     for (int field = 0; field < n; ++field) {
         const size_t dash = text.find('-', start);
         if (dash == std::string::npos) return TString();
         start = dash + 1;
     }
-    return FromBytes(text.substr(start, text.find('-', start) - start));
+    return ToEngine(text.substr(start, text.find('-', start) - start));
 }
 
 TString StripNamePrefixes(const TString& name) {
-    const std::string text = Bytes(name);
+    const std::string text = ToStd(name);
     const size_t dash = text.rfind('-');
-    return dash == std::string::npos ? name : FromBytes(text.substr(dash + 1));
+    return dash == std::string::npos ? name : ToEngine(text.substr(dash + 1));
 }
 
 TString CPickableObject::MakeDisplayName(const TString& label) {
-    std::string text = Bytes(label);
+    std::string text = ToStd(label);
     const size_t first = text.find('-');
     if (first != std::string::npos) text.erase(0, first + 1);
     const size_t second = text.find('-', 1);
@@ -76,7 +69,7 @@ TString CPickableObject::MakeDisplayName(const TString& label) {
         const size_t underscore = text.find('_');
         if (underscore != std::string::npos) text[underscore] = ' ';
     }
-    return FromBytes(text);
+    return ToEngine(text);
 }
 
 // ---- CPickableObject ----
@@ -194,9 +187,9 @@ bool CPickableObject::IsAtHome() {
 
 TString CPickableObject::GetPsdFolder() const {
     if (!m_owner) return TString();
-    const std::string path = Bytes(m_owner->GetPsdFile());
+    const std::string path = ToStd(m_owner->GetPsdFile());
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? TString() : FromBytes(path.substr(0, slash));
+    return slash == std::string::npos ? TString() : ToEngine(path.substr(0, slash));
 }
 
 // ---- CKeyObject ----
@@ -300,12 +293,12 @@ void CPrerequisteObject::Draw() {
 CActionObject::CActionObject(const TString& label, CPickableObjectGame* owner)
     : CPickableObject(label, owner), m_label(label) {
     // The way back and area 0 are never pointed out.
-    if (FirstField(label) != "sub0" && Bytes(label).find("back") == std::string::npos)
+    if (FirstField(label) != "sub0" && ToStd(label).find("back") == std::string::npos)
         m_hint = vpGetEngineFactory()->CreateFxSprite("scripts/hintDialogue/hint.lua", 0);
 }
 
 bool CActionObject::OnClick(const vpPoint&) {
-    const TString area = FromBytes(FirstField(m_label));
+    const TString area = ToEngine(FirstField(m_label));
     const int32_t digit = area.FindFirstOf("0123456789");
     if (GetOwner()) GetOwner()->ShowSubArea(digit < 0 ? 0 : area.ToInt(digit), false);
     return false;

@@ -98,36 +98,41 @@ bool CPsdLayers::ReadFile(const TString& path) {
     return Read(bytes.data(), got, path);
 }
 
-std::vector<uint8_t> CPsdLayers::GetRgba(size_t index) const {
-    if (!m_images || index >= m_layers.size()) return {};
+// The layer's pixels as 8-bit RGBA in a blob of the image library (shared, not copied); false on failure.
+bool CPsdLayers::WriteRgba(size_t index, Magick::Blob& blob) const {
+    if (!m_images || index >= m_layers.size()) return false;
+    const SLayer& layer = m_layers[index];
     try {
         Magick::Image image(*m_images->byIndex[index]);
         image.magick("RGBA");
         // 16-bit layers too come out as one byte per channel.
         image.depth(8);
-        Magick::Blob blob;
         image.write(&blob);
-        const size_t expected = static_cast<size_t>(m_layers[index].columns) * m_layers[index].rows * 4;
-        if (blob.length() != expected) return {};
-        const auto* data = static_cast<const uint8_t*>(blob.data());
-        return std::vector<uint8_t>(data, data + expected);
     } catch (const Magick::Exception& error) {
-        Log(FormatString("Layer '%s' cannot be converted: %s", m_layers[index].label, error.what()));
-        return {};
+        Log(FormatString("Layer '%s' cannot be converted: %s", layer.label, error.what()));
+        return false;
     }
+    return blob.length() == static_cast<size_t>(layer.columns) * layer.rows * 4;
+}
+
+std::vector<uint8_t> CPsdLayers::GetRgba(size_t index) const {
+    Magick::Blob blob;
+    if (!WriteRgba(index, blob)) return {};
+    const auto* data = static_cast<const uint8_t*>(blob.data());
+    return std::vector<uint8_t>(data, data + blob.length());
 }
 
 bool CPsdLayers::FillTexture(size_t index, vpITexture& texture) const {
     if (index >= m_layers.size()) return false;
     const SLayer& layer = m_layers[index];
     if (texture.GetWidth() != layer.columns || texture.GetHeight() != layer.rows) return false;
-    const std::vector<uint8_t> rgba = GetRgba(index);
-    if (rgba.empty()) return false;
+    Magick::Blob rgba;
+    if (!WriteRgba(index, rgba)) return false;
     vpCColour32KV writer;
     vpCColour32KV* cursor = &writer;
     int pitch = 0;
     if (!texture.Lock(&cursor, &pitch)) return false;
-    const uint8_t* pixel = rgba.data();
+    const auto* pixel = static_cast<const uint8_t*>(rgba.data());
     uint32_t* rowStart = writer.GetCursor();
     for (int32_t y = 0; y < layer.rows; ++y) {
         writer.SetCursor(rowStart + static_cast<size_t>(y) * pitch);

@@ -10,6 +10,10 @@
 
 class vpITexture;
 
+namespace Magick {
+class Blob;
+}  // namespace Magick
+
 // The layers of a layered Photoshop file, read through ImageMagick (kept out of this header). Only the PSD
 // reader is ever asked to decode the bytes, whatever they hold. Main thread only.
 class CPsdLayers {
@@ -52,6 +56,8 @@ public:
     std::vector<uint8_t> GetRgba(size_t index) const;
 
 private:
+    bool WriteRgba(size_t index, Magick::Blob& blob) const;
+
     struct TImages;
     std::unique_ptr<TImages> m_images;
     std::vector<SLayer> m_layers;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/base/format.h"
+#include "engine/files/file_index.h"
 #include "game/play/psd_layers.h"
 #include "game/vp/engine_factory.h"
 
@@ -11,12 +12,8 @@ using namespace QN50;
 
 namespace {
 
-std::string Bytes(const TString& text) {
-    return std::string(text.CStr(), static_cast<size_t>(text.ByteLength()));
-}
-
 bool Contains(const TString& text, const char* part) {
-    return Bytes(text).find(part) != std::string::npos;
+    return ToStd(text).find(part) != std::string::npos;
 }
 
 // Sprites of scene layers sit on layer 1 of the scene root, above its own texture.
@@ -26,19 +23,19 @@ constexpr int kObjectLayer = 1;
 
 TString ScenePsdPath(const TString& psdFile, const TString& levelName) {
     if (psdFile.NotEmpty() || levelName.IsEmpty()) return psdFile;
-    const std::string level = Bytes(levelName);
+    const std::string level = ToStd(levelName);
     const size_t slash = level.find('/');
     const std::string tail = slash == std::string::npos ? "/" + level : level.substr(slash);
     const std::string path = "find/" + level + tail + ".psd";
-    return TString(path.data(), static_cast<int32_t>(path.size()));
+    return ToEngine(path);
 }
 
 TString SceneSplitDirectory(const TString& psdPath) {
-    const std::string path = Bytes(psdPath);
+    const std::string path = ToStd(psdPath);
     const size_t slash = path.rfind('/');
     const std::string folder =
         (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "split/";
-    return TString(folder.data(), static_cast<int32_t>(folder.size()));
+    return ToEngine(folder);
 }
 
 void SceneLoadContext::LoadScene(const TString& psdPath) {
@@ -109,10 +106,10 @@ CPickableObject* SceneLoadContext::AddLayerObject(const TString& name) {
     if (!IsLayerOfScene(name)) return nullptr;
     TString label = name;
     if (Contains(name, "scn")) {
-        const std::string text = Bytes(name);
+        const std::string text = ToStd(name);
         const size_t dash = text.find('-');
         const std::string rest = dash == std::string::npos ? std::string() : text.substr(dash + 1);
-        label = TString(rest.data(), static_cast<int32_t>(rest.size()));
+        label = ToEngine(rest);
     }
     std::unique_ptr<CPickableObject> object = CreateSceneObject(label);
     if (!object) return nullptr;
@@ -122,9 +119,9 @@ CPickableObject* SceneLoadContext::AddLayerObject(const TString& name) {
 
 bool SceneLoadContext::IsLayerOfScene(const TString& name) const {
     if (!Contains(name, "scn")) return true;
-    const std::string text = Bytes(name);
+    const std::string text = ToStd(name);
     const std::string prefix = text.substr(0, text.find('-'));
-    return prefix == Bytes(scene);
+    return prefix == ToStd(scene);
 }
 
 std::unique_ptr<CPickableObject> SceneLoadContext::CreateSceneObject(const TString& label) {

@@ -9,6 +9,7 @@
 
 #include "engine/base/format.h"
 #include "engine/base/log.h"
+#include "engine/files/file_index.h"
 
 using namespace QN50;
 
@@ -66,12 +67,12 @@ bool ParseSplitCoords(const uint8_t* bytes, size_t length, std::vector<SplitReco
 }
 
 TString SplitLayerName(const TString& fileName) {
-    std::string name(fileName.CStr(), static_cast<size_t>(fileName.ByteLength()));
+    std::string name = ToStd(fileName);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);
     const size_t suffix = name.rfind("-m");
     if (suffix != std::string::npos && suffix + 2 < name.size() && name[suffix + 2] >= '0' &&
         name[suffix + 2] <= '9')
         name.erase(suffix);
-    return TString(name.data(), static_cast<int32_t>(name.size()));
+    return ToEngine(name);
 }
