@@ -8,8 +8,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "engine/render/renderer.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/widgets/image.h"
 #include "engine/ui/widgets/text.h"
@@ -547,6 +549,64 @@ TEST_F(SceneGameTest, KeyItemsAreRecordedAndShownAndSolveAnimationsPlay) {
     EXPECT_TRUE(run.chestHidden);
     EXPECT_TRUE(run.solving);
     EXPECT_GT(run.foundAtFrame, 0);
+}
+
+// The colour of a pixel of a captured frame, without alpha.
+uint32_t PixelAt(const TTexturePtr& capture, int x, int y) {
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    if (!capture->Lock(&pixels, &pitch, TTexture::kLockRead)) return 0xDEADBEEFu;
+    const uint32_t rgb = pixels[static_cast<size_t>(y) * pitch + x] & 0x00FFFFFFu;
+    capture->Unlock();
+    return rgb;
+}
+
+TEST_F(SceneGameTest, TheSceneRootDrawsTheLayersInTheirColoursAndPlaces) {
+    CopyScene("room", "room", true, false);
+    static TTexturePtr capture;
+    static std::vector<std::pair<std::string, uint32_t>> seen;
+    Game().onInit = [] {
+        BuildRoom();
+        capture = TTexture::Create(1024, 768, true, TTexture::kPlain);
+        return Scene() != nullptr && capture != nullptr;
+    };
+    Game().onDraw = [] {
+        TTestScene* scene = Scene();
+        if (!scene || !vpGetRenderer()->BeginDraw()) return;
+        {
+            TRender2dScope scope;
+            scene->GetSceneRoot()->Draw();
+        }
+        vpGetRenderer()->EndDraw();
+    };
+    Game().onFrame = [](int frame) {
+        if (frame == 3) TRenderer::GetInstance()->SetCaptureTexture(capture);
+        if (frame < 5) return;
+        const std::tuple<const char*, int, int> points[] = {
+            {"cup centre", 120, 65},
+            {"second cup", 220, 165},
+            {"chest", 170, 200},
+            {"edge, left of 0", 5, 30},
+            {"cup corner", 101, 51},
+            {"vase of area 1", 165, 96},
+            {"background on the image", 300, 10},
+        };
+        for (const auto& [what, x, y] : points) seen.emplace_back(what, PixelAt(capture, x, y));
+        capture.reset();
+        TPlatform::Instance()->PostQuit(0);
+    };
+    EXPECT_EQ(Run(""), 0);
+    const std::vector<std::pair<std::string, uint32_t>> expected = {
+        {"cup centre", 0xC08040u},
+        {"second cup", 0xC08040u},
+        {"chest", 0x804020u},
+        {"edge, left of 0", 0xFF0000u},
+        // Transparent corners, the other area and the parent's picture leave the frame dark.
+        {"cup corner", 0u},
+        {"vase of area 1", 0u},
+        {"background on the image", 0u},
+    };
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace
