@@ -9,6 +9,7 @@
 #include "player/image.h"
 #include "player/player.h"
 #include "player/screen.h"
+#include "player/sound_player.h"
 #include "player/script/builtin_call.h"
 #include "player/script/char_case.h"
 #include "player/script/random.h"
@@ -891,6 +892,180 @@ bool MystrelLev6InLogO(TBuiltinCall& c) {
     return true;
 }
 
+// --- Towers of disks.
+
+struct TTowerRules {
+    int32_t top;         // the height a lifted disk hovers at
+    int32_t sinkTo;      // the disk checks the column once it has sunk this far
+    int32_t doneFrom;    // the puzzle is solved when every disk lies at this x or right of it
+    bool narrowOnWide;   // a disk may only land on wider ones (else only on narrower ones, at a fixed height)
+};
+
+template <const TTowerRules& Rules>
+bool TowerOfDisks(TBuiltinCall& c) {
+    TZPElement* e = FirstElement(c, "TZPImage");
+    if (!e) return true;
+    TLevel l(c, e);
+    TZPElement* s = l.ElementAt("OBJ");
+    if (!s) return true;
+    int32_t v = l.Int("V");
+    if (v == 1) {
+        if (s->Y() <= Rules.top) v = 2;
+        else s->SetY(s->Y() - 10);
+    }
+    if (v == 2) {
+        if (s->Y() >= Rules.top + 15) v = 3;
+        else s->SetY(s->Y() + 1);
+    }
+    if (v == 3) {
+        if (s->Y() <= Rules.top) v = 2;
+        else s->SetY(s->Y() - 1);
+    }
+    l.Set("V", TValue::Integer(v));
+    const int32_t cx = l.Int("CX");
+    if (s->X() != cx) {
+        if (s->Y() <= 150) {
+            double d = (cx - s->X()) / 10.0;
+            while (std::abs(d) < 3) d *= 2;
+            s->SetX(s->X() + int32_t(std::nearbyint(d)));
+            if (std::abs(cx - s->X()) < 4) s->SetX(cx);
+        }
+        return true;
+    }
+    TZPElement* disks = l.ElementAt("L.L");
+    int32_t t = l.Int("T"), ty = l.Int("TY");
+    if (t == 1) {
+        t = 2;
+        v = 0;
+    }
+    if (t == 2) {
+        if (s->Y() >= Rules.sinkTo) t = 3;
+        else s->SetY(s->Y() + 5);
+    }
+    if (t == 4) {
+        s->SetY(s->Y() + 10);
+        if (s->Y() >= ty) {
+            if (Rules.narrowOnWide) c.Host().PlaySound("Lev7.LogStop");
+            s->SetY(ty);
+            t = 0;
+            l.Set("OBJ", TValue::Integer(0));
+            l.Set("T", TValue::Integer(0));
+            bool solved = disks != nullptr;
+            for (int k = 0; disks && k < disks->ChildCount(); ++k) solved = solved && disks->Child(k)->X() >= Rules.doneFrom;
+            if (!solved) return true;
+            l.Set("ZPDB.LOGINTERFACE.WIN", TValue::Integer(1));
+            if (Rules.narrowOnWide) {
+                l.Set("LL.VIS", TValue::Integer(1));
+                l.Set("ZPDB.LEVEL7.HANOYLOG.VIS", TValue::Integer(0));
+            }
+        }
+    }
+    if (t == 3) {
+        // The disk may land when it is the narrowest (or the widest) of the column's disks, itself included.
+        TZPElement* base = l.ElementAt("S1");
+        ty = Rules.narrowOnWide ? (base ? base->GetSizeY() + base->Y() - 20 : -20) : 227;
+        int32_t w = s->GetSizeX();
+        TZPElement* best = nullptr;
+        for (int k = 0; disks && k < disks->ChildCount(); ++k) {
+            TZPElement* h = disks->Child(k);
+            if (h->X() != cx) continue;
+            if (Rules.narrowOnWide) {
+                ty = int32_t(std::nearbyint(ty - 2 - h->GetSizeY() / 1.276));
+                if (w >= h->GetSizeX()) best = h, w = h->GetSizeX();
+            } else if (h->GetSizeX() >= w) {
+                best = h;
+                w = h->GetSizeX();
+            }
+        }
+        if (best && s->GetSizeX() == w) {
+            t = 4;
+        } else {
+            t = 0;
+            v = 1;
+        }
+    }
+    l.Set("V", TValue::Integer(v));
+    l.Set("T", TValue::Integer(t));
+    l.Set("TY", TValue::Integer(ty));
+    return true;
+}
+
+constexpr TTowerRules kSmallOnLarge{100, 150, 500, true};
+constexpr TTowerRules kLargeOnSmall{0, 25, 450, false};
+
+// --- Pairs games.
+
+template <bool Flipping>
+bool PairsOfCards(TBuiltinCall& c) {
+    TZPElement* e = FirstElement(c, "TZPImage");
+    if (!e) return true;
+    TLevel l(c, e);
+    TZPElement* found = l.ElementAt(".IL");
+    TZPElement* faces = l.ElementAt(".II");
+    TZPElement* backs = l.ElementAt(".O");
+    TZPElement* found2 = l.ElementAt(".OL");
+    if (!found || !faces || (!Flipping && (!backs || !found2))) return true;
+    auto at = [](TZPElement* board, int i) { return board && i >= 0 && i < board->ChildCount() ? board->Child(i) : nullptr; };
+    TZPElement* first = l.ElementAt("OB1");
+    TZPElement* second = l.ElementAt("OB2");
+    for (int i = 0; i < e->ChildCount(); ++i) {
+        TZPElement* card = e->Child(i);
+        TZPElement* marker = at(found, i);
+        if (!marker || marker->Vis()) continue;
+        const int32_t shown = l.Int("HXTRANS", card);
+        double scale = 0;
+        l.Get("SCALEX", card).ToNumber(scale);
+        auto turn = [&] {
+            if (Flipping) {
+                if (scale > -0.99) l.Set("SCALEX", TValue::Float(scale -= 0.4), card);
+            } else if (l.Int("HXTRANS", card) > 0) {
+                l.Set("HXTRANS", ByteStep(l.Int("HXTRANS", card), -15), card);
+            }
+        };
+        if (card == first) {
+            turn();
+        } else if (card == second) {
+            turn();
+            const bool turned = Flipping ? scale <= -0.99 : l.Int("HXTRANS", card) == 0;
+            if (turned) {
+                TZPElement* a = first ? at(faces, first->IndexInParent()) : nullptr;
+                TZPElement* b = at(faces, card->IndexInParent());
+                if (a && b && l.Get("IMIMAGE", a).AsText() == l.Get("IMIMAGE", b).AsText()) {
+                    const int32_t left = l.Int(".CNN") - 2;
+                    l.Set(".CNN", TValue::Integer(left));
+                    l.Set("ZPDB.GI.CNT.TEXT", TValue::Integer(left));
+                    if (TSoundPlayer* sounds = l.Player().Sounds()) sounds->PlaySound("Ok", l.Player().VolSnd);
+                    for (TZPElement* pairCard : {first, card}) {
+                        const int k = pairCard->IndexInParent();
+                        if (TZPElement* m = at(found, k)) m->SetVis(true);
+                        if (TZPElement* m = at(found2, k); m && !Flipping) m->SetVis(true);
+                    }
+                }
+                l.Set("OB1", TValue::Integer(0));
+                l.Set("OB2", TValue::Integer(0));
+            }
+        } else if (Flipping) {
+            scale = scale < -0.99 ? scale + 0.001 : scale >= 1 ? 1 : scale + 0.4;
+            l.Set("SCALEX", TValue::Float(scale), card);
+        } else if (shown != 255) {
+            l.Set("HXTRANS", ByteStep(shown, 15), card);
+        }
+        if (Flipping) {
+            l.Get("SCALEX", card).ToNumber(scale);
+            if (TZPElement* face = at(faces, i)) {
+                l.Set("SCALEX", TValue::Float(-scale), face);
+                face->SetVis(-scale > 0);
+            }
+            card->SetVis(scale > 0);
+        } else {
+            const TValue rest = TValue::Integer(255 - l.Int("HXTRANS", card));
+            if (TZPElement* face = at(faces, i)) l.Set("HXTRANS", rest, face);
+            if (TZPElement* back = at(backs, i)) l.Set("HXTRANS", rest, back);
+        }
+    }
+    return true;
+}
+
 // Each leaves the result empty and reports success, whatever happened.
 template <TBuiltin F>
 bool LevelFunction(TPasCalc& calc, TVarList& args, TVar& result) {
@@ -928,6 +1103,8 @@ void RegisterLevelFunctions(TPasCalc& calc) {
     calc.RegisterFunction("MystrelLev4In_3", LevelFunction<DragWithCollision<kDrag28>>);
     calc.RegisterFunction("MystrelLev4InLog_Rend", LevelFunction<CrossingRender<9, 13>>);
     calc.RegisterFunction("MystrelLev4InLog_Upd", LevelFunction<CrossingUpdate<9>>);
+    calc.RegisterFunction("MystrelLev7Log", LevelFunction<TowerOfDisks<kSmallOnLarge>>);
+    calc.RegisterFunction("MystrelLev15Log", LevelFunction<TowerOfDisks<kLargeOnSmall>>);
     calc.RegisterFunction("MystrelLev12Log", LevelFunction<PipeBoard<kMystrelPipes>>);
     calc.RegisterFunction("MystrelGIProg", LevelFunction<MystrelGIProg>);
     calc.RegisterFunction("MystrelLevProg", LevelFunction<MystrelLevProg>);
@@ -942,6 +1119,8 @@ void RegisterLevelFunctions(TPasCalc& calc) {
     calc.RegisterFunction("WenlowShar_1", LevelFunction<FallingBlocks<kWenlowBlocks>>);
     calc.RegisterFunction("WenlowGIListUpdate", LevelFunction<WenlowGIListUpdate>);
     calc.RegisterFunction("Wenlow2Lev12Log", LevelFunction<PipeBoard<kWenlowPipes>>);
+    calc.RegisterFunction("Wenlow2Lev20Log", LevelFunction<PairsOfCards<false>>);
+    calc.RegisterFunction("Wenlow2Lev23Log", LevelFunction<PairsOfCards<true>>);
     calc.RegisterFunction("W2L4P", LevelFunction<W2L4P>);
 }
 

@@ -776,5 +776,154 @@ TEST_F(MovingTest, ARowCellFadesInAndSlidesBehindTheOneBeforeIt) {
     EXPECT_EQ(next->X(), 95);
 }
 
+class TowerTest : public MovingTest {
+protected:
+    void SetUp() override {
+        MovingTest::SetUp();
+        Picture("big.bmp", 100, 20, 0xFF00FF00);
+        Picture("small.bmp", 60, 20, 0xFF00FF00);
+        Picture("base.bmp", 300, 30, 0xFF00FF00);
+        tower = Image(screen, "Tower");
+        TZPImage* holder = Image(screen, "Holder");
+        TZPImage* disks = Image(screen, "Disks");
+        AddVar(holder, "L", disks->RefValue());
+        big = Disk(disks, "big.bmp", 500, 384);
+        small = Disk(disks, "small.bmp", 500, 150);
+        TZPImage* base = Image(screen, "Base");
+        base->SetImImage("base.bmp");
+        base->SetY(400);
+        won = Image(screen, "Won");
+        won->SetVis(false);
+        TZPScreen* level = Make<TZPScreen>(doc, "Level7");
+        hanoy = Image(level, "HanoyLog");
+        for (auto [name, value] : {std::pair<const char*, TValue>{"OBJ", small->RefValue()}, {"L", holder->RefValue()},
+                                   {"V", TValue::Integer(0)}, {"CX", TValue::Integer(500)}, {"T", TValue::Integer(3)},
+                                   {"TY", TValue::Integer(0)}, {"S1", base->RefValue()}, {"LL", won->RefValue()}})
+            AddVar(tower, name, value);
+    }
+    TZPImage* Disk(TZPElement* disks, const char* picture, int32_t x, int32_t y) {
+        TZPImage* d = Image(disks, {});
+        d->SetImImage(picture);
+        d->SetX(x);
+        d->SetY(y);
+        return d;
+    }
+    TZPImage *tower = nullptr, *big = nullptr, *small = nullptr, *won = nullptr, *hanoy = nullptr;
+};
+
+TEST_F(TowerTest, ANarrowerDiskLandsOnTheColumnAndTheLastLandingWins) {
+    // The column holds the big disk: the small one may land, above it.
+    Call("MystrelLev7Log(ZPDB.MAIN.TOWER)");
+    EXPECT_EQ(Int(tower, "T"), 4);
+    // 400 + 30 - 20, then 2 and height / 1.276 less for each disk of the column.
+    const int32_t ty = int32_t(std::nearbyint(std::nearbyint(410 - 2 - 20 / 1.276) - 2 - 20 / 1.276));
+    EXPECT_EQ(Int(tower, "TY"), ty);
+    for (int i = 0; i < 30 && Int(tower, "T") == 4; ++i) Call("MystrelLev7Log(ZPDB.MAIN.TOWER)");
+    EXPECT_EQ(small->Y(), ty);
+    EXPECT_EQ(Int(tower, "OBJ"), 0);
+    // Every disk lies at 500 or right of it: solved.
+    EXPECT_EQ(Int(doc->ChildById("LogInterface"), "WIN"), 1);
+    EXPECT_TRUE(won->Vis());
+    EXPECT_FALSE(hanoy->Vis());
+}
+
+TEST_F(TowerTest, AWiderDiskIsLiftedAgainAndATravellingDiskHeadsForItsColumn) {
+    TVar v{"OBJ", big->RefValue()};
+    tower->SetVar("OBJ", v);
+    big->SetY(150);
+    small->SetY(384);
+    Call("MystrelLev7Log(ZPDB.MAIN.TOWER)");
+    EXPECT_EQ(Int(tower, "T"), 0);
+    EXPECT_EQ(Int(tower, "V"), 1);
+    // Lifted: 10 a call up to the top, then it bobs between 100 and 115.
+    Call("MystrelLev7Log(ZPDB.MAIN.TOWER)");
+    EXPECT_EQ(big->Y(), 140);
+    // Away from its column it travels a tenth of the way, at least 3 pixels, snapping within 4.
+    big->SetY(100);
+    big->SetX(100);
+    Set(tower, "V", TValue::Integer(0));
+    const int32_t xs[] = {140, 176, 208, 237, 263};
+    for (int32_t x : xs) {
+        Call("MystrelLev7Log(ZPDB.MAIN.TOWER)");
+        EXPECT_EQ(big->X(), x);
+    }
+    big->SetX(497);
+    Call("MystrelLev7Log(ZPDB.MAIN.TOWER)");
+    EXPECT_EQ(big->X(), 500);
+}
+
+class PairsTest : public MovingTest {
+protected:
+    void SetUp() override {
+        MovingTest::SetUp();
+        cards = Image(screen, "Cards");
+        TZPImage* found = Image(screen, "IL");
+        TZPImage* faces = Image(screen, "II");
+        TZPImage* backs = Image(screen, "O");
+        TZPImage* found2 = Image(screen, "OL");
+        const char* pictures[] = {"a.bmp", "b.bmp", "a.bmp", "c.bmp"};
+        for (const char* picture : pictures) {
+            Image(cards, {});
+            Image(found, {})->SetVis(false);
+            Image(faces, {})->SetImImage(picture);
+            Image(backs, {});
+            Image(found2, {})->SetVis(false);
+        }
+        AddVar(cards, "OB1", TValue::Integer(0));
+        AddVar(cards, "OB2", TValue::Integer(0));
+        AddVar(screen, "CNN", TValue::Integer(10));
+        Make<TZPText>(Make<TZPScreen>(doc, "GI"), "Cnt");
+    }
+    void Choose(int first, int second) {
+        TVar a{"OB1", cards->Child(first)->RefValue()}, b{"OB2", cards->Child(second)->RefValue()};
+        cards->SetVar("OB1", a);
+        cards->SetVar("OB2", b);
+    }
+    TZPElement* Board(const char* id, int i) { return screen->Child(IndexOf(id))->Child(i); }
+    int IndexOf(const char* id) {
+        for (int k = 0; k < screen->ChildCount(); ++k)
+            if (screen->Child(k)->IdText() == id) return k;
+        return -1;
+    }
+    TZPImage* cards = nullptr;
+};
+
+TEST_F(PairsTest, FadingCardsWithTheSameFaceAreFoundAndOthersTurnBack) {
+    Choose(0, 2);
+    for (int i = 0; i < 17; ++i) Call("Wenlow2Lev20Log(ZPDB.MAIN.CARDS)");
+    EXPECT_EQ(Int(cards->Child(2), "HXTRANS"), 0);
+    EXPECT_EQ(Int(Board("II", 2), "HXTRANS"), 255);
+    EXPECT_TRUE(Board("IL", 0)->Vis());
+    EXPECT_TRUE(Board("OL", 2)->Vis());
+    EXPECT_EQ(Int(screen, "CNN"), 8);
+    EXPECT_EQ(static_cast<TZPText*>(doc->ChildById("GI")->Child(0))->Text(), "8");
+    EXPECT_EQ(Int(cards, "OB1"), 0);
+    // Different faces: judged, not found, and both turn back 15 a call.
+    Choose(1, 3);
+    for (int i = 0; i < 17; ++i) Call("Wenlow2Lev20Log(ZPDB.MAIN.CARDS)");
+    EXPECT_FALSE(Board("IL", 1)->Vis());
+    EXPECT_EQ(Int(screen, "CNN"), 8);
+    EXPECT_EQ(Int(cards, "OB2"), 0);
+    Call("Wenlow2Lev20Log(ZPDB.MAIN.CARDS)");
+    EXPECT_EQ(Int(cards->Child(1), "HXTRANS"), 15);
+    EXPECT_EQ(Int(Board("O", 1), "HXTRANS"), 240);
+}
+
+TEST_F(PairsTest, FlippingCardsShowTheirFacesWhenTurnedOver) {
+    Choose(0, 2);
+    for (int i = 0; i < 4; ++i) Call("Wenlow2Lev23Log(ZPDB.MAIN.CARDS)");
+    EXPECT_NE(Int(cards, "OB1"), 0);  // still turning
+    EXPECT_FALSE(Board("IL", 0)->Vis());
+    EXPECT_FALSE(cards->Child(0)->Vis());  // past the edge: the face shows
+    EXPECT_TRUE(Board("II", 0)->Vis());
+    Call("Wenlow2Lev23Log(ZPDB.MAIN.CARDS)");
+    EXPECT_TRUE(Board("IL", 0)->Vis());
+    EXPECT_TRUE(Board("IL", 2)->Vis());
+    EXPECT_FALSE(Board("OL", 2)->Vis());  // the flipping game marks only IL
+    EXPECT_EQ(Int(screen, "CNN"), 8);
+    EXPECT_TRUE(cards->Child(1)->Vis());
+    EXPECT_EQ(Number(cards->Child(1), "SCALEX"), 1);
+}
+
 }  // namespace
 }  // namespace zp::test
