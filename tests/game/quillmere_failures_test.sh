@@ -9,24 +9,13 @@
 set -euo pipefail
 program=$1
 assets=$2
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  for file in "$work/err.txt" "$log"; do
-    [[ -f "$file" ]] && { echo "--- $file" >&2; cat "$file" >&2; }
-  done
-  exit 1
-}
+# shellcheck source=headless_work.sh
+source "$(dirname "$0")/headless_work.sh"
 
 export XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 log=$XDG_DATA_HOME/Kestrova/Quillmere/logfile.txt
 start=$work/program/assets/scripts/mainloop.lua
+fail_files=("$work/err.txt" "$log")
 
 # A fresh program folder with a copy of the demo content, and empty data folders.
 prepare() {

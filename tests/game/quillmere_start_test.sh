@@ -7,18 +7,9 @@
 set -euo pipefail
 program=$1
 assets=$2
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -f "$work/out.txt" ]] && cat "$work/out.txt" >&2
-  exit 1
-}
+# shellcheck source=headless_work.sh
+source "$(dirname "$0")/headless_work.sh"
+fail_files=("$work/out.txt")
 
 mkdir -p "$work/program"
 cp "$program" "$work/program/quillmere"
