@@ -184,7 +184,7 @@ void TTextEdit::RefreshDisplay() {
             shown += "*";
             continue;
         }
-        // What the user typed is text: a "<" or "\\" of theirs must not start markup.
+        // What the user typed is text: a "<" or a backslash of theirs must not start markup.
         if (m_typed[static_cast<size_t>(i)] && (c == '<' || c == '\\')) shown += "\\";
         shown += TString(c);
     }

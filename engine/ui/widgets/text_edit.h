@@ -74,8 +74,8 @@ public:
     // The edits of this one's group in joining order (empty before it joined).
     std::vector<TTextEdit*> GetGroup() const;
     // What the layout shows now: the text (or asterisks), with "<cursor>" in the cursor phase. Typed and
-    // pasted characters show as themselves ("<" and "\\" escaped); the label set by the description or by
-    // SetLabel keeps its markup.
+    // pasted characters show as themselves (a "<" or a backslash escaped); the label set by the
+    // description or by SetLabel keeps its markup.
     void RefreshDisplay();
 
 private:
