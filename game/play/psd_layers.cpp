@@ -93,6 +93,12 @@ bool CPsdLayers::ReadFile(const TString& path) {
         return false;
     }
     const int64_t length = file.Length();
+    if (length > kMaxFileBytes) {
+        m_images.reset();
+        m_layers.clear();
+        Log(FormatString("Scene '%s' is larger than %d MiB", path, static_cast<int>(kMaxFileBytes >> 20)));
+        return false;
+    }
     std::vector<uint8_t> bytes(length > 0 ? static_cast<size_t>(length) : 0);
     const size_t got = bytes.empty() ? 0 : file.Read(bytes.data(), bytes.size());
     return Read(bytes.data(), got, path);

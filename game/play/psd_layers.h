@@ -33,6 +33,8 @@ public:
 
     // No layer is taller or wider than this: the textures they become could not be made.
     static constexpr int32_t kMaxSide = 8192;
+    // No scene file is read that is larger than this (the image library's own memory limit).
+    static constexpr int64_t kMaxFileBytes = int64_t{256} << 20;
 
     CPsdLayers();
     ~CPsdLayers();
@@ -43,7 +45,7 @@ public:
     // naming the source, when the bytes are no readable PSD or a layer is larger than kMaxSide; nothing is
     // kept then.
     bool Read(const void* bytes, size_t length, const QN50::TString& source);
-    // Reads a file of the virtual file system the same way.
+    // Reads a file of the virtual file system the same way; a file over kMaxFileBytes is refused unread.
     bool ReadFile(const QN50::TString& path);
 
     size_t GetCount() const { return m_layers.size(); }

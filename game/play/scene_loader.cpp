@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/base/format.h"
+#include "engine/base/log.h"
 #include "engine/files/file_index.h"
 #include "game/play/psd_layers.h"
 #include "game/vp/engine_factory.h"
@@ -18,6 +19,8 @@ bool Contains(const TString& text, const char* part) {
 
 // Sprites of scene layers sit on layer 1 of the scene root, above its own texture.
 constexpr int kObjectLayer = 1;
+// A layer record takes some 30 bytes: a megabyte is tens of thousands of layers.
+constexpr int kMaxCoordsBytes = 1 << 20;
 
 }  // namespace
 
@@ -56,6 +59,11 @@ void SceneLoadContext::LoadScene(const TString& psdPath) {
 
 void SceneLoadContext::ParseCoords(vpIFile& file, std::vector<SplitRecord>& records, const TString& source) {
     const int length = file.GetLength();
+    if (length > kMaxCoordsBytes) {
+        Log(FormatString("'%s' is larger than %d bytes: the split cache is not read", source,
+                         kMaxCoordsBytes));
+        return;
+    }
     std::vector<uint8_t> bytes(length > 0 ? static_cast<size_t>(length) : 0);
     if (!bytes.empty()) file.Read(bytes.data(), length);
     ParseSplitCoords(bytes.data(), bytes.size(), records, source);

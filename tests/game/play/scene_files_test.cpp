@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -214,6 +215,16 @@ TEST(PsdLayers, DamagedFilesFailCleanly) {
     huge[19] = 0x01;
     EXPECT_FALSE(layers.Read(huge.data(), huge.size(), "huge.psd"));
     EXPECT_FALSE(layers.ReadFile("missing.psd"));
+    // A file over the size limit is refused before it is read (a sparse file: nothing is written).
+    const std::string big = testing::TempDir() + "big.psd";
+    std::ofstream(big, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), 26);
+    std::filesystem::resize_file(big, static_cast<uintmax_t>(CPsdLayers::kMaxFileBytes) + 1);
+    EXPECT_FALSE(layers.ReadFile(TString(("::" + big).c_str())));
+    std::filesystem::resize_file(big, whole.size());
+    std::ofstream(big, std::ios::binary)
+        .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(whole.size()));
+    EXPECT_TRUE(layers.ReadFile(TString(("::" + big).c_str())));
+    std::filesystem::remove(big);
     // Garbage after a good signature and version.
     std::vector<uint8_t> garbage(whole.begin(), whole.begin() + 6);
     for (int i = 0; i < 4096; ++i) garbage.push_back(static_cast<uint8_t>(i * 7919 >> 3));

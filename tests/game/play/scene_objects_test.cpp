@@ -84,6 +84,32 @@ TEST(ScenePaths, TheLayeredFileAndItsSplitFolder) {
     }
 }
 
+// A file that says how long it is and counts what is read from it.
+class TSizedFile : public vpIFile {
+public:
+    explicit TSizedFile(int length) : m_length(length) {}
+    bool Open(TString, int) override { return true; }
+    int GetLength() override { return m_length; }
+    void Read(void*, int count) override { read += count; }
+    int read = 0;
+
+private:
+    int m_length;
+};
+
+TEST(SplitCache, AnOverlongCoordsFileIsNotRead) {
+    CPickableObjectList objects;
+    SceneLoadContext context{objects, "", nullptr};
+    std::vector<SplitRecord> records;
+    TSizedFile huge(1 << 30);
+    context.ParseCoords(huge, records, "coords.txt");
+    EXPECT_EQ(huge.read, 0);
+    EXPECT_TRUE(records.empty());
+    TSizedFile small(8);
+    context.ParseCoords(small, records, "coords.txt");
+    EXPECT_EQ(small.read, 8);
+}
+
 TEST_F(SceneObjectsTest, RotationWrapsExactlyAndTilesGlideHome) {
     Game().openWindow = false;
     Game().onInit = [] {
