@@ -421,5 +421,62 @@ TEST_F(FadeTest, ACutSceneWithoutMoviesLeavesTheLevelRunning) {
     EXPECT_EQ(sounds, 1u);
 }
 
+// ---- Missing partners ----
+
+TEST_F(FadeTest, WithoutADialogueTheLevelBeginsAtOnce) {
+    Write("assets/scripts/dialogue.lua", "");
+    static bool begun = false;
+    auto init = [] { BuildLevel("levelName='pub', nextLevelScript='find/next/next.lua'"); };
+    auto frames = [](int frame) {
+        if (frame == 2) {
+            auto* timer = WindowCast<CTimer>(Find("Timer"));
+            TWindow* title = Find("title");
+            begun = timer && !timer->IsPaused() && title && !title->HasFlags(TWindow::kVisible);
+            TPlatform::Instance()->PostQuit(0);
+        }
+    };
+    EXPECT_EQ(RunGame(init, frames), 0);
+    EXPECT_TRUE(begun);
+}
+
+TEST_F(FadeTest, WithoutATimerTheLevelStillEnds) {
+    Write("assets/scripts/timer.lua", "");
+    EXPECT_EQ(RunGame([] {
+                  TTestLevel* level = BuildLevel("levelName='pub', nextLevelScript='find/next/next.lua'");
+                  EXPECT_EQ(Find("Timer"), nullptr);
+                  // Nothing to pause.
+                  RunLua("PauseTimer()");
+                  RunLua("LevelSkip()");
+                  EXPECT_TRUE(level->IsLevelEnded());
+                  EXPECT_NE(WindowCast<CRewardWindow>(Find("rewardScreen")), nullptr);
+              }),
+              0);
+}
+
+TEST_F(FadeTest, WithoutARewardScreenTheGameMovesOnAtOnce) {
+    Write("assets/scripts/congrats.lua", "");
+    EXPECT_EQ(RunGame([] {
+                  BuildLevel("levelName='pub', nextLevelScript='find/next/next.lua'");
+                  RunLua("LevelSkip()");
+                  CFade* fade = FadeToNext();
+                  ASSERT_NE(fade, nullptr);
+                  EXPECT_EQ(Str(fade->GetTarget()), "find/next/next.lua");
+              }),
+              0);
+}
+
+TEST_F(FadeTest, PauseTimerPausesTheLevelsTimer) {
+    EXPECT_EQ(RunGame([] {
+                  BuildLevel("levelName='pub'");
+                  auto* timer = WindowCast<CTimer>(Find("Timer"));
+                  ASSERT_NE(timer, nullptr);
+                  SetNow(Now() + 500);
+                  RunLua("PauseTimer()");
+                  EXPECT_EQ(timer->GetPauseStart(), static_cast<int32_t>(Now()));
+                  EXPECT_TRUE(timer->HasPauseOverlay());
+              }),
+              0);
+}
+
 }  // namespace
 }  // namespace qntest
