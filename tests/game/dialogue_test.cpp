@@ -195,34 +195,28 @@ TEST_F(DialogueTest, AClickOnTheRewardScreenRunsTheClosingConversationOnce) {
               0);
 }
 
+// A click on the reward screen of a level with that conversation name moves straight on to the fade into
+// the next level.
+void ExpectMovingOnAtOnce(const std::string& conversation) {
+    static TContinuationRecord record;
+    TTestLevel* level = BuildLevel("levelName='pub', conversation='" + conversation +
+                                   "', nextLevelScript='find/next.lua'");
+    CRewardWindow* reward = ShowReward(level, &record);
+    ASSERT_NE(reward, nullptr);
+    reward->OnMouseDown(vpPoint(10, 10));
+    CFade* fade = FadeToNext();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(Str(fade->GetTarget()), "find/next.lua");
+}
+
 TEST_F(DialogueTest, ARewardScreenWithNoClosingConversationMovesOnAtOnce) {
-    EXPECT_EQ(RunGame([] {
-                  static TContinuationRecord record;
-                  // A conversation name that begins with "-" leaves no closing conversation.
-                  TTestLevel* level =
-                      BuildLevel("levelName='pub', conversation='-pre', nextLevelScript='find/next.lua'");
-                  CRewardWindow* reward = ShowReward(level, &record);
-                  reward->OnMouseDown(vpPoint(10, 10));
-                  CFade* fade = FadeToNext();
-                  ASSERT_NE(fade, nullptr);
-                  EXPECT_EQ(Str(fade->GetTarget()), "find/next.lua");
-              }),
-              0);
+    // A conversation name that begins with "-" leaves no closing conversation.
+    EXPECT_EQ(RunGame([] { ExpectMovingOnAtOnce("-pre"); }), 0);
 }
 
 TEST_F(DialogueTest, ARewardScreenWithNoDialogueWindowMovesOnAtOnce) {
     Write("assets/scripts/dialogue.lua", "");
-    EXPECT_EQ(RunGame([] {
-                  static TContinuationRecord record;
-                  TTestLevel* level =
-                      BuildLevel("levelName='pub', conversation='pub', nextLevelScript='find/next.lua'");
-                  CRewardWindow* reward = ShowReward(level, &record);
-                  reward->OnMouseDown(vpPoint(10, 10));
-                  CFade* fade = FadeToNext();
-                  ASSERT_NE(fade, nullptr);
-                  EXPECT_EQ(Str(fade->GetTarget()), "find/next.lua");
-              }),
-              0);
+    EXPECT_EQ(RunGame([] { ExpectMovingOnAtOnce("pub"); }), 0);
 }
 
 }  // namespace
