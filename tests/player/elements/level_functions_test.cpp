@@ -51,6 +51,26 @@ protected:
     void Call(const std::string& source) { ASSERT_TRUE(Run(doc, source)) << source; }
 };
 
+TEST_F(LevelTest, AllTwentyEightAreCalledByNameAndAlwaysSucceedEmpty) {
+    const char* names[] = {"MystrelLev6_1", "MystrelLev6_2", "MystrelLev6_3", "MystrelLev6Log_Rend",
+                           "MystrelLev6Log_Upd", "MystrelLev4In_3", "MystrelLev4InLog_Rend", "MystrelLev4InLog_Upd",
+                           "MystrelLev7Log", "MystrelLev15Log", "MystrelLev12Log", "MystrelGIProg",
+                           "MystrelLevProg", "MystrelMapProg", "MystrelLev6InLog", "MystrelLev6InLogO",
+                           "StarsToUp", "StarsTopToUp", "StarsAll", "StarsAll2", "StarsAll3", "WenlowShar_1",
+                           "WenlowGIListUpdate", "WenlowLevel2LogPr", "Wenlow2Lev12Log", "Wenlow2Lev20Log",
+                           "Wenlow2Lev23Log", "W2L4P"};
+    AddVar(doc, "DONE", TValue::Integer(0));
+    AddVar(doc, "R", TValue::Integer(7));
+    Make<TZPScreen>(doc, "Empty");
+    for (const char* name : names) {
+        // No argument, a number, and an element of no use to it: each call does nothing and returns nothing.
+        const std::string call = name;
+        Call(call + "; " + call + "(5); R := " + call + "(ZPDB.EMPTY); DONE := DONE + 1");
+    }
+    EXPECT_EQ(Int(doc, "DONE"), 28);
+    EXPECT_TRUE(Var(doc, "R").IsEmpty());
+}
+
 // A level screen: Krist (3), a FIND image with two children (1 each), an ACT image (5), a LOG image (10)
 // and a container with an ACT (5) and a hidden LOG child (10): 35 points.
 class ProgressTest : public LevelTest {
@@ -923,6 +943,44 @@ TEST_F(PairsTest, FlippingCardsShowTheirFacesWhenTurnedOver) {
     EXPECT_EQ(Int(screen, "CNN"), 8);
     EXPECT_TRUE(cards->Child(1)->Vis());
     EXPECT_EQ(Number(cards->Child(1), "SCALEX"), 1);
+}
+
+TEST_F(MovingTest, CardsOfTheTableGlideHomeAndTheChosenPairIsJudgedOnArrival) {
+    TZPImage* table = Image(screen, "Table");
+    for (int i = 0; i < 30; ++i) {
+        TZPImage* card = Image(table, {});
+        Image(card, {})->SetImImage(i == 0 || i == 6 ? "same.bmp" : "other.bmp");
+        Image(card, "Back");
+        Image(card, "Found")->SetVis(false);
+    }
+    TZPImage* origin = Image(screen, "O");
+    origin->SetX(100);
+    origin->SetY(50);
+    TZPImage* ms = Image(screen, "MS");
+    AddVar(ms, "OB1", table->Child(0)->RefValue());
+    AddVar(ms, "OB2", table->Child(6)->RefValue());
+    AddVar(ms, "OBC", TValue::Float(2));
+    AddVar(screen, "CNN", TValue::Integer(30));
+    // Card 6 already at its show place: 25 and 92 beyond its home (column 5, row 3).
+    TZPElement* six = table->Child(6);
+    six->SetRX(100.0001 + 5 * 115.25 + 25);
+    six->SetRY(3 * 109 + 50 + 92);
+    Call("WenlowLevel2LogPr(ZPDB.MAIN.TABLE)");
+    EXPECT_FALSE(six->Child(1)->Vis());
+    EXPECT_TRUE(six->Child(2)->Vis());
+    EXPECT_FALSE(table->Child(0)->Child(1)->Vis());
+    EXPECT_EQ(Int(screen, "CNN"), 28);
+    EXPECT_EQ(Int(ms, "OB1"), 0);
+    // Card 0 took half the way to its show place (its offset halved by OBC 2) in this call.
+    EXPECT_DOUBLE_EQ(table->Child(0)->RX(), (100.0001 + 5 * 115.25 + 12.5) / 2);
+    EXPECT_DOUBLE_EQ(table->Child(0)->RY(), (4 * 109 + 50 + 46) / 2.0);
+    // Card 7 glides home, half the way a call while it is short of it.
+    EXPECT_DOUBLE_EQ(table->Child(7)->RX(), (100.0001 + 4 * 115.25) / 2);
+    // A chosen first card with OBC 0 glides to its home without an offset.
+    TVar chosen{"OB1", table->Child(1)->RefValue()};
+    ms->SetVar("OB1", chosen);
+    Call("WenlowLevel2LogPr(ZPDB.MAIN.TABLE)");
+    EXPECT_DOUBLE_EQ(table->Child(1)->RX(), (100.0001 + 4 * 115.25) * 0.75);
 }
 
 }  // namespace
