@@ -65,12 +65,8 @@ void RunStartScript() {
 
 // The window types Lua may create, in their fixed order; each game window class joins the table at its
 // place ("TextEdit" last, replacing the engine's own text edit).
-struct TWindowType {
-    const char* name;
-    TWindowCreator creator;
-};
-const std::vector<TWindowType>& WindowTypes() {
-    static const std::vector<TWindowType> types = {
+const std::vector<TGameWindowType>& WindowTypes() {
+    static const std::vector<TGameWindowType> types = {
         {"RewardScreen", &CRewardWindow::ClassId},
         {"Dialogue", &CConversationWindow::ClassId},
         {"Timer", &CTimer::ClassId},
@@ -80,7 +76,17 @@ const std::vector<TWindowType>& WindowTypes() {
     return types;
 }
 
+// The scene games' types, handed over by the program's entry.
+std::vector<TGameWindowType>& AddedWindowTypes() {
+    static std::vector<TGameWindowType> types;
+    return types;
+}
+
 }  // namespace
+
+void AddGameWindowTypes(const std::vector<TGameWindowType>& types) {
+    AddedWindowTypes().insert(AddedWindowTypes().end(), types.begin(), types.end());
+}
 
 void SetGameIdentity() {
     SetConfig("gamename", "Quillmere");
@@ -123,7 +129,9 @@ bool kvInit(const TString&) {
     DefineSessionMetrics();
     CGameGlobals::Create()->ApplyDisplayMode();
     if (TWindowManager* manager = Manager()) {
-        for (const TWindowType& type : WindowTypes()) manager->RegisterWindowType(type.name, type.creator);
+        for (const TGameWindowType& type : WindowTypes()) manager->RegisterWindowType(type.name, type.creator);
+        for (const TGameWindowType& type : AddedWindowTypes())
+            manager->RegisterWindowType(type.name, type.creator);
     }
     RunStartScript();
     return true;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <vector>
+
 #include "engine/base/string.h"
+#include "engine/ui/window.h"
 
 namespace QN50 {
 struct TPlatformEvent;
@@ -30,6 +33,15 @@ void GameShutdown();
 // The metric definitions of a session and of the elapsed-time blocks, in the game-state store.
 void DefineSessionMetrics();
 void DefineElapsedMetric(int minutes);
+
+// A window type Lua may create: its name and creator.
+struct TGameWindowType {
+    const char* name;
+    QN50::TWindowCreator creator;
+};
+// Adds window types of the layers above the game shell (the scene games and minigames); kvInit registers
+// them after the shell's own. The program's entry hands them over before GameMain.
+void AddGameWindowTypes(const std::vector<TGameWindowType>& types);
 
 // main's body: settings, identity, then the engine with the five callbacks; the process exit code.
 int GameMain(const QN50::TString& commandLine);
