@@ -562,12 +562,30 @@ TEST_F(TextFormTest, TypedCyrillicTextShowsInUnicodeMode) {
 TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     const char* build = std::getenv("QN_BINARY_DIR");
     ASSERT_NE(build, nullptr);
-    for (const char* name : {"tessaly.zpv", "tessaly.zps"})
+    for (const char* name : {"tessaly.zpv", "tessaly.zps", "fonts.fnt"})
         fs::copy_file(fs::path(build) / name, folder / name, fs::copy_options::overwrite_existing);
     Start();
     TicksTo(kSequenceEnd + 20);
     ASSERT_EQ(Player().CurrentScreen, Doc().ChildById("Main"));
     auto pixels = Frame("demo_main.png");
+    // The hint's letters, dark over the light bottom of the background.
+    int dark = 0;
+    for (int y = 700; y < 740; ++y)
+        for (int x = 40; x < 600; ++x) dark += (At(pixels, x, y) >> 8 & 0xFF) < 0x60;
+    EXPECT_GT(dark, 200);
+    // The glow over the star lights up under the mouse and fades after it leaves.
+    form->FormMouseMove(0, 880, 140);
+    TicksTo(Player().Tick + 10);
+    TVar glow;
+    ASSERT_TRUE(Doc().ChildById("Main")->GetVar("GLOW", glow));
+    TZPElement* star = Doc().ElementOf(glow.Value);
+    TVar lit;
+    ASSERT_TRUE(star->GetVar("HXTRANS", lit));
+    EXPECT_EQ(lit.Value.AsText(), "255");
+    form->FormMouseMove(0, 600, 500);
+    TicksTo(Player().Tick + 10);
+    ASSERT_TRUE(star->GetVar("HXTRANS", lit));
+    EXPECT_NE(lit.Value.AsText(), "255");
     // Sparks born at the top of the ball this tick, added onto the background.
     EXPECT_GT(At(pixels, 512, 330) & 0xFF, 0xA0u);
     // The gems of the list in their cells (red, blue, green), drawn over the background.
