@@ -602,6 +602,16 @@ TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     ASSERT_TRUE(Doc().ElementOf(gem.Value)->GetVar("ANGLE", angle));
     EXPECT_EQ(angle.Value.AsText(), "45");
     EXPECT_FALSE(Player().LoadingPending);
+    // S saves, another click turns the gem on, L loads the turn that was saved.
+    Key(83);
+    Click(640 + 165, 670);
+    ASSERT_TRUE(Doc().ElementOf(gem.Value)->GetVar("ANGLE", angle));
+    EXPECT_EQ(angle.Value.AsText(), "90");
+    Key(76);
+    ASSERT_TRUE(Doc().ElementOf(gem.Value)->GetVar("ANGLE", angle));
+    EXPECT_EQ(angle.Value.AsText(), "45");
+    TicksTo(Player().Tick + 2);
+    Frame("demo_loaded.png");
     // Elsewhere a click switches to the second screen, with the panel shown inside it.
     Click(20, 20);
     form->TimerProcess();
