@@ -620,6 +620,10 @@ TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     pixels = Frame("demo_second.png");
     const uint32_t panel = At(pixels, 512 - 100, 80 + 100);
     EXPECT_GT(panel & 0xFF, panel >> 16 & 0xFF);  // the panel's blue over the background
+    // The star seen grey through the round mask: its middle grey, the corners of the shape empty.
+    const uint32_t grey = At(pixels, 780 + 72, 580 + 72);
+    EXPECT_EQ(grey >> 16 & 0xFF, grey & 0xFF);
+    EXPECT_GT(grey & 0xFF, 0x80u);
     // The loop of the first screen plays here too.
     TVar replay;
     TVar shown;
