@@ -18,6 +18,7 @@
 #include "engine/ui/window_script.h"
 #include "game/conversation_window.h"
 #include "game/game_globals.h"
+#include "game/level_timer.h"
 #include "game/play/scene_game.h"
 #include "game/play/scene_hud.h"
 #include "game/player_progress.h"
@@ -291,6 +292,14 @@ TEST_F(SceneGameTest, ClicksPickTheUpperObjectAndFeedTheGuard) {
         scene->ShowSubArea(0, false);
         const vpPoint on(50, 50);
         const vpPoint off(200, 200);
+        // The level's "Timer" beside the scene's image: every click an object takes restarts its hint clock.
+        Manager()->RegisterWindowType("Timer", &CTimer::ClassId);
+        EXPECT_TRUE(vpGetWindowManager()->RunWindowString(scene->GetParent()->GetParent(),
+                                                          "MakeDialog{ Timer{ name='Timer' } }"));
+        CTimer* timer = Find<CTimer>("Timer");
+        EXPECT_NE(timer, nullptr);
+        if (!timer) return false;
+        TPlatform::Instance()->GetData()->SetDrivenTime(77000);
 
         // With an item held, only the prerequisite below can take the click; without the right item it
         // answers with its hint, and the item goes back to its slot only on a miss.
@@ -298,8 +307,18 @@ TEST_F(SceneGameTest, ClicksPickTheUpperObjectAndFeedTheGuard) {
         EXPECT_TRUE(scene->OnMouseDown(on));
         EXPECT_EQ(hud->used, std::vector<std::string>{"old coin"});
         EXPECT_EQ(hud->bubbles, std::vector<std::string>{"It wants a coin."});
+        EXPECT_EQ(timer->GetHintClockStart(), 77000u);
         EXPECT_TRUE(scene->clicked.empty());
         hud->held = false;
+        // A miss leaves the hint clock alone; the guard counts it and lets it drain.
+        TPlatform::Instance()->GetData()->SetDrivenTime(78000);
+        EXPECT_FALSE(scene->OnMouseDown(off));
+        EXPECT_EQ(timer->GetHintClockStart(), 77000u);
+        EXPECT_EQ(scene->misses, 1);
+        EXPECT_EQ(scene->GetCursor().GetCount(), 1u);
+        scene->misses = 0;
+        platform.now += 1001;
+        scene->OnTimer();
 
         // The upper object first, then the one below it; found objects never take a click again.
         EXPECT_TRUE(scene->OnMouseDown(on));
