@@ -4,6 +4,7 @@
 // fixed logic ticks (saved as screenshots beside the test).
 #include "player/db.h"
 #include "player/file_util.h"
+#include "player/sound_player.h"
 #include "player/form_main.h"
 #include "shim/canvas/canvas_window.h"
 #include "shim/canvas/screenshot.h"
@@ -562,11 +563,14 @@ TEST_F(TextFormTest, TypedCyrillicTextShowsInUnicodeMode) {
 TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     const char* build = std::getenv("QN_BINARY_DIR");
     ASSERT_NE(build, nullptr);
-    for (const char* name : {"tessaly.zpv", "tessaly.zps", "fonts.fnt"})
+    for (const char* name : {"tessaly.zpv", "tessaly.zps", "fonts.fnt", "aliases.ini"})
         fs::copy_file(fs::path(build) / name, folder / name, fs::copy_options::overwrite_existing);
     Start();
     TicksTo(kSequenceEnd + 20);
     ASSERT_EQ(Player().CurrentScreen, Doc().ChildById("Main"));
+    // Its tune plays from the store, found by its alias.
+    int64_t position = 0;
+    EXPECT_TRUE(Player().Sounds()->GetMusicPosition("music.ogg", position));
     auto pixels = Frame("demo_main.png");
     // The hint's letters, dark over the light bottom of the background.
     int dark = 0;
