@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/platform.h"
@@ -52,6 +53,18 @@ inline std::string Str(const QN50::TString& text) {
 
 class PlayHarness : public EngineHarness {
 protected:
+    // "assets/strings.xml" with one row per label and text.
+    void WriteStrings(const std::vector<std::pair<std::string, std::string>>& rows) const {
+        std::string xml =
+            "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+            "<Worksheet ss:Name=\"Strings\"><Table>";
+        for (const auto& [label, text] : rows) {
+            xml += "<Row><Cell><Data ss:Type=\"String\">" + label +
+                   "</Data></Cell><Cell><Data ss:Type=\"String\">" + text + "</Data></Cell></Row>";
+        }
+        Write("assets/strings.xml", xml + "</Table></Worksheet></Workbook>\n");
+    }
+
     // The fixture scene `name` (room, scenes) as "assets/find/<level>/<level>.psd", and its split cache
     // beside it when asked; a level given only the split cache has no PSD.
     void CopyScene(const std::string& name, const std::string& level, bool psd, bool split) const {

@@ -273,11 +273,7 @@ TEST_F(SceneGameTest, AParentThatIsNoImageLosesOnlyTheBackground) {
 
 TEST_F(SceneGameTest, ClicksPickTheUpperObjectAndFeedTheGuard) {
     CopyScene("room", "room", true, false);
-    Write("assets/strings.xml",
-          "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"
-          "<Worksheet ss:Name=\"Strings\"><Table><Row><Cell><Data ss:Type=\"String\">hint-chest</Data></Cell>"
-          "<Cell><Data ss:Type=\"String\">It wants a "
-          "coin.</Data></Cell></Row></Table></Worksheet></Workbook>\n");
+    WriteStrings({{"hint-chest", "It wants a coin."}});
     Game().onInit = [] {
         Manager()->RegisterWindowType("Dialogue", &CConversationWindow::ClassId);
         BuildRoom();
@@ -510,10 +506,7 @@ TEST_F(SceneGameTest, KeyItemsAreRecordedAndShownAndSolveAnimationsPlay) {
           "  Bitmap{ name='backgroundimage', x=0, y=0, w=400, h=300 },"
           "  Text{ name='description', x=0, y=0, w=300, h=40 },"
           "  Bitmap{ name='image', x=0, y=0, w=1, h=1 } } }\n");
-    Write("assets/strings.xml",
-          "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"
-          "<Worksheet ss:Name=\"Strings\"><Table><Row><Cell><Data ss:Type=\"String\">brass_key</Data></Cell>"
-          "<Cell><Data ss:Type=\"String\">A brass key</Data></Cell></Row></Table></Worksheet></Workbook>\n");
+    WriteStrings({{"brass_key", "A brass key"}});
     Game().onInit = [] {
         CGameGlobals::Create();
         BuildRoom();

@@ -21,19 +21,12 @@ using namespace QN50;
 
 using SceneObjectsTest = PlayHarness;
 
-constexpr const char* kStrings =
-    "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"
-    "<Worksheet ss:Name=\"Strings\"><Table>"
-    "<Row><Cell><Data ss:Type=\"String\">pick-gold_ring</Data></Cell>"
-    "<Cell><Data ss:Type=\"String\">ring of-the_king_x</Data></Cell></Row>"
-    "</Table></Worksheet></Workbook>\n";
-
 vpSpritePtr NewSprite() {
     return vpGetEngineFactory()->CreateSprite();
 }
 
 TEST_F(SceneObjectsTest, NamesComeFromTheStringTableOrTheLabel) {
-    Write("assets/strings.xml", kStrings);
+    WriteStrings({{"pick-gold_ring", "ring of-the_king_x"}});
     Game().openWindow = false;
     Game().onInit = [] {
         const std::pair<const char*, const char*> names[] = {
