@@ -36,7 +36,7 @@ struct SceneLoadContext {
     // file (a failure is logged and adds nothing). Nothing for an empty path. Earlier objects stay.
     void LoadScene(const QN50::TString& psdPath);
 
-    // The records of an open "coords.txt", read in one piece; a file over a megabyte is logged and not read.
+    // The records of an open "coords.txt", read whole; a file over a megabyte is logged and not read.
     void ParseCoords(vpIFile& file, std::vector<SplitRecord>& records, const QN50::TString& source);
     // One split image: an object, or dressing, centred on the record's point; or nothing.
     void PlaceSplitImage(const SplitRecord& record, const QN50::TString& splitDirectory);
