@@ -634,6 +634,49 @@ TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     ASSERT_TRUE(Doc().ChildById("Second")->GetVar("REPLAY", shown));
     ASSERT_TRUE(Doc().ElementOf(shown.Value)->GetVar("POS", replay));
     EXPECT_EQ(replay.Value.AsText(), "5");
+
+    // P shows the puzzle: two gems of the ring are swapped, so lines cross.
+    Key(80);
+    form->TimerProcess();
+    TZPElement* puzzle = Doc().ChildById("Puzzle");
+    ASSERT_EQ(Player().CurrentScreen, puzzle);
+    auto child = [](TZPElement* e, const std::string& id) -> TZPElement* {
+        for (int i = 0; e && i < e->ChildCount(); ++i)
+            if (e->Child(i)->Id() == id) return e->Child(i);
+        return nullptr;
+    };
+    TZPElement* lines = child(puzzle, "Lines");
+    TZPElement* solved = child(puzzle, "Solved");
+    ASSERT_NE(lines, nullptr);
+    TZPElement* field = lines->Child(0);
+    TicksTo(Player().Tick + 3);
+    TVar win;
+    ASSERT_TRUE(lines->GetVar("WIN", win));
+    EXPECT_EQ(win.Value.AsText(), "0");
+    EXPECT_FALSE(solved->Vis());
+    Frame("demo_puzzle.png");
+    // A gem follows the mouse while the button is held on it.
+    TZPElement* n0 = child(field, "N0");
+    const int gx = n0->GetAbsX() + 24, gy = n0->GetAbsY() + 24;
+    form->FormMouseMove(0, gx, gy);
+    TicksTo(Player().Tick + 10);
+    ASSERT_EQ(Player().HoverElement, n0);
+    form->FormMouseDown(TMouseButton::mbLeft, 0, gx, gy);
+    form->FormMouseMove(0, gx, gy - 40);
+    TicksTo(Player().Tick + 2);
+    EXPECT_EQ(n0->GetAbsY(), gy - 40 - 0);
+    form->FormMouseUp(TMouseButton::mbLeft, 0, gx, gy - 40);
+    n0->SetY(255);
+    // The swapped gems back in their places: no line crosses another.
+    child(field, "N1")->SetX(382);
+    child(field, "N1")->SetY(382);
+    child(field, "N5")->SetX(128);
+    child(field, "N5")->SetY(128);
+    TicksTo(Player().Tick + 2);
+    ASSERT_TRUE(lines->GetVar("WIN", win));
+    EXPECT_EQ(win.Value.AsText(), "1");
+    EXPECT_TRUE(solved->Vis());
+    Frame("demo_puzzle_solved.png");
 }
 
 TEST_F(FormMainTest, WithoutASceneThePlayerRunsEmpty) {
