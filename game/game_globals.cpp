@@ -10,6 +10,7 @@
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
 #include "game/level_timer.h"
+#include "game/level_window.h"
 #include "game/vp/audio_manager.h"
 #include "game/vp/engine_factory.h"
 
@@ -138,9 +139,14 @@ void CGameGlobals::LoadProgress() {
 // ---- The game's Lua functions ----
 
 void CGameGlobals::PauseTimer() {
-    // The hidden-object level pauses through its own window first; any other level pauses its "Timer".
-    vpWindowPtr timer = vpGetWindowManager()->GetScreen()->FindChild("Timer");
-    if (CTimer* found = vpWindowCast<CTimer>(timer)) found->Pause();
+    // The hidden-object level pauses through its level window, which has its own pause steps; any other
+    // level pauses its "Timer".
+    std::shared_ptr<vpIScreen> screen = vpGetWindowManager()->GetScreen();
+    if (auto* level = dynamic_cast<CGameWindow*>(screen->FindChild("hiddenObjectGame")->GetWindow())) {
+        level->PauseTimer();
+        return;
+    }
+    if (CTimer* timer = vpWindowCast<CTimer>(screen->FindChild("Timer"))) timer->Pause();
 }
 
 void CGameGlobals::SetCompletedLevelName(TString level) {

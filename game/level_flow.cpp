@@ -176,7 +176,12 @@ void CGameWindow::ShowTitle() {
     vpWindowPtr title = vpGetWindowManager()->GetScreen()->FindChild("title");
     if (!title->GetWindow()) return;
     // The hidden-object HUD's left panel ("guiBg" in "HiddenGUI") narrows the span; other levels have none.
-    const int panel = 0;
+    int panel = 0;
+    if (vpWindowPtr hud = vpGetWindowManager()->GetScreen()->FindChild("HiddenGUI"); hud->GetWindow()) {
+        if (vpWindowPtr background = hud->FindChild("guiBg"); background->GetWindow()) {
+            panel = background->GetWidth();
+        }
+    }
     int width = 0;
     vpGetPlatform()->GetDisplayMode(&width, nullptr, nullptr);
     title->SetPosition((width + panel - kTitleRightMargin - title->GetWidth()) / 2, kTitleTop);

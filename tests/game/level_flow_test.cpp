@@ -100,6 +100,9 @@ protected:
                                            {"one-a-prec2m2", "Find what was lost."},
                                            {"onec1m1", "Well done."},
                                            {"two-a-prec1m1", "The second level."}}));
+        // The reward screen's effects run without their spark picture: with it loaded during the run,
+        // LeakSanitizer's check at exit crashes in its thread tracer when the test runs under ctest.
+        fs::remove(m_root / "assets/fx/spark.png");
         Write("assets/find/test/one.lua", LevelScript("one", "find/test/two.lua"));
         Write("assets/find/test/two.lua", LevelScript("two", "scripts/outro.lua"));
     }
@@ -467,13 +470,43 @@ TEST_F(FadeTest, WithoutARewardScreenTheGameMovesOnAtOnce) {
 
 TEST_F(FadeTest, PauseTimerPausesTheLevelsTimer) {
     EXPECT_EQ(RunGame([] {
-                  BuildLevel("levelName='pub'");
+                  TTestLevel* level = BuildLevel("levelName='pub'");
                   auto* timer = WindowCast<CTimer>(Find("Timer"));
                   ASSERT_NE(timer, nullptr);
                   SetNow(Now() + 500);
                   RunLua("PauseTimer()");
                   EXPECT_EQ(timer->GetPauseStart(), static_cast<int32_t>(Now()));
                   EXPECT_TRUE(timer->HasPauseOverlay());
+                  // Only the hidden-object level pauses through its own window.
+                  EXPECT_EQ(level->pauses, 0);
+              }),
+              0);
+}
+
+TEST_F(FadeTest, PauseTimerPausesTheHiddenObjectLevelThroughItsWindow) {
+    EXPECT_EQ(RunGame([] {
+                  TTestLevel* level = BuildLevel("levelName='pub'", "hiddenObjectGame");
+                  ASSERT_NE(level, nullptr);
+                  RunLua("PauseTimer()");
+                  EXPECT_EQ(level->pauses, 1);
+                  EXPECT_TRUE(WindowCast<CTimer>(Find("Timer"))->HasPauseOverlay());
+              }),
+              0);
+}
+
+TEST_F(FadeTest, TheTitleIsCentredBesideTheHudPanel) {
+    EXPECT_EQ(RunGame([] {
+                  TTestLevel* level = BuildLevel("levelName='pub'");
+                  TWindow* title = Find("title");
+                  level->ShowTitle();
+                  // Over the span from 0 to 50 pixels short of the right edge.
+                  EXPECT_EQ(title->GetRect().left, (1024 - 50 - 300) / 2);
+                  EXPECT_EQ(title->GetRect().top, 30);
+                  Manager()->RunWindowString(level->GetParentModal(),
+                                             "MakeDialog{ Window{ name='HiddenGUI', x=0, y=0, w=1024, h=768,"
+                                             " Window{ name='guiBg', x=0, y=0, w=200, h=768 } } }");
+                  level->ShowTitle();
+                  EXPECT_EQ(title->GetRect().left, (1024 + 200 - 50 - 300) / 2);
               }),
               0);
 }

@@ -63,7 +63,7 @@ inline bool RunLua(const std::string& code) {
 }
 
 // A level type of no kind of its own, as every minigame is at heart; it writes down the names of the
-// messages it is offered.
+// messages it is offered and counts its pauses.
 class TTestLevel : public CGameWindow {
 public:
     static QN50::TWindow* Create() { return new TTestLevel(); }
@@ -71,7 +71,9 @@ public:
         messages.push_back(Str(message->GetName()));
         return true;
     }
+    void OnPause() override { ++pauses; }
     std::vector<std::string> messages;
+    int pauses = 0;
 };
 
 // The fade towards a level script (not from black), or null.
@@ -91,21 +93,21 @@ inline std::string Sheet(const std::vector<std::pair<std::string, std::string>>&
 
 // A level script: a container holding the test level window (so the level's grandparent is the modal the
 // script runs in), then the level's title.
-inline std::string LevelScript(const std::string& keys) {
+inline std::string LevelScript(const std::string& keys, const std::string& name = "level") {
     return "MakeDialog{\n"
            "  Window{ name='box', x=0, y=0, w=1024, h=768,\n"
-           "    TestLevel{ name='level', x=0, y=0, w=1024, h=768, " + keys + " } },\n"
+           "    TestLevel{ name='" + name + "', x=0, y=0, w=1024, h=768, " + keys + " } },\n"
            "  Text{ name='title', x=0, y=0, w=300, h=40, label='' },\n"
            "}\n";
 }
 
 // Runs the level script inside a new pushed modal, as the fade starts a level; the level window.
-inline TTestLevel* BuildLevel(const std::string& keys) {
+inline TTestLevel* BuildLevel(const std::string& keys, const std::string& name = "level") {
     auto* modal = new QN50::TModalWindow();
     modal->SetName("GameModalWindow");
-    EXPECT_TRUE(Manager()->RunWindowString(modal, LevelScript(keys).c_str()));
+    EXPECT_TRUE(Manager()->RunWindowString(modal, LevelScript(keys, name).c_str()));
     Manager()->PushModal(modal);
-    return static_cast<TTestLevel*>(modal->FindChild("level", -1));
+    return static_cast<TTestLevel*>(modal->FindChild(name.c_str(), -1));
 }
 
 // The engine with the game in it: the game's init with the test level type and a player, on a driven clock
