@@ -129,7 +129,8 @@ bool kvInit(const TString&) {
     DefineSessionMetrics();
     CGameGlobals::Create()->ApplyDisplayMode();
     if (TWindowManager* manager = Manager()) {
-        for (const TGameWindowType& type : WindowTypes()) manager->RegisterWindowType(type.name, type.creator);
+        for (const TGameWindowType& type : WindowTypes())
+            manager->RegisterWindowType(type.name, type.creator);
         for (const TGameWindowType& type : AddedWindowTypes())
             manager->RegisterWindowType(type.name, type.creator);
     }

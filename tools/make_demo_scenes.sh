@@ -1,7 +1,8 @@
 #!/bin/sh
 # Writes the demo's hidden-object scenes from their layer tables in demo/quillmere/scenes/:
 #   make_demo_scenes.sh MKPSD
-# gangway becomes a layered PSD with its key-item and inventory pictures; cabin only a split cache.
+# gangway becomes a layered PSD with its key-item and inventory pictures; cabin and the minigames only
+# split caches.
 set -eu
 mkpsd=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,3 +19,9 @@ cp "$work/gangway/inv-old_coin.png" "$assets/find/gangway/old_coin.png"
 rm -rf "$assets/find/cabin/split"
 mkdir -p "$assets/find/cabin"
 "$mkpsd" "$tables/cabin.txt" "$work/cabin.psd" "$assets/find/cabin/split"
+
+for level in spot; do
+    rm -rf "$assets/find/$level/split"
+    mkdir -p "$assets/find/$level"
+    "$mkpsd" "$tables/$level.txt" "$work/$level.psd" "$assets/find/$level/split"
+done

@@ -2,7 +2,13 @@
 #include "game/play/play_window_types.h"
 
 #include "game/game_entry.h"
+#include "game/play/spot_the_difference.h"
 
 void AddPlayWindowTypes() {
-    AddGameWindowTypes({});
+    static bool added = false;
+    if (added) return;
+    added = true;
+    AddGameWindowTypes({
+        {"SpotTheDiff", &CSpotTheDifference::ClassId},
+    });
 }

@@ -2,5 +2,6 @@
 #pragma once
 
 // Hands the window types of the scene games and minigames to the game shell, which registers them at init
-// with its own (the shell cannot name classes of this layer). Call before GameMain.
+// with its own (the shell cannot name classes of this layer). Call before GameMain;
+// a second call adds nothing.
 void AddPlayWindowTypes();

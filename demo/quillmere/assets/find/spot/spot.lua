@@ -1,0 +1,15 @@
+-- Spot the difference: the garden twice; click what differs on either side. The hint button sparkles on the
+-- first difference still to find.
+ReadFile( "scripts/styles.lua" )
+
+MakeDialog{
+    Bitmap{ name = "sceneImage", x = 0, y = 0, w = 1024, h = 768,
+        Text{ name = "remainingDiffs", x = 40, y = 660, w = 400, h = 30, label = "", font = kTextFont },
+        SpotTheDiff{ name = "spotGame", x = 0, y = 0, w = 1024, h = 768, levelName = "spot",
+                     nextLevelScript = "find/cabin/cabin.lua", time = 300 },
+        Button{ name = "hintButton", x = 904, y = 680, w = 100, h = 60, label = "",
+                command = function() ShowHint() end },
+    },
+    Hints{ name = "Hints", x = 0, y = 0, w = 1, h = 1 },
+    Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "SPOT_TITLE", font = kTitleFont },
+}

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The minigames played as a person plays them: the game started in the test process with the demo's
+// content on a driven clock (16 ms a frame), a demo level script run as the fade runs it, and input that
+// goes through the engine's event path only (SDL mouse events). Each test lists its moves; the run waits
+// for the level to be under way, makes the moves a given number of frames apart, then waits for the
+// reward screen and saves a screenshot of it.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/vp/values.h"
+#include "tests/game/level_test_support.h"
+
+namespace qntest {
+
+// One move: run `act` `afterFrames` frames after the previous move (the first: after the level began).
+struct TMove {
+    int afterFrames;
+    std::function<void()> act;
+};
+
+class MinigameHarness : public LevelHarness {
+protected:
+    void SetUp() override;
+
+    // Plays the level script with a fixed random seed; true when the reward screen came up after the last
+    // move and a screenshot of it was written to <build>/screenshots/<shot>.png.
+    bool Play(const std::string& script, uint32_t seed, std::vector<TMove> moves, const std::string& shot);
+
+    static void Press(int x, int y);
+    static void Release(int x, int y);
+    static void Click(int x, int y) {
+        Press(x, y);
+        Release(x, y);
+    }
+    static void MoveTo(int x, int y);
+    static void RightClick(int x, int y);
+    // Press at the start, move in steps to the end, release there.
+    static void Drag(int fromX, int fromY, int toX, int toY);
+
+    // The driven time in milliseconds.
+    static uint32_t Time() { return Now(); }
+};
+
+// The first window of that name under the screen as a T, or null.
+template <class T>
+T* FindAs(const char* name) {
+    return QN50::WindowCast<T>(Find(name));
+}
+
+}  // namespace qntest

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// Spot the difference played on the demo's garden by clicks only: misses show the one cross, the hint
+// button sparkles on the first pair for 2000 ms and lengthens the recharge, a click on either member finds
+// the pair and circles both, a found difference clicked again is a miss, and the third pair ends the level
+// with the reward screen. A scene whose object lost its twin still ends.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine/ui/widgets/text.h"
+#include "game/level_timer.h"
+#include "game/play/spot_the_difference.h"
+#include "tests/game/play/minigame_harness.h"
+
+namespace qntest {
+namespace {
+
+using namespace QN50;
+
+using SpotTheDifferenceTest = MinigameHarness;
+
+CSpotTheDifference* Game() {
+    return FindAs<CSpotTheDifference>("spotGame");
+}
+
+std::string Remaining() {
+    auto* text = FindAs<TText>("remainingDiffs");
+    return text ? Str(text->GetLabel()) : "(none)";
+}
+
+// The centres of the garden's differences (demo/quillmere/scenes/spot.txt).
+constexpr int kLampA[] = {355, 230}, kLampB[] = {859, 230}, kCatA[] = {130, 560}, kFlowerB[] = {904, 500};
+
+TEST(SpotTheDifferenceNames, PartnersDifferInTheLastLetterOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"lamp a", "lamp b"}, {"lamp b", "lamp a"}, {"lamp c", "lamp a"}, {"x", "a"}, {"", ""}};
+    for (const auto& [name, partner] : cases)
+        EXPECT_EQ(Str(CSpotTheDifference::PartnerName(name)), partner) << name;
+}
+
+TEST_F(SpotTheDifferenceTest, TheGardenIsPlayedToTheRewardScreen) {
+    static uint32_t hintAt = 0;
+    std::vector<TMove> moves = {
+        {5,
+         [] {
+             ASSERT_NE(Game(), nullptr);
+             EXPECT_EQ(Remaining(), "Differences 0 of 3");
+             Click(600, 100);
+         }},
+        {3,
+         [] {
+             const vpV3d at = Game()->GetMissCross()->GetPosition();
+             EXPECT_EQ(at.x, 600.0f);
+             EXPECT_TRUE(Game()->GetMissCross()->IsAnimating());
+             Click(300, 100);
+         }},
+        // Two misses: one cross, at the second point. Then the hint button.
+        {3,
+         [] {
+             const vpV3d at = Game()->GetMissCross()->GetPosition();
+             EXPECT_EQ(at.x, 300.0f);
+             EXPECT_EQ(at.y, 100.0f);
+             EXPECT_FALSE(Game()->IsHintShowing());
+             Click(954, 710);
+             hintAt = Time();
+         }},
+        {3,
+         [] {
+             EXPECT_TRUE(Game()->IsHintShowing());
+             auto* timer = FindAs<CTimer>("Timer");
+             ASSERT_NE(timer, nullptr);
+             EXPECT_EQ(timer->GetHintPeriod(), CTimer::kFirstHintPeriod);
+         }},
+        // Shown for 2000 ms, checked at the draw pass.
+        {115, [] { EXPECT_TRUE(Game()->IsHintShowing()) << Time() - hintAt; }},
+        {10,
+         [] {
+             EXPECT_FALSE(Game()->IsHintShowing()) << Time() - hintAt;
+             Click(kLampB[0], kLampB[1]);
+         }},
+        // The right-hand lamp finds the pair: both circled, the count shown.
+        {3,
+         [] {
+             EXPECT_EQ(Game()->GetFoundPairCount(), 1);
+             EXPECT_EQ(Game()->GetCircleCount(), 2u);
+             EXPECT_EQ(Remaining(), "Differences 1 of 3");
+             EXPECT_EQ(Str(Game()->GetObjects().front()->Name()), "lamp b");
+             Click(kLampA[0], kLampA[1]);
+         }},
+        // A found difference is no longer hit: a miss.
+        {3,
+         [] {
+             EXPECT_EQ(Game()->GetFoundPairCount(), 1);
+             EXPECT_EQ(Game()->GetMissCross()->GetPosition().x, static_cast<float>(kLampA[0]));
+             Click(kCatA[0], kCatA[1]);
+         }},
+        {3,
+         [] {
+             EXPECT_EQ(Remaining(), "Differences 2 of 3");
+             EXPECT_FALSE(Game()->IsLevelEnded());
+             Click(kFlowerB[0], kFlowerB[1]);
+         }},
+        {2, [] { EXPECT_TRUE(Game() == nullptr || Game()->IsLevelEnded()); }},
+    };
+    EXPECT_TRUE(Play("find/spot/spot.lua", 40, std::move(moves), "spot_the_difference"));
+}
+
+// A cat without its twin is out of play: it is neither clicked nor counted, and two pairs end the level.
+TEST_F(SpotTheDifferenceTest, AnObjectWithoutItsTwinCannotHoldTheLevelBack) {
+    const fs::path coords = m_root / "assets/find/spot/split/coords.txt";
+    std::string kept;
+    {
+        std::ifstream in(coords);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("pick-cat_b", 0) != 0) kept += line + "\n";
+    }
+    std::ofstream(coords, std::ios::trunc) << kept;
+    std::vector<TMove> moves = {
+        {5,
+         [] {
+             ASSERT_NE(Game(), nullptr);
+             EXPECT_EQ(Remaining(), "Differences 0 of 2");
+             Click(kCatA[0], kCatA[1]);
+         }},
+        {3,
+         [] {
+             EXPECT_EQ(Game()->GetFoundPairCount(), 0);
+             EXPECT_EQ(Game()->GetMissCross()->GetPosition().x, static_cast<float>(kCatA[0]));
+             Click(kLampA[0], kLampA[1]);
+         }},
+        {3, [] { Click(kFlowerB[0], kFlowerB[1]); }},
+    };
+    EXPECT_TRUE(Play("find/spot/spot.lua", 40, std::move(moves), "spot_the_difference_unpaired"));
+    EXPECT_NE(LogText().find("'cat a' has no partner 'cat b' and is taken out of play"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qntest
