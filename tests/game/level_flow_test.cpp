@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "engine/sound/sound_manager.h"
 #include "engine/ui/widgets/text.h"
 #include "game/conversation_window.h"
@@ -509,6 +511,49 @@ TEST_F(FadeTest, TheTitleIsCentredBesideTheHudPanel) {
                   EXPECT_EQ(title->GetRect().left, (1024 + 200 - 50 - 300) / 2);
               }),
               0);
+}
+
+TEST_F(FadeTest, TheFadeDarkensTheScreenByItsOpacity) {
+    static TTexturePtr capture;
+    static uint32_t middle = 0;
+    auto init = [] {
+        capture = TTexture::Create(1024, 768, true, TTexture::kPlain);
+        // A white screen under the fade.
+        vpIEngineFactory* factory = vpGetEngineFactory();
+        std::shared_ptr<vpIImage> white = factory->CreateImage();
+        vpTexturePtr texture = factory->CreateTexture(4, 3);
+        white->SetTexture(texture, 256.0f);
+        vpCColour32KV pixel;
+        vpCColour32KV* writer = &pixel;
+        int pitch = 0;
+        ASSERT_TRUE(texture->Lock(&writer, &pitch));
+        for (int i = 0; i < 12; ++i) {
+            pixel = vpCColour32KV(255, 255, 255, 255);
+            ++pixel;
+        }
+        texture->Unlock();
+        Manager()->GetScreen()->AddChild(white->GetWindow(), true);
+        StartFade("");
+    };
+    // One tick a frame: the frame that sets the capture shows 30 ticks, an opacity of 30 * 256 / 59.375.
+    auto frames = [](int frame) {
+        if (frame == 30) TRenderer::GetInstance()->SetCaptureTexture(capture);
+        if (frame < 32) return;
+        uint32_t* pixels = nullptr;
+        int32_t pitch = 0;
+        if (capture->Lock(&pixels, &pitch, TTexture::kLockRead)) {
+            middle = pixels[static_cast<size_t>(384) * pitch + 512];
+            capture->Unlock();
+        }
+        capture.reset();
+        TPlatform::Instance()->PostQuit(0);
+    };
+    EXPECT_EQ(RunGame(init, frames), 0);
+    const float opacity = 30 * CFade::kStep / 256.0f;
+    const int expected = static_cast<int>(255.0f * (1.0f - opacity) + 0.5f);
+    for (const int shift : {0, 8, 16}) {
+        EXPECT_NEAR(static_cast<int>((middle >> shift) & 0xFF), expected, 3) << shift;
+    }
 }
 
 }  // namespace
