@@ -2,6 +2,7 @@
 #include "game/play/play_window_types.h"
 
 #include "game/game_entry.h"
+#include "game/play/pairs_game.h"
 #include "game/play/spot_the_difference.h"
 
 void AddPlayWindowTypes() {
@@ -9,6 +10,7 @@ void AddPlayWindowTypes() {
     if (added) return;
     added = true;
     AddGameWindowTypes({
+        {"PairsWindow", &CPairsGame::ClassId},
         {"SpotTheDiff", &CSpotTheDifference::ClassId},
     });
 }

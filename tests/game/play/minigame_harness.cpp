@@ -11,6 +11,7 @@
 #include "game/level_timer.h"
 #include "game/play/play_window_types.h"
 #include "game/reward_window.h"
+#include "game/vp/engine_factory.h"
 #include "tests/engine/ui/golden_image.h"
 
 namespace qntest {
@@ -45,6 +46,18 @@ TestImage ReadCapture(const TTexturePtr& capture) {
     }
     capture->Unlock();
     return image;
+}
+
+// The engine harness's event pushes, for the free input functions.
+struct TInput : EngineHarness {
+    using EngineHarness::Push;
+    using EngineHarness::PushButton;
+};
+
+// The frame a move asked for.
+TTexturePtr& MidGameCapture() {
+    static TTexturePtr capture;
+    return capture;
 }
 
 struct TRun {
@@ -111,6 +124,7 @@ bool MinigameHarness::Play(const std::string& script, uint32_t seed, std::vector
         std::filesystem::create_directories(folder);
         run.saved = WritePng((folder / (run.shot + ".png")).string(), ReadCapture(run.capture));
         run.capture.reset();
+        MidGameCapture().reset();
         TPlatform::Instance()->PostQuit(0);
     };
     const int code = RunGame(init, frames);
@@ -119,28 +133,47 @@ bool MinigameHarness::Play(const std::string& script, uint32_t seed, std::vector
     return code == 0 && Current().saved;
 }
 
-void MinigameHarness::Press(int x, int y) {
-    PushButton(SDL_BUTTON_LEFT, true, x, y);
+void CaptureNextFrame() {
+    MidGameCapture() = TTexture::Create(1024, 768, true, TTexture::kPlain);
+    TRenderer::GetInstance()->SetCaptureTexture(MidGameCapture());
 }
 
-void MinigameHarness::Release(int x, int y) {
-    PushButton(SDL_BUTTON_LEFT, false, x, y);
+uint32_t CapturedPixel(int x, int y) {
+    const TTexturePtr& capture = MidGameCapture();
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    if (!capture || !capture->Lock(&pixels, &pitch, TTexture::kLockRead)) return 0xDEADBEEFu;
+    const uint32_t rgb = pixels[static_cast<size_t>(y) * pitch + x] & 0x00FFFFFFu;
+    capture->Unlock();
+    return rgb;
 }
 
-void MinigameHarness::RightClick(int x, int y) {
-    PushButton(SDL_BUTTON_RIGHT, true, x, y);
-    PushButton(SDL_BUTTON_RIGHT, false, x, y);
+uint32_t Time() {
+    return vpGetPlatform()->GetTime();
 }
 
-void MinigameHarness::MoveTo(int x, int y) {
+void Press(int x, int y) {
+    TInput::PushButton(SDL_BUTTON_LEFT, true, x, y);
+}
+
+void Release(int x, int y) {
+    TInput::PushButton(SDL_BUTTON_LEFT, false, x, y);
+}
+
+void RightClick(int x, int y) {
+    TInput::PushButton(SDL_BUTTON_RIGHT, true, x, y);
+    TInput::PushButton(SDL_BUTTON_RIGHT, false, x, y);
+}
+
+void MoveTo(int x, int y) {
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.x = x;
     event.motion.y = y;
-    Push(event);
+    TInput::Push(event);
 }
 
-void MinigameHarness::Drag(int fromX, int fromY, int toX, int toY) {
+void Drag(int fromX, int fromY, int toX, int toY) {
     Press(fromX, fromY);
     constexpr int kSteps = 4;
     for (int i = 1; i <= kSteps; ++i)

@@ -29,21 +29,24 @@ protected:
     // Plays the level script with a fixed random seed; true when the reward screen came up after the last
     // move and a screenshot of it was written to <build>/screenshots/<shot>.png.
     bool Play(const std::string& script, uint32_t seed, std::vector<TMove> moves, const std::string& shot);
-
-    static void Press(int x, int y);
-    static void Release(int x, int y);
-    static void Click(int x, int y) {
-        Press(x, y);
-        Release(x, y);
-    }
-    static void MoveTo(int x, int y);
-    static void RightClick(int x, int y);
-    // Press at the start, move in steps to the end, release there.
-    static void Drag(int fromX, int fromY, int toX, int toY);
-
-    // The driven time in milliseconds.
-    static uint32_t Time() { return Now(); }
 };
+
+// Mouse input as SDL events, delivered at the next frame.
+void Press(int x, int y);
+void Release(int x, int y);
+inline void Click(int x, int y) {
+    Press(x, y);
+    Release(x, y);
+}
+void MoveTo(int x, int y);
+void RightClick(int x, int y);
+// Press at the start, move in steps to the end, release there.
+void Drag(int fromX, int fromY, int toX, int toY);
+// Reads back the frame that ends next; its pixels (0xRRGGBB) can be read two frames later.
+void CaptureNextFrame();
+uint32_t CapturedPixel(int x, int y);
+// The driven time in milliseconds.
+uint32_t Time();
 
 // The first window of that name under the screen as a T, or null.
 template <class T>

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: MIT
+// Pairs played on the demo's six cards by clicks only: two cards that are no pair stay up until the next
+// click turns them back (and a card hit by that click is the new first card), a click on no card turns a
+// lone card back, a card clicked twice is no pair, a pair sparkles and is found 1500 ms later, or at once
+// when the player clicks on; the last pair ends the level with the reward screen. A frame read back shows
+// face-down cards as the card back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/app/platform.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+#include "game/play/pairs_game.h"
+#include "tests/game/play/minigame_harness.h"
+
+namespace qntest {
+namespace {
+
+using namespace QN50;
+
+using PairsGameTest = MinigameHarness;
+
+CPairsGame* Game() {
+    return FindAs<CPairsGame>("pairsGame");
+}
+
+std::string Card(CPickableObject* card) {
+    return card ? Str(card->Name()) : "-";
+}
+
+// "first/second" as the cards' names.
+std::string Turned() {
+    return Card(Game()->GetFirstCard()) + "/" + Card(Game()->GetSecondCard());
+}
+
+bool Found(const char* name) {
+    for (const auto& object : Game()->GetObjects())
+        if (Str(object->Name()) == name) return object->IsFound();
+    return false;
+}
+
+// The centres of the cards (demo/quillmere/scenes/pairs.txt).
+struct TPoint2 {
+    int x, y;
+};
+constexpr TPoint2 kStarA{232, 230}, kMoonA{512, 230}, kSunB{792, 230}, kMoonB{232, 500}, kSunA{512, 500},
+    kStarB{792, 500}, kNothing{900, 700};
+
+void ClickAt(TPoint2 point) {
+    Click(point.x, point.y);
+}
+
+TEST(PairsNames, AFirstCardEndingInAnyLetterButAWantsOneEndingInA) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"star a", "star b"}, {"star b", "star a"}, {"star c", "star a"}};
+    for (const auto& [name, partner] : cases) EXPECT_EQ(Str(CPairsGame::PartnerName(name)), partner) << name;
+}
+
+TEST_F(PairsGameTest, TheCardsArePlayedToTheRewardScreen) {
+    static uint32_t matchAt = 0;
+    std::vector<TMove> moves = {
+        {5,
+         [] {
+             ASSERT_NE(Game(), nullptr);
+             EXPECT_TRUE(Game()->HasCardBack());
+             ClickAt(kStarA);
+         }},
+        {3, [] { ClickAt(kMoonA); }},
+        {3, [] { CaptureNextFrame(); }},
+        // No pair: both stay up; the next click turns them back and turns the sun.
+        {3,
+         [] {
+             EXPECT_EQ(Turned(), "star a/moon a");
+             EXPECT_FALSE(Game()->IsMatchShowing());
+             // Turned cards show their faces, the others the card back at their places.
+             EXPECT_EQ(CapturedPixel(kStarA.x, kStarA.y), 0xF0D040u);
+             EXPECT_EQ(CapturedPixel(kMoonA.x, kMoonA.y), 0xC8D0E0u);
+             EXPECT_EQ(CapturedPixel(kStarB.x, kStarB.y), 0x3050A0u);
+             EXPECT_EQ(CapturedPixel(kSunA.x - 55, kSunA.y - 75), 0x3050A0u);
+             EXPECT_EQ(CapturedPixel(100, 640), 0x2A2040u);  // the card back's own place shows nothing
+             ClickAt(kSunB);
+         }},
+        {3,
+         [] {
+             EXPECT_EQ(Turned(), "sun b/-");
+             ClickAt(kNothing);
+         }},
+        // A click on no card turns the lone card back; the same card twice is no pair.
+        {3,
+         [] {
+             EXPECT_EQ(Turned(), "-/-");
+             ClickAt(kSunA);
+         }},
+        {3, [] { ClickAt(kSunA); }},
+        {3,
+         [] {
+             EXPECT_EQ(Turned(), "sun a/sun a");
+             EXPECT_FALSE(Game()->IsMatchShowing());
+             ClickAt(kStarA);
+         }},
+        {3,
+         [] {
+             EXPECT_EQ(Turned(), "star a/-");
+             ClickAt(kStarB);
+             matchAt = Time();
+         }},
+        // A pair: it sparkles and is found 1500 ms later, at the draw pass.
+        {3,
+         [] {
+             EXPECT_TRUE(Game()->IsMatchShowing());
+             EXPECT_FALSE(Found("star a"));
+         }},
+        {85, [] { EXPECT_FALSE(Found("star b")) << Time() - matchAt; }},
+        {10,
+         [] {
+             EXPECT_TRUE(Found("star a")) << Time() - matchAt;
+             EXPECT_TRUE(Found("star b"));
+             EXPECT_FALSE(Game()->IsMatchShowing());
+             EXPECT_EQ(Turned(), "-/-");
+             ClickAt(kMoonB);
+         }},
+        {3, [] { ClickAt(kMoonA); }},
+        // Clicking on before 1500 ms finds the pair at once; the sparkles play out their time.
+        {3,
+         [] {
+             EXPECT_TRUE(Game()->IsMatchShowing());
+             ClickAt(kSunA);
+         }},
+        {3,
+         [] {
+             EXPECT_TRUE(Found("moon a"));
+             EXPECT_TRUE(Found("moon b"));
+             EXPECT_TRUE(Game()->IsMatchShowing());
+             EXPECT_EQ(Turned(), "sun a/-");
+             // A found card is no longer hit: the click is on nothing and turns the sun back.
+             ClickAt(kMoonA);
+         }},
+        {3,
+         [] {
+             EXPECT_EQ(Turned(), "-/-");
+             EXPECT_FALSE(Game()->IsLevelEnded());
+             ClickAt(kSunB);
+         }},
+        {3, [] { ClickAt(kSunA); }},
+        {3, [] { EXPECT_TRUE(Game()->IsMatchShowing()); }},
+    };
+    EXPECT_TRUE(Play("find/pairs/pairs.lua", 41, std::move(moves), "pairs"));
+}
+
+}  // namespace
+}  // namespace qntest
