@@ -11,6 +11,7 @@
 #include "engine/ui/window_manager.h"
 #include "game/game_globals.h"
 #include "game/level_window.h"
+#include "game/screen_image.h"
 #include "game/vp/audio_manager.h"
 #include "game/vp/engine_factory.h"
 
@@ -32,16 +33,12 @@ TClassId CFade::GetClassId() {
 }
 
 CFade::CFade() {
-    vpIEngineFactory* factory = vpGetEngineFactory();
-    m_image = factory->CreateImage();
-    m_image->SetPosition(0, 0);
-    m_image->SetSize(1024, 768);
-    m_image->SetTexture(factory->LoadTexture("backgrounds/credits"), 1.0f);
+    m_image = CreateScreenImage(vpGetEngineFactory()->LoadTexture("backgrounds/credits"), 1.0f);
 }
 
 CFade::~CFade() {
     // The picture is in no tree: the fade is its only owner.
-    vpGetWindowManager()->SafeDestroyWindow(vpViewOf(m_image->GetWindow()));
+    DestroyScreenImage(m_image);
 }
 
 const char* CFade::GetClassName() const {

@@ -13,6 +13,7 @@
 #include "game/level_timer.h"
 #include "game/level_window.h"
 #include "game/reward_window.h"
+#include "game/screen_image.h"
 #include "game/vp/audio_manager.h"
 
 using namespace QN50;
@@ -190,28 +191,17 @@ void CGameWindow::ShowTitle() {
 void CGameWindow::ShowSplashBackdrop() {
     if (!GetParent()->GetWindow()) return;
     RemoveOverlayImage();
-    vpIEngineFactory* factory = vpGetEngineFactory();
-    std::shared_ptr<vpIImage> image = factory->CreateImage();
-    image->SetPosition(0, 0);
-    image->SetSize(1024, 768);
-    image->SetTexture(factory->LoadTexture("backgrounds/credits"), 1.0f);
-    m_overlayImage = image;
+    m_overlayImage = CreateScreenImage(vpGetEngineFactory()->LoadTexture("backgrounds/credits"), 1.0f);
     vpWindowPtr grandparent = GetGrandparent();
     if (grandparent->GetWindow()) {
-        grandparent->AddChild(vpViewOf(image->GetWindow()));
+        grandparent->AddChild(vpViewOf(m_overlayImage->GetWindow()));
     } else {
-        vpGetWindowManager()->SafeDestroyWindow(vpViewOf(image->GetWindow()));
-        m_overlayImage.reset();
+        DestroyScreenImage(m_overlayImage);
     }
 }
 
 void CGameWindow::RemoveOverlayImage() {
-    if (!m_overlayImage) return;
-    vpWindowPtr view = vpViewOf(m_overlayImage->GetWindow());
-    vpWindowPtr parent = m_overlayImage->GetParent();
-    if (parent->GetWindow()) parent->RemoveChild(view);
-    vpGetWindowManager()->SafeDestroyWindow(view);
-    m_overlayImage.reset();
+    DestroyScreenImage(m_overlayImage);
 }
 
 // ---- End ----

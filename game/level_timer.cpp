@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "game/level_timer.h"
 
+#include "game/screen_image.h"
 #include "game/vp/engine_factory.h"
 
 using namespace QN50;
@@ -88,25 +89,16 @@ bool CTimer::OnTimer() {
 }
 
 void CTimer::RemovePauseOverlay() {
-    if (!m_pauseOverlay) return;
-    vpWindowPtr parent = m_pauseOverlay->GetParent();
-    auto view = std::make_shared<vpCWindowKV>(m_pauseOverlay->GetWindow());
-    if (parent->GetWindow()) parent->RemoveChild(view);
-    vpGetWindowManager()->SafeDestroyWindow(view);
-    m_pauseOverlay.reset();
+    DestroyScreenImage(m_pauseOverlay);
 }
 
 void CTimer::ShowPauseOverlay() {
     vpWindowPtr parent = GetParent();
     if (!parent->GetWindow()) return;
     RemovePauseOverlay();
-    vpIEngineFactory* factory = vpGetEngineFactory();
-    std::shared_ptr<vpIImage> overlay = factory->CreateImage();
-    overlay->SetPosition(0, 0);
-    overlay->SetSize(1024, 768);
     // Four by three black pixels stretched over the screen.
-    vpTexturePtr texture = factory->CreateTexture(4, 3);
-    overlay->SetTexture(texture, 256.0f);
+    vpTexturePtr texture = vpGetEngineFactory()->CreateTexture(4, 3);
+    std::shared_ptr<vpIImage> overlay = CreateScreenImage(texture, 256.0f);
     vpCColour32KV pixels;
     vpCColour32KV* writer = &pixels;
     int pitch = 0;
