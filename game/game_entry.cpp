@@ -24,6 +24,7 @@
 #include "game/game_globals.h"
 #include "game/hints_window.h"
 #include "game/level_timer.h"
+#include "game/menu_windows.h"
 #include "game/reward_window.h"
 
 using namespace QN50;
@@ -72,6 +73,9 @@ const std::vector<TGameWindowType>& WindowTypes() {
         {"Timer", &CTimer::ClassId},
         {"Hints", &CHints::ClassId},
         {"Fade", &CFade::ClassId},
+        {"MainMenu", &TMainMenu::ClassId},
+        {"OptionsWindow", &TOptions::ClassId},
+        {"ChoosePlayerWindow", &TChoosePlayer::ClassId},
     };
     return types;
 }

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+#include "engine/base/string.h"
+#include "engine/render/sprite.h"
+#include "engine/ui/window.h"
+#include "game/lua_binding.h"
+
+// The menu windows the menu scripts lay out: each adds to its description what a description cannot do by
+// itself (player data, sound, the way into a level). They find their parts by name at every use and skip a
+// part that is missing. Main thread only.
+
+// Shows (sets) or hides (clears) the flag of the first descendant of that name; nothing when none.
+void ShowNamedChild(QN50::TWindow* under, const char* name, uint32_t flag, bool show);
+
+// "MainMenu": starts the menu music, decorates the menu with its frame animations ("AnimTex%d", "AnimX%d",
+// "AnimY%d"), shows "newGame" or "continue" for the current player with the "welcome" line, and gives
+// Lua "SetWelcomeName" and "StartGame" (a fade into a level script).
+class TMainMenu : public QN50::TWindow {
+public:
+    static constexpr const char* kMusic = "audio/music/mainmenumusic.ogg";
+
+    static QN50::TWindow* ClassId();
+    static QN50::TClassId GetClassId();
+
+    TMainMenu();
+    ~TMainMenu() override;
+
+    const char* GetClassName() const override;
+    bool IsKindOf(QN50::TClassId classId) const override;
+    void Init(const QN50::TWindowStyle& style) override;
+    void PostChildrenInit(const QN50::TWindowStyle& style) override;
+    void Draw() override;
+
+    void SetWelcomeName();
+    // Fades out of the menu into the level script.
+    void StartGame(QN50::TString levelScript);
+
+    const QN50::TSpritePtr& GetAnimationSprite() const { return m_animations; }
+
+private:
+    void LoadAnimations(const QN50::TWindowStyle& style);
+
+    TLuaBindingOwner m_binding{this};
+    QN50::TSpritePtr m_animations;
+};
+
+// "OptionsWindow": fills its controls from the player's stored settings, makes the volume sliders act on
+// the sound groups while they move, and gives Lua "SaveVolumes".
+class TOptions : public QN50::TWindow {
+public:
+    static QN50::TWindow* ClassId();
+    static QN50::TClassId GetClassId();
+
+    TOptions();
+    ~TOptions() override;
+
+    const char* GetClassName() const override;
+    bool IsKindOf(QN50::TClassId classId) const override;
+    void PostChildrenInit(const QN50::TWindowStyle& style) override;
+    bool OnMessage(QN50::TMessage* message) override;
+
+    // The sliders' positions become the player's stored "soundlevel" and "musiclevel" (thousandths).
+    void SaveVolumes();
+
+private:
+    TLuaBindingOwner m_binding{this};
+};
+
+// "ChoosePlayerWindow": hands the dialog script the list of players (its "UpdatePlayerChoices") and
+// answers which of the buttons "button0".."button9" is on.
+class TChoosePlayer : public QN50::TWindow {
+public:
+    static constexpr int kMaxChoices = 10;
+
+    static QN50::TWindow* ClassId();
+    static QN50::TClassId GetClassId();
+
+    TChoosePlayer();
+    ~TChoosePlayer() override;
+
+    const char* GetClassName() const override;
+    bool IsKindOf(QN50::TClassId classId) const override;
+    void PostChildrenInit(const QN50::TWindowStyle& style) override;
+
+    // Calls the script's UpdatePlayerChoices(current user, user count, names of users 0..9); the names go
+    // over as Lua string values.
+    void SetPlayerChoices();
+    // The index of the first button that is toggled on; 0 when none is.
+    int GetCurrentSelectedUser();
+    QN50::TString GetSelectedPlayerName();
+
+private:
+    TLuaBindingOwner m_binding{this};
+};
