@@ -2,6 +2,7 @@
 #include "game/play/play_window_types.h"
 
 #include "game/game_entry.h"
+#include "game/play/jigsaw.h"
 #include "game/play/pairs_game.h"
 #include "game/play/spot_the_difference.h"
 
@@ -11,6 +12,7 @@ void AddPlayWindowTypes() {
     added = true;
     AddGameWindowTypes({
         {"PairsWindow", &CPairsGame::ClassId},
+        {"Jigsaw", &CJigsaw::ClassId},
         {"SpotTheDiff", &CSpotTheDifference::ClassId},
     });
 }

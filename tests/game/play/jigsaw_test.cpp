@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+// The jigsaw played on the demo's four pieces by mouse events only: the pieces start on the stack area,
+// dimmed, turned by whole quarter turns; a piece is dragged with the left button and turned with the right
+// one while held; a turned piece dropped on its home is not placed, an unturned one 21 pixels off is not,
+// 20 pixels off on both axes it is and snaps home; the last piece placed ends the level. A range of 0 puts
+// the pieces at the stack's origin on that axis.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "game/play/jigsaw.h"
+#include "tests/game/play/minigame_harness.h"
+
+namespace qntest {
+namespace {
+
+using namespace QN50;
+
+using JigsawTest = MinigameHarness;
+
+CJigsaw* Game() {
+    return FindAs<CJigsaw>("jigsawGame");
+}
+
+bool IsPiece(const CPickableObject& object) {
+    return !dynamic_cast<const CSceneObject*>(&object);
+}
+
+CPickableObject* FirstLoosePiece() {
+    for (const auto& object : Game()->GetObjects())
+        if (IsPiece(*object) && !object->IsFound()) return object.get();
+    return nullptr;
+}
+
+// Quarter turns still to give for the angle to come round to 0.
+int TurnsLeft(const CPickableObject& piece) {
+    return (4 - static_cast<int>(std::lround(piece.GetRotation() / CJigsaw::kQuarterTurn))) % 4;
+}
+
+int X(const vpV3d& v) {
+    return static_cast<int>(v.x);
+}
+int Y(const vpV3d& v) {
+    return static_cast<int>(v.y);
+}
+
+// Picks up whatever piece lies at the first loose piece's place.
+TMove PickUp() {
+    return {3, [] {
+                CPickableObject* piece = FirstLoosePiece();
+                ASSERT_NE(piece, nullptr);
+                const vpV3d at = piece->GetPosition();
+                Press(X(at), Y(at));
+                MoveTo(X(at) + 1, Y(at));
+            }};
+}
+
+// Turns the held piece right and drops it on its home.
+TMove TurnAndPlace() {
+    return {3, [] {
+                CPickableObject* held = Game()->GetHeldPiece();
+                ASSERT_NE(held, nullptr);
+                const vpV3d home = held->GetHomePosition();
+                for (int i = TurnsLeft(*held); i > 0; --i) RightClick(X(home), Y(home));
+                MoveTo(X(home), Y(home));
+                Release(X(home), Y(home));
+            }};
+}
+
+TEST_F(JigsawTest, ThePiecesAreDraggedTurnedAndPlacedToTheRewardScreen) {
+    static CPickableObject* first = nullptr;
+    static bool firstWasTurned = false;
+    std::vector<TMove> moves = {
+        {5,
+         [] {
+             ASSERT_NE(Game(), nullptr);
+             int pieces = 0, turned = 0;
+             for (const auto& object : Game()->GetObjects()) {
+                 if (!IsPiece(*object)) continue;
+                 ++pieces;
+                 const vpV3d at = object->GetPosition();
+                 EXPECT_GE(at.x, 660.0f);
+                 EXPECT_LT(at.x, 880.0f);
+                 EXPECT_GE(at.y, 200.0f);
+                 EXPECT_LT(at.y, 560.0f);
+                 const float angle = object->GetRotation();
+                 EXPECT_TRUE(angle == 0.0f || angle == 1.5707964f || angle == 3.1415927f ||
+                             angle == 4.712389f)
+                     << angle;
+                 if (angle != 0.0f) ++turned;
+             }
+             EXPECT_EQ(pieces, 4);
+             EXPECT_GT(turned, 0) << "the seed turns no piece";
+         }},
+        PickUp(),
+        // A turned piece dropped on its home stays where it is, turned.
+        {3,
+         [] {
+             first = Game()->GetHeldPiece();
+             ASSERT_NE(first, nullptr);
+             firstWasTurned = first->GetRotation() != 0.0f;
+             EXPECT_TRUE(firstWasTurned) << "seed 7 turns the piece picked first";
+             const vpV3d home = first->GetHomePosition();
+             if (firstWasTurned) {
+                 MoveTo(X(home), Y(home));
+                 Release(X(home), Y(home));
+             }
+         }},
+        {3,
+         [] {
+             const vpV3d home = first->GetHomePosition();
+             if (firstWasTurned) {
+                 EXPECT_FALSE(first->IsFound());
+                 EXPECT_NE(first->GetRotation(), 0.0f);
+                 EXPECT_EQ(Game()->GetHeldPiece(), nullptr);
+                 Press(X(home), Y(home));
+                 MoveTo(X(home) + 1, Y(home));
+             }
+         }},
+        // Turned right but 21 pixels off: not placed.
+        {3,
+         [] {
+             ASSERT_EQ(Game()->GetHeldPiece(), first);
+             const vpV3d home = first->GetHomePosition();
+             for (int i = TurnsLeft(*first); i > 0; --i) RightClick(X(home), Y(home));
+             MoveTo(X(home) + 21, Y(home));
+             Release(X(home) + 21, Y(home));
+         }},
+        {3,
+         [] {
+             EXPECT_EQ(first->GetRotation(), 0.0f);
+             EXPECT_FALSE(first->IsFound());
+             const vpV3d home = first->GetHomePosition();
+             EXPECT_EQ(first->GetPosition().x, home.x + 21);
+             Press(X(home) + 21, Y(home));
+             MoveTo(X(home) + 20, Y(home) + 20);
+             Release(X(home) + 20, Y(home) + 20);
+         }},
+        // 20 pixels off on both axes: placed, snapped home, no longer picked up.
+        {3,
+         [] {
+             EXPECT_TRUE(first->IsFound());
+             const vpV3d at = first->GetPosition();
+             const vpV3d home = first->GetHomePosition();
+             EXPECT_EQ(at.x, home.x);
+             EXPECT_EQ(at.y, home.y);
+             Press(X(home), Y(home));
+         }},
+        {3,
+         [] {
+             EXPECT_EQ(Game()->GetHeldPiece(), nullptr);
+             const vpV3d home = first->GetHomePosition();
+             Release(X(home), Y(home));
+         }},
+        PickUp(),
+        TurnAndPlace(),
+        PickUp(),
+        TurnAndPlace(),
+        PickUp(),
+        TurnAndPlace(),
+    };
+    EXPECT_TRUE(Play("find/jigsaw/jigsaw.lua", 7, std::move(moves), "jigsaw"));
+}
+
+// "xRange" 0: every piece starts at the origin's x, and the log says why.
+TEST_F(JigsawTest, ARangeOfZeroPutsThePiecesAtTheOrigin) {
+    const fs::path script = m_root / "assets/find/jigsaw/jigsaw.lua";
+    std::string text = Read(script);
+    text.replace(text.find("xRange = 220"), 12, "xRange = 0");
+    std::ofstream(script, std::ios::trunc) << text;
+    std::vector<TMove> moves = {
+        {5,
+         [] {
+             ASSERT_NE(Game(), nullptr);
+             for (const auto& object : Game()->GetObjects()) {
+                 if (IsPiece(*object)) {
+                     EXPECT_EQ(object->GetPosition().x, 660.0f);
+                 }
+             }
+             RunLua("LevelSkip()");
+         }},
+    };
+    EXPECT_TRUE(Play("find/jigsaw/jigsaw.lua", 7, std::move(moves), "jigsaw_zero_range"));
+    EXPECT_NE(LogText().find("\"xRange\" is 0; 1 is used"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qntest
