@@ -25,6 +25,7 @@
 #include "game/hints_window.h"
 #include "game/level_timer.h"
 #include "game/menu_windows.h"
+#include "game/typing_text_edit.h"
 #include "game/reward_window.h"
 
 using namespace QN50;
@@ -76,6 +77,8 @@ const std::vector<TGameWindowType>& WindowTypes() {
         {"MainMenu", &TMainMenu::ClassId},
         {"OptionsWindow", &TOptions::ClassId},
         {"ChoosePlayerWindow", &TChoosePlayer::ClassId},
+        // Replaces the engine's own edit: every "TextEdit" of a description types with sounds.
+        {"TextEdit", &TCustomTextEdit::ClassId},
     };
     return types;
 }
