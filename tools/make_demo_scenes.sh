@@ -20,7 +20,7 @@ rm -rf "$assets/find/cabin/split"
 mkdir -p "$assets/find/cabin"
 "$mkpsd" "$tables/cabin.txt" "$work/cabin.psd" "$assets/find/cabin/split"
 
-for level in spot pairs jigsaw; do
+for level in spot pairs jigsaw memory; do
     rm -rf "$assets/find/$level/split"
     mkdir -p "$assets/find/$level"
     "$mkpsd" "$tables/$level.txt" "$work/$level.psd" "$assets/find/$level/split"

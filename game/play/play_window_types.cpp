@@ -3,6 +3,7 @@
 
 #include "game/game_entry.h"
 #include "game/play/jigsaw.h"
+#include "game/play/memory_game.h"
 #include "game/play/pairs_game.h"
 #include "game/play/spot_the_difference.h"
 
@@ -13,6 +14,7 @@ void AddPlayWindowTypes() {
     AddGameWindowTypes({
         {"PairsWindow", &CPairsGame::ClassId},
         {"Jigsaw", &CJigsaw::ClassId},
+        {"MemoryGame", &CMemoryGame::ClassId},
         {"SpotTheDiff", &CSpotTheDifference::ClassId},
     });
 }

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+// The key-and-lock game played on the demo's three doors by drags only: the highlight marks the lock under a
+// dragged key, a key 39 pixels off its lock snaps there, vanishes and plays its unlock animation, a key on
+// another key's lock or 40 pixels off its own sends every key home and takes the animations away, and the
+// last key on its lock ends the level with the reward screen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/play/memory_game.h"
+#include "game/vp/sprite.h"
+#include "tests/game/play/minigame_harness.h"
+
+namespace qntest {
+namespace {
+
+using namespace QN50;
+
+using MemoryGameTest = MinigameHarness;
+
+CMemoryGame* Game() {
+    return FindAs<CMemoryGame>("memoryGame");
+}
+
+CPickableObject* Object(const char* name) {
+    for (const auto& object : Game()->GetObjects())
+        if (Str(object->Name()) == name) return object.get();
+    return nullptr;
+}
+
+size_t Unlocks() {
+    return Game()->GetUnlockContainer()->GetSpriteRef()->GetChildren().GetCount();
+}
+
+// The centres of the locks and the keys' start places (demo/quillmere/scenes/memory.txt).
+constexpr int kLockX = 200, kLock1Y = 200, kLock2Y = 400, kLock3Y = 600;
+constexpr int kKeyX = 700, kKey3Y = 200, kKey1Y = 400, kKey2Y = 600;
+
+void ExpectAtHome(const char* key) {
+    CPickableObject* object = Object(key);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetPosition().x, object->GetHomePosition().x) << key;
+    EXPECT_EQ(object->GetPosition().y, object->GetHomePosition().y) << key;
+    EXPECT_TRUE(object->IsVisible()) << key;
+}
+
+TEST(MemoryGameNames, TheKeyNumberDropsOneLeadingZero) {
+    const std::pair<const char*, int> cases[] = {
+        {"key07", 7}, {"key10", 10}, {"key007", 7}, {"key1x2", 1}, {"key", 0}};
+    for (const auto& [name, number] : cases) EXPECT_EQ(CMemoryGame::KeyNumber(name), number) << name;
+}
+
+TEST_F(MemoryGameTest, TheKeysAreDraggedToTheirLocksToTheRewardScreen) {
+    std::vector<TMove> moves = {
+        {5,
+         [] {
+             ASSERT_NE(Game(), nullptr);
+             ASSERT_NE(Game()->GetHighlight(), nullptr);
+             EXPECT_FALSE(Game()->GetHighlight()->IsVisible());
+             EXPECT_FALSE(Object("lock01")->IsVisible());
+             Press(kKeyX, kKey1Y);
+             MoveTo(kLockX + 39, kLock1Y + 10);
+         }},
+        // Over its lock: the highlight marks it.
+        {3,
+         [] {
+             ASSERT_EQ(Game()->GetHeldKey(), Object("key01"));
+             EXPECT_TRUE(Game()->GetHighlight()->IsVisible());
+             EXPECT_EQ(Game()->GetHighlight()->GetPosition().x, static_cast<float>(kLockX));
+             EXPECT_EQ(Game()->GetHighlight()->GetPosition().y, static_cast<float>(kLock1Y));
+             Release(kLockX + 39, kLock1Y + 10);
+         }},
+        // 39 pixels off: it snaps, vanishes and unlocks.
+        {3,
+         [] {
+             CPickableObject* key = Object("key01");
+             EXPECT_EQ(key->GetPosition().x, static_cast<float>(kLockX));
+             EXPECT_EQ(key->GetPosition().y, static_cast<float>(kLock1Y));
+             EXPECT_FALSE(key->IsVisible());
+             EXPECT_FALSE(Game()->GetHighlight()->IsVisible());
+             EXPECT_EQ(Unlocks(), 1u);
+             EXPECT_FALSE(Game()->IsLevelEnded());
+             // The second key onto the third key's lock.
+             Drag(kKeyX, kKey2Y, kLockX, kLock3Y);
+         }},
+        {3,
+         [] {
+             ExpectAtHome("key01");
+             ExpectAtHome("key02");
+             EXPECT_EQ(Unlocks(), 0u);
+             // 40 pixels off its own lock: not over it, every key home.
+             Drag(kKeyX, kKey2Y, kLockX + 40, kLock2Y);
+         }},
+        {3,
+         [] {
+             ExpectAtHome("key02");
+             EXPECT_EQ(Game()->GetHeldKey(), nullptr);
+             Drag(kKeyX, kKey1Y, kLockX, kLock1Y);
+         }},
+        {3, [] { Drag(kKeyX, kKey2Y, kLockX - 20, kLock2Y + 20); }},
+        {3,
+         [] {
+             EXPECT_EQ(Unlocks(), 2u);
+             EXPECT_FALSE(Game()->IsLevelEnded());
+             Drag(kKeyX, kKey3Y, kLockX, kLock3Y);
+         }},
+        {3, [] { EXPECT_TRUE(Game() == nullptr || Game()->IsLevelEnded()); }},
+    };
+    EXPECT_TRUE(Play("find/memory/memory.lua", 42, std::move(moves), "memory_game"));
+}
+
+}  // namespace
+}  // namespace qntest
