@@ -6,6 +6,7 @@
 #include "game/play/memory_game.h"
 #include "game/play/pairs_game.h"
 #include "game/play/spot_the_difference.h"
+#include "game/play/tile_rotate.h"
 
 void AddPlayWindowTypes() {
     static bool added = false;
@@ -16,5 +17,6 @@ void AddPlayWindowTypes() {
         {"Jigsaw", &CJigsaw::ClassId},
         {"MemoryGame", &CMemoryGame::ClassId},
         {"SpotTheDiff", &CSpotTheDifference::ClassId},
+        {"GridRotate", &CTileRotate::ClassId},
     });
 }
