@@ -4,37 +4,26 @@
 // random seed, to the reward screen and on into the fade towards the next level, with a screenshot.
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
 #include <cmath>
 #include <map>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "engine/render/renderer.h"
-#include "engine/render/texture.h"
-#include "engine/ui/widgets/image.h"
 #include "game/play/game_board.h"
-#include "game/play/play_window_types.h"
 #include "game/play/tile_rotate.h"
-#include "game/reward_window.h"
 #include "tests/engine/ui/golden_image.h"
-#include "tests/game/level_test_support.h"
+#include "tests/game/play/minigame_harness.h"
 
 namespace qntest {
 namespace {
 
 using namespace QN50;
 
-constexpr float kQuarterTurn = 1.5707964f;
+using BoardGamesTest = MinigameHarness;
 
-template <class T>
-T* FindAs(const char* name) {
-    return WindowCast<T>(Find(name));
-}
+constexpr float kQuarterTurn = 1.5707964f;
 
 // A picture of that size in the asset folder: every pixel's red and green are its x and y.
 void WritePicture(const fs::path& root, const std::string& name, int width, int height) {
@@ -47,80 +36,9 @@ void WritePicture(const fs::path& root, const std::string& name, int width, int 
     ASSERT_TRUE(WritePng((root / "assets/pictures" / (name + ".png")).string(), image));
 }
 
-// The level script run in a new pushed modal, as the fade starts a level.
-void StartLevel(const char* script) {
-    auto* modal = new TModalWindow();
-    modal->SetName("GameModalWindow");
-    EXPECT_TRUE(Manager()->RunWindowFile(modal, script)) << script;
-    Manager()->PushModal(modal);
-}
-
-// The level has begun and takes clicks: its first frame has been drawn (which starts the opening
-// conversation and the fade from black), and no modal (the fade) lies above its own.
-bool LevelTakesClicks(TWindow* level, int frame) {
-    return frame > 2 && Manager()->GetTopModal() == level->GetParentModal() && Find("Dialogue") == nullptr;
-}
-
 vpPoint PointOf(const vpV3d& position) {
     return vpPoint(static_cast<int32_t>(position.x), static_cast<int32_t>(position.y));
 }
-
-class BoardGamesTest : public LevelHarness {
-protected:
-    void SetUp() override {
-        LevelHarness::SetUp();
-        // The program's entry does this before the game starts; init registers them.
-        AddPlayWindowTypes();
-        Shots() = m_startFolder / "screenshots";
-        fs::create_directories(Shots());
-    }
-
-    // A left click at the point, through the platform's input route.
-    static void Click(const vpPoint& point) {
-        PushButton(SDL_BUTTON_LEFT, true, point.x, point.y);
-        PushButton(SDL_BUTTON_LEFT, false, point.x, point.y);
-    }
-
-    static fs::path& Shots() {
-        static fs::path shots;
-        return shots;
-    }
-};
-
-// Takes a screenshot over a few frames: asks for the capture, then saves it and hands the frame over.
-class TScreenshot {
-public:
-    // True once the picture is saved (the frame is then in `image`).
-    bool Step(const std::string& name) {
-        if (!m_capture) {
-            m_capture = TTexture::Create(1024, 768, true, TTexture::kPlain);
-            TRenderer::GetInstance()->SetCaptureTexture(m_capture);
-            m_wait = 2;
-            return false;
-        }
-        if (--m_wait > 0) return false;
-        uint32_t* pixels = nullptr;
-        int32_t pitch = 0;
-        if (!m_capture->Lock(&pixels, &pitch, TTexture::kLockRead)) {
-            ADD_FAILURE() << "the frame cannot be read back";
-            return true;
-        }
-        image = TestImage(1024, 768, 0);
-        for (int y = 0; y < 768; ++y) {
-            for (int x = 0; x < 1024; ++x) image.pixels[y * 1024 + x] = pixels[static_cast<size_t>(y) * pitch + x];
-        }
-        m_capture->Unlock();
-        m_capture.reset();
-        EXPECT_TRUE(WritePng(name, image)) << name;
-        return true;
-    }
-
-    TestImage image;
-
-private:
-    TTexturePtr m_capture;
-    int m_wait = 0;
-};
 
 // ---- The board ----
 
@@ -268,23 +186,14 @@ TEST_F(BoardGamesTest, ABoardWithoutCellsOrPictureHitsNothingAndIsSolved) {
 
 // ---- Rotate tiles ----
 
-struct TRotateRun {
-    // Per tile: its quarter turns at the start and the clicks it took to stand upright.
-    std::map<std::string, std::pair<int, int>> tiles;
-    int clicks = 0;
-    CPickableObject* lastTile = nullptr;
-    float lastRotation = 0.0f;
-    bool endedEarly = false;
-    bool rewardShown = false;
-    bool missHandled = true;
-    std::string fadeTarget;
-    TScreenshot shot;
-    uint32_t markPixel = 0;
-};
+// Per tile: its quarter turns at the start and the clicks it took to stand upright.
+std::map<std::string, std::pair<int, int>>& RotateRecord() {
+    static std::map<std::string, std::pair<int, int>> tiles;
+    return tiles;
+}
 
-TRotateRun& Rotate() {
-    static TRotateRun run;
-    return run;
+CTileRotate* RotateGame() {
+    return FindAs<CTileRotate>("rotateGame");
 }
 
 int QuarterTurns(const CPickableObject* tile) {
@@ -301,70 +210,47 @@ CPickableObject* FirstTurnedTile(CGameBoard& board) {
     return nullptr;
 }
 
+// The first tile still turned, counted as clicked; null when none is.
+CPickableObject* NextTileToClick() {
+    CTileRotate* game = RotateGame();
+    if (!game) return nullptr;
+    EXPECT_FALSE(game->IsLevelEnded());
+    CPickableObject* tile = FirstTurnedTile(*game->GetBoard());
+    if (tile) ++RotateRecord()[Str(tile->Name())].second;
+    return tile;
+}
+
 TEST_F(BoardGamesTest, RotateTilesIsPlayedUprightByClicksToTheRewardScreen) {
-    CopyDemoAssets();
-    EXPECT_EQ(RunGame(
-                  [] {
-                      TPlatform::Instance()->GetData()->GetRandom().Seed(40);
-                      StartLevel("find/rotate/rotate.lua");
-                      CTileRotate* game = FindAs<CTileRotate>("rotateGame");
-                      ASSERT_NE(game, nullptr);
-                      ASSERT_EQ(game->GetBoard()->GetColumnCount(), 3);
-                      for (auto& column : game->GetBoard()->GetGrid()) {
-                          for (CPickableObject* tile : column) Rotate().tiles[Str(tile->Name())] = {QuarterTurns(tile), 0};
-                      }
-                  },
-                  [](int frame) {
-                      TRotateRun& run = Rotate();
-                      if (CFade* fade = FadeToNext()) {
-                          run.fadeTarget = Str(fade->GetTarget());
-                          TPlatform::Instance()->PostQuit(0);
-                          return;
-                      }
-                      auto* game = FindAs<CTileRotate>("rotateGame");
-                      if (!game || !LevelTakesClicks(game, frame)) return;
-                      if (!game->IsLevelEnded()) {
-                          if (Find("rewardScreen")) run.endedEarly = true;
-                          // The last click has not arrived yet.
-                          if (run.lastTile && run.lastTile->GetRotation() == run.lastRotation) return;
-                          // A click beside the board turns nothing.
-                          if (run.clicks == 0) run.missHandled = game->OnMouseDown(vpPoint(5, 700));
-                          CPickableObject* tile = FirstTurnedTile(*game->GetBoard());
-                          if (!tile) tile = game->GetBoard()->GetGrid()[0][0];
-                          ++run.tiles[Str(tile->Name())].second;
-                          ++run.clicks;
-                          run.lastTile = tile;
-                          run.lastRotation = tile->GetRotation();
-                          Click(PointOf(tile->GetPosition()));
-                          return;
-                      }
-                      if (!FindAs<CRewardWindow>("rewardScreen") || run.markPixel != 0) return;
-                      run.rewardShown = true;
-                      if (!run.shot.Step((Shots() / "rotate.png").string())) return;
-                      // The compass's dark square, upright in the top-left tile.
-                      run.markPixel = run.shot.image.At(512 - 150 + 35, 400 - 150 + 35) | 0xFF000000u;
-                      Click(vpPoint(512, 700));
-                  }),
-              0);
-    TRotateRun& run = Rotate();
-    EXPECT_FALSE(run.missHandled);
-    EXPECT_FALSE(run.endedEarly);
-    EXPECT_TRUE(run.rewardShown);
-    ASSERT_EQ(run.tiles.size(), 9u);
-    // Each tile took the quarter turns it lacked: one click from three quarters, three from one; a board that
-    // started all upright would take four on its first tile.
-    int turned = 0;
-    for (const auto& [tile, turnsAndClicks] : run.tiles) {
+    // On this seed the compass's nine tiles start 2 3 3 / 1 0 0 / 2 1 0 quarter turns round (column by
+    // column), which takes 12 clicks.
+    constexpr int kClicks = 12;
+    std::vector<TMove> moves = {{2, [] {
+                                     CTileRotate* game = RotateGame();
+                                     ASSERT_NE(game, nullptr);
+                                     ASSERT_EQ(game->GetBoard()->GetColumnCount(), 3);
+                                     for (auto& column : game->GetBoard()->GetGrid()) {
+                                         for (CPickableObject* tile : column)
+                                             RotateRecord()[Str(tile->Name())] = {QuarterTurns(tile), 0};
+                                     }
+                                     // A click beside the board turns nothing.
+                                     EXPECT_FALSE(game->OnMouseDown(vpPoint(5, 700)));
+                                 }}};
+    for (int i = 0; i < kClicks; ++i) {
+        moves.push_back({2, [] {
+                             CPickableObject* tile = NextTileToClick();
+                             ASSERT_NE(tile, nullptr);
+                             const vpPoint at = PointOf(tile->GetPosition());
+                             Click(at.x, at.y);
+                         }});
+    }
+    EXPECT_TRUE(Play("find/rotate/rotate.lua", 40, moves, "rotate"));
+
+    // Each tile took the quarter turns it lacked: one click from three quarters, three from one.
+    ASSERT_EQ(RotateRecord().size(), 9u);
+    for (const auto& [tile, turnsAndClicks] : RotateRecord()) {
         const auto [turns, clicks] = turnsAndClicks;
         EXPECT_EQ(clicks, (4 - turns) % 4) << tile;
-        if (turns != 0) ++turned;
     }
-    EXPECT_GT(turned, 0);
-    // The upright picture under the reward screen: the compass's dark green corner square.
-    const uint32_t pixel = run.markPixel;
-    EXPECT_NEAR(static_cast<int>(pixel >> 16 & 0xFF), 0x20, 24) << std::hex << pixel;
-    EXPECT_NEAR(static_cast<int>(pixel >> 8 & 0xFF), 0x40, 24) << std::hex << pixel;
-    EXPECT_EQ(run.fadeTarget, "find/hold/hold.lua");
 }
 
 }  // namespace
