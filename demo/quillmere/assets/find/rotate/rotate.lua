@@ -9,6 +9,6 @@ MakeDialog{
                     gridXSize = 3, gridYSize = 3, xOrigin = 512, yOrigin = 400,
                     tileTexture = "find/rotate/compass.png" },
     },
-    Text{ name = "title", x = 0, y = 0, w = 400, h = 50, label = "rotateTitle", font = kTitleFont,
+    Text{ name = "title", x = 0, y = 0, w = 400, h = 50, label = "ROTATE_TITLE", font = kTitleFont,
           flags = kHAlignCenter },
 }
