@@ -102,9 +102,6 @@ protected:
                                            {"one-a-prec2m2", "Find what was lost."},
                                            {"onec1m1", "Well done."},
                                            {"two-a-prec1m1", "The second level."}}));
-        // The reward screen's effects run without their spark picture: with it loaded during the run,
-        // LeakSanitizer's check at exit crashes in its thread tracer when the test runs under ctest.
-        fs::remove(m_root / "assets/fx/spark.png");
         Write("assets/find/test/one.lua", LevelScript("one", "find/test/two.lua"));
         Write("assets/find/test/two.lua", LevelScript("two", "scripts/outro.lua"));
     }
