@@ -7,6 +7,7 @@
 #include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/render/renderer.h"
+#include "game/play/minigame_support.h"
 #include "game/vp/audio_manager.h"
 #include "game/vp/engine_factory.h"
 
@@ -43,12 +44,8 @@ bool CJigsaw::IsKindOf(TClassId classId) const {
 // ---- Scene-game hooks ----
 
 void CJigsaw::RebuildScene() {
-    if (!vpGetRenderer()->BeginDraw()) return;
-    vpGetRenderer()->EndDraw();
     // The pieces are made again: a piece in the hand is let go.
-    m_held = nullptr;
-    ReloadScene(true, true);
-    ClearRebuildRequest();
+    if (ReloadSceneWhenDrawable(*this, true, true)) m_held = nullptr;
 }
 
 bool CJigsaw::OnRightButtonDown() {
@@ -75,19 +72,12 @@ void CJigsaw::OnObjectDropped(CPickableObject*, const vpPoint&) {
 }
 
 bool CJigsaw::ClickObjects(CPickableObjectList& objects, const vpPoint& point) {
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-        if (!(*it)->HitTest(point, -1)) continue;
-        CPickableObject* hit = it->get();
-        auto owned = std::find_if(
-            objects.begin(), objects.end(),
-            [hit](const std::unique_ptr<CPickableObject>& object) { return object.get() == hit; });
-        std::unique_ptr<CPickableObject> taken = std::move(*owned);
-        objects.erase(owned);
-        objects.push_back(std::move(taken));
-        OnObjectClicked(hit, point);
-        return true;
-    }
-    return false;
+    CPickableObject* hit = TopObjectAt(objects, point);
+    if (!hit) return false;
+    // Picked last, tested first at the next click.
+    MoveObjectToBack(objects, hit);
+    OnObjectClicked(hit, point);
+    return true;
 }
 
 void CJigsaw::OnObjectClicked(CPickableObject* object, const vpPoint&) {

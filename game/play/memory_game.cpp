@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "game/play/memory_game.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "engine/base/format.h"
 #include "engine/render/renderer.h"
-#include "game/play/pair_effects.h"
+#include "game/play/minigame_support.h"
 #include "game/vp/engine_factory.h"
 
 using namespace QN50;
@@ -60,15 +59,12 @@ bool CMemoryGame::IsKindOf(TClassId classId) const {
 // ---- Scene-game hooks ----
 
 void CMemoryGame::RebuildScene() {
-    if (!vpGetRenderer()->BeginDraw()) return;
-    vpGetRenderer()->EndDraw();
+    if (!ReloadSceneWhenDrawable(*this, false, true)) return;
     // The objects are made again: the key in hand and the highlight are looked up afresh, and the keys,
     // which come back home, open nothing.
     m_held = nullptr;
-    ReloadScene(false, true);
     PrepareScene();
     if (m_unlocks) m_unlocks->RemoveAllChildren();
-    ClearRebuildRequest();
 }
 
 void CMemoryGame::OnObjectDropped(CPickableObject*, const vpPoint&) {
@@ -82,19 +78,11 @@ void CMemoryGame::OnObjectDropped(CPickableObject*, const vpPoint&) {
 }
 
 bool CMemoryGame::ClickObjects(CPickableObjectList& objects, const vpPoint& point) {
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-        if (!(*it)->HitTest(point, -1)) continue;
-        CPickableObject* hit = it->get();
-        auto owned = std::find_if(
-            objects.begin(), objects.end(),
-            [hit](const std::unique_ptr<CPickableObject>& object) { return object.get() == hit; });
-        std::unique_ptr<CPickableObject> taken = std::move(*owned);
-        objects.erase(owned);
-        objects.insert(objects.begin(), std::move(taken));
-        OnObjectClicked(hit, point);
-        return true;
-    }
-    return false;
+    CPickableObject* hit = TopObjectAt(objects, point);
+    if (!hit) return false;
+    MoveObjectToFront(objects, hit);
+    OnObjectClicked(hit, point);
+    return true;
 }
 
 void CMemoryGame::OnObjectClicked(CPickableObject* object, const vpPoint&) {

@@ -9,7 +9,6 @@
 #include "game/vp/sprite.h"
 #include "game/vp/values.h"
 
-class CPickableObject;
 class vpIWindow;
 
 // What the games of twin pictures share (spot the difference, pairs): the partner of a name and the two
@@ -18,15 +17,6 @@ class vpIWindow;
 // The name with its last character made "b" when it is "a", else "a" ("lamp a" <-> "lamp b", and
 // "lamp c" -> "lamp a"). Only names ending in a and b are each other's partners.
 QN50::TString PairPartnerName(const QN50::TString& name);
-
-// The first object of the list (front to back) with the given display name, or null.
-template <class TList>
-CPickableObject* FindObjectNamed(TList& objects, const QN50::TString& name) {
-    for (auto& object : objects) {
-        if (object->Name() == name) return object.get();
-    }
-    return nullptr;
-}
 
 class CPairEffects {
 public:

@@ -2,6 +2,7 @@
 #include "game/play/pairs_game.h"
 
 #include "engine/render/renderer.h"
+#include "game/play/minigame_support.h"
 #include "game/vp/engine_factory.h"
 
 using namespace QN50;
@@ -31,20 +32,16 @@ bool CPairsGame::IsKindOf(TClassId classId) const {
 // ---- Scene-game hooks ----
 
 void CPairsGame::RebuildScene() {
-    if (!vpGetRenderer()->BeginDraw()) return;
-    vpGetRenderer()->EndDraw();
     // The cards are rebuilt: the turned ones are no longer the objects of the list.
+    if (!ReloadSceneWhenDrawable(*this, false, true)) return;
     m_first = nullptr;
     m_second = nullptr;
-    ReloadScene(false, true);
-    ClearRebuildRequest();
 }
 
 bool CPairsGame::ClickObjects(CPickableObjectList& objects, const vpPoint& point) {
     if (m_second) ResolvePending();
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-        if (!(*it)->HitTest(point, -1)) continue;
-        OnObjectClicked(it->get(), point);
+    if (CPickableObject* hit = TopObjectAt(objects, point)) {
+        OnObjectClicked(hit, point);
         return true;
     }
     m_first = nullptr;

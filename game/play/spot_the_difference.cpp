@@ -8,6 +8,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/widgets/text.h"
 #include "game/level_timer.h"
+#include "game/play/minigame_support.h"
 #include "game/vp/audio_manager.h"
 #include "game/vp/engine_factory.h"
 
@@ -64,27 +65,15 @@ bool CSpotTheDifference::IsKindOf(TClassId classId) const {
 // ---- Scene-game hooks ----
 
 void CSpotTheDifference::RebuildScene() {
-    if (!vpGetRenderer()->BeginDraw()) return;
-    vpGetRenderer()->EndDraw();
-    ReloadScene(false, true);
-    ClearRebuildRequest();
+    ReloadSceneWhenDrawable(*this, false, true);
 }
 
 bool CSpotTheDifference::ClickObjects(CPickableObjectList& objects, const vpPoint& point) {
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-        if (!(*it)->HitTest(point, -1)) continue;
-        // The clicked difference moves to the front, where a hint looks last once it is found.
-        CPickableObject* hit = it->get();
-        auto owned = std::find_if(
-            objects.begin(), objects.end(),
-            [hit](const std::unique_ptr<CPickableObject>& object) { return object.get() == hit; });
-        std::unique_ptr<CPickableObject> taken = std::move(*owned);
-        objects.erase(owned);
-        objects.insert(objects.begin(), std::move(taken));
-        OnObjectClicked(hit, point);
-        return true;
-    }
-    return false;
+    CPickableObject* hit = TopObjectAt(objects, point);
+    if (!hit) return false;
+    MoveObjectToFront(objects, hit);
+    OnObjectClicked(hit, point);
+    return true;
 }
 
 void CSpotTheDifference::OnObjectClicked(CPickableObject* object, const vpPoint&) {

@@ -6,6 +6,7 @@
 // face-down cards as the card back.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "engine/app/platform.h"
@@ -146,6 +147,32 @@ TEST_F(PairsGameTest, TheCardsArePlayedToTheRewardScreen) {
         {3, [] { EXPECT_TRUE(Game()->IsMatchShowing()); }},
     };
     EXPECT_TRUE(Play("find/pairs/pairs.lua", 41, std::move(moves), "pairs"));
+}
+
+// With one card left face down and none turned, turning it ends the level.
+TEST_F(PairsGameTest, TurningTheLastCardEndsTheLevel) {
+    const fs::path coords = m_root / "assets/find/pairs/split/coords.txt";
+    std::string kept;
+    {
+        std::ifstream in(coords);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("pick-sun_b", 0) != 0) kept += line + "\n";
+    }
+    std::ofstream(coords, std::ios::trunc) << kept;
+    std::vector<TMove> moves = {
+        {5, [] { ClickAt(kStarA); }},
+        {3, [] { ClickAt(kStarB); }},
+        {3, [] { ClickAt(kMoonA); }},
+        {3, [] { ClickAt(kMoonB); }},
+        {3, [] { ClickAt(kSunA); }},
+        {3,
+         [] {
+             EXPECT_TRUE(Found("star a"));
+             EXPECT_TRUE(Found("moon a"));
+             EXPECT_TRUE(Game()->IsLevelEnded());
+         }},
+    };
+    EXPECT_TRUE(Play("find/pairs/pairs.lua", 41, std::move(moves), "pairs_last_card"));
 }
 
 }  // namespace
