@@ -2,6 +2,7 @@
 #include "game/play/play_window_types.h"
 
 #include "game/game_entry.h"
+#include "game/play/flipsaw.h"
 #include "game/play/jigsaw.h"
 #include "game/play/memory_game.h"
 #include "game/play/pairs_game.h"
@@ -18,5 +19,6 @@ void AddPlayWindowTypes() {
         {"MemoryGame", &CMemoryGame::ClassId},
         {"SpotTheDiff", &CSpotTheDifference::ClassId},
         {"GridRotate", &CTileRotate::ClassId},
+        {"FlipsawWindow", &CFlipsaw::ClassId},
     });
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/play/flipsaw.h"
 #include "game/play/game_board.h"
 #include "game/play/tile_rotate.h"
 #include "tests/engine/ui/golden_image.h"
@@ -251,6 +252,131 @@ TEST_F(BoardGamesTest, RotateTilesIsPlayedUprightByClicksToTheRewardScreen) {
         const auto [turns, clicks] = turnsAndClicks;
         EXPECT_EQ(clicks, (4 - turns) % 4) << tile;
     }
+}
+
+// ---- Flip tiles ----
+
+CFlipsaw* FlipGame() {
+    return FindAs<CFlipsaw>("flipGame");
+}
+
+// What the flip run saw.
+struct TFlipRun {
+    CPickableObject* first = nullptr;   // the tile picked first in the current swap
+    CPickableObject* second = nullptr;  // and the one it goes to
+    bool mutual = false;                // the two belong in each other's cells
+    int swaps = 0;
+    int mutualSwaps = 0;
+    std::string problems;
+};
+
+TFlipRun& Flip() {
+    static TFlipRun run;
+    return run;
+}
+
+// The tile standing in cell (x, y) and the tile whose home that cell is.
+std::pair<CPickableObject*, CPickableObject*> TilesOfCell(CGameBoard& board, int x, int y) {
+    const vpV3d centre = board.CellCentre(x, y);
+    CPickableObject* belonging = nullptr;
+    for (auto& column : board.GetGrid()) {
+        for (CPickableObject* tile : column) {
+            if (tile->GetHomePosition().x == centre.x && tile->GetHomePosition().y == centre.y) belonging = tile;
+        }
+    }
+    return {board.GetGrid()[x][y], belonging};
+}
+
+// Chooses the next swap: two tiles that belong in each other's cells when there are any, else the tile
+// that belongs in the first wrong cell and the tile standing there.
+void ChooseSwap(CGameBoard& board) {
+    TFlipRun& run = Flip();
+    run.first = run.second = nullptr;
+    for (int x = 0; x < board.GetColumnCount(); ++x) {
+        for (int y = 0; y < board.GetRowCount(); ++y) {
+            auto [standing, belonging] = TilesOfCell(board, x, y);
+            if (standing == belonging) continue;
+            if (!run.first) {
+                run.first = belonging;
+                run.second = standing;
+                run.mutual = false;
+            }
+            // Does the one standing here belong where the belonging one stands?
+            if (standing->GetHomePosition().x == belonging->GetPosition().x &&
+                standing->GetHomePosition().y == belonging->GetPosition().y) {
+                run.first = belonging;
+                run.second = standing;
+                run.mutual = true;
+                return;
+            }
+        }
+    }
+}
+
+float TintGreen(CPickableObject* tile) {
+    return tile->GetSprite()->GetDrawSpec()->GetSpec()->tint.g;
+}
+
+TEST_F(BoardGamesTest, FlipTilesIsPlayedWholeByPairsOfPicksToTheRewardScreen) {
+    // On this seed the shuffle leaves the harbour's twelve tiles in need of this many swaps.
+    constexpr int kSwaps = 10;
+    std::vector<TMove> moves = {
+        // The same tile picked twice: tinted after the first pick, untinted and unmoved after the second.
+        {2,
+         [] {
+             CFlipsaw* game = FlipGame();
+             ASSERT_NE(game, nullptr);
+             ASSERT_EQ(game->GetBoard()->GetColumnCount(), 4);
+             EXPECT_FALSE(game->GetBoard()->IsSolved());
+             EXPECT_FALSE(game->OnMouseDown(vpPoint(5, 700)));
+             const vpV3d at = game->GetBoard()->CellCentre(0, 0);
+             Click(static_cast<int>(at.x), static_cast<int>(at.y));
+         }},
+        {2,
+         [] {
+             CPickableObject* tile = FlipGame()->GetBoard()->GetGrid()[0][0];
+             EXPECT_EQ(FlipGame()->GetFirstChosen(), tile);
+             EXPECT_EQ(TintGreen(tile), 0.0f);
+             const vpV3d at = tile->GetPosition();
+             Click(static_cast<int>(at.x), static_cast<int>(at.y));
+         }},
+    };
+    for (int i = 0; i < kSwaps; ++i) {
+        moves.push_back({2, [] {
+                             CFlipsaw* game = FlipGame();
+                             ASSERT_NE(game, nullptr);
+                             TFlipRun& run = Flip();
+                             if (run.swaps == 0) {
+                                 // The double pick changed nothing.
+                                 EXPECT_EQ(game->GetFirstChosen(), nullptr);
+                                 EXPECT_EQ(TintGreen(game->GetBoard()->GetGrid()[0][0]), 1.0f);
+                             } else {
+                                 // The last swap brought its first tile home (both of a mutual pair), and
+                                 // the sparkles run there.
+                                 if (!run.first->IsAtHome()) run.problems += "first tile not home; ";
+                                 if (!game->GetSparkle(0)->IsRunning()) run.problems += "no sparkle; ";
+                                 if (run.mutual && !(run.second->IsAtHome() && game->GetSparkle(1)->IsRunning()))
+                                     run.problems += "mutual pair not both home and sparkling; ";
+                             }
+                             ChooseSwap(*game->GetBoard());
+                             ASSERT_NE(run.first, nullptr) << "solved after " << run.swaps << " swaps";
+                             const vpV3d at = run.first->GetPosition();
+                             Click(static_cast<int>(at.x), static_cast<int>(at.y));
+                         }});
+        moves.push_back({2, [] {
+                             TFlipRun& run = Flip();
+                             ASSERT_NE(run.second, nullptr);
+                             EXPECT_EQ(TintGreen(run.first), 0.0f);
+                             ++run.swaps;
+                             if (run.mutual) ++run.mutualSwaps;
+                             const vpV3d at = run.second->GetPosition();
+                             Click(static_cast<int>(at.x), static_cast<int>(at.y));
+                         }});
+    }
+    EXPECT_TRUE(Play("find/flip/flip.lua", 40, moves, "flip"));
+    EXPECT_EQ(Flip().swaps, kSwaps);
+    EXPECT_GT(Flip().mutualSwaps, 0);
+    EXPECT_EQ(Flip().problems, "");
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+#include "game/play/flipsaw.h"
+
+#include "engine/render/renderer.h"
+#include "game/vp/audio_manager.h"
+#include "game/vp/engine_factory.h"
+
+using namespace QN50;
+
+namespace {
+
+const vpCColourKV kPicked(1.0f, 0.0f, 0.0f, 0.5f);
+
+}  // namespace
+
+TWindow* CFlipsaw::ClassId() {
+    return new CFlipsaw();
+}
+
+TClassId CFlipsaw::GetClassId() {
+    return reinterpret_cast<TClassId>(&CFlipsaw::ClassId);
+}
+
+CFlipsaw::CFlipsaw() = default;
+CFlipsaw::~CFlipsaw() = default;
+
+const char* CFlipsaw::GetClassName() const {
+    return "CFlipsaw";
+}
+
+bool CFlipsaw::IsKindOf(TClassId classId) const {
+    return classId == GetClassId() || CGameWindow::IsKindOf(classId);
+}
+
+void CFlipsaw::OnInit(vpIWindowStyle* style) {
+    CGameWindow::OnInit(style);
+    const int columns = style->GetInt("gridXSize");
+    const int rows = style->GetInt("gridYSize");
+    m_origin = vpV3d(static_cast<float>(style->GetInt("xOrigin")), static_cast<float>(style->GetInt("yOrigin")),
+                     0.0f);
+    m_board = std::make_unique<CGameBoard>(m_origin, columns, rows, columns * rows,
+                                           style->GetString("TileTexture"));
+    SetUpBoard();
+}
+
+void CFlipsaw::SetUpBoard() {
+    vpIEngineFactory* factory = vpGetEngineFactory();
+    m_sparkleContainer = factory->CreateSprite();
+    m_board->BuildFromTexture();
+    m_board->Shuffle();
+    m_board->PlaceTiles();
+    std::shared_ptr<vpIClock> clock = GetTimerTask()->GetClock();
+    for (auto& sparkle : m_sparkles) {
+        std::shared_ptr<vpIFxSprite> effect = factory->CreateFxSprite("fx/hint.lua", 1);
+        effect->GetAnimTask()->SetClock(clock);
+        sparkle = std::make_unique<CEphemeralSprite>(std::dynamic_pointer_cast<vpCFxSpriteKV>(effect),
+                                                     m_sparkleContainer);
+    }
+}
+
+bool CFlipsaw::OnMouseDown(const vpPoint& point) {
+    CPickableObject* tile = m_board ? m_board->TileAt(point) : nullptr;
+    if (!tile) return false;
+    if (!m_chosen[0]) {
+        m_chosen[0] = tile;
+    } else if (!m_chosen[1]) {
+        m_chosen[1] = tile;
+    }
+    tile->SetColour(kPicked);
+    if (m_chosen[0] && m_chosen[1]) TrySwap();
+    if (m_board->IsSolved()) LevelSkip();
+    return true;
+}
+
+void CFlipsaw::TrySwap() {
+    m_board->SwapTiles(m_chosen[0], m_chosen[1]);
+    bool sparkled = false;
+    for (int i = 0; i < 2; ++i) {
+        if (!m_chosen[i]->IsAtHome()) continue;
+        StartSparkle(m_chosen[i], m_sparkles[i].get());
+        sparkled = true;
+    }
+    if (sparkled) vpCAudioManagerKV::Instance()->Play("audio/sfx/find.ogg", false, false);
+    m_chosen[0] = m_chosen[1] = nullptr;
+    m_board->PlaceTiles();
+}
+
+void CFlipsaw::StartSparkle(CPickableObject* tile, CEphemeralSprite* sparkle) {
+    const vpV3d position = tile->GetPosition();
+    sparkle->Start(vpPoint(static_cast<uint16_t>(static_cast<int>(position.x)),
+                           static_cast<uint16_t>(static_cast<int>(position.y))));
+}
+
+void CFlipsaw::OnDraw() {
+    CGameWindow::OnDraw();
+    if (!m_board) return;
+    m_board->Draw();
+    TRender2dScope scope;
+    if (m_sparkleContainer) m_sparkleContainer->Draw();
+    for (auto& sparkle : m_sparkles) {
+        if (sparkle) sparkle->Update();
+    }
+}
