@@ -46,6 +46,14 @@ int Y(const vpV3d& v) {
     return static_cast<int>(v.y);
 }
 
+// The pieces' colours (demo/quillmere/scenes/jigsaw.txt).
+uint32_t PieceColour(const std::string& name) {
+    if (name == "piece01") return 0xD05040u;
+    if (name == "piece02") return 0xE0B040u;
+    if (name == "piece03") return 0x40A060u;
+    return 0x4070C0u;
+}
+
 // Picks up whatever piece lies at the first loose piece's place.
 TMove PickUp() {
     return {3, [] {
@@ -134,6 +142,18 @@ TEST_F(JigsawTest, ThePiecesAreDraggedTurnedAndPlacedToTheRewardScreen) {
              EXPECT_FALSE(first->IsFound());
              const vpV3d home = first->GetHomePosition();
              EXPECT_EQ(first->GetPosition().x, home.x + 21);
+             CaptureNextFrame();
+         }},
+        // Not placed, it stays dim: 0.7 of its colour.
+        {3,
+         [] {
+             const vpV3d home = first->GetHomePosition();
+             const uint32_t lit = PieceColour(Str(first->Name()));
+             const uint32_t seen = CapturedPixel(X(home) + 21, Y(home));
+             for (int shift : {16, 8, 0}) {
+                 const int want = static_cast<int>(((lit >> shift) & 0xFF) * 0.7f);
+                 EXPECT_NEAR(static_cast<int>((seen >> shift) & 0xFF), want, 2) << std::hex << seen;
+             }
              Press(X(home) + 21, Y(home));
              MoveTo(X(home) + 20, Y(home) + 20);
              Release(X(home) + 20, Y(home) + 20);
