@@ -3,7 +3,6 @@
 
 #include "engine/files/file_index.h"
 #include "engine/render/renderer.h"
-#include "game/play/pickable_object.h"
 #include "game/vp/engine_factory.h"
 #include "game/vp/window.h"
 
