@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/ui/widgets/text.h"
 #include "game/level_timer.h"
@@ -104,6 +105,39 @@ TEST_F(SpotTheDifferenceTest, TheGardenIsPlayedToTheRewardScreen) {
         {2, [] { EXPECT_TRUE(Game() == nullptr || Game()->IsLevelEnded()); }},
     };
     EXPECT_TRUE(Play("find/spot/spot.lua", 40, std::move(moves), "spot_the_difference"));
+}
+
+// Hint requests (what the hint button calls): each grows the recharge up to 35000 ms, and one made while
+// the sparkles show moves them on for 2000 ms from itself.
+TEST_F(SpotTheDifferenceTest, EveryHintGrowsTheRechargeAndANewOneRestartsTheSparkles) {
+    static uint32_t secondAt = 0;
+    static std::vector<uint32_t> periods;
+    auto hint = [] {
+        RunLua("ShowHint()");
+        periods.push_back(FindAs<CTimer>("Timer")->GetHintPeriod());
+    };
+    std::vector<TMove> moves = {
+        {5, hint},
+        {94,
+         [hint] {
+             EXPECT_TRUE(Game()->IsHintShowing());
+             hint();
+             secondAt = Time();
+         }},
+        // 2000 ms from the first request, but only 500 from the second: still showing.
+        {32, [] { EXPECT_TRUE(Game()->IsHintShowing()) << Time() - secondAt; }},
+        {95, [] { EXPECT_FALSE(Game()->IsHintShowing()) << Time() - secondAt; }},
+        {3, hint},
+        {3, hint},
+        {3,
+         [hint] {
+             hint();
+             const std::vector<uint32_t> expected = {20000, 25000, 30000, 35000, 35000};
+             EXPECT_EQ(periods, expected);
+             RunLua("LevelSkip()");
+         }},
+    };
+    EXPECT_TRUE(Play("find/spot/spot.lua", 40, std::move(moves), "spot_the_difference_hints"));
 }
 
 // A cat without its twin is out of play: it is neither clicked nor counted, and two pairs end the level.
