@@ -20,6 +20,7 @@
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
 #include "game/conversation_window.h"
+#include "game/credits_window.h"
 #include "game/fade.h"
 #include "game/game_globals.h"
 #include "game/hints_window.h"
@@ -27,6 +28,7 @@
 #include "game/menu_windows.h"
 #include "game/typing_text_edit.h"
 #include "game/reward_window.h"
+#include "game/submit_window.h"
 
 using namespace QN50;
 
@@ -77,6 +79,8 @@ const std::vector<TGameWindowType>& WindowTypes() {
         {"MainMenu", &TMainMenu::ClassId},
         {"OptionsWindow", &TOptions::ClassId},
         {"ChoosePlayerWindow", &TChoosePlayer::ClassId},
+        {"CreditsWindow", &TCredits::ClassId},
+        {"RolloverWindow", &TRolloverWindow::ClassId},
         // Replaces the engine's own edit: every "TextEdit" of a description types with sounds.
         {"TextEdit", &TCustomTextEdit::ClassId},
     };
@@ -138,6 +142,7 @@ bool kvInit(const TString&) {
     if (TWindowManager* manager = Manager()) {
         for (const TGameWindowType& type : WindowTypes())
             manager->RegisterWindowType(type.name, type.creator);
+        TServerSubmit::Register();
         for (const TGameWindowType& type : AddedWindowTypes())
             manager->RegisterWindowType(type.name, type.creator);
     }

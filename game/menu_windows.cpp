@@ -312,3 +312,67 @@ TString TChoosePlayer::GetSelectedPlayerName() {
     if (index < 0 || index >= globals->GetNumUsers()) return TString();
     return globals->GetUserName(index);
 }
+
+// ---- Rollover window ----
+
+TWindow* TRolloverWindow::ClassId() {
+    return new TRolloverWindow();
+}
+
+TClassId TRolloverWindow::GetClassId() {
+    return reinterpret_cast<TClassId>(&TRolloverWindow::ClassId);
+}
+
+TRolloverWindow::TRolloverWindow() = default;
+
+TRolloverWindow::~TRolloverWindow() {
+    if (!m_inside) return;
+    TrackMouseLeave(false);
+    ShowTarget(false);
+}
+
+const char* TRolloverWindow::GetClassName() const {
+    return "TRolloverWindow";
+}
+
+bool TRolloverWindow::IsKindOf(TClassId classId) const {
+    return classId == GetClassId() || TWindow::IsKindOf(classId);
+}
+
+void TRolloverWindow::PostChildrenInit(const TWindowStyle& style) {
+    TWindow::PostChildrenInit(style);
+    m_target = style.GetString("activate", TString());
+    m_text = style.GetString("text", TString());
+}
+
+bool TRolloverWindow::OnMouseMove(TPoint point) {
+    if (!m_inside) {
+        m_inside = true;
+        TrackMouseLeave(true);
+        ShowTarget(true);
+    } else if (!GetLocalRect().Contains(point)) {
+        TrackMouseLeave(false);
+        m_inside = false;
+        ShowTarget(false);
+    }
+    return false;
+}
+
+bool TRolloverWindow::OnMouseLeave() {
+    if (m_inside) {
+        TrackMouseLeave(false);
+        ShowTarget(false);
+        m_inside = false;
+    }
+    return false;
+}
+
+void TRolloverWindow::ShowTarget(bool on) {
+    TModalWindow* modal = m_target.IsEmpty() ? nullptr : GetParentModal();
+    if (TWindow* target = modal ? modal->FindChild(m_target, -1) : nullptr) {
+        ShowNamedChild(target, m_target.CStr(), kEnabled, on);
+        auto* text = on && !m_text.IsEmpty() ? WindowCast<TText>(target) : nullptr;
+        if (text) text->SetLabel(m_text);
+    }
+    if (TWindowManager* manager = Manager()) manager->Invalidate();
+}

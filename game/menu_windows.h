@@ -95,3 +95,30 @@ public:
 private:
     TLuaBindingOwner m_binding{this};
 };
+
+// "RolloverWindow": an invisible hot area; while the pointer is over it the window "activate" of the same
+// dialog is enabled and, when it is a text, labelled "text"; it is disabled again when the pointer leaves.
+class TRolloverWindow : public QN50::TWindow {
+public:
+    static QN50::TWindow* ClassId();
+    static QN50::TClassId GetClassId();
+
+    TRolloverWindow();
+    ~TRolloverWindow() override;
+
+    const char* GetClassName() const override;
+    bool IsKindOf(QN50::TClassId classId) const override;
+    void PostChildrenInit(const QN50::TWindowStyle& style) override;
+    // Never handled, so the windows below see the move too.
+    bool OnMouseMove(QN50::TPoint point) override;
+    bool OnMouseLeave() override;
+
+    bool IsInside() const { return m_inside; }
+
+private:
+    void ShowTarget(bool on);
+
+    QN50::TString m_target;
+    QN50::TString m_text;
+    bool m_inside = false;
+};

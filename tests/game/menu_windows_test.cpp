@@ -256,5 +256,53 @@ TEST_F(MenuWindowsTest, ThePlayerChoiceHandsOverTenNamesUnchangedAndAnswersTheTo
     EXPECT_EQ(names[9], "P9");
 }
 
+// ---- Rollover window ----
+
+TEST_F(MenuWindowsTest, RolloverAreasSwitchAndLabelTheirTargetWhileThePointerIsOverThem) {
+    static std::vector<std::string> seen;
+    auto init = [] {
+        PushDialog(
+            "Window{ name='row', x=0, y=0, w=600, h=100,"
+            "  RolloverWindow{ name='a', x=0, y=0, w=100, h=50, activate='tip', text='About A' },"
+            "  RolloverWindow{ name='b', x=200, y=0, w=100, h=50, activate='tip', text='About B' },"
+            "  RolloverWindow{ name='quiet', x=400, y=0, w=100, h=50, activate='tip' } },"
+            "Text{ name='tip', x=0, y=300, w=300, h=30, label='', flags=0 }");
+        TWindow* tip = Find("tip");
+        tip->SetFlags(tip->GetFlags() & ~TWindow::kEnabled);
+        auto note = [tip](const std::string& what, bool handled) {
+            seen.push_back(what + ": " + (tip->HasFlags(TWindow::kEnabled) ? "on" : "off") + " [" +
+                           Str(WindowCast<TText>(tip)->GetLabel()) + "]" + (handled ? " handled" : ""));
+        };
+        auto* a = WindowCast<TRolloverWindow>(Find("a"));
+        auto* b = WindowCast<TRolloverWindow>(Find("b"));
+        auto* quiet = WindowCast<TRolloverWindow>(Find("quiet"));
+        note("enter a", a->OnMouseMove(TPoint(10, 10)));
+        note("move in a", a->OnMouseMove(TPoint(99, 49)));
+        note("right edge of a", a->OnMouseMove(TPoint(100, 10)));
+        note("enter b", b->OnMouseMove(TPoint(5, 5)));
+        note("bottom edge of b", b->OnMouseMove(TPoint(5, 50)));
+        note("enter quiet", quiet->OnMouseMove(TPoint(5, 5)));
+        note("leave quiet", quiet->OnMouseLeave());
+        // The dialog goes while the pointer is over a: a switches its target off as the dialog's windows
+        // are deleted one by one (the sanitizers watch that it touches only live windows).
+        a->OnMouseMove(TPoint(10, 10));
+        note("inside a again", false);
+        Manager()->PopModal();
+        Manager()->DeletePendingWindows();
+    };
+    EXPECT_EQ(RunGame(init), 0);
+    const std::vector<std::string> expected = {
+        "enter a: on [About A]",
+        "move in a: on [About A]",
+        "right edge of a: off [About A]",
+        "enter b: on [About B]",
+        "bottom edge of b: off [About B]",
+        "enter quiet: on [About B]",
+        "leave quiet: off [About B]",
+        "inside a again: on [About A]",
+    };
+    EXPECT_EQ(seen, expected);
+}
+
 }  // namespace
 }  // namespace qntest

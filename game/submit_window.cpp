@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: MIT
+#include "game/submit_window.h"
+
+#include <string>
+
+#include "engine/app/platform.h"
+#include "engine/base/format.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/services/hiscores.h"
+#include "engine/ui/message.h"
+#include "engine/ui/modal_window.h"
+#include "engine/ui/text/string_table.h"
+#include "engine/ui/widgets/text.h"
+#include "engine/ui/window_manager.h"
+#include "engine/ui/window_script.h"
+#include "game/game_globals.h"
+#include "game/menu_windows.h"
+#include "game/vp/prefs.h"
+
+using namespace QN50;
+
+namespace {
+
+constexpr int kCurrentUser = -2;
+constexpr const char* kSubmitToServer = "SubmitToServer";
+constexpr const char* kAnonName = "_anonusername";
+
+TWindowManager* Manager() {
+    TPlatform* platform = TPlatform::Instance();
+    return platform ? platform->GetWindowManager() : nullptr;
+}
+
+void RunLua(const char* text) {
+    TWindowManager* manager = Manager();
+    if (manager && manager->GetWindowScript()) manager->GetWindowScript()->DoLuaString(text);
+}
+
+// A single-quoted Lua literal of the text.
+std::string Quoted(const TString& text) {
+    std::string out = "'";
+    for (const char* c = text.CStr(); *c; ++c) {
+        switch (*c) {
+            case '\\': out += "\\\\"; break;
+            case '\'': out += "\\'"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            default: out += *c;
+        }
+    }
+    return out + "'";
+}
+
+int LuaSetupVars(lua_State* L) {
+    PushString(L, TServerSubmit::GetLuaServerSubmitSetupVars(lua_toboolean(L, 1) != 0));
+    return 1;
+}
+
+struct TSubmitBlock {
+    uint64_t id;
+};
+
+}  // namespace
+
+TWindow* TServerSubmit::ClassId() {
+    return new TServerSubmit();
+}
+
+TClassId TServerSubmit::GetClassId() {
+    return reinterpret_cast<TClassId>(&TServerSubmit::ClassId);
+}
+
+void TServerSubmit::Register() {
+    TWindowManager* manager = Manager();
+    if (!manager) return;
+    manager->RegisterWindowType("SubmitWindow", &TServerSubmit::ClassId);
+    if (lua_State* L = GetGameLuaState()) {
+        lua_pushcfunction(L, &LuaSetupVars);
+        lua_setglobal(L, "GetLuaServerSubmitSetupVars");
+    }
+}
+
+TString TServerSubmit::GetLuaServerSubmitSetupVars(bool medalsMode) {
+    CGameGlobals* globals = CGameGlobals::Get();
+    lua_State* L = GetGameLuaState();
+    if (!globals || !L) return TString();
+    const TString name = globals->GetPrefs().GetString(kAnonName, TString(), kCurrentUser);
+    TString account, password;
+    const bool remember = globals->GetHiscores().GetUserLogin(&account, &password);
+    if (!remember) account = password = TString();
+
+    auto setString = [L](const char* global, const TString& value) {
+        PushString(L, value);
+        lua_setglobal(L, global);
+    };
+    auto setBool = [L](const char* global, bool value) {
+        lua_pushboolean(L, value ? 1 : 0);
+        lua_setglobal(L, global);
+    };
+    setString("gNameEdit", name);
+    setString("gAccountEdit", account);
+    setString("gPassEdit", password);
+    setBool("gRemember", remember);
+    setBool("gMedalsMode", medalsMode);
+    std::string chunk = "gNameEdit=" + Quoted(name) + ";gAccountEdit=" + Quoted(account) +
+                        ";gRemember=" + (remember ? "true" : "false") + ";gMedalsMode=" +
+                        (medalsMode ? "true" : "false");
+    if (!medalsMode) {
+        int score = 0;
+        if (!globals->GetHiscores().GetPlayerScore(2, &score, nullptr, nullptr)) score = 0;
+        lua_pushnumber(L, score);
+        lua_setglobal(L, "gEligibleScore");
+        chunk += ";gEligibleScore=" + std::to_string(score);
+    }
+    return TString(chunk.c_str());
+}
+
+TServerSubmit::TServerSubmit() {
+    if (CGameGlobals* globals = CGameGlobals::Get()) m_hiscores = &globals->GetHiscores();
+    if (lua_State* L = GetGameLuaState()) {
+        PushBinding(L, &TServerSubmit::LuaSubmitToServer, TSubmitBlock{m_binding.GetId()});
+        lua_setglobal(L, kSubmitToServer);
+        lua_binding_detail::RememberBinding(kSubmitToServer, m_binding.GetId(), &TServerSubmit::LuaSubmitToServer);
+    }
+}
+
+TServerSubmit::~TServerSubmit() {
+    if (lua_State* L = GetGameLuaState()) UnbindLuaFunction(L, kSubmitToServer, m_binding);
+}
+
+int TServerSubmit::LuaSubmitToServer(lua_State* L) {
+    const auto* block = static_cast<const TSubmitBlock*>(GetClosureObject(L));
+    auto* window = block ? static_cast<TServerSubmit*>(TLuaBindingOwner::Find(block->id)) : nullptr;
+    if (window) {
+        window->SubmitToServer(ToTString(L, 1), ToTString(L, 2), ToTString(L, 3), lua_toboolean(L, 4) != 0,
+                               lua_toboolean(L, 5) != 0);
+    }
+    return 0;
+}
+
+const char* TServerSubmit::GetClassName() const {
+    return "TServerSubmit";
+}
+
+bool TServerSubmit::IsKindOf(TClassId classId) const {
+    return classId == GetClassId() || TWindow::IsKindOf(classId);
+}
+
+void TServerSubmit::SubmitToServer(const TString& name, const TString& account, const TString& password,
+                                   bool remember, bool medalsOnly) {
+    CGameGlobals* globals = CGameGlobals::Get();
+    if (!globals || !m_hiscores) return;
+    const int flags = medalsOnly ? kSubmitMedals : ~0;
+    bool started = false;
+    if (!account.IsEmpty()) {
+        started = m_hiscores->Submit(account, password, remember, flags);
+    } else {
+        globals->GetPrefs().SetString(kAnonName, name, kCurrentUser, true);
+        started = m_hiscores->Submit(name, TString(), false, flags);
+    }
+    RunLua("SwitchModes(true)");
+    if (!started) {
+        // Nothing was sent: polling would report whatever transfer ran before.
+        TStringTable* strings = TPlatform::Instance()->GetStringTable();
+        ShowError(strings ? strings->GetString("submitrefused") : TString("submitrefused"));
+        return;
+    }
+    StartTimer(kPollMs, 1);
+}
+
+void TServerSubmit::ShowError(const TString& message) {
+    if (auto* error = WindowCast<TText>(FindChild("submiterror", -1))) error->SetLabel(message);
+    ShowNamedChild(this, "submiterror", kEnabled, true);
+    ShowNamedChild(this, "submitconnect", kEnabled, false);
+    ShowNamedChild(this, "submiterrorok", kEnabled, true);
+}
+
+bool TServerSubmit::OnTimer() {
+    if (!m_hiscores) return false;
+    TString message;
+    bool qualified = false;
+    switch (m_hiscores->PollRequest(&message, &qualified)) {
+        case kHiscorePollRunning:
+            return true;
+        case kHiscorePollFailed:
+            ShowError(message);
+            return false;
+        default:
+            break;
+    }
+    RunLua(qualified ? "gReturnValue='qualified'" : "gReturnValue='success'");
+    TModalWindow* modal = GetParentModal();
+    if (modal && Manager()) Manager()->DoPopModal(modal->GetIdString());
+    return false;
+}
+
+bool TServerSubmit::OnMessage(TMessage* message) {
+    if (!message || message->GetType() != kTextEditChanged) return false;
+    auto label = [this](const char* name) {
+        auto* text = WindowCast<TText>(FindChild(name, -1));
+        return text ? text->GetLabel() : TString();
+    };
+    const bool any = !label("nameedit").IsEmpty() || !label("accountedit").IsEmpty();
+    ShowNamedChild(this, "submittoserver", kEnabled, any);
+    if (!any) {
+        if (TWindow* button = FindChild("submittoserver", -1)) button->OnMouseLeave();
+    }
+    if (TWindowManager* manager = Manager()) manager->Invalidate();
+    return true;
+}
