@@ -51,6 +51,11 @@ constexpr uint32_t D3DCREATE_HARDWARE_VERTEXPROCESSING = 0x00000040;
 
 enum TGfxSwapEffect : uint32_t { D3DSWAPEFFECT_DISCARD = 1, D3DSWAPEFFECT_FLIP = 2, D3DSWAPEFFECT_COPY = 3 };
 constexpr uint32_t D3DPRESENTFLAG_LOCKABLE_BACKBUFFER = 0x00000001;
+// How often Present may show a frame: the default and ONE wait for the display's refresh, IMMEDIATE
+// shows every frame at once.
+constexpr uint32_t D3DPRESENT_INTERVAL_DEFAULT = 0x00000000;
+constexpr uint32_t D3DPRESENT_INTERVAL_ONE = 0x00000001;
+constexpr uint32_t D3DPRESENT_INTERVAL_IMMEDIATE = 0x80000000;
 
 // How the back buffer is made. The GL device keeps it as an offscreen framebuffer of exactly this size
 // and scales it into the window when presenting.

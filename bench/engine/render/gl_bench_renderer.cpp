@@ -56,6 +56,8 @@ TGlBenchRenderer::TGlBenchRenderer(int32_t width, int32_t height) {
     params.BackBufferFormat = D3DFMT_X8R8G8B8;
     params.EnableAutoDepthStencil = true;
     params.AutoDepthStencilFormat = D3DFMT_D24S8;
+    // Throughput is what the benchmarks measure: no frame waits for the display.
+    params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     TCreated<IGfxDevice> device = m_system->CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_MULTITHREADED, params);
     m_device = device.object;
     if (!m_device) return;
