@@ -91,9 +91,11 @@ HRESULT TGlDevice::EndScene() {
     TGlScope scope(*m_shared);
     if (!scope.Usable() || scope.Foreign() || !m_inScene) return D3DERR_INVALIDCALL;
     m_inScene = false;
-    // Finished, not just flushed: another thread may read what the scene drew (a render target's
-    // read-back on the loader), and GL promises that only for completed work.
-    m_shared->gl.Finish();
+    // A scene drawn into a texture is finished, not just flushed: another thread may read what it drew
+    // (a render target's read-back on the loader), and GL promises that only for completed work. The
+    // back buffer is read on this thread alone, where GL orders the reads after the drawing by itself;
+    // waiting for it here would only keep the next frame from overlapping this one.
+    if (m_renderTarget != m_backBuffer) m_shared->gl.Finish();
     return D3D_OK;
 }
 
@@ -162,9 +164,13 @@ HRESULT TGlDevice::Present() {
     TGlStateCache& cache = m_shared->cache;
     cache.BindFramebuffer(0, source);
     cache.Enable(TGlCap::ScissorTest, false);
-    cache.ColorMaskAll();
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
+    // Bars around a picture that does not fill the window are black.
+    if (rect.target.left > 0 || rect.target.top > 0 || rect.target.right < windowWidth ||
+        rect.target.bottom < windowHeight) {
+        cache.ColorMaskAll();
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+    }
     // The window's rows run bottom up; the back buffer's top row goes to the top of the window.
     const GLenum filter = rect.scale == 1.0 ? GL_NEAREST : GL_LINEAR;
     gl.BlitFramebuffer(0, 0, static_cast<GLint>(desc.Width), static_cast<GLint>(desc.Height),
@@ -188,9 +194,9 @@ HRESULT TGlDevice::GetRenderTargetData(std::shared_ptr<IGfxSurface> renderTarget
         return D3DERR_INVALIDCALL;
     }
     if (m_lost) return D3DERR_DEVICELOST;
-    if (auto* backBuffer = dynamic_cast<TGlBackBuffer*>(source);
-        backBuffer != nullptr && backBuffer->Multisampled()) {
-        // Resolving needs the main context's framebuffers.
+    if (auto* backBuffer = dynamic_cast<TGlBackBuffer*>(source)) {
+        // The back buffer's scenes are not finished for other threads (see EndScene), and resolving
+        // needs the main context's framebuffers.
         if (scope.Foreign()) return D3DERR_INVALIDCALL;
         Resolve(*backBuffer);
     }
