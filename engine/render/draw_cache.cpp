@@ -14,6 +14,10 @@ namespace QN50 {
 namespace {
 
 constexpr int32_t kTriangleList = 4;
+constexpr int32_t kTriangleFan = 6;
+// Vertices and indices of a quad: a four-vertex fan drawn as two triangles of an indexed list.
+constexpr int32_t kQuadVertices = 4;
+constexpr int32_t kQuadIndices = 6;
 // Bytes the largest vertex format takes, which sizes the buffer.
 constexpr int64_t kLargestVertexBytes = 28;
 // A format no stream has: the first stream always switches format.
@@ -61,6 +65,22 @@ void TDrawCache::InitCache() {
         m_indexBuffer = std::make_unique<uint16_t[]>(kMaxVertices);
         m_indexCapacity = kMaxVertices;
         m_indexCount = 0;
+        // The indices of a batch of quads never change: made once, drawn from for every such batch.
+        m_quadIndices = std::make_unique<uint16_t[]>(kMaxVertices);
+        for (int32_t quad = 0; quad < kMaxVertices / kQuadIndices; ++quad) {
+            WriteFanIndices(m_quadIndices.get() + quad * kQuadIndices, kQuadVertices,
+                            static_cast<uint16_t>(quad * kQuadVertices));
+        }
+    }
+}
+
+void TDrawCache::WriteFanIndices(uint16_t* to, int32_t vertexCount, uint16_t base) {
+    // Triangle i of a fan is (i + 1, i + 2, 0): the same winding as (0, i + 1, i + 2), and its first
+    // vertex is the one whose colour a flat-shaded fan gives the triangle.
+    for (int32_t i = 0; i + 2 < vertexCount; ++i) {
+        *to++ = static_cast<uint16_t>(base + i + 1);
+        *to++ = static_cast<uint16_t>(base + i + 2);
+        *to++ = base;
     }
 }
 
@@ -83,7 +103,9 @@ void TDrawCache::Flush() {
         m_pending = false;
         m_batch.SetCount(m_vertexCount);
         if (m_indexed) {
-            m_backEnd->DrawIndexedVertices(kTriangleList, m_batch, m_indexBuffer.get(), m_indexCount);
+            m_backEnd->DrawIndexedVertices(kTriangleList, m_batch,
+                                           m_quadsOnly ? m_quadIndices.get() : m_indexBuffer.get(),
+                                           m_indexCount);
             m_indexCount = 0;
         } else {
             m_backEnd->DrawVertices(kTriangleList, m_batch);
@@ -129,6 +151,12 @@ void TDrawCache::AppendVertices(const TVertexSet& set) {
 void TDrawCache::AddVertices(int32_t type, const TVertexSet& set) {
     SetVertexFormat(set.GetFormat());
     if (!Accepts(set)) return;
+    if (type == kTriangleFan && set.GetCount() >= 3) {
+        // Fans (the quads of sprites and textures) join an indexed batch of triangles: the same
+        // triangles in the same order, one draw for a run of them.
+        AddFan(set);
+        return;
+    }
     if (type != kTriangleList) {
         m_backEnd->DrawVertices(type, CopyForImmediateDraw(set));
         return;
@@ -149,17 +177,45 @@ void TDrawCache::AddIndexedVertices(int32_t type, const TVertexSet& set, const u
         m_backEnd->DrawIndexedVertices(type, CopyForImmediateDraw(set), indices, indexCount);
         return;
     }
+    uint16_t* to = ReserveIndexed(set.GetCount(), indexCount);
+    // Indices of the new stream count from the vertices already batched.
+    const auto base = static_cast<uint16_t>(m_vertexCount);
+    for (int32_t i = 0; i < indexCount; ++i) to[i] = static_cast<uint16_t>(indices[i] + base);
+    AppendVertices(set);
+}
+
+void TDrawCache::AddFan(const TVertexSet& set) {
+    const int32_t count = set.GetCount();
+    const int32_t indexCount = (count - 2) * 3;
     if (!m_indexed) {
         Flush();
         m_indexed = true;
     }
-    if (m_vertexCount + set.GetCount() > m_capacity || m_indexCount + indexCount > m_indexCapacity) Flush();
-    // Indices of the new stream count from the vertices already batched.
-    const auto base = static_cast<uint16_t>(m_vertexCount);
-    uint16_t* to = m_indexBuffer.get() + m_indexCount;
-    for (int32_t i = 0; i < indexCount; ++i) to[i] = static_cast<uint16_t>(indices[i] + base);
-    m_indexCount += indexCount;
+    if (m_vertexCount + count > m_capacity || m_indexCount + indexCount > m_indexCapacity) Flush();
+    // A batch that starts with a quad draws from the quad indices until something else joins it.
+    if (m_vertexCount == 0) m_quadsOnly = count == kQuadVertices;
+    if (m_quadsOnly && count == kQuadVertices) {
+        m_indexCount += indexCount;
+    } else {
+        WriteFanIndices(ReserveIndexed(count, indexCount), count, static_cast<uint16_t>(m_vertexCount));
+    }
     AppendVertices(set);
+}
+
+uint16_t* TDrawCache::ReserveIndexed(int32_t vertexCount, int32_t indexCount) {
+    if (!m_indexed) {
+        Flush();
+        m_indexed = true;
+    }
+    if (m_vertexCount + vertexCount > m_capacity || m_indexCount + indexCount > m_indexCapacity) Flush();
+    if (m_quadsOnly) {
+        // Something other than a quad joins the batch: its quads' indices become its own.
+        std::memcpy(m_indexBuffer.get(), m_quadIndices.get(), static_cast<size_t>(m_indexCount) * 2);
+        m_quadsOnly = false;
+    }
+    uint16_t* to = m_indexBuffer.get() + m_indexCount;
+    m_indexCount += indexCount;
+    return to;
 }
 
 void TDrawCache::RemapTexCoords(uint8_t* first, int32_t count) {

@@ -11,9 +11,10 @@ namespace QN50 {
 class TRendererImpl;
 
 // Batches consecutive triangle lists of one vertex format into one vertex array (and one 16-bit index
-// array for indexed lists) and hands each batch to the back end as a single draw; streams of any other
-// primitive type are copied and drawn at once. Texture coordinates are mapped, in the copy, into the
-// window the bound texture occupies in its device texture, so atlas proxies of one page batch together.
+// array for indexed lists) and hands each batch to the back end as a single draw. Triangle fans join
+// the indexed batches as the triangles they stand for (so a run of sprite quads is one draw); streams
+// of any other primitive type are copied and drawn at once. Texture coordinates are mapped, in the copy, into
+// the window the bound texture occupies in its device texture, so atlas proxies of one page batch together.
 //
 // A batch is drawn with the back end's pending states at the moment it is flushed, so whoever changes a
 // state that the batched vertices depend on flushes first (the renderer does: effect, texture, transform,
@@ -53,6 +54,12 @@ private:
     TVertexSet CopyForImmediateDraw(const TVertexSet& set);
     // Appends the stream's vertices to the batch.
     void AppendVertices(const TVertexSet& set);
+    // A fan of three or more vertices as indexed triangles.
+    void AddFan(const TVertexSet& set);
+    // Makes the batch indexed with room for the vertices and indices (flushing when it must) and
+    // returns where the new indices go; the caller appends the vertices next.
+    uint16_t* ReserveIndexed(int32_t vertexCount, int32_t indexCount);
+    static void WriteFanIndices(uint16_t* to, int32_t vertexCount, uint16_t base);
     void RemapTexCoords(uint8_t* first, int32_t count);
     void UpdateCapacity();
 
@@ -68,6 +75,9 @@ private:
     int32_t m_indexCapacity = 0;
     int32_t m_indexCount = 0;
     bool m_indexed = false;
+    // The indices of consecutive quads, made once; the batch draws from them while it holds quads only.
+    std::unique_ptr<uint16_t[]> m_quadIndices;
+    bool m_quadsOnly = false;
     TVertexSet m_batch;
     bool m_dropLogged = false;
 };

@@ -365,16 +365,16 @@ TEST_F(RendererTest, AStateChangeBetweenTwoQuadsFlushesTheFirst) {
 TEST_F(RendererTest, OtherPrimitiveTypesFlushTheBatchAndDrawAtOnce) {
     const std::vector<TColorVertex> triangles = {
         {{0, 0, 0.1f}, 0, 0, 0}, {{8, 0, 0.1f}, 0, 0, 0}, {{0, 8, 0.1f}, 0, 0, 0}};
-    const std::vector<TColorVertex> fan = Quad(0, 0, 8, 8);
-    TVertexSet list, fanSet;
+    const std::vector<TColorVertex> strip = Quad(0, 0, 8, 8);
+    TVertexSet list, stripSet;
     list.Init2dVertices(triangles.data(), 3);
-    fanSet.Init2dVertices(fan.data(), 4);
+    stripSet.Init2dVertices(strip.data(), 4);
     ASSERT_TRUE(R().BeginDraw());
     ASSERT_TRUE(R().Begin2d());
     Calls().Clear();
     R().DrawVertices(TRenderer::kTriangleList, list);
     R().DrawVertices(TRenderer::kTriangleList, list);
-    R().DrawVertices(TRenderer::kTriangleFan, fanSet);
+    R().DrawVertices(TRenderer::kTriangleStrip, stripSet);
     R().DrawVertices(TRenderer::kTriangleList, list);
     EXPECT_EQ(Calls().Count("DrawPrimitiveUP"), 2u) << "the last list waits";
     R().End2d();
@@ -382,8 +382,56 @@ TEST_F(RendererTest, OtherPrimitiveTypesFlushTheBatchAndDrawAtOnce) {
     const std::vector<TGfxCall> draws = Calls().Named("DrawPrimitiveUP");
     ASSERT_EQ(draws.size(), 3u);
     EXPECT_EQ(draws[0].args, (std::vector<int64_t>{D3DPT_TRIANGLELIST, 2, 24}));
-    EXPECT_EQ(draws[1].args, (std::vector<int64_t>{D3DPT_TRIANGLEFAN, 2, 24}));
+    EXPECT_EQ(draws[1].args, (std::vector<int64_t>{D3DPT_TRIANGLESTRIP, 2, 24}));
     EXPECT_EQ(draws[2].args, (std::vector<int64_t>{D3DPT_TRIANGLELIST, 1, 24}));
+}
+
+TEST_F(RendererTest, FansJoinIndexedBatchesInOrder) {
+    TTexturePtr texture = NewTexture();
+    const std::vector<TColorVertex> triangles = {
+        {{0, 0, 0.1f}, 0, 0, 0}, {{8, 0, 0.1f}, 0, 0, 0}, {{0, 8, 0.1f}, 0, 0, 0}};
+    const std::vector<TColorVertex> quad = Quad(0, 0, 8, 8);
+    const std::vector<TColorVertex> pentagon = {{{4, 0, 0.1f}, 0, 0, 0},
+                                                {{8, 3, 0.1f}, 0, 0, 0},
+                                                {{6, 8, 0.1f}, 0, 0, 0},
+                                                {{2, 8, 0.1f}, 0, 0, 0},
+                                                {{0, 3, 0.1f}, 0, 0, 0}};
+    TVertexSet list, quadSet, pentagonSet;
+    list.Init2dVertices(triangles.data(), 3);
+    quadSet.Init2dVertices(quad.data(), 4);
+    pentagonSet.Init2dVertices(pentagon.data(), 5);
+    ASSERT_TRUE(R().BeginDraw());
+    ASSERT_TRUE(R().Begin2d());
+    R().Get2dEffect()->SetTexture(texture);
+    Calls().Clear();
+    // Quads and a longer fan share a batch; an indexed list joins it; a plain list ends it.
+    R().DrawVertices(TRenderer::kTriangleFan, quadSet);
+    R().DrawVertices(TRenderer::kTriangleFan, quadSet);
+    R().DrawVertices(TRenderer::kTriangleFan, pentagonSet);
+    R().DrawIndexedVertices(TRenderer::kTriangleList, quadSet, kQuadIndices, 6);
+    R().DrawVertices(TRenderer::kTriangleList, list);
+    // Quads alone: one more batch, drawn at the frame end.
+    R().DrawVertices(TRenderer::kTriangleFan, quadSet);
+    R().DrawVertices(TRenderer::kTriangleFan, quadSet);
+    R().End2d();
+    R().EndDraw();
+    const std::vector<TGfxCall> indexed = Calls().Named("DrawIndexedPrimitiveUP");
+    ASSERT_EQ(indexed.size(), 2u);
+    EXPECT_EQ(indexed[0].args[2], 17) << "vertices";
+    EXPECT_EQ(indexed[0].args[3], 9) << "triangles";
+    EXPECT_EQ(IndicesOf(indexed[0]),
+              (std::vector<uint16_t>{1, 2,  0,  2, 3,  0,  5, 6,  4,  6,  7,  4,  9, 10,
+                                     8, 10, 11, 8, 11, 12, 8, 13, 14, 15, 14, 16, 15}));
+    EXPECT_EQ(IndicesOf(indexed[1]), (std::vector<uint16_t>{1, 2, 0, 2, 3, 0, 5, 6, 4, 6, 7, 4}));
+    const std::vector<TGfxCall> plain = Calls().Named("DrawPrimitiveUP");
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].args, (std::vector<int64_t>{D3DPT_TRIANGLELIST, 1, 24}));
+    // In the order they were drawn: the batch of fans, the list, the second batch.
+    std::vector<std::string> order;
+    for (const TGfxCall& call : Calls().Calls())
+        if (call.name.find("Primitive") != std::string::npos) order.push_back(call.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"DrawIndexedPrimitiveUP", "DrawPrimitiveUP",
+                                               "DrawIndexedPrimitiveUP"}));
 }
 
 TEST_F(RendererTest, EachPassOfAnEffectDrawsInTurn) {

@@ -175,14 +175,21 @@ TEST_F(Sliders, RailAndImagesDrawThroughTheRenderer) {
         "railbot='rail'}");
     m_pair.system->Log().Clear();
     m_manager->Draw();
-    // The rail's three parts as one list of six triangles, then the thumb's quad over it.
-    const std::vector<shim::gfx::TGfxCall> draws = m_pair.system->Log().Named("DrawPrimitiveUP");
+    // The rail's three parts as one list of six triangles, then the thumb's quad over it (two indexed
+    // triangles: quads are batched).
+    std::vector<shim::gfx::TGfxCall> draws;
+    for (const shim::gfx::TGfxCall& call : m_pair.system->Log().Calls()) {
+        if (call.name == "DrawPrimitiveUP" || call.name == "DrawIndexedPrimitiveUP") draws.push_back(call);
+    }
     ASSERT_GE(draws.size(), 2u);
     const auto& rail = draws[draws.size() - 2];
     const auto& thumb = draws.back();
+    EXPECT_EQ(rail.name, "DrawPrimitiveUP");
     EXPECT_EQ((std::vector<int64_t>{rail.args.at(0), rail.args.at(1)}),
               (std::vector<int64_t>{TRenderer::kTriangleList, 6}));
-    EXPECT_EQ(thumb.args.at(1), 2);
+    EXPECT_EQ(thumb.name, "DrawIndexedPrimitiveUP");
+    EXPECT_EQ((std::vector<int64_t>{thumb.args.at(0), thumb.args.at(2), thumb.args.at(3)}),
+              (std::vector<int64_t>{TRenderer::kTriangleList, 4, 2}));
     TRenderer::Destroy();
 }
 
