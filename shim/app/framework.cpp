@@ -4,7 +4,9 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "shim/app/event_translator.h"
 #include "shim/gfx/gl/gl_system.h"
@@ -419,11 +421,31 @@ void TFramework::HandleIdle(uint64_t nowMs) {
     for (const TWindowMessage& message : messages) Dispatch(message);
 }
 
+double TFramework::GetRefreshPeriod() const {
+    SDL_DisplayMode mode;
+    const int display = m_window != nullptr ? SDL_GetWindowDisplayIndex(Sdl(m_window)) : 0;
+    if (m_sdlStarted && SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 &&
+        mode.refresh_rate > 0) {
+        return 1.0 / mode.refresh_rate;
+    }
+    // A display that says nothing of its rate (a virtual one) is taken to refresh 60 times a second.
+    return 1.0 / 60.0;
+}
+
+bool TFramework::IsPaced() const {
+    return m_settings.pp.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE;
+}
+
 int TFramework::MainLoop() {
     if (!m_sdlStarted) return m_exitCode;
     m_quit = false;
     m_timer.GetElapsedTime();
     std::vector<TWindowMessage> messages;
+    // With a presentation interval a frame is shown at most once a refresh of the display. The swap
+    // waits for it where the driver synchronises with the display; where it does not (a software
+    // renderer, a virtual display) the loop waits for the rest of the period itself.
+    using TClockPoint = std::chrono::steady_clock::time_point;
+    TClockPoint nextFrame;
     while (!m_quit) {
         const bool minimized =
             m_window != nullptr && (SDL_GetWindowFlags(Sdl(m_window)) & SDL_WINDOW_MINIMIZED) != 0;
@@ -443,7 +465,18 @@ int TFramework::MainLoop() {
             continue;
         }
         HandleIdle(NowMs());
-        if (!waitForMessages) RenderFrame();
+        if (waitForMessages) continue;
+        RenderFrame();
+        if (!IsPaced()) continue;
+        // As a swap that waits for the display would: the messages that came meanwhile are handled
+        // after the wait, before the next frame.
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(GetRefreshPeriod()));
+        const auto now = std::chrono::steady_clock::now();
+        // Each frame is due a period after the one before; a loop that fell behind starts afresh.
+        nextFrame =
+            nextFrame != TClockPoint() && now - nextFrame < period ? nextFrame + period : now + period;
+        std::this_thread::sleep_until(nextFrame);
     }
     return m_exitCode;
 }

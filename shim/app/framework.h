@@ -109,7 +109,11 @@ public:
     gfx::HRESULT CreateDevice(const TDeviceSettings& hint);
     const std::string& LastError() const { return m_lastError; }
 
+    // Runs until WM_QUIT. Unless the device presents immediately (D3DPRESENT_INTERVAL_IMMEDIATE),
+    // frames follow one another no faster than the display refreshes.
     int MainLoop();
+    // Seconds between two refreshes of the window's display (1/60 where the display does not say).
+    double GetRefreshPeriod() const;
     void PostQuitMessage(int exitCode);
     // Whether a close request waits in the queue (the window's close button, SDL's quit event, which
     // SIGINT and SIGTERM also become): fetches pending events and looks at them without taking any, so
@@ -161,6 +165,7 @@ private:
     gfx::HRESULT CallReset();
     void Fail(const std::string& message);
     void HandleIdle(uint64_t nowMs);
+    bool IsPaced() const;
 
     struct TTimerEntry {
         uintptr_t id;

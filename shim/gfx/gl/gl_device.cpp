@@ -168,6 +168,9 @@ void TGlDevice::InitGlState() {
     gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     cache.UseProgram(0);
+    // The default interval waits for the display's refresh where the driver can; drivers that cannot
+    // (software ones, virtual displays) refuse or ignore it, and the frame loop paces itself there.
+    SDL_GL_SetSwapInterval(m_params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 }
 
 // --- states -----------------------------------------------------------------------------------------

@@ -252,6 +252,21 @@ TEST_F(FrameworkTest, PendingMessagesAreHandledBeforeTheFrameAndQuitEndsTheLoop)
     EXPECT_EQ(m_framework.MainLoop(), 0);
 }
 
+TEST_F(FrameworkTest, FramesAreNoCloserThanTheDisplaysRefresh) {
+    ASSERT_EQ(m_framework.CreateDevice(Hint(320, 240)), D3D_OK) << m_framework.LastError();
+    const double period = m_framework.GetRefreshPeriod();
+    ASSERT_GT(period, 0.0);
+    ASSERT_LE(period, 1.0 / 20.0);
+    // The first frame is drawn at once, each of the next six a period after the one before at the
+    // earliest (whatever else runs on the machine only makes them later).
+    m_recorder.quitAfter = 7;
+    const uint64_t start = GetPerformanceCounter();
+    EXPECT_EQ(m_framework.MainLoop(), 0);
+    const double seconds = static_cast<double>(GetPerformanceCounter() - start) / GetPerformanceFrequency();
+    EXPECT_EQ(m_recorder.frames, 7);
+    EXPECT_GE(seconds, 6 * period * 0.99);
+}
+
 TEST_F(FrameworkTest, LostDeviceAndNewBackBufferGoThroughLostAndReset) {
     ASSERT_EQ(m_framework.CreateDevice(Hint(320, 240)), D3D_OK) << m_framework.LastError();
     m_recorder.calls.clear();
