@@ -304,22 +304,31 @@ void CompileLua(benchmark::State& state) {
 
 // --- Reporting
 
-// Prints as usual and keeps the best CPU time per iteration of each benchmark for the ratios.
+// Prints as usual and keeps, for the ratios, the best CPU time per iteration of each benchmark's
+// repetitions; where only the aggregates are reported (--benchmark_display_aggregates_only,
+// --benchmark_report_aggregates_only), their median. Times are read as the console prints them, in
+// seconds.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& reports) override {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& r : reports) {
-            if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
-            const double cpu = r.cpu_accumulated_time / static_cast<double>(r.iterations);
-            double& best = cpu_.try_emplace(r.run_name.function_name, std::numeric_limits<double>::max())
-                               .first->second;
-            best = std::min(best, cpu);
+            if (r.error_occurred || r.iterations <= 0) continue;
+            const double cpu = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            if (r.run_type == Run::RT_Iteration) {
+                double& best = best_.try_emplace(r.run_name.function_name, std::numeric_limits<double>::max())
+                                   .first->second;
+                best = std::min(best, cpu);
+            } else if (r.aggregate_name == "median") {
+                median_[r.run_name.function_name] = cpu;
+            }
         }
     }
 
     void PrintRatios() const {
-        std::printf("\nCPU time per run, best of the repetitions (the Lua side in the same process)\n");
+        std::printf(
+            "\nCPU time per run, best of the repetitions or their median (the Lua side in the same "
+            "process)\n");
         std::printf("%-26s %14s %14s %10s\n", "workload", "script", "lua 5.1", "ratio");
         Row("10M integer additions", "add/script", "add/lua");
         Row("fib(27)", "fib/script", "fib/lua");
@@ -331,17 +340,19 @@ public:
         if (c10 > 0 && c2000 > 0)
             std::printf("\ncall cost with 2,000 variables alive / with 10: %.2fx\n", c2000 / c10);
         const double tick = Cpu("tick/script");
-        if (tick > 0) std::printf("one tick of 1,000 event scripts: %.2f ms of the 33.3 ms a tick has\n", tick * 1e3);
+        if (tick > 0)
+            std::printf("one tick of 1,000 event scripts: %.2f ms of the 33.3 ms a tick has\n", tick * 1e3);
         const double compile = Cpu("compile/script"), compileLua = Cpu("compile/lua");
         if (compile > 0 && compileLua > 0)
-            std::printf("compile speed: script %.1f MB/s, lua %.1f MB/s\n", CompileBytes(false) / compile / 1e6,
-                        CompileBytes(true) / compileLua / 1e6);
+            std::printf("compile speed: script %.1f MB/s, lua %.1f MB/s\n",
+                        CompileBytes(false) / compile / 1e6, CompileBytes(true) / compileLua / 1e6);
     }
 
 private:
     double Cpu(const std::string& name) const {
-        auto it = cpu_.find(name);
-        return it == cpu_.end() ? 0 : it->second;
+        if (auto it = best_.find(name); it != best_.end()) return it->second;
+        auto it = median_.find(name);
+        return it == median_.end() ? 0 : it->second;
     }
     void Row(const char* label, const std::string& mine, const std::string& lua) const {
         const double a = Cpu(mine), b = Cpu(lua);
@@ -352,7 +363,8 @@ private:
         std::printf("%-26s %11.3f ms %11.3f ms %9.1fx\n", label, a * 1e3, b * 1e3, a / b);
     }
 
-    std::map<std::string, double> cpu_;
+    std::map<std::string, double> best_;
+    std::map<std::string, double> median_;
 };
 
 void Register(const char* name, std::function<void(benchmark::State&)> fn) {
