@@ -97,6 +97,8 @@ HRESULT TGlDevice::MakeBackBuffer(const TGfxPresentParams& requested, std::strin
     auto color =
         std::make_unique<TGlTextureCore>(m_shared, 1, params.BackBufferWidth, params.BackBufferHeight, 1,
                                          D3DUSAGE_RENDERTARGET, params.BackBufferFormat, D3DPOOL_DEFAULT);
+    // Every frame clears the back buffer before drawing; what a new one holds is never shown.
+    color->LeaveUncleared();
     HRESULT hr = color->Create();
     if (Failed(hr)) {
         *message = std::string("the back buffer could not be made: ") + ResultName(hr);

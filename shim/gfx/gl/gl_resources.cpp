@@ -127,10 +127,10 @@ HRESULT TGlTextureCore::Allocate() {
     gl.TexParameteri(Target(), GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(m_glLevels - 1));
     // New default-pool storage starts cleared, so a target or dynamic texture never shows old memory.
     std::vector<uint8_t> zeros;
-    if (!KeepsCopy()) zeros.assign(static_cast<size_t>(m_width) * m_height * 4, 0);
+    if (!KeepsCopy() && m_clearOnCreate) zeros.assign(static_cast<size_t>(m_width) * m_height * 4, 0);
     for (uint32_t face = 0; face < m_faces; ++face) {
         for (uint32_t level = 0; level < m_glLevels; ++level) {
-            const uint8_t* data = zeros.data();
+            const uint8_t* data = zeros.empty() ? nullptr : zeros.data();
             if (KeepsCopy()) data = level < m_visibleLevels ? Level(face, level)->data.data() : nullptr;
             gl.TexImage2D(FaceTarget(face), static_cast<GLint>(level), internalFormat,
                           static_cast<GLsizei>(LevelWidth(level)), static_cast<GLsizei>(LevelHeight(level)),

@@ -33,6 +33,9 @@ public:
     ~TGlTextureCore() override;
 
     HRESULT Create();
+    // A default-pool texture starts cleared unless this is called before Create: for storage that is
+    // always drawn over before it is read (the back buffer, cleared at the start of every frame).
+    void LeaveUncleared() { m_clearOnCreate = false; }
     HRESULT Desc(uint32_t level, TGfxSurfaceDesc* desc) const;
     HRESULT Lock(uint32_t face, uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect, uint32_t flags);
     HRESULT Unlock(uint32_t face, uint32_t level);
@@ -89,6 +92,7 @@ private:
     uint64_t m_serial = 0;
     std::vector<TLevel> m_levels;
     GLint m_sampler[4] = {-1, -1, -1, -1};
+    bool m_clearOnCreate = true;
 };
 
 // A renderbuffer: a depth surface, or the multisampled colour of the back buffer.
