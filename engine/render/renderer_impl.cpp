@@ -335,6 +335,13 @@ int32_t TRendererImpl::GetMaxPrimitiveCount() const {
     return caps.MaxPrimitiveCount > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(caps.MaxPrimitiveCount);
 }
 
+TString TRendererImpl::GetAdapterName() const {
+    IGfxSystem* system = m_source.system ? m_source.system() : nullptr;
+    TGfxAdapterIdentifier identifier;
+    if (system == nullptr || Failed(system->GetAdapterIdentifier(0, &identifier))) return TString();
+    return TString((identifier.Description + " / " + identifier.Driver).c_str());
+}
+
 bool TRendererImpl::RequiresSquareTextures() const {
     std::shared_ptr<IGfxDevice> device = GetDevice();
     TGfxCaps caps;

@@ -195,6 +195,8 @@ public:
     // "failure" logs "DirectX Failure: " and the value; other names do nothing.
     void SetOption(const TString& name, const TString& value);
     int32_t GetMaxPrimitiveCount() const;
+    // The adapter and its driver with version, as one line; empty without an adapter object.
+    TString GetAdapterName() const;
     bool RequiresSquareTextures() const;
     bool RequiresPowerOfTwoTextures() const;
     static int32_t GetVertexSize(int32_t format);

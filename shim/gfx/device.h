@@ -46,12 +46,19 @@ struct TCreated {
     std::string message;
 };
 
+// What names an adapter and its driver (a new driver, or a new version of it, gives other texts).
+struct TGfxAdapterIdentifier {
+    std::string Description;  // the adapter
+    std::string Driver;       // the driver and its version
+};
+
 // The adapter side ("the Direct3D object"): format and capability questions, and device creation.
 class IGfxSystem {
 public:
     virtual ~IGfxSystem() = default;
     virtual uint32_t GetAdapterCount() = 0;
     virtual HRESULT GetAdapterDisplayMode(uint32_t adapter, TGfxDisplayMode* mode) = 0;
+    virtual HRESULT GetAdapterIdentifier(uint32_t adapter, TGfxAdapterIdentifier* identifier) = 0;
     virtual HRESULT GetDeviceCaps(uint32_t adapter, TGfxDeviceType type, TGfxCaps* caps) = 0;
     virtual HRESULT CheckDeviceFormat(uint32_t adapter, TGfxDeviceType type, TGfxFormat adapterFormat,
                                       uint32_t usage, TGfxResourceType resourceType,

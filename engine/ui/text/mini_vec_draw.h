@@ -135,7 +135,9 @@ public:
     void End();
 
     // Measures where the device puts line end points (render target 800 x 512, read back), and clears the
-    // screen afterwards. Falls back to (-0.75, -0.75, 0.25) and smaller batches when nothing fits.
+    // screen afterwards. Falls back to (-0.75, -0.75, 0.25) and smaller batches when nothing fits. What
+    // was measured is kept in "user:linecalibration.txt" with the adapter's name and driver, and taken
+    // from there while they stay the same.
     void Calibrate();
 
     const TLineOffsets& GetLineOffsets() const { return m_lineOffsets; }
@@ -191,7 +193,11 @@ private:
     void BeginOnDevice();
     void DrawBatchOnDevice();
     void DrawTestSpan(int32_t x, int32_t row);
-    bool RunCalibration(bool* empty);
+    // found: the test lines found offsets (not the fallback).
+    bool RunCalibration(bool* empty, bool* found);
+    // The kept result for this adapter, when there is a sound one.
+    bool LoadCalibration(const TString& adapter);
+    void SaveCalibration(const TString& adapter) const;
 
     // Batch.
     int32_t m_batchSize = kMaxBatchVertices;

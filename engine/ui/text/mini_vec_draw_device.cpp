@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The drawer on the device: batches drawn as line lists through the renderer, and the calibration that
 // measures where the device puts line end points.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/files/file.h"
+#include "engine/files/file_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/renderer_impl.h"
 #include "engine/ui/text/mini_vec_draw.h"
 
 namespace QN50 {
@@ -16,6 +24,27 @@ constexpr TKvMiniVecDraw::TLineOffsets kFallbackOffsets{-0.75f, -0.75f, 0.25f};
 
 bool Lit(uint32_t pixel) {
     return (pixel & 0x00FFFFFFu) != 0;
+}
+
+// What a calibration measured, kept in the user folder for the next start: the adapter's name on the
+// first line (another adapter or driver measures again), then the three offsets and the batch size.
+constexpr const char* kCalibrationFile = "user:linecalibration.txt";
+constexpr const char* kCalibrationFileTemp = "user:linecalibration.txt.tmp";
+constexpr int64_t kMaxCalibrationFileBytes = 4096;
+
+// An offset the calibration can choose: a quarter-pixel step within one pixel either way.
+bool IsQuarterStep(float value) {
+    return std::isfinite(value) && value >= -1.0f && value <= 1.0f && std::floor(value * 4) == value * 4;
+}
+
+// The adapter as one line.
+TString AdapterLine() {
+    TRenderer* renderer = TRenderer::GetInstance();
+    std::string name = renderer ? renderer->GetBackEnd()->GetAdapterName().CStr() : "";
+    for (char& c : name) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return TString(name.c_str());
 }
 
 }  // namespace
@@ -38,8 +67,51 @@ void TKvMiniVecDraw::DrawTestSpan(int32_t x, int32_t row) {
             m_colourEntries[m_currentColour][3].value);
 }
 
-bool TKvMiniVecDraw::RunCalibration(bool* empty) {
+bool TKvMiniVecDraw::LoadCalibration(const TString& adapter) {
+    TFile file;
+    if (adapter.IsEmpty() || !FileExists(kCalibrationFile) || !file.Open(kCalibrationFile, kFileRead))
+        return false;
+    const int64_t length = file.Length();
+    if (length <= 0 || length > kMaxCalibrationFileBytes) return false;
+    std::string text(static_cast<size_t>(length), '\0');
+    if (file.Read(text.data(), text.size()) != text.size()) return false;
+    const size_t lineEnd = text.find('\n');
+    if (lineEnd == std::string::npos || text.compare(0, lineEnd, adapter.CStr()) != 0) return false;
+    TLineOffsets offsets;
+    int batch = 0;
+    if (std::sscanf(text.c_str() + lineEnd + 1, "%f %f %f %d", &offsets.startX, &offsets.endX, &offsets.y,
+                    &batch) != 4 ||
+        !IsQuarterStep(offsets.startX) || !IsQuarterStep(offsets.endX) || !IsQuarterStep(offsets.y) ||
+        (batch != kMaxBatchVertices && batch != kSmallBatch)) {
+        return false;
+    }
+    m_lineOffsets = offsets;
+    m_batchSize = batch;
+    return true;
+}
+
+void TKvMiniVecDraw::SaveCalibration(const TString& adapter) const {
+    if (adapter.IsEmpty()) return;
+    char numbers[96];
+    std::snprintf(numbers, sizeof(numbers), "%g %g %g %d\n", static_cast<double>(m_lineOffsets.startX),
+                  static_cast<double>(m_lineOffsets.endX), static_cast<double>(m_lineOffsets.y), m_batchSize);
+    const std::string text = std::string(adapter.CStr()) + "\n" + numbers;
+    // Written aside and renamed over the old file, so that a file cut short is never read.
+    {
+        TFile file;
+        if (!file.Open(kCalibrationFileTemp, kFileWrite) ||
+            file.Write(text.data(), text.size()) != text.size())
+            return;
+    }
+    const std::string from = ResolvePath(kCalibrationFileTemp, false).CStr();
+    const std::string to = ResolvePath(kCalibrationFile, false).CStr();
+    std::error_code error;
+    if (!from.empty() && !to.empty()) std::filesystem::rename(from, to, error);
+}
+
+bool TKvMiniVecDraw::RunCalibration(bool* empty, bool* found) {
     *empty = false;
+    *found = false;
     TTexturePtr texture =
         TTexture::Create(kCalibrationWidth, kCalibrationHeight, true, TTexture::kRenderTarget);
     TRenderer* renderer = TRenderer::GetInstance();
@@ -82,6 +154,7 @@ bool TKvMiniVecDraw::RunCalibration(bool* empty) {
             }
             texture->Unlock();
             if (best >= 0) {
+                *found = true;
                 m_lineOffsets = {0.25f * static_cast<float>((best >> 3) & 3) - 1.0f,
                                  0.25f * static_cast<float>(best & 7) - 1.0f,
                                  0.25f * static_cast<float>(best >> 5)};
@@ -98,9 +171,17 @@ bool TKvMiniVecDraw::RunCalibration(bool* empty) {
 }
 
 void TKvMiniVecDraw::Calibrate() {
-    bool empty = false;
+    // Measured once per adapter and driver: the result of an earlier start is taken as it stands.
+    const TString adapter = AdapterLine();
+    if (LoadCalibration(adapter)) {
+        if (TRenderer* renderer = TRenderer::GetInstance(); renderer && WindowHooks().screenRect)
+            renderer->FillRect(WindowHooks().screenRect(), TColor(0, 0, 0, 0), nullptr);
+        return;
+    }
+    bool empty = false, found = false;
     // Devices that draw nothing of the test lines get smaller batches and one more try.
-    while (RunCalibration(&empty) && empty && m_batchSize != kSmallBatch) m_batchSize = kSmallBatch;
+    while (RunCalibration(&empty, &found) && empty && m_batchSize != kSmallBatch) m_batchSize = kSmallBatch;
+    if (found) SaveCalibration(adapter);
 }
 
 }  // namespace QN50

@@ -64,6 +64,13 @@ public:
         return D3D_OK;
     }
 
+    HRESULT GetAdapterIdentifier(uint32_t adapter, TGfxAdapterIdentifier* identifier) override {
+        if (adapter != 0 || identifier == nullptr) return D3DERR_INVALIDCALL;
+        identifier->Description = m_shared->facts.renderer;
+        identifier->Driver = m_shared->facts.version;
+        return D3D_OK;
+    }
+
     HRESULT GetDeviceCaps(uint32_t adapter, TGfxDeviceType, TGfxCaps* caps) override {
         if (adapter != 0 || caps == nullptr) return D3DERR_INVALIDCALL;
         *caps = m_caps;

@@ -1100,6 +1100,14 @@ HRESULT TRecordingSystem::GetAdapterDisplayMode(uint32_t adapter, TGfxDisplayMod
     return hr;
 }
 
+HRESULT TRecordingSystem::GetAdapterIdentifier(uint32_t adapter, TGfxAdapterIdentifier* identifier) {
+    std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
+    const HRESULT hr = adapter != 0 || identifier == nullptr ? D3DERR_INVALIDCALL : D3D_OK;
+    if (hr == D3D_OK) *identifier = TGfxAdapterIdentifier{"Recording device", "no driver"};
+    m_shared->Record("GetAdapterIdentifier", {adapter}, hr);
+    return hr;
+}
+
 HRESULT TRecordingSystem::GetDeviceCaps(uint32_t adapter, TGfxDeviceType type, TGfxCaps* caps) {
     std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
     const HRESULT hr = adapter != 0 || caps == nullptr ? D3DERR_INVALIDCALL : D3D_OK;

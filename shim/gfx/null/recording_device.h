@@ -72,6 +72,7 @@ public:
 
     uint32_t GetAdapterCount() override;
     HRESULT GetAdapterDisplayMode(uint32_t adapter, TGfxDisplayMode* mode) override;
+    HRESULT GetAdapterIdentifier(uint32_t adapter, TGfxAdapterIdentifier* identifier) override;
     HRESULT GetDeviceCaps(uint32_t adapter, TGfxDeviceType type, TGfxCaps* caps) override;
     HRESULT CheckDeviceFormat(uint32_t adapter, TGfxDeviceType type, TGfxFormat adapterFormat, uint32_t usage,
                               TGfxResourceType resourceType, TGfxFormat checkFormat) override;

@@ -3,11 +3,18 @@
 // against the same paragraph blended into an image, and the statistics overlay in a frame.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "engine/files/file_system.h"
 #include "engine/render/dx_texture_data.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_impl.h"
@@ -139,6 +146,60 @@ TEST_F(TextOnDevice, CalibrationFindsWhereTheDeviceDrawsLineEnds) {
         lit += Differs(device[i], kBlack, 0);
     }
     EXPECT_GT(lit, 0);
+}
+
+TEST_F(TextOnDevice, TheCalibrationIsKeptPerAdapterInTheUserFolder) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("calibration_" + std::to_string(std::random_device()()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder);
+    SetFileSystemRoots(folder.c_str(), "", "");
+    const fs::path kept = folder / "linecalibration.txt";
+    const TKvMiniVecDraw::TLineOffsets measured = m_drawer->GetLineOffsets();
+    const int32_t measuredBatch = m_drawer->GetBatchSize();
+    const std::string adapter = m_renderer->GetBackEnd()->GetAdapterName().CStr();
+    ASSERT_FALSE(adapter.empty());
+    auto write = [&](const std::string& text) {
+        std::ofstream(kept, std::ios::binary | std::ios::trunc) << text;
+    };
+    auto read = [&] {
+        std::ifstream in(kept, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    char measuredLine[96];
+    std::snprintf(measuredLine, sizeof(measuredLine), "%g %g %g %d\n", measured.startX, measured.endX,
+                  measured.y, measuredBatch);
+
+    struct TCase {
+        const char* what;
+        std::string before;  // the file before the drawer is made ("-": none)
+        float startX;        // the offsets the drawer then uses: taken from the file, or measured
+        int32_t batch;
+        bool rewritten;  // the file then holds the measured result
+    };
+    const TCase cases[] = {
+        {"no file: measured and kept", "-", measured.startX, measuredBatch, true},
+        {"this adapter's: taken as it stands", adapter + "\n0.5 -0.25 0.75 64\n", 0.5f, 64, false},
+        {"another adapter's: measured again", "another adapter / 1.0\n0.5 -0.25 0.75 64\n", measured.startX,
+         measuredBatch, true},
+        {"an offset the measurement cannot give", adapter + "\n0.3 0 0 256\n", measured.startX, measuredBatch,
+         true},
+        {"a batch the drawer never uses", adapter + "\n0 0 0 100\n", measured.startX, measuredBatch, true},
+        {"cut short", adapter + "\n0.5 -0.25", measured.startX, measuredBatch, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(kept);
+        if (c.before != "-") write(c.before);
+        TKvMiniVecDraw::Destroy();
+        m_drawer = TKvMiniVecDraw::Get();
+        EXPECT_EQ(m_drawer->GetLineOffsets().startX, c.startX);
+        EXPECT_EQ(m_drawer->GetBatchSize(), c.batch);
+        EXPECT_EQ(read(), c.rewritten ? adapter + "\n" + measuredLine : c.before);
+    }
+    SetFileSystemRoots("", "", "");
+    fs::remove_all(folder);
 }
 
 TEST_F(TextOnDevice, AParagraphOnTheScreenMatchesTheSameParagraphBlendedInSoftware) {
