@@ -24,6 +24,7 @@
 #include "game/fade.h"
 #include "game/game_globals.h"
 #include "game/hints_window.h"
+#include "game/hiscore_window.h"
 #include "game/level_timer.h"
 #include "game/menu_windows.h"
 #include "game/typing_text_edit.h"
@@ -78,6 +79,7 @@ const std::vector<TGameWindowType>& WindowTypes() {
         {"Fade", &CFade::ClassId},
         {"MainMenu", &TMainMenu::ClassId},
         {"OptionsWindow", &TOptions::ClassId},
+        {"HiscoreWindow", &THiscore::ClassId},
         {"ChoosePlayerWindow", &TChoosePlayer::ClassId},
         {"CreditsWindow", &TCredits::ClassId},
         {"RolloverWindow", &TRolloverWindow::ClassId},

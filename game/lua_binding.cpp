@@ -71,9 +71,13 @@ bool IsBoundTo(lua_State* L, const char* name, lua_CFunction call, uint64_t id) 
 
 }  // namespace lua_binding_detail
 
-void UnbindLuaFunction(lua_State* L, const char* name, const TLuaBindingOwner& owner) {
+bool IsLuaFunctionBound(lua_State* L, const char* name, const TLuaBindingOwner& owner) {
     using namespace lua_binding_detail;
-    if (!IsBoundTo(L, name, FindBinding(name, owner.GetId()), owner.GetId())) return;
+    return IsBoundTo(L, name, FindBinding(name, owner.GetId()), owner.GetId());
+}
+
+void UnbindLuaFunction(lua_State* L, const char* name, const TLuaBindingOwner& owner) {
+    if (!IsLuaFunctionBound(L, name, owner)) return;
     lua_pushnil(L);
     lua_setglobal(L, name);
 }

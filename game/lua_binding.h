@@ -56,6 +56,12 @@ inline int ReadArgument<int>(lua_State* L) {
     return static_cast<int>(value);  // truncates toward zero
 }
 
+// A boolean argument is Lua truth: only a missing value, nil and false are false.
+template <>
+inline bool ReadArgument<bool>(lua_State* L) {
+    return lua_toboolean(L, 1) != 0;
+}
+
 inline int Push(lua_State* L, const QN50::TString& value) {
     QN50::PushString(L, value);
     return 1;
@@ -113,3 +119,5 @@ void BindLuaFunction(lua_State* L, const char* name, const TLuaBindingOwner& own
 
 // Sets the global to nil while it is still bound to this owner; a later binding of the name stays.
 void UnbindLuaFunction(lua_State* L, const char* name, const TLuaBindingOwner& owner);
+// True while the global is the binding this owner made for the name.
+bool IsLuaFunctionBound(lua_State* L, const char* name, const TLuaBindingOwner& owner);

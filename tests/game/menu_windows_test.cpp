@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/format.h"
 #include "engine/sound/sound_manager.h"
 #include "engine/ui/message.h"
 #include "engine/ui/widgets/button.h"
@@ -213,7 +214,7 @@ TEST_F(MenuWindowsTest, ThePlayerChoiceHandsOverTenNamesUnchangedAndAnswersTheTo
     auto init = [] {
         CGameGlobals* globals = CGameGlobals::Get();
         globals->CreateNewUser(kOdd.c_str());
-        for (int i = 2; i < 12; ++i) globals->CreateNewUser(("P" + std::to_string(i)).c_str());
+        for (int i = 2; i < 12; ++i) globals->CreateNewUser(FormatString("P%d", i));
         globals->SetCurrentUser(1);
         RunLua("function UpdatePlayerChoices(cur, n, list)\n"
                "  gChoice = cur .. ' ' .. n .. ' ' .. #list\n"
