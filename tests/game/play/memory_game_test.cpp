@@ -5,6 +5,7 @@
 // last key on its lock ends the level with the reward screen.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "game/play/memory_game.h"
@@ -107,6 +108,36 @@ TEST_F(MemoryGameTest, TheKeysAreDraggedToTheirLocksToTheRewardScreen) {
         {3, [] { EXPECT_TRUE(Game() == nullptr || Game()->IsLevelEnded()); }},
     };
     EXPECT_TRUE(Play("find/memory/memory.lua", 42, std::move(moves), "memory_game"));
+}
+
+// Two locks within reach of one key: the highlight marks the first in the list, the drop goes to the key's
+// own lock.
+TEST_F(MemoryGameTest, OverTwoLocksTheHighlightMarksTheFirst) {
+    const fs::path coords = m_root / "assets/find/memory/split/coords.txt";
+    std::string text = Read(coords);
+    const std::string from = "req-lock02.png, 200, 400";
+    text.replace(text.find(from), from.size(), "req-lock02.png, 200, 230");
+    std::ofstream(coords, std::ios::trunc) << text;
+    std::vector<TMove> moves = {
+        {5,
+         [] {
+             Press(kKeyX, kKey2Y);
+             MoveTo(kLockX, 215);
+         }},
+        {3,
+         [] {
+             EXPECT_TRUE(Game()->GetHighlight()->IsVisible());
+             EXPECT_EQ(Game()->GetHighlight()->GetPosition().y, static_cast<float>(kLock1Y));
+             Release(kLockX, 215);
+         }},
+        {3,
+         [] {
+             EXPECT_EQ(Object("key02")->GetPosition().y, 230.0f);
+             EXPECT_EQ(Unlocks(), 1u);
+             RunLua("LevelSkip()");
+         }},
+    };
+    EXPECT_TRUE(Play("find/memory/memory.lua", 42, std::move(moves), "memory_game_overlap"));
 }
 
 }  // namespace
