@@ -54,6 +54,7 @@ void CGameWindow::CFncLevelBegin::Run() {
     vpWindowPtr title = screen->FindChild("title");
     if (title->GetWindow()) title->SetFlags(title->GetFlags() & ~TWindow::kVisible);
     if (auto* timer = vpWindowCast<CTimer>(screen->FindChild("Timer"))) timer->ClearPaused();
+    if (CGameWindow* level = FindById(m_level)) level->RefreshHudList();
 }
 
 CGameWindow::CFncLevelComplete::CFncLevelComplete(CGameWindow* level)

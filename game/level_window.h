@@ -92,6 +92,10 @@ public:
     // Called by PauseTimer before the timer pauses.
     virtual void OnPause() {}
     virtual bool OnQuery(int) { return false; }
+    // What the level's HUD adds to the flow, for levels that have one: a rebuild of its list when the
+    // level begins, and whether the Lua "PauseTimer" pauses through this window.
+    virtual void RefreshHudList() {}
+    virtual bool PausesThroughLevel() const { return false; }
 
     // ---- Window hooks ----
     // A released Escape stops here.

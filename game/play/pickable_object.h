@@ -92,7 +92,6 @@ public:
     // "pre-key-old_door" -> "old door", "inv-a_b_c_d" -> "a b c_d").
     static QN50::TString MakeDisplayName(const QN50::TString& label);
 
-protected:
     // The owner's layered file up to its last "/" (empty without an owner).
     QN50::TString GetPsdFolder() const;
 

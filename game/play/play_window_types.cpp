@@ -3,6 +3,8 @@
 
 #include "game/game_entry.h"
 #include "game/play/flipsaw.h"
+#include "game/play/hidden_object_game.h"
+#include "game/play/hidden_object_gui.h"
 #include "game/play/jigsaw.h"
 #include "game/play/memory_game.h"
 #include "game/play/pairs_game.h"
@@ -14,6 +16,8 @@ void AddPlayWindowTypes() {
     if (added) return;
     added = true;
     AddGameWindowTypes({
+        {"HiddenObjectGame", &CHiddenObjectGame::ClassId},
+        {"HiddenGUI", &CHiddenObjectGameGUI::ClassId},
         {"PairsWindow", &CPairsGame::ClassId},
         {"Jigsaw", &CJigsaw::ClassId},
         {"MemoryGame", &CMemoryGame::ClassId},

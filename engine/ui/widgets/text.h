@@ -45,6 +45,7 @@ public:
     bool CreateText(int32_t width, int32_t height, int32_t flags, const TString& fontName, int32_t fontSize,
                     const TColor& colour, const TString& label);
     void SetColor(const TColor& colour);
+    const TColor& GetColor() const { return m_colour; }
     TRect GetTextBounds() const;
     void SetRotation(float degrees, int32_t originX, int32_t originY);
     // Null until the text is created.

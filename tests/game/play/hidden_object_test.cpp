@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: MIT
+// The hidden-object game and its HUD on the running engine: the generated room played as a hidden-object
+// level with a random find set, the HUD's list (labels, counts, colours, places), a find's flight and pulse
+// on a driven clock, hints, and the inventory strip's layout and drop tolerance.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/render/codecs/image_codecs.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/screen.h"
+#include "engine/ui/widgets/text.h"
+#include "game/play/hidden_object_game.h"
+#include "game/play/hidden_object_gui.h"
+#include "game/vp/engine_factory.h"
+#include "tests/game/play/play_harness.h"
+
+namespace qntest {
+namespace {
+
+using namespace QN50;
+
+
+TWindow* CreateGame() {
+    return new CHiddenObjectGame(&DrivenPlatform());
+}
+
+CHiddenObjectGame* Level() {
+    return WindowCast<CHiddenObjectGame>(Manager()->GetScreen()->FindChild("hiddenObjectGame", -1));
+}
+
+struct TEntry {
+    std::string label;
+    int x, y;
+    bool grey;
+    bool operator==(const TEntry&) const = default;
+};
+
+std::vector<TEntry> Entries() {
+    std::vector<TEntry> entries;
+    CHiddenObjectGameGUI* hud = FindHiddenObjectGui();
+    if (!hud) return entries;
+    for (const auto& entry : hud->GetEntries()) {
+        auto* text = static_cast<TText*>(entry->GetWindow());
+        const vpPoint at = entry->GetPosition();
+        const TColor colour = text->GetColor();
+        const bool grey = colour.r == 0.5f && colour.g == 0.5f && colour.b == 0.5f;
+        const bool gold = colour.r == 1.0f && colour.g == 0.9f && colour.b == 0.0f;
+        EXPECT_TRUE(grey || gold) << Str(text->GetLabel());
+        entries.push_back({Str(text->GetLabel()), at.x, at.y, grey});
+    }
+    return entries;
+}
+
+class HiddenObjectTest : public PlayHarness {
+protected:
+    // The room as a hidden-object level whose random draw keeps the first group of plain objects (the cups).
+    void BuildLevel() {
+        Write("assets/scripts/hiddenGUI.lua",
+              "MakeDialog{ HiddenGUI{ name='HiddenGUI', x=0, y=0, w=1024, h=768,"
+              "  Bitmap{ name='guiBg', x=0, y=0, w=180, h=768 } } }\n");
+        // Opaque 40 x 40 pictures for the strip's tile and icons.
+        const std::vector<uint32_t> pixels(40 * 40, 0xFF806040u);
+        std::vector<uint8_t> png;
+        EXPECT_TRUE(EncodePngImage(40, 40, 40 * 4, reinterpret_cast<const uint8_t*>(pixels.data()), &png));
+        for (const char* name : {"gui/inventory.png", "find/room/old_coin.png", "find/room/chest.png",
+                                 "find/room/brass_key.png"}) {
+            Write(std::string("assets/") + name, std::string(png.begin(), png.end()));
+        }
+        Game().onInit = [] {
+        DrivenPlatform().now = 5000;
+        DrivenPlatform().randoms = {0};
+        DrivenPlatform().nextRandom = 0;
+        Manager()->RegisterWindowType("HiddenObjectGame", &CreateGame);
+        Manager()->RegisterWindowType("HiddenGUI", &CHiddenObjectGameGUI::ClassId);
+        EXPECT_TRUE(Manager()->RunWindowString(
+            Manager()->GetScreen(),
+            "MakeDialog{ Bitmap{ name='sceneImage', x=0, y=0, w=320, h=240,"
+            "  HiddenObjectGame{ name='hiddenObjectGame', x=0, y=0, w=320, h=240, levelName='room',"
+            "    scene='night', nextLevelScript='x.lua', randomObjectCount=1 } } }"));
+        return Level() != nullptr && FindHiddenObjectGui() != nullptr;
+        };
+    }
+};
+
+TEST_F(HiddenObjectTest, FindsFlyToTheListPulseForEightHundredMillisecondsAndGreyTheName) {
+    CopyScene("room", "room", true, false);
+    BuildLevel();
+    struct TRun {
+        std::vector<TEntry> atStart, afterOne, afterTwo, afterPulses;
+        bool trailRunning = false;
+        vpV3d trailTarget;
+        size_t popsAfterTwo = 0, popsAt800 = 0, popsAt801 = 0, popsLater = 0;
+        bool cupShownWhilePulsing = false, cupHiddenAfter = true;
+        int panel = 0;
+        bool hint = false, hintAfterAll = true;
+    };
+    static TRun run;
+    run = TRun();
+    static uint32_t firstFind = 0;
+    Game().onFrame = [](int frame) {
+        CHiddenObjectGame* level = Level();
+        if (!level) return;
+        if (frame == 2) {
+            run.panel = FindHiddenObjectGui()->GetPanelWidth();
+            level->RefreshHudList();
+            run.atStart = Entries();
+            firstFind = DrivenPlatform().now;
+            EXPECT_TRUE(level->OnMouseDown(vpPoint(120, 65)));
+            run.afterOne = Entries();
+            run.trailRunning = level->GetTrailEffect()->IsRunning();
+            run.trailTarget = level->GetTrailEffect()->GetTarget();
+            EXPECT_TRUE(level->OnMouseDown(vpPoint(220, 165)));
+            run.afterTwo = Entries();
+            run.popsAfterTwo = level->GetPopEffectCount();
+            run.cupShownWhilePulsing = level->GetObjects()[1]->IsVisible();
+        }
+        // The draw passes of the frames in between sample the pulses at these times.
+        if (frame == 3) DrivenPlatform().now = firstFind + 800;
+        if (frame == 5) run.popsAt800 = level->GetPopEffectCount();
+        if (frame == 5) DrivenPlatform().now = firstFind + 801;
+        if (frame == 7) {
+            run.popsAt801 = level->GetPopEffectCount();
+            DrivenPlatform().now = firstFind + 2000;
+        }
+        if (frame == 9) {
+            run.popsLater = level->GetPopEffectCount();
+            run.cupHiddenAfter = !level->GetObjects()[1]->IsVisible();
+            run.afterPulses = Entries();
+            // The brass key is left to hint at; with every object found nothing is.
+            run.hint = level->ShowHint();
+            for (const auto& object : level->GetObjects()) object->SetFound(true);
+            run.hintAfterAll = level->ShowHint();
+            TPlatform::Instance()->PostQuit(0);
+        }
+    };
+    Game().onDraw = [] {
+        CHiddenObjectGame* level = Level();
+        if (!level || !vpGetRenderer()->BeginDraw()) return;
+        {
+            TRender2dScope scope;
+            level->UpdatePopEffects();
+        }
+        vpGetRenderer()->EndDraw();
+    };
+    EXPECT_EQ(Run(""), 0);
+
+    EXPECT_EQ(run.panel, 180);
+    // Both cups, the key object and the lock take part; the coin, the chest, the doors and the scenery
+    // are never listed, and the other plain objects were left out by the draw.
+    const std::vector<TEntry> start = {
+        {"cup (2)", 25, 155, false}, {"brass key", 25, 175, false}, {"lock", 25, 195, false}};
+    EXPECT_EQ(run.atStart, start);
+    EXPECT_EQ(run.afterOne[0], (TEntry{"cup", 25, 155, false}));
+    EXPECT_TRUE(run.trailRunning);
+    EXPECT_EQ(run.trailTarget.x, 25.0f);
+    EXPECT_EQ(run.trailTarget.y, 155.0f);
+    EXPECT_EQ(run.afterTwo[0], (TEntry{"cup", 25, 155, true}));
+    EXPECT_EQ(run.popsAfterTwo, 2u);
+    EXPECT_TRUE(run.cupShownWhilePulsing);
+    EXPECT_EQ(run.popsAt800, 2u);
+    EXPECT_EQ(run.popsAt801, 0u);
+    EXPECT_EQ(run.popsLater, 0u);
+    EXPECT_TRUE(run.cupHiddenAfter);
+    EXPECT_EQ(run.afterPulses, (std::vector<TEntry>{{"cup", 25, 155, true},
+                                                    {"brass key", 25, 175, false},
+                                                    {"lock", 25, 195, false}}));
+    EXPECT_TRUE(run.hint);
+    EXPECT_FALSE(run.hintAfterAll);
+}
+
+TEST_F(HiddenObjectTest, TheStripIsCentredAndADropCountsWithinHalfASlot) {
+    CopyScene("room", "room", true, false);
+    BuildLevel();
+    static std::vector<std::vector<float>> layouts;
+    static std::vector<std::tuple<int, bool>> drops;
+    static std::string iconPath;
+    layouts.clear();
+    drops.clear();
+    Game().onFrame = [](int frame) {
+        if (frame < 2) return;
+        CHiddenObjectGame* level = Level();
+        CHiddenObjectGameGUI* hud = FindHiddenObjectGui();
+        if (level && hud) {
+            CPickableObject* coin = level->GetObjects()[4].get();
+            iconPath = Str(CInventoryItem::MakeIconPath(coin));
+            for (int n = 0; n < 3; ++n) {
+                hud->AddItem(level->GetObjects()[static_cast<size_t>(4 + n)].get());
+                std::vector<float> xs;
+                for (const auto& item : hud->GetItems()) {
+                    xs.push_back(item->GetPosition().x);
+                    EXPECT_EQ(item->GetPosition().y, 723.0f);
+                    EXPECT_EQ(item->GetBackground()->GetPosition().x, item->GetPosition().x);
+                }
+                layouts.push_back(xs);
+            }
+            // Held items released at a distance from their slot on both axes.
+            for (int distance : {0, 44, 45, -44, -45}) {
+                CInventoryItem* item = hud->GetItems()[1].get();
+                item->SetHeld(true);
+                EXPECT_TRUE(hud->OnMouseMove(vpPoint(512 + distance, 723 + distance)));
+                EXPECT_EQ(item->GetBackground()->GetPosition().x, 512.0f);
+                drops.emplace_back(distance, hud->LayoutInventoryAndTestDrop());
+                hud->ReleaseHeldItem(vpPoint(0, 0), true);
+                EXPECT_EQ(item->GetPosition().x, 512.0f);
+                EXPECT_FALSE(item->IsHeld());
+            }
+            EXPECT_FALSE(hud->OnMouseMove(vpPoint(1, 1)));
+            EXPECT_TRUE(hud->UseItem(level->GetObjects()[5]->Name()));
+            EXPECT_FALSE(hud->UseItem("nothing of that name"));
+            EXPECT_EQ(hud->GetItems().size(), 2u);
+            EXPECT_EQ(hud->GetItems()[0]->GetPosition().x, 467.0f);
+        }
+        TPlatform::Instance()->PostQuit(0);
+    };
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_EQ(layouts, (std::vector<std::vector<float>>{{512.0f}, {467.0f, 557.0f}, {422.0f, 512.0f, 602.0f}}));
+    EXPECT_EQ(drops, (std::vector<std::tuple<int, bool>>{{0, true}, {44, true}, {45, false}, {-44, true}, {-45, false}}));
+    EXPECT_EQ(iconPath, "find/room/old_coin");
+}
+
+}  // namespace
+}  // namespace qntest
