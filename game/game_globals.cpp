@@ -139,15 +139,14 @@ void CGameGlobals::LoadProgress() {
 // ---- The game's Lua functions ----
 
 void CGameGlobals::PauseTimer() {
-    // The hidden-object level pauses through its own window first; any other level pauses its "Timer".
-    vpWindowPtr found = vpGetWindowManager()->GetScreen()->FindChild("hiddenObjectGame");
-    auto* level = dynamic_cast<CGameWindow*>(found ? found->GetWindow() : nullptr);
-    if (level && level->PausesThroughLevel()) {
+    // The hidden-object level pauses through its level window, which has its own pause steps; any other
+    // level pauses its "Timer".
+    std::shared_ptr<vpIScreen> screen = vpGetWindowManager()->GetScreen();
+    if (auto* level = dynamic_cast<CGameWindow*>(screen->FindChild("hiddenObjectGame")->GetWindow())) {
         level->PauseTimer();
         return;
     }
-    vpWindowPtr timer = vpGetWindowManager()->GetScreen()->FindChild("Timer");
-    if (CTimer* found = vpWindowCast<CTimer>(timer)) found->Pause();
+    if (CTimer* timer = vpWindowCast<CTimer>(screen->FindChild("Timer"))) timer->Pause();
 }
 
 void CGameGlobals::SetCompletedLevelName(TString level) {

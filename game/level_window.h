@@ -92,10 +92,8 @@ public:
     // Called by PauseTimer before the timer pauses.
     virtual void OnPause() {}
     virtual bool OnQuery(int) { return false; }
-    // What the level's HUD adds to the flow, for levels that have one: a rebuild of its list when the
-    // level begins, and whether the Lua "PauseTimer" pauses through this window.
+    // The level's HUD list is rebuilt when the level begins (levels with a HUD).
     virtual void RefreshHudList() {}
-    virtual bool PausesThroughLevel() const { return false; }
 
     // ---- Window hooks ----
     // A released Escape stops here.

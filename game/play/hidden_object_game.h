@@ -49,7 +49,6 @@ public:
 
     // ---- Level hooks ----
     void RefreshHudList() override;
-    bool PausesThroughLevel() const override { return true; }
 
     // ---- Window hooks ----
     // "ShowHint" and "ShowFreeHint".
