@@ -122,9 +122,7 @@ void TCredits::Init(const TWindowStyle& style) {
 }
 
 bool TCredits::OnTimer() {
-    if (TPlatform* platform = TPlatform::Instance()) {
-        if (TWindowManager* manager = platform->GetWindowManager()) manager->Invalidate();
-    }
+    if (TWindowManager* manager = TWindowManager::Get()) manager->Invalidate();
     return true;
 }
 

@@ -32,11 +32,6 @@ constexpr const char* kParts[] = {"eligible", "eligibleasterisk", "server", "err
                                   "local", "global", "topplayers", "congratulations", "dnq", "yourrank",
                                   "yourrankglobalinfo", "rankvalue", "scrollup", "scrolldown"};
 
-TWindowManager* Manager() {
-    TPlatform* platform = TPlatform::Instance();
-    return platform ? platform->GetWindowManager() : nullptr;
-}
-
 TString Label(const TString& label, const TString& argument = TString()) {
     TPlatform* platform = TPlatform::Instance();
     TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
@@ -111,8 +106,7 @@ void THiscore::Show(const char* name, bool show) {
 
 void THiscore::Update() {
     UpdateText();
-    TWindowManager* manager = Manager();
-    if (manager && manager->GetWindowScript()) manager->GetWindowScript()->DoLuaString("UpdateButtons();");
+    RunGameLuaString("UpdateButtons();");
 }
 
 void THiscore::PostChildrenInit(const TWindowStyle& style) {
@@ -239,7 +233,7 @@ bool THiscore::OnTimer() {
         default:
             return true;
     }
-    if (TWindowManager* manager = Manager()) manager->Invalidate();
+    if (TWindowManager* manager = TWindowManager::Get()) manager->Invalidate();
     return true;
 }
 

@@ -82,6 +82,11 @@ void UnbindLuaFunction(lua_State* L, const char* name, const TLuaBindingOwner& o
     lua_setglobal(L, name);
 }
 
+void RunGameLuaString(const char* text) {
+    QN50::TWindowManager* manager = QN50::TWindowManager::Get();
+    if (manager && manager->GetWindowScript()) manager->GetWindowScript()->DoLuaString(text);
+}
+
 lua_State* GetGameLuaState() {
     QN50::TWindowManager* manager = QN50::TWindowManager::Get();
     QN50::TWindowScript* script = manager ? manager->GetWindowScript() : nullptr;

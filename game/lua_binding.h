@@ -107,6 +107,9 @@ lua_CFunction FindBinding(const char* name, uint64_t id);
 // has its script and after it is gone.
 lua_State* GetGameLuaState();
 
+// Runs a Lua text in the window script (errors are logged by the script host); nothing without one.
+void RunGameLuaString(const char* text);
+
 // Sets the global `name` to a closure calling the member on the object that `owner` gives its id.
 template <class T, class R, class... A>
 void BindLuaFunction(lua_State* L, const char* name, const TLuaBindingOwner& owner, R (T::*method)(A...)) {

@@ -37,11 +37,6 @@ constexpr const char* kSaveVolumes = "SaveVolumes";
 constexpr const char* kSfxSlider = "sfxlevelslider";
 constexpr const char* kMusicSlider = "musiclevelslider";
 
-TWindowManager* Manager() {
-    TPlatform* platform = TPlatform::Instance();
-    return platform ? platform->GetWindowManager() : nullptr;
-}
-
 }  // namespace
 
 void ShowNamedChild(TWindow* under, const char* name, uint32_t flag, bool show) {
@@ -74,7 +69,7 @@ TMainMenu::TMainMenu() {
         BindLuaFunction(L, kSetWelcomeName, m_binding, &TMainMenu::SetWelcomeName);
         BindLuaFunction(L, kStartGame, m_binding, &TMainMenu::StartGame);
     }
-    if (TWindowManager* manager = Manager()) {
+    if (TWindowManager* manager = TWindowManager::Get()) {
         if (TScreen* screen = manager->GetScreen()) screen->SetNoFill(true);
     }
 }
@@ -123,7 +118,7 @@ void TMainMenu::PostChildrenInit(const TWindowStyle& style) {
 }
 
 void TMainMenu::Draw() {
-    if (TWindowManager* manager = Manager()) manager->Invalidate();
+    if (TWindowManager* manager = TWindowManager::Get()) manager->Invalidate();
     TRender2dScope scope;
     if (scope.HasBegun() && m_animations) m_animations->Draw(TDrawSpec(), 0);
 }
@@ -132,14 +127,14 @@ void TMainMenu::SetWelcomeName() {
     CGameGlobals* globals = CGameGlobals::Get();
     if (!globals) return;
     if (globals->GetNumUsers() == 0) {
-        TWindowManager* manager = Manager();
+        TWindowManager* manager = TWindowManager::Get();
         ShowNamedChild(manager ? manager->GetScreen() : nullptr, "welcome", kVisible, false);
         ShowNamedChild(this, "changeplayer", kVisible, false);
         ShowNamedChild(this, "newGame", kVisible, true);
         ShowNamedChild(this, "continue", kVisible, false);
         return;
     }
-    TWindowManager* manager = Manager();
+    TWindowManager* manager = TWindowManager::Get();
     TWindow* welcome = manager && manager->GetScreen() ? manager->GetScreen()->FindChild("welcome", -1) : nullptr;
     if (auto* text = WindowCast<TText>(welcome)) {
         TStringTable* strings = TPlatform::Instance()->GetStringTable();
@@ -151,7 +146,7 @@ void TMainMenu::SetWelcomeName() {
 }
 
 void TMainMenu::StartGame(TString levelScript) {
-    TWindowManager* manager = Manager();
+    TWindowManager* manager = TWindowManager::Get();
     if (!manager) return;
     auto* modal = new TModalWindow();
     modal->SetName("fadeModalWindow");
@@ -270,7 +265,7 @@ void TChoosePlayer::PostChildrenInit(const TWindowStyle& style) {
 
 void TChoosePlayer::SetPlayerChoices() {
     CGameGlobals* globals = CGameGlobals::Get();
-    TWindowManager* manager = Manager();
+    TWindowManager* manager = TWindowManager::Get();
     lua_State* L = GetGameLuaState();
     if (!globals || !manager || !L) return;
     const int count = globals->GetNumUsers();
@@ -374,5 +369,5 @@ void TRolloverWindow::ShowTarget(bool on) {
         auto* text = on && !m_text.IsEmpty() ? WindowCast<TText>(target) : nullptr;
         if (text) text->SetLabel(m_text);
     }
-    if (TWindowManager* manager = Manager()) manager->Invalidate();
+    if (TWindowManager* manager = TWindowManager::Get()) manager->Invalidate();
 }

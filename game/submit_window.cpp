@@ -25,16 +25,6 @@ constexpr int kCurrentUser = -2;
 constexpr const char* kSubmitToServer = "SubmitToServer";
 constexpr const char* kAnonName = "_anonusername";
 
-TWindowManager* Manager() {
-    TPlatform* platform = TPlatform::Instance();
-    return platform ? platform->GetWindowManager() : nullptr;
-}
-
-void RunLua(const char* text) {
-    TWindowManager* manager = Manager();
-    if (manager && manager->GetWindowScript()) manager->GetWindowScript()->DoLuaString(text);
-}
-
 // A single-quoted Lua literal of the text.
 std::string Quoted(const TString& text) {
     std::string out = "'";
@@ -70,7 +60,7 @@ TClassId TServerSubmit::GetClassId() {
 }
 
 void TServerSubmit::Register() {
-    TWindowManager* manager = Manager();
+    TWindowManager* manager = TWindowManager::Get();
     if (!manager) return;
     manager->RegisterWindowType("SubmitWindow", &TServerSubmit::ClassId);
     if (lua_State* L = GetGameLuaState()) {
@@ -157,7 +147,7 @@ void TServerSubmit::SubmitToServer(const TString& name, const TString& account, 
         globals->GetPrefs().SetString(kAnonName, name, kCurrentUser, true);
         started = m_hiscores->Submit(name, TString(), false, flags);
     }
-    RunLua("SwitchModes(true)");
+    RunGameLuaString("SwitchModes(true)");
     if (!started) {
         // Nothing was sent: polling would report whatever transfer ran before.
         TStringTable* strings = TPlatform::Instance()->GetStringTable();
@@ -187,9 +177,9 @@ bool TServerSubmit::OnTimer() {
         default:
             break;
     }
-    RunLua(qualified ? "gReturnValue='qualified'" : "gReturnValue='success'");
+    RunGameLuaString(qualified ? "gReturnValue='qualified'" : "gReturnValue='success'");
     TModalWindow* modal = GetParentModal();
-    if (modal && Manager()) Manager()->DoPopModal(modal->GetIdString());
+    if (modal && TWindowManager::Get()) TWindowManager::Get()->DoPopModal(modal->GetIdString());
     return false;
 }
 
@@ -204,6 +194,6 @@ bool TServerSubmit::OnMessage(TMessage* message) {
     if (!any) {
         if (TWindow* button = FindChild("submittoserver", -1)) button->OnMouseLeave();
     }
-    if (TWindowManager* manager = Manager()) manager->Invalidate();
+    if (TWindowManager* manager = TWindowManager::Get()) manager->Invalidate();
     return true;
 }

@@ -81,7 +81,5 @@ void TCustomTextEdit::UpdateEnableWindow(int pendingChange) {
     TModalWindow* modal = GetParentModal();
     if (!modal || !modal->FindChild(m_partner, -1)) return;
     ShowNamedChild(modal, m_partner.CStr(), kEnabled | kVisible, GetLabel().Length() + pendingChange > 0);
-    if (TPlatform* platform = TPlatform::Instance()) {
-        if (TWindowManager* manager = platform->GetWindowManager()) manager->Invalidate();
-    }
+    if (TWindowManager* manager = TWindowManager::Get()) manager->Invalidate();
 }
