@@ -1,28 +1,32 @@
 #!/usr/bin/env bash
 # Start-up of quillmere on its demo content beside LÖVE's, in one run, on SDL's offscreen driver:
-#   startup.sh QUILLMERE ASSETS [REPEATS]       e.g. startup.sh build/release/quillmere demo/quillmere/assets 5
+#   startup.sh QUILLMERE ASSETS [REPEATS] [YARDSTICK]
+#   e.g. startup.sh build/release/quillmere demo/quillmere/assets 5 ../shared/bench/bunnymark
 # quillmere: from launch until it has ended on a close request (SIGTERM, which reaches it as one) sent as soon
 # as its log shows the display open; the request waits for the first frame, which runs the quit script.
 # LÖVE: from launch until it has ended on love.event.quit() in its first love.draw, with the window of the
-# sprite yardstick (../shared/bench/bunnymark/conf.lua). Prints medians of the wall time and of the peak
-# resident memory, and the ratios (below 1: quillmere is faster or smaller).
+# sprite yardstick (YARDSTICK/conf.lua, by default ../shared/bench/bunnymark beside the project). An untimed
+# first start leaves what a returning player has in the user folder. Prints medians of the wall time and
+# of the peak resident memory, and the ratios (below 1: quillmere is faster or smaller).
 set -u
 program=$(realpath "$1"); assets=$(realpath "$2"); reps=${3:-5}
 here=$(cd "$(dirname "$0")" && pwd)
-yardstick=$here/../../../shared/bench/bunnymark
+yardstick=${4:-$here/../../../shared/bench/bunnymark}
+[[ -f "$yardstick/conf.lua" ]] || { echo "startup.sh: no $yardstick/conf.lua" >&2; exit 2; }
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/program" "$work/love"
 cp "$program" "$work/program/quillmere"
 ln -s "$assets" "$work/program/assets"
 cp "$yardstick/conf.lua" "$work/love/"
 echo 'function love.draw() love.event.quit() end' >"$work/love/main.lua"
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$work/runtime
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_DATA_HOME"
 now() { date +%s.%N; }
 median() { sort -g | awk '{a[NR]=$1} END {if (NR) print a[int((NR+1)/2)]; else print 0}'; }
 
 run_quillmere() {
-  export XDG_DATA_HOME=$work/data; rm -rf "$XDG_DATA_HOME"; mkdir -p "$XDG_DATA_HOME"
+  rm -f "$XDG_DATA_HOME"/*/*/logfile.txt
   local start; start=$(now)
   /usr/bin/time -f "%M" -o "$work/mem" "$work/program/quillmere" >/dev/null 2>&1 &
   local pid=$!
@@ -42,6 +46,7 @@ run_love() {
   awk -v s="$start" -v e="$(now)" 'BEGIN {printf "%.3f\n", e - s}' >>"$work/l.time"
   cat "$work/mem" >>"$work/l.mem"
 }
+run_quillmere
 : >"$work/q.time" >"$work/q.mem" >"$work/l.time" >"$work/l.mem"
 for _ in $(seq "$reps"); do
   run_quillmere
