@@ -11,6 +11,7 @@
 #include "engine/ui/widgets/button.h"
 #include "engine/ui/widgets/slider.h"
 #include "engine/ui/widgets/text.h"
+#include "game/credits_window.h"
 #include "game/menu_windows.h"
 #include "game/vp/audio_manager.h"
 #include "game/vp/prefs.h"
@@ -255,6 +256,52 @@ TEST_F(MenuWindowsTest, ThePlayerChoiceHandsOverTenNamesUnchangedAndAnswersTheTo
     EXPECT_EQ(names[0], "Ada");
     EXPECT_EQ(names[1], kOdd);
     EXPECT_EQ(names[9], "P9");
+}
+
+// ---- The demo's dialogs ----
+
+// The demo's content as it is.
+class DemoDialogsTest : public LevelHarness {
+protected:
+    void SetUp() override {
+        LevelHarness::SetUp();
+        CopyDemoAssets();
+    }
+};
+
+TEST_F(DemoDialogsTest, TheCreditsOptionsAndPlayerChoiceBuildTheirWindows) {
+    static std::vector<std::string> seen;
+    auto init = [] {
+        CGameGlobals::Get()->CreateNewUser("Bo");
+        for (const char* script : {"scripts/credits.lua", "scripts/options.lua", "scripts/chooseplayer.lua"}) {
+            auto* modal = new TModalWindow();
+            Manager()->PushModal(modal);
+            EXPECT_TRUE(Manager()->RunWindowFile(modal, script)) << script;
+        }
+        auto* credits = WindowCast<TCredits>(Find("credits"));
+        seen.push_back(credits && credits->GetText(2).find("Quillmere</font>") != std::string::npos
+                           ? "credits with heading" : "no credits");
+        seen.push_back(WindowCast<TOptions>(Find("options")) && WindowCast<TSlider>(Find("musiclevelslider"))
+                           ? "options with sliders" : "no options");
+        auto* rollover = WindowCast<TRolloverWindow>(Find("fullscreentip"));
+        if (rollover) rollover->OnMouseMove(TPoint(5, 5));
+        seen.push_back("tip " + Str(WindowCast<TText>(Find("tip"))->GetLabel()));
+        TWindow* choose = Manager()->GetTopModal();
+        std::string players;
+        for (const char* button : {"button0", "button1", "button2"}) {
+            TWindow* b = choose->FindChild(button, -1);
+            players += std::string(button) + (b->HasFlags(TWindow::kVisible) ? " shown " : " hidden ");
+        }
+        seen.push_back(players);
+    };
+    EXPECT_EQ(RunGame(init), 0);
+    const std::vector<std::string> expected = {
+        "credits with heading",
+        "options with sliders",
+        "tip Play on the whole screen",
+        "button0 shown button1 shown button2 hidden ",
+    };
+    EXPECT_EQ(seen, expected);
 }
 
 // ---- Rollover window ----

@@ -1,0 +1,19 @@
+-- The player choice: one radio button a player (at most ten); "Select" makes the chosen one current.
+ReadFile( "scripts/styles.lua" )
+
+function UpdatePlayerChoices( current, count, names )
+    for i = 0, 9 do
+        local name = names[ i + 1 ]
+        SetLabel( "button" .. i, "#" .. ( name or "" ) )
+        SetWindowVisible( "button" .. i, name ~= nil )
+    end
+end
+
+local buttons = {}
+for i = 0, 9 do
+    table.insert( buttons, MenuButton( "button" .. i, kCenter, 90 + 52 * i, "", { type = kRadio } ) )
+end
+table.insert( buttons, MenuButton( "select", kCenter, 640, "CHOOSE_SELECT",
+                                   { close = true, command = function() SetCurrentUser( GetCurrentSelectedUser() ) end } ) )
+table.insert( buttons, 1, Bitmap{ name = "backdrop", image = "images/backdrop", x = 0, y = 0 } )
+MakeDialog{ ChoosePlayerWindow( buttons ) }
