@@ -66,7 +66,7 @@ protected:
         std::vector<uint8_t> png;
         EXPECT_TRUE(EncodePngImage(40, 40, 40 * 4, reinterpret_cast<const uint8_t*>(pixels.data()), &png));
         for (const char* name : {"gui/inventory.png", "find/room/old_coin.png", "find/room/chest.png",
-                                 "find/room/brass_key.png"}) {
+                                 "find/room/door.png"}) {
             Write(std::string("assets/") + name, std::string(png.begin(), png.end()));
         }
         Game().onInit = [] {
@@ -171,12 +171,63 @@ TEST_F(HiddenObjectTest, FindsFlyToTheListPulseForEightHundredMillisecondsAndGre
     EXPECT_FALSE(run.hintAfterAll);
 }
 
+TEST_F(HiddenObjectTest, KeyObjectsPulseWithoutAFlightAndTheLevelWaitsForThePulses) {
+    CopyScene("room", "room", true, false);
+    BuildLevel();
+    struct TRun {
+        bool trailAfterKey = true;
+        size_t popsAfterKey = 0, popsAfterPrerequisite = 0;
+        bool endedWhilePulsing = true, endedAfter = false;
+    };
+    static TRun run;
+    run = TRun();
+    Game().onFrame = [](int frame) {
+        CHiddenObjectGame* level = Level();
+        if (!level) return;
+        if (frame == 2) {
+            CPickableObject* key = level->GetObjects()[3].get();
+            key->SetFound(true);
+            level->OnObjectClicked(key, vpPoint(260, 30));
+            run.trailAfterKey = level->GetTrailEffect()->IsRunning();
+            run.popsAfterKey = level->GetPopEffectCount();
+            CPickableObject* chest = level->GetObjects()[5].get();
+            chest->SetFound(true);
+            level->OnObjectClicked(chest, vpPoint(170, 200));
+            run.popsAfterPrerequisite = level->GetPopEffectCount();
+            // Nothing is left to find, but the key's pulse is pending.
+            for (const auto& object : level->GetObjects()) object->SetFound(true);
+        }
+        if (frame == 5) {
+            run.endedWhilePulsing = level->IsLevelEnded();
+            DrivenPlatform().now += 801;
+        }
+        if (frame == 9 || frame > 60) {
+            run.endedAfter = level->IsLevelEnded();
+            TPlatform::Instance()->PostQuit(0);
+        }
+    };
+    // The level's own draw pass, where it tests for its end.
+    Game().onDraw = [] {
+        CHiddenObjectGame* level = Level();
+        if (!level || !vpGetRenderer()->BeginDraw()) return;
+        level->OnDraw();
+        vpGetRenderer()->EndDraw();
+    };
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_FALSE(run.trailAfterKey);
+    EXPECT_EQ(run.popsAfterKey, 1u);
+    EXPECT_EQ(run.popsAfterPrerequisite, 1u);
+    EXPECT_FALSE(run.endedWhilePulsing);
+    EXPECT_TRUE(run.endedAfter);
+}
+
 TEST_F(HiddenObjectTest, TheStripIsCentredAndADropCountsWithinHalfASlot) {
     CopyScene("room", "room", true, false);
     BuildLevel();
     static std::vector<std::vector<float>> layouts;
     static std::vector<std::tuple<int, bool>> drops;
     static std::string iconPath;
+    static bool pickedThird = false, firstPutBack = false;
     layouts.clear();
     drops.clear();
     Game().onFrame = [](int frame) {
@@ -208,6 +259,13 @@ TEST_F(HiddenObjectTest, TheStripIsCentredAndADropCountsWithinHalfASlot) {
                 EXPECT_FALSE(item->IsHeld());
             }
             EXPECT_FALSE(hud->OnMouseMove(vpPoint(1, 1)));
+            hud->GetItems()[0]->SetHeld(true);
+            hud->OnMouseMove(vpPoint(300, 300));
+            // A click on another item holds it and puts the first back without a word.
+            pickedThird = hud->OnMouseDown(vpPoint(612, 733)) && hud->GetItems()[2]->IsHeld();
+            firstPutBack = !hud->GetItems()[0]->IsHeld() && hud->GetItems()[0]->GetPosition().x == 422.0f;
+            EXPECT_FALSE(hud->OnMouseDown(vpPoint(5, 5)));
+            hud->ReleaseHeldItem(vpPoint(612, 733), true);
             EXPECT_TRUE(hud->UseItem(level->GetObjects()[5]->Name()));
             EXPECT_FALSE(hud->UseItem("nothing of that name"));
             EXPECT_EQ(hud->GetItems().size(), 2u);
@@ -219,6 +277,8 @@ TEST_F(HiddenObjectTest, TheStripIsCentredAndADropCountsWithinHalfASlot) {
     EXPECT_EQ(layouts, (std::vector<std::vector<float>>{{512.0f}, {467.0f, 557.0f}, {422.0f, 512.0f, 602.0f}}));
     EXPECT_EQ(drops, (std::vector<std::tuple<int, bool>>{{0, true}, {44, true}, {45, false}, {-44, true}, {-45, false}}));
     EXPECT_EQ(iconPath, "find/room/old_coin");
+    EXPECT_TRUE(pickedThird);
+    EXPECT_TRUE(firstPutBack);
 }
 
 }  // namespace
