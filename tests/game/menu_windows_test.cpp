@@ -12,6 +12,8 @@
 #include "engine/ui/widgets/slider.h"
 #include "engine/ui/widgets/text.h"
 #include "game/credits_window.h"
+#include "game/hiscore_window.h"
+#include "game/submit_window.h"
 #include "game/menu_windows.h"
 #include "game/vp/audio_manager.h"
 #include "game/vp/prefs.h"
@@ -273,11 +275,20 @@ TEST_F(DemoDialogsTest, TheCreditsOptionsAndPlayerChoiceBuildTheirWindows) {
     static std::vector<std::string> seen;
     auto init = [] {
         CGameGlobals::Get()->CreateNewUser("Bo");
-        for (const char* script : {"scripts/credits.lua", "scripts/options.lua", "scripts/chooseplayer.lua"}) {
+        for (const char* script : {"scripts/mainmenu.lua", "scripts/hiscores.lua", "scripts/submit.lua",
+                                   "scripts/credits.lua", "scripts/options.lua", "scripts/chooseplayer.lua"}) {
             auto* modal = new TModalWindow();
             Manager()->PushModal(modal);
             EXPECT_TRUE(Manager()->RunWindowFile(modal, script)) << script;
         }
+        TWindow* menu = Find("mainmenu");
+        seen.push_back(std::string(WindowCast<TMainMenu>(menu) ? "menu" : "no menu") + ": " +
+                       Str(WindowCast<TText>(menu->FindChild("welcome", -1))->GetLabel()) +
+                       (menu->FindChild("newGame", -1)->HasFlags(TWindow::kVisible) ? " newGame" : "") +
+                       (menu->FindChild("continue", -1)->HasFlags(TWindow::kVisible) ? " continue" : ""));
+        auto* hiscore = WindowCast<THiscore>(Find("hiscore"));
+        seen.push_back(hiscore ? "hiscore state " + std::to_string(hiscore->GetState()) : "no hiscore");
+        seen.push_back(WindowCast<TServerSubmit>(Find("submitter")) ? "submit" : "no submit");
         auto* credits = WindowCast<TCredits>(Find("credits"));
         seen.push_back(credits && credits->GetText(2).find("Quillmere</font>") != std::string::npos
                            ? "credits with heading" : "no credits");
@@ -296,6 +307,9 @@ TEST_F(DemoDialogsTest, TheCreditsOptionsAndPlayerChoiceBuildTheirWindows) {
     };
     EXPECT_EQ(RunGame(init), 0);
     const std::vector<std::string> expected = {
+        "menu: Welcome, Bo! newGame",
+        "hiscore state 0",
+        "submit",
         "credits with heading",
         "options with sliders",
         "tip Play on the whole screen",

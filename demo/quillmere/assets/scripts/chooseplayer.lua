@@ -16,4 +16,5 @@ end
 table.insert( buttons, MenuButton( "select", kCenter, 640, "CHOOSE_SELECT",
                                    { close = true, command = function() SetCurrentUser( GetCurrentSelectedUser() ) end } ) )
 table.insert( buttons, 1, Bitmap{ name = "backdrop", image = "images/backdrop", x = 0, y = 0 } )
+buttons.name = "chooseplayer"
 MakeDialog{ ChoosePlayerWindow( buttons ) }

@@ -1,0 +1,24 @@
+-- The game's main menu: a new game or the player's continue point, the player choice, options, high
+-- scores and credits.
+ReadFile( "scripts/styles.lua" )
+
+MakeDialog{
+    Bitmap{ name = "backdrop", image = "images/backdrop", x = 0, y = 0 },
+    MainMenu{ name = "mainmenu", x = 0, y = 0, w = 1024, h = 768,
+        Text{ name = "welcome", x = kCenter, y = 150, w = 800, h = 40, label = "", font = kTextFont,
+              flags = kHAlignCenter },
+        MenuButton( "newGame", kCenter, 230, "MAINMENU_NEWGAME",
+                    { command = function() StartGame( "find/gangway/gangway.lua" ) end } ),
+        MenuButton( "continue", kCenter, 230, "MAINMENU_CONTINUE",
+                    { command = function() StartGame( GetCompletedLevelName() ) end } ),
+        MenuButton( "changeplayer", kCenter, 310, "MAINMENU_PLAYER",
+                    { command = function() DoModal( "scripts/chooseplayer.lua" ) SetWelcomeName() end } ),
+        MenuButton( "options", kCenter, 390, "MAINMENU_OPTIONS",
+                    { command = function() DoModal( "scripts/options.lua" ) end } ),
+        MenuButton( "hiscores", kCenter, 470, "MAINMENU_HISCORES",
+                    { command = function() DoModal( "scripts/hiscores.lua" ) end } ),
+        MenuButton( "credits", kCenter, 550, "MAINMENU_CREDITS",
+                    { command = function() DoModal( "scripts/credits.lua" ) end } ),
+        MenuButton( "quit", kCenter, 630, "MENU_QUIT", { cancel = true } ),
+    },
+}
