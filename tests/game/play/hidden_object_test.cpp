@@ -221,6 +221,43 @@ TEST_F(HiddenObjectTest, KeyObjectsPulseWithoutAFlightAndTheLevelWaitsForThePuls
     EXPECT_TRUE(run.endedAfter);
 }
 
+TEST_F(HiddenObjectTest, HintsPassOverObjectsInsideAnUnfoundPrerequisite) {
+    CopyScene("room", "room", true, false);
+    BuildLevel();
+    struct TRun {
+        bool hinted = false, hintRunning = false, freeBefore = true, freeHandled = false, freeRunning = false;
+        vpV3d hintAt, secondCup;
+    };
+    static TRun run;
+    run = TRun();
+    Game().onFrame = [](int frame) {
+        CHiddenObjectGame* level = Level();
+        if (frame == 2 && level) {
+            CPickableObjectList& objects = level->GetObjects();
+            // The first cup lies wholly inside the chest, which still waits for its item.
+            const vpV3d chest = objects[5]->GetPosition();
+            objects[1]->SetPosition(vpV3d(chest.x + 5.0f, chest.y + 5.0f, chest.z));
+            run.secondCup = objects[2]->GetPosition();
+            run.freeBefore = level->GetFreeHintEffect()->IsRunning();
+            run.hinted = level->ShowHint();
+            run.hintRunning = level->GetHintEffect()->IsRunning();
+            run.hintAt = level->GetHintEffect()->GetEffect()->GetPosition();
+            run.freeHandled = level->OnMessage(nullptr) == false;
+            level->ShowFreeHint();
+            run.freeRunning = level->GetFreeHintEffect()->IsRunning();
+        }
+        if (frame >= 2) TPlatform::Instance()->PostQuit(0);
+    };
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_TRUE(run.hinted);
+    EXPECT_TRUE(run.hintRunning);
+    EXPECT_EQ(run.hintAt.x, static_cast<float>(static_cast<int>(run.secondCup.x)));
+    EXPECT_EQ(run.hintAt.y, static_cast<float>(static_cast<int>(run.secondCup.y)));
+    EXPECT_FALSE(run.freeBefore);
+    EXPECT_TRUE(run.freeHandled);
+    EXPECT_TRUE(run.freeRunning);
+}
+
 TEST_F(HiddenObjectTest, TheStripIsCentredAndADropCountsWithinHalfASlot) {
     CopyScene("room", "room", true, false);
     BuildLevel();
