@@ -287,7 +287,9 @@ TEST_F(DemoDialogsTest, TheCreditsOptionsAndPlayerChoiceBuildTheirWindows) {
                        (menu->FindChild("newGame", -1)->HasFlags(TWindow::kVisible) ? " newGame" : "") +
                        (menu->FindChild("continue", -1)->HasFlags(TWindow::kVisible) ? " continue" : ""));
         auto* hiscore = WindowCast<THiscore>(Find("hiscore"));
-        seen.push_back(hiscore ? "hiscore state " + std::to_string(hiscore->GetState()) : "no hiscore");
+        seen.push_back(hiscore ? "hiscore state " + std::to_string(hiscore->GetState()) + " " +
+                                     Str(WindowCast<TText>(hiscore->FindChild("gamemode", -1))->GetLabel())
+                               : "no hiscore");
         seen.push_back(WindowCast<TServerSubmit>(Find("submitter")) ? "submit" : "no submit");
         auto* credits = WindowCast<TCredits>(Find("credits"));
         seen.push_back(credits && credits->GetText(2).find("Quillmere</font>") != std::string::npos
@@ -308,7 +310,7 @@ TEST_F(DemoDialogsTest, TheCreditsOptionsAndPlayerChoiceBuildTheirWindows) {
     EXPECT_EQ(RunGame(init), 0);
     const std::vector<std::string> expected = {
         "menu: Welcome, Bo! newGame",
-        "hiscore state 0",
+        "hiscore state 0 Easy",
         "submit",
         "credits with heading",
         "options with sliders",

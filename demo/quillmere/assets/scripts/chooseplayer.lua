@@ -17,4 +17,5 @@ table.insert( buttons, MenuButton( "select", kCenter, 640, "CHOOSE_SELECT",
                                    { close = true, command = function() SetCurrentUser( GetCurrentSelectedUser() ) end } ) )
 table.insert( buttons, 1, Bitmap{ name = "backdrop", image = "images/backdrop", x = 0, y = 0 } )
 buttons.name = "chooseplayer"
+buttons.x, buttons.y, buttons.w, buttons.h = 0, 0, 1024, 768
 MakeDialog{ ChoosePlayerWindow( buttons ) }

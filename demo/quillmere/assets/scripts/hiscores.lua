@@ -40,4 +40,5 @@ table.insert( rows, MenuButton( "back", 720, 660, "BACK", { close = true, cancel
 table.insert( rows, 1, Bitmap{ name = "backdrop", image = "images/backdrop", x = 0, y = 0 } )
 
 rows.name = "hiscore"
+rows.x, rows.y, rows.w, rows.h = 0, 0, 1024, 768
 MakeDialog{ HiscoreWindow( rows ) }
