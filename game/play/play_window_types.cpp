@@ -6,6 +6,7 @@
 #include "game/play/hidden_object_game.h"
 #include "game/play/hidden_object_gui.h"
 #include "game/play/jigsaw.h"
+#include "game/play/match_three.h"
 #include "game/play/memory_game.h"
 #include "game/play/pairs_game.h"
 #include "game/play/spot_the_difference.h"
@@ -24,5 +25,6 @@ void AddPlayWindowTypes() {
         {"SpotTheDiff", &CSpotTheDifference::ClassId},
         {"GridRotate", &CTileRotate::ClassId},
         {"FlipsawWindow", &CFlipsaw::ClassId},
+        {"MatchThree", &CMatchThree::ClassId},
     });
 }

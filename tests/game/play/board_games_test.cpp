@@ -13,6 +13,7 @@
 
 #include "game/play/flipsaw.h"
 #include "game/play/game_board.h"
+#include "game/play/match_three.h"
 #include "game/play/tile_rotate.h"
 #include "tests/engine/ui/golden_image.h"
 #include "tests/game/play/minigame_harness.h"
@@ -373,10 +374,199 @@ TEST_F(BoardGamesTest, FlipTilesIsPlayedWholeByPairsOfPicksToTheRewardScreen) {
                              Click(static_cast<int>(at.x), static_cast<int>(at.y));
                          }});
     }
+    moves.push_back({3, [] {
+                         CFlipsaw* game = FlipGame();
+                         ASSERT_NE(game, nullptr);
+                         EXPECT_TRUE(game->GetBoard()->IsSolved());
+                         EXPECT_TRUE(game->IsLevelEnded());
+                         EXPECT_NE(Find("rewardScreen"), nullptr);
+                     }});
     EXPECT_TRUE(Play("find/flip/flip.lua", 40, moves, "flip"));
     EXPECT_EQ(Flip().swaps, kSwaps);
     EXPECT_GT(Flip().mutualSwaps, 0);
     EXPECT_EQ(Flip().problems, "");
+}
+
+// ---- Match three ----
+
+const char* const kMatchPictures[] = {"matchThree/gas.png", "matchThree/propeller.png", "matchThree/motor.png",
+                                      "matchThree/map.png"};
+
+// The picture a tile shows; empty for an emptied cell.
+std::string Kind(CPickableObject* tile) {
+    return tile && tile->GetSprite() ? Str(tile->GetTexture()->GetName()) : "";
+}
+
+// A board laid out from rows of letters, A to D for the four pictures.
+std::unique_ptr<CMatchThreeBoard> LaidOutBoard(const std::vector<std::string>& rows) {
+    const int columns = static_cast<int>(rows[0].size());
+    const int height = static_cast<int>(rows.size());
+    auto board = std::make_unique<CMatchThreeBoard>(vpV3d(100, 100, 0), columns, height, columns * height);
+    std::vector<vpTexturePtr> pictures;
+    for (const char* name : kMatchPictures) pictures.push_back(vpGetEngineFactory()->LoadTexture(name));
+    board->BuildFromTextures(pictures);
+    board->PlaceTiles();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < columns; ++x)
+            board->GetGrid()[x][y]->GetSprite()->SetTexture(pictures[rows[y][x] - 'A']);
+    }
+    return board;
+}
+
+// The board as rows of letters, "." for an emptied cell.
+std::vector<std::string> Letters(CMatchThreeBoard& board) {
+    std::vector<std::string> rows(board.GetRowCount(), std::string(board.GetColumnCount(), '.'));
+    for (int x = 0; x < board.GetColumnCount(); ++x) {
+        for (int y = 0; y < board.GetRowCount(); ++y) {
+            const std::string kind = Kind(board.GetGrid()[x][y]);
+            for (int k = 0; k < 4; ++k) {
+                if (kind == kMatchPictures[k]) rows[y][x] = static_cast<char>('A' + k);
+            }
+        }
+    }
+    return rows;
+}
+
+TEST_F(BoardGamesTest, OnlyRunsOfExactlyFourAreClearedAndTheTilesAboveFall) {
+    EXPECT_EQ(RunGame([] {
+                  struct TCase {
+                      const char* what;
+                      std::vector<std::string> before, after;
+                  };
+                  const TCase cases[] = {
+                      {"four across", {"BCDBC", "CDBCD", "AAAAB"}, {"BCDBC", "CDBCD", "....B"}},
+                      {"three across", {"BCDBC", "CDBCD", "AAABC"}, {"BCDBC", "CDBCD", "AAABC"}},
+                      {"five across", {"BCDBC", "CDBCD", "AAAAA"}, {"BCDBC", "CDBCD", "AAAAA"}},
+                      {"four down", {"ABC", "ADB", "ACD", "ABC", "BCD"}, {".BC", ".DB", ".CD", ".BC", "BCD"}},
+                      {"five down", {"ABC", "ADB", "ACD", "ABC", "ACD"}, {"ABC", "ADB", "ACD", "ABC", "ACD"}},
+                      // Across first: the tile shared by both lines goes with the row, the column keeps three.
+                      {"across before down", {"ABCD", "ACDB", "ADBC", "AAAA"}, {"ABCD", "ACDB", "ADBC", "...."}},
+                  };
+                  for (const TCase& c : cases) {
+                      SCOPED_TRACE(c.what);
+                      std::unique_ptr<CMatchThreeBoard> board = LaidOutBoard(c.before);
+                      ASSERT_EQ(Letters(*board), c.before);
+                      board->Update();
+                      EXPECT_EQ(Letters(*board), c.after);
+                  }
+
+                  // The four across go; the two tiles above each emptied cell drop a cell at once in the
+                  // grid and glide down, of no kind while they move, landing on the cell centres.
+                  std::unique_ptr<CMatchThreeBoard> board = LaidOutBoard({"BCDBC", "CDBCD", "AAAAB"});
+                  CGameBoard::Grid& grid = board->GetGrid();
+                  CPickableObject* middle = grid[1][1];
+                  board->Update();
+                  board->Fall();
+                  EXPECT_EQ(Letters(*board), (std::vector<std::string>{"....C", "BCDBD", "CDBCB"}));
+                  EXPECT_EQ(grid[1][2], middle);
+                  EXPECT_TRUE(static_cast<CMovingObject*>(middle)->IsMoving());
+                  EXPECT_FALSE(CMatchThreeBoard::SameKind(middle, middle));
+                  EXPECT_FALSE(CMatchThreeBoard::SameKind(grid[0][2], grid[3][2]));
+                  EXPECT_GT(middle->GetPosition().y, board->CellCentre(1, 1).y);
+                  EXPECT_LT(middle->GetPosition().y, board->CellCentre(1, 2).y);
+                  for (int frame = 0; frame < 60; ++frame) board->Fall();
+                  EXPECT_EQ(Letters(*board), (std::vector<std::string>{"....C", "BCDBD", "CDBCB"}));
+                  EXPECT_FALSE(static_cast<CMovingObject*>(middle)->IsMoving());
+                  EXPECT_EQ(middle->GetPosition().y, board->CellCentre(1, 2).y);
+                  EXPECT_TRUE(CMatchThreeBoard::SameKind(grid[0][2], grid[3][2]));
+              }),
+              0);
+}
+
+// The planned swap of the match-three run and what the run saw.
+struct TMatchRun {
+    CPickableObject* first = nullptr;
+    CPickableObject* second = nullptr;
+    std::vector<CPickableObject*> above;  // the tiles over the run before it went
+    int swaps = 0;
+};
+
+TMatchRun& Match() {
+    static TMatchRun run;
+    return run;
+}
+
+CMatchThree* MatchGame() {
+    return FindAs<CMatchThree>("matchGame");
+}
+
+// Plans the next swap towards four of the kind of the bottom-left tile in the bottom row's first four
+// cells (with a fifth cell of another kind): a tile of the wrong kind there changes places with one from
+// the top rows. False when the run stands ready.
+bool PlanSwap(CMatchThreeBoard& board) {
+    CGameBoard::Grid& grid = board.GetGrid();
+    const int bottom = board.GetRowCount() - 1;
+    const std::string kind = Kind(grid[0][bottom]);
+    TMatchRun& run = Match();
+    run.first = run.second = nullptr;
+    for (int x = 1; x <= 4; ++x) {
+        const bool wanted = x < 4;
+        if ((Kind(grid[x][bottom]) == kind) == wanted) continue;
+        for (int sx = 0; sx < board.GetColumnCount() && !run.second; ++sx) {
+            for (int sy = 0; sy < bottom - 1 && !run.second; ++sy) {
+                if ((Kind(grid[sx][sy]) == kind) == wanted) run.second = grid[sx][sy];
+            }
+        }
+        run.first = grid[x][bottom];
+        return true;
+    }
+    return false;
+}
+
+TEST_F(BoardGamesTest, MatchThreeClearsARunOfFourByPicksAndEndsOnItsButton) {
+    // On this seed the bottom row takes this many swaps to hold its run of four.
+    constexpr int kSwaps = 4;
+    std::vector<TMove> moves;
+    for (int i = 0; i < kSwaps; ++i) {
+        moves.push_back({2, [] {
+                             CMatchThree* game = MatchGame();
+                             ASSERT_NE(game, nullptr);
+                             CMatchThreeBoard& board = *game->GetBoard();
+                             ASSERT_EQ(board.GetColumnCount(), 8);
+                             // A click beside the board picks nothing.
+                             EXPECT_FALSE(game->OnMouseDown(vpPoint(5, 700)));
+                             TMatchRun& run = Match();
+                             ASSERT_TRUE(PlanSwap(board)) << "ready after " << run.swaps << " swaps";
+                             ASSERT_NE(run.second, nullptr);
+                             run.above.clear();
+                             for (int x = 0; x < 4; ++x) run.above.push_back(board.GetGrid()[x][board.GetRowCount() - 2]);
+                             const vpV3d at = run.first->GetPosition();
+                             Click(static_cast<int>(at.x), static_cast<int>(at.y));
+                         }});
+        moves.push_back({2, [] {
+                             TMatchRun& run = Match();
+                             EXPECT_EQ(MatchGame()->GetFirstChosen(), run.first);
+                             EXPECT_EQ(TintGreen(run.first), 0.0f);
+                             ++run.swaps;
+                             const vpV3d at = run.second->GetPosition();
+                             Click(static_cast<int>(at.x), static_cast<int>(at.y));
+                         }});
+    }
+    // The run went at once and the tiles above it fell a cell; no swap is undone, none is pending.
+    moves.push_back({2, [] {
+                         CMatchThree* game = MatchGame();
+                         EXPECT_EQ(game->GetFirstChosen(), nullptr);
+                         const int bottom = game->GetBoard()->GetRowCount() - 1;
+                         for (int x = 0; x < 4; ++x) {
+                             EXPECT_EQ(game->GetBoard()->GetGrid()[x][bottom], Match().above[x]) << x;
+                             EXPECT_TRUE(static_cast<CMovingObject*>(Match().above[x])->IsMoving()) << x;
+                         }
+                         EXPECT_FALSE(game->IsLevelEnded());
+                     }});
+    // Landed; then "Done" ends the level.
+    moves.push_back({60, [] {
+                         CMatchThreeBoard& board = *MatchGame()->GetBoard();
+                         const int bottom = board.GetRowCount() - 1;
+                         for (int x = 0; x < 4; ++x) {
+                             CPickableObject* tile = board.GetGrid()[x][bottom];
+                             EXPECT_EQ(tile->GetPosition().y, board.CellCentre(x, bottom).y) << x;
+                             EXPECT_EQ(Kind(board.GetGrid()[x][0]), "") << x;
+                         }
+                         Click(512, 644);
+                     }});
+    moves.push_back({5, [] { EXPECT_TRUE(MatchGame()->IsLevelEnded()); }});
+    EXPECT_TRUE(Play("find/match/match.lua", 40, moves, "match"));
+    EXPECT_EQ(Match().swaps, kSwaps);
 }
 
 }  // namespace
