@@ -7,12 +7,6 @@
 
 using namespace QN50;
 
-namespace {
-
-const vpCColourKV kPicked(1.0f, 0.0f, 0.0f, 0.5f);
-
-}  // namespace
-
 TWindow* CFlipsaw::ClassId() {
     return new CFlipsaw();
 }
@@ -34,11 +28,9 @@ bool CFlipsaw::IsKindOf(TClassId classId) const {
 
 void CFlipsaw::OnInit(vpIWindowStyle* style) {
     CGameWindow::OnInit(style);
-    const int columns = style->GetInt("gridXSize");
-    const int rows = style->GetInt("gridYSize");
-    m_origin = vpV3d(static_cast<float>(style->GetInt("xOrigin")), static_cast<float>(style->GetInt("yOrigin")),
-                     0.0f);
-    m_board = std::make_unique<CGameBoard>(m_origin, columns, rows, columns * rows,
+    const SBoardLayout layout(style);
+    m_origin = layout.origin;
+    m_board = std::make_unique<CGameBoard>(m_origin, layout.columns, layout.rows, layout.columns * layout.rows,
                                            style->GetString("TileTexture"));
     SetUpBoard();
 }
@@ -61,27 +53,22 @@ void CFlipsaw::SetUpBoard() {
 bool CFlipsaw::OnMouseDown(const vpPoint& point) {
     CPickableObject* tile = m_board ? m_board->TileAt(point) : nullptr;
     if (!tile) return false;
-    if (!m_chosen[0]) {
-        m_chosen[0] = tile;
-    } else if (!m_chosen[1]) {
-        m_chosen[1] = tile;
-    }
-    tile->SetColour(kPicked);
-    if (m_chosen[0] && m_chosen[1]) TrySwap();
+    if (m_picks.Pick(tile)) TrySwap();
     if (m_board->IsSolved()) LevelSkip();
     return true;
 }
 
 void CFlipsaw::TrySwap() {
-    m_board->SwapTiles(m_chosen[0], m_chosen[1]);
+    CPickableObject** chosen = m_picks.chosen;
+    m_board->SwapTiles(chosen[0], chosen[1]);
     bool sparkled = false;
     for (int i = 0; i < 2; ++i) {
-        if (!m_chosen[i]->IsAtHome()) continue;
-        StartSparkle(m_chosen[i], m_sparkles[i].get());
+        if (!chosen[i]->IsAtHome()) continue;
+        StartSparkle(chosen[i], m_sparkles[i].get());
         sparkled = true;
     }
     if (sparkled) vpCAudioManagerKV::Instance()->Play("audio/sfx/find.ogg", false, false);
-    m_chosen[0] = m_chosen[1] = nullptr;
+    m_picks.Clear();
     m_board->PlaceTiles();
 }
 

@@ -29,7 +29,7 @@ public:
 
     CGameBoard* GetBoard() const { return m_board.get(); }
     CEphemeralSprite* GetSparkle(int i) const { return m_sparkles[i].get(); }
-    CPickableObject* GetFirstChosen() const { return m_chosen[0]; }
+    CPickableObject* GetFirstChosen() const { return m_picks.chosen[0]; }
 
 private:
     void SetUpBoard();
@@ -42,5 +42,5 @@ private:
     vpV3d m_origin;
     vpSpritePtr m_sparkleContainer;
     std::unique_ptr<CGameBoard> m_board;
-    CPickableObject* m_chosen[2] = {nullptr, nullptr};
+    CTilePicks m_picks;
 };

@@ -14,6 +14,7 @@ namespace {
 constexpr float kQuarterTurn = 1.5707964f;
 
 const vpCColourKV kUntinted(1.0f, 1.0f, 1.0f, 1.0f);
+const vpCColourKV kPicked(1.0f, 0.0f, 0.0f, 0.5f);
 
 // The grid cell holding the tile; false when it is on none.
 bool CellOf(const CGameBoard::Grid& grid, const CPickableObject* tile, size_t* column, size_t* row) {
@@ -201,4 +202,19 @@ void CGameBoard::Draw() {
     if (!m_boardSprite) return;
     TRender2dScope scope;
     m_boardSprite->Draw();
+}
+
+SBoardLayout::SBoardLayout(vpIWindowStyle* style)
+    : columns(style->GetInt("gridXSize")),
+      rows(style->GetInt("gridYSize")),
+      origin(static_cast<float>(style->GetInt("xOrigin")), static_cast<float>(style->GetInt("yOrigin")), 0.0f) {}
+
+bool CTilePicks::Pick(CPickableObject* tile) {
+    if (!chosen[0]) {
+        chosen[0] = tile;
+    } else if (!chosen[1]) {
+        chosen[1] = tile;
+    }
+    tile->SetColour(kPicked);
+    return chosen[0] && chosen[1];
 }

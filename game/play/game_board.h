@@ -8,6 +8,7 @@
 #include "game/play/pickable_object.h"
 #include "game/vp/sprite.h"
 #include "game/vp/values.h"
+#include "game/vp/window.h"
 
 // The tile grid of the grid minigames: one picture cut into equal cells, or a random picture per cell, laid
 // out on a rectangle centred on an origin; shuffled or turned at random, hit-tested, swapped and tested for
@@ -79,4 +80,24 @@ protected:
 private:
     // The tile's home at its cell's centre and its sprite below the board sprite.
     void AdoptSprite(CPickableObject* tile, int x, int y, vpSpritePtr sprite);
+};
+
+// A grid minigame's size and place from its description: "gridXSize" columns, "gridYSize" rows and the
+// origin ("xOrigin", "yOrigin", 0); each 0 when missing.
+struct SBoardLayout {
+    explicit SBoardLayout(vpIWindowStyle* style);
+
+    int columns;
+    int rows;
+    vpV3d origin;
+};
+
+// Two tiles picked one after the other on a board, each tinted red and half transparent when picked.
+class CTilePicks {
+public:
+    // Takes the tile as the first pick, else as the second; true once both are chosen.
+    bool Pick(CPickableObject* tile);
+    void Clear() { chosen[0] = chosen[1] = nullptr; }
+
+    CPickableObject* chosen[2] = {nullptr, nullptr};
 };

@@ -13,7 +13,6 @@ namespace {
 constexpr float kFallSpeed = 0.05f;
 constexpr int kRunLength = 4;
 
-const vpCColourKV kPicked(1.0f, 0.0f, 0.0f, 0.5f);
 const vpCColourKV kUntinted(1.0f, 1.0f, 1.0f, 1.0f);
 
 const char* const kPictures[] = {"matchThree/gas.png", "matchThree/propeller.png", "matchThree/motor.png",
@@ -142,11 +141,9 @@ void CMatchThree::OnInit(vpIWindowStyle* style) {
     // The level's keys are read as for every other level, so that the level has its title, sounds and next
     // level script.
     CGameWindow::OnInit(style);
-    const int columns = style->GetInt("gridXSize");
-    const int rows = style->GetInt("gridYSize");
-    m_origin = vpV3d(static_cast<float>(style->GetInt("xOrigin")), static_cast<float>(style->GetInt("yOrigin")),
-                     0.0f);
-    m_board = std::make_unique<CMatchThreeBoard>(m_origin, columns, rows, columns * rows);
+    const SBoardLayout layout(style);
+    m_origin = layout.origin;
+    m_board = std::make_unique<CMatchThreeBoard>(m_origin, layout.columns, layout.rows, layout.columns * layout.rows);
     std::vector<vpTexturePtr> pictures;
     for (const char* name : kPictures) pictures.push_back(vpGetEngineFactory()->LoadTexture(name));
     m_board->BuildFromTextures(pictures);
@@ -157,22 +154,16 @@ void CMatchThree::OnInit(vpIWindowStyle* style) {
 bool CMatchThree::OnMouseDown(const vpPoint& point) {
     CPickableObject* tile = m_board ? m_board->TileAt(point) : nullptr;
     if (!tile) return false;
-    if (!m_chosen[0]) {
-        m_chosen[0] = tile;
-    } else if (!m_chosen[1]) {
-        m_chosen[1] = tile;
-    }
-    tile->SetColour(kPicked);
-    if (m_chosen[0] && m_chosen[1]) TrySwap();
+    if (m_picks.Pick(tile)) TrySwap();
     return true;
 }
 
 void CMatchThree::TrySwap() {
-    m_board->SwapTiles(m_chosen[0], m_chosen[1]);
-    for (CPickableObject* tile : m_chosen) {
+    m_board->SwapTiles(m_picks.chosen[0], m_picks.chosen[1]);
+    for (CPickableObject* tile : m_picks.chosen) {
         if (tile->GetSprite()) tile->SetColour(kUntinted);
     }
-    m_chosen[0] = m_chosen[1] = nullptr;
+    m_picks.Clear();
     m_board->Update();
 }
 

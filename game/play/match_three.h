@@ -53,12 +53,12 @@ public:
     void OnDraw() override;
 
     CMatchThreeBoard* GetBoard() const { return m_board.get(); }
-    CPickableObject* GetFirstChosen() const { return m_chosen[0]; }
+    CPickableObject* GetFirstChosen() const { return m_picks.chosen[0]; }
 
 private:
     void TrySwap();
 
     vpV3d m_origin;
     std::unique_ptr<CMatchThreeBoard> m_board;
-    CPickableObject* m_chosen[2] = {nullptr, nullptr};
+    CTilePicks m_picks;
 };

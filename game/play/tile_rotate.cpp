@@ -34,11 +34,9 @@ bool CTileRotate::IsKindOf(TClassId classId) const {
 
 void CTileRotate::OnInit(vpIWindowStyle* style) {
     CGameWindow::OnInit(style);
-    const int columns = style->GetInt("gridXSize");
-    const int rows = style->GetInt("gridYSize");
-    m_origin = vpV3d(static_cast<float>(style->GetInt("xOrigin")), static_cast<float>(style->GetInt("yOrigin")),
-                     0.0f);
-    m_board = std::make_unique<CGameBoard>(m_origin, columns, rows, columns * rows,
+    const SBoardLayout layout(style);
+    m_origin = layout.origin;
+    m_board = std::make_unique<CGameBoard>(m_origin, layout.columns, layout.rows, layout.columns * layout.rows,
                                            style->GetString("tileTexture"));
     SetUpBoard();
 }
