@@ -52,6 +52,12 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheRewardScreen) {
              ASSERT_NE(FindHiddenObjectGui(), nullptr);
              listed = FindHiddenObjectGui()->GetEntries().size();
              EXPECT_EQ(GreyEntries(), 0);
+             CaptureNextFrame();
+         }},
+        // The level at its start: the list panel on the left of the deck.
+        {3, [] {
+             EXPECT_TRUE(SaveCapturedFrame("gangway_start"));
+             EXPECT_EQ(CapturedPixel(20, 300), 0x2A3A48u);
          }},
     };
     for (TSpot spot : kFinds) moves.push_back({3, [spot] { ClickSpot(spot); }});

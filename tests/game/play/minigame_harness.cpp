@@ -138,6 +138,14 @@ void CaptureNextFrame() {
     TRenderer::GetInstance()->SetCaptureTexture(MidGameCapture());
 }
 
+bool SaveCapturedFrame(const std::string& shot) {
+    const TTexturePtr& capture = MidGameCapture();
+    if (!capture) return false;
+    const std::filesystem::path folder = std::filesystem::path(QN_SCREENSHOT_DIR);
+    std::filesystem::create_directories(folder);
+    return WritePng((folder / (shot + ".png")).string(), ReadCapture(capture));
+}
+
 uint32_t CapturedPixel(int x, int y) {
     const TTexturePtr& capture = MidGameCapture();
     uint32_t* pixels = nullptr;

@@ -45,6 +45,8 @@ void Drag(int fromX, int fromY, int toX, int toY);
 // Reads back the frame that ends next; its pixels (0xRRGGBB) can be read two frames later.
 void CaptureNextFrame();
 uint32_t CapturedPixel(int x, int y);
+// Writes the frame read back by CaptureNextFrame (two frames on) to <build>/screenshots/<shot>.png.
+bool SaveCapturedFrame(const std::string& shot);
 // The driven time in milliseconds.
 uint32_t Time();
 
