@@ -18,8 +18,15 @@ DESKTOP_CLOSER=${DESKTOP_CLOSER:-}
 DESKTOP_PID=
 DESKTOP_STATUS=
 
+# DESKTOP_REPORT: files whose last lines a failure shows (the program's output, its log), space-separated.
+DESKTOP_REPORT=${DESKTOP_REPORT:-}
+
 desktop_fail() {
   echo "FAIL: $*" >&2
+  local file
+  for file in $DESKTOP_REPORT; do
+    [[ -f $file ]] && { echo "--- last lines of $file:" >&2; tail -n 20 "$file" >&2; }
+  done
   exit 1
 }
 

@@ -18,6 +18,7 @@ if [[ "${1:-}" == "--on-display" ]]; then
   source "$here/desktop_driver.sh"
   log=$XDG_DATA_HOME/Kestrova/Quillmere/logfile.txt
   rm -f "$log"
+  DESKTOP_REPORT="$work/desktop_out.txt $log"
 
   desktop_start "$program" >"$work/desktop_out.txt"
   window=$(desktop_window Quillmere)
