@@ -13,7 +13,6 @@ program=$(realpath "$1"); assets=$(realpath "$2"); reps=${3:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 yardstick=${4:-$here/../../../shared/bench/bunnymark}
 [[ -f "$yardstick/conf.lua" ]] || { echo "startup.sh: no $yardstick/conf.lua" >&2; exit 2; }
-command -v love >/dev/null || { echo "startup.sh: LÖVE is missing (scripts/install-deps --optional)" >&2; exit 2; }
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/program" "$work/love"
 cp "$program" "$work/program/quillmere"
