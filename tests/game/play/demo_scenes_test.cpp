@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/play/psd_layers.h"
@@ -33,25 +34,33 @@ tools::TSceneTable Table(const char* level) {
     return table;
 }
 
-TEST(DemoScenes, TheLayeredSceneHoldsItsTable) {
-    const tools::TSceneTable table = Table("gangway");
-    const fs::path folder = kDemo / "assets/find/gangway";
-    const std::vector<uint8_t> bytes = ReadBytes(folder / "gangway.psd");
-    CPsdLayers layers;
-    ASSERT_TRUE(layers.Read(bytes.data(), bytes.size(), "gangway.psd"));
-    ASSERT_EQ(layers.GetCount(), table.layers.size() + 1);  // and the composite
-    for (size_t i = 0; i < table.layers.size(); ++i) {
-        const tools::TSceneLayer& expected = table.layers[i];
-        const CPsdLayers::SLayer& layer = layers.GetLayer(i + 1);
-        EXPECT_EQ(std::string(layer.label.CStr()), expected.name);
-        EXPECT_EQ(layer.left, expected.left) << expected.name;
-        EXPECT_EQ(layer.top, expected.top) << expected.name;
-        EXPECT_EQ(layer.columns, expected.width) << expected.name;
-        EXPECT_EQ(layer.rows, expected.height) << expected.name;
+TEST(DemoScenes, TheLayeredScenesHoldTheirTables) {
+    // Each level with the pictures the game derives from its layers' names: key items and inventory
+    // icons, and the solve animation of the hold's crate.
+    const std::vector<std::pair<const char*, std::vector<const char*>>> levels = {
+        {"gangway", {"brass_key.png", "old_coin.png"}},
+        {"hold", {"ship_log.png", "crowbar.png", "crate.xml", "crate.png"}},
+    };
+    for (const auto& [level, pictures] : levels) {
+        SCOPED_TRACE(level);
+        const tools::TSceneTable table = Table(level);
+        const fs::path folder = kDemo / "assets/find" / level;
+        const std::string file = std::string(level) + ".psd";
+        const std::vector<uint8_t> bytes = ReadBytes(folder / file);
+        CPsdLayers layers;
+        ASSERT_TRUE(layers.Read(bytes.data(), bytes.size(), file.c_str()));
+        ASSERT_EQ(layers.GetCount(), table.layers.size() + 1);  // and the composite
+        for (size_t i = 0; i < table.layers.size(); ++i) {
+            const tools::TSceneLayer& expected = table.layers[i];
+            const CPsdLayers::SLayer& layer = layers.GetLayer(i + 1);
+            EXPECT_EQ(std::string(layer.label.CStr()), expected.name);
+            EXPECT_EQ(layer.left, expected.left) << expected.name;
+            EXPECT_EQ(layer.top, expected.top) << expected.name;
+            EXPECT_EQ(layer.columns, expected.width) << expected.name;
+            EXPECT_EQ(layer.rows, expected.height) << expected.name;
+        }
+        for (const char* picture : pictures) EXPECT_TRUE(fs::exists(folder / picture)) << picture;
     }
-    // The key item's picture and the inventory icon, by the names the game derives from the layers.
-    EXPECT_TRUE(fs::exists(folder / "brass_key.png"));
-    EXPECT_TRUE(fs::exists(folder / "old_coin.png"));
 }
 
 TEST(DemoScenes, TheSplitCacheHoldsItsTable) {

@@ -1,37 +1,82 @@
 // SPDX-License-Identifier: MIT
-// The demo's first hidden-object level played by mouse events only: every listed object clicked at its
-// centre, the coin carried from the strip to the chest (after a miss that says it cannot be used there),
-// the key item's dialog closed by a click, and the level's end with the reward screen.
+// The demo's hidden-object levels played by mouse events only, each to its reward screen and on through the
+// fade towards the next level script:
+// - the gangway, the first level of a game: its two tutorial lines come up when the player finds nothing
+//   for a while and go with a click; every listed object is clicked at its centre, the coin is carried from
+//   the strip to the chest (after a miss that says it cannot be used there) and the key item's dialog is
+//   closed by a click;
+// - the hold, a later level: a random few of its objects are listed, the crowbar opens the crate whose
+//   opening plays before the spyglass inside can be found, the hint button sparkles on an object, and no
+//   tutorial line ever comes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "engine/ui/text/font_cache.h"
+#include "engine/ui/text/text_layout.h"
 #include "engine/ui/widgets/text.h"
 #include "game/play/hidden_object_game.h"
 #include "game/play/hidden_object_gui.h"
 #include "tests/game/play/minigame_harness.h"
+#include "tools/scene_table.h"
 
 namespace qntest {
 namespace {
 
 using namespace QN50;
 
-using HiddenObjectPlayTest = MinigameHarness;
+class HiddenObjectPlayTest : public MinigameHarness {
+protected:
+    // The player finds nothing for the 20 s after which the level's tutorial lines may come.
+    static void IdleTwentySeconds() { SetNow(Now() + 20000); }
+};
 
 CHiddenObjectGame* Level() {
     return FindAs<CHiddenObjectGame>("hiddenObjectGame");
 }
 
-// Centres of the layers (demo/quillmere/scenes/gangway.txt).
 struct TSpot {
     int x, y;
 };
-constexpr TSpot kFinds[] = {{165, 580}, {855, 617}, {500, 475}, {322, 295}, {670, 550}, {904, 324}, {555, 135}, {965, 170}};
-constexpr TSpot kCoin{736, 416}, kChest{450, 645}, kKey{88, 392}, kStrip{517, 728}, kNothing{1000, 40};
 
 void ClickSpot(TSpot spot) {
     Click(spot.x, spot.y);
+}
+
+// The centres of a demo scene's layers by the name the list gives them (demo/quillmere/scenes/<level>.txt).
+std::map<std::string, std::vector<TSpot>> Centres(const std::string& level) {
+    tools::TSceneTable table;
+    std::string error;
+    EXPECT_TRUE(tools::ReadSceneTable(std::string(QN_DEMO_ROOT) + "/scenes/" + level + ".txt", table, &error))
+        << error;
+    std::map<std::string, std::vector<TSpot>> centres;
+    for (const tools::TSceneLayer& layer : table.layers) {
+        centres[Str(CPickableObject::MakeDisplayName(layer.name.c_str()))].push_back(
+            {layer.left + layer.width / 2, layer.top + layer.height / 2});
+    }
+    return centres;
+}
+
+// The names on the list, without their counts.
+std::vector<std::string> ListedNames() {
+    std::vector<std::string> names;
+    if (CHiddenObjectGameGUI* hud = FindHiddenObjectGui()) {
+        for (const auto& entry : hud->GetEntries()) {
+            const std::string label = Str(static_cast<TText*>(entry->GetWindow())->GetLabel());
+            names.push_back(label.substr(0, label.find(" (")));
+        }
+    }
+    return names;
+}
+
+CPickableObject* SceneObject(const std::string& name) {
+    for (const auto& object : Level()->GetObjects())
+        if (Str(object->Name()) == name) return object.get();
+    return nullptr;
 }
 
 int GreyEntries() {
@@ -43,22 +88,71 @@ int GreyEntries() {
     return grey;
 }
 
-TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheRewardScreen) {
-    static std::string bubble;
+// The line the tutorial dialogue shows, or "" when no dialogue is open.
+std::string DialogueLine() {
+    auto* line = static_cast<TText*>(Find("convTxt"));
+    return Find("Dialogue") && line ? Str(line->GetLabel()) : "";
+}
+
+// The dialogue panel's click area (scripts/dialogue.lua), away from every object of the scenes.
+constexpr TSpot kDialoguePanel{512, 700};
+
+// Gangway centres (demo/quillmere/scenes/gangway.txt).
+constexpr TSpot kFinds[] = {{165, 580}, {855, 617}, {500, 475}, {322, 295}, {670, 550}, {904, 324}, {555, 135}, {965, 170}};
+constexpr TSpot kLantern{322, 295}, kCoin{736, 416}, kChest{450, 645}, kKey{268, 442}, kStrip{517, 728},
+    kNothing{1000, 40};
+
+TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
+    static std::string bubble, stuckLine, helpLine, nextLevel;
     static size_t listed = 0;
+    static bool ownFont = false;
     std::vector<TMove> moves = {
         {5, [] {
              ASSERT_NE(Level(), nullptr);
              ASSERT_NE(FindHiddenObjectGui(), nullptr);
+             nextLevel = Str(Level()->GetNextLevelScript());
              listed = FindHiddenObjectGui()->GetEntries().size();
              EXPECT_EQ(GreyEntries(), 0);
+             // The list's font is the demo's own light face, not the default it would fall back to.
+             auto* entry = static_cast<TText*>(FindHiddenObjectGui()->GetEntries()[0]->GetWindow());
+             const std::unique_ptr<TFont> light = TFontCache::Load(entry->GetTextLayout()->GetFontName());
+             const std::unique_ptr<TFont> fallback = TFontCache::LoadBuiltIn();
+             ASSERT_TRUE(light && fallback);
+             const int32_t l = light->FindGlyph('l'), fallbackL = fallback->FindGlyph('l');
+             ownFont = light->GetRight(l) - light->GetLeft(l) <
+                       fallback->GetRight(fallbackL) - fallback->GetLeft(fallbackL);
              CaptureNextFrame();
          }},
         // The level at its start: the list panel on the left of the deck.
         {3, [] {
              EXPECT_TRUE(SaveCapturedFrame("gangway_start"));
              EXPECT_EQ(CapturedPixel(20, 300), 0x2A3A48u);
+             IdleTwentySeconds();
          }},
+        // Nothing found yet: the completely-stuck line. The scene takes no click while it is open.
+        {10, [] {
+             stuckLine = DialogueLine();
+             EXPECT_TRUE(Level()->IsStuckHintDone());
+             EXPECT_FALSE(Level()->IsHintHelpDone());
+             ClickSpot(kLantern);
+         }},
+        {3, [] { ClickSpot(kDialoguePanel); }},
+        {5, [] {
+             EXPECT_EQ(Find("Dialogue"), nullptr);
+             EXPECT_EQ(GreyEntries(), 0);
+             IdleTwentySeconds();
+         }},
+        // 20 s after that line: the hint-help line, the last one.
+        {10, [] {
+             helpLine = DialogueLine();
+             EXPECT_TRUE(Level()->IsHintHelpDone());
+             ClickSpot(kDialoguePanel);
+         }},
+        {5, [] {
+             EXPECT_EQ(Find("Dialogue"), nullptr);
+             IdleTwentySeconds();
+         }},
+        {10, [] { EXPECT_EQ(Find("Dialogue"), nullptr); }},
     };
     for (TSpot spot : kFinds) moves.push_back({3, [spot] { ClickSpot(spot); }});
     moves.push_back({60, [] { EXPECT_EQ(GreyEntries(), 7); ClickSpot(kCoin); }});
@@ -82,11 +176,93 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheRewardScreen) {
         EXPECT_NE(Find("keyitems"), nullptr);
         ClickSpot({512, 384});
     }});
+    FollowFade();
     EXPECT_TRUE(Play("find/gangway/gangway.lua", 7, std::move(moves), "gangway_end"));
     EXPECT_EQ(listed, 8u);
+    EXPECT_TRUE(ownFont);
+    EXPECT_EQ(stuckLine, "The names on the list are hidden all over the scene. Click one when you see it.");
+    EXPECT_EQ(helpLine, "Stuck? Press the hint button and a sparkle shows where to look.");
     const std::set<std::string> lines = {"That doesn't fit here.", "Not here.", "That does nothing.",
                                          "Try somewhere else."};
     EXPECT_TRUE(lines.count(bubble)) << bubble;
+    EXPECT_FALSE(nextLevel.empty());
+    EXPECT_EQ(FadeTarget(), nextLevel);
+}
+
+TEST_F(HiddenObjectPlayTest, TheHoldIsPlayedToTheFadeIntoSpotTheDifference) {
+    static const std::map<std::string, std::vector<TSpot>> centres = Centres("hold");
+    static std::vector<std::string> listed;
+    static bool hinted = false, buttonOff = false, crateOpening = false, crateOpen = false, tutorial = false;
+    static int grey = 0;
+    static const TSpot crowbar = centres.at("crowbar")[0], crate = centres.at("crate")[0];
+    // A later level of the chain: the level before it is the player's continue point.
+    BeforeLevel([] { CGameGlobals::Get()->SetCompletedLevelName("find/rotate/rotate.lua"); });
+    std::vector<TMove> moves = {
+        {5, [] {
+             ASSERT_NE(Level(), nullptr);
+             listed = ListedNames();
+             CaptureNextFrame();
+         }},
+        {3, [] {
+             EXPECT_TRUE(SaveCapturedFrame("hold_start"));
+             // The hint button (scripts/styles.lua's button, at 20, 700).
+             ClickSpot({120, 724});
+         }},
+        {3, [] {
+             hinted = Level()->GetHintEffect()->IsRunning();
+             TWindow* button = Find("hintButton");
+             buttonOff = button && !button->HasFlags(TWindow::kEnabled);
+             IdleTwentySeconds();
+         }},
+        {10, [] {
+             IdleTwentySeconds();
+             tutorial = !DialogueLine().empty();
+         }},
+        {10, [] {
+             tutorial = tutorial || Find("Dialogue") != nullptr;
+             ClickSpot(crowbar);
+         }},
+        {3, [] { ClickSpot(kStrip); }},
+        {3, [] {
+             MoveTo(crate.x, crate.y);
+             ClickSpot(crate);
+         }},
+        // The lid comes off before the crate counts as opened.
+        {3, [] {
+             crateOpening = FindHiddenObjectGui()->GetItems().empty() && !SceneObject("crate")->IsFound();
+         }},
+        {40, [] { crateOpen = SceneObject("crate")->IsFound(); }},
+    };
+    // What the list will ask for is known once the level has drawn; every object of every name on it is
+    // clicked then, the key item (the ship's log) last.
+    moves.push_back({1, [] {
+        for (const std::string& name : listed) {
+            if (name == "ship log") continue;
+            for (TSpot spot : centres.at(name)) ClickSpot(spot);
+        }
+    }});
+    moves.push_back({60, [] {
+        grey = GreyEntries();
+        ClickSpot(centres.at("ship log")[0]);
+    }});
+    moves.push_back({10, [] {
+        EXPECT_NE(Find("keyitems"), nullptr);
+        ClickSpot({512, 384});
+    }});
+    FollowFade();
+    EXPECT_TRUE(Play("find/hold/hold.lua", 7, std::move(moves), "hold_end"));
+    // Five of the eight plain names, the key item and the hatch; never the crowbar or the crate.
+    EXPECT_EQ(listed.size(), 7u);
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), listed.size());
+    for (const char* name : {"ship log", "hatch"}) EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 1);
+    for (const char* name : {"crowbar", "crate"}) EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 0);
+    EXPECT_TRUE(hinted);
+    EXPECT_TRUE(buttonOff);
+    EXPECT_FALSE(tutorial);
+    EXPECT_TRUE(crateOpening);
+    EXPECT_TRUE(crateOpen);
+    EXPECT_EQ(grey, 6);
+    EXPECT_EQ(FadeTarget(), "find/spot/spot.lua");
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ struct TRun {
     int captureFrame = -1;
     TTexturePtr capture;
     bool saved = false;
+    std::function<void()> beforeLevel;
+    bool followFade = false;
+    bool rewardClicked = false;
+    std::string fadeTarget;
 };
 
 TRun& Current() {
@@ -86,14 +90,30 @@ void MinigameHarness::SetUp() {
     AddPlayWindowTypes();
 }
 
+void MinigameHarness::BeforeLevel(std::function<void()> act) {
+    Current().beforeLevel = std::move(act);
+}
+
+void MinigameHarness::FollowFade() {
+    Current().followFade = true;
+}
+
+std::string MinigameHarness::FadeTarget() {
+    return Current().fadeTarget;
+}
+
 bool MinigameHarness::Play(const std::string& script, uint32_t seed, std::vector<TMove> moves,
                            const std::string& shot) {
-    Current() = TRun();
+    TRun run;
+    run.beforeLevel = std::move(Current().beforeLevel);
+    run.followFade = Current().followFade;
+    Current() = std::move(run);
     Current().script = script;
     Current().moves = std::move(moves);
     Current().shot = shot;
     auto init = [seed] {
         TPlatform::Instance()->GetData()->GetRandom().Seed(seed);
+        if (Current().beforeLevel) Current().beforeLevel();
         auto* modal = new TModalWindow();
         modal->SetName("GameModalWindow");
         EXPECT_TRUE(Manager()->RunWindowFile(modal, Current().script.c_str()));
@@ -120,16 +140,29 @@ bool MinigameHarness::Play(const std::string& script, uint32_t seed, std::vector
         }
         if (frame == run.captureFrame) TRenderer::GetInstance()->SetCaptureTexture(run.capture);
         if (frame < run.captureFrame + 2) return;
-        const std::filesystem::path folder = std::filesystem::path(QN_SCREENSHOT_DIR);
-        std::filesystem::create_directories(folder);
-        run.saved = WritePng((folder / (run.shot + ".png")).string(), ReadCapture(run.capture));
-        run.capture.reset();
-        MidGameCapture().reset();
+        if (run.capture) {
+            const std::filesystem::path folder = std::filesystem::path(QN_SCREENSHOT_DIR);
+            std::filesystem::create_directories(folder);
+            run.saved = WritePng((folder / (run.shot + ".png")).string(), ReadCapture(run.capture));
+            run.capture.reset();
+            MidGameCapture().reset();
+        }
+        if (run.followFade) {
+            if (!run.rewardClicked) {
+                run.rewardClicked = true;
+                Click(512, 384);
+                return;
+            }
+            if (CFade* fade = FadeToNext()) run.fadeTarget = Str(fade->GetTarget());
+            if (run.fadeTarget.empty() || Find("fadeLogic")) return;
+        }
         TPlatform::Instance()->PostQuit(0);
     };
     const int code = RunGame(init, frames);
     EXPECT_LT(Game().frames, kLastFrame);
     EXPECT_EQ(Current().next, Current().moves.size()) << "moves made before the run ended";
+    Current().beforeLevel = nullptr;
+    Current().followFade = false;
     return code == 0 && Current().saved;
 }
 

@@ -29,6 +29,14 @@ protected:
     // Plays the level script with a fixed random seed; true when the reward screen came up after the last
     // move and a screenshot of it was written to <build>/screenshots/<shot>.png.
     bool Play(const std::string& script, uint32_t seed, std::vector<TMove> moves, const std::string& shot);
+
+    // Set before Play. `BeforeLevel` runs once the player exists, before the level script; `FollowFade`
+    // makes Play go on past the reward screen's screenshot: a click on the screen starts the fade towards
+    // the next level script, and the run ends when that fade is over.
+    static void BeforeLevel(std::function<void()> act);
+    static void FollowFade();
+    // The script the last followed fade went to ("" when none came).
+    static std::string FadeTarget();
 };
 
 // Mouse input as SDL events, delivered at the next frame.
