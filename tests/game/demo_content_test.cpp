@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The demo's content, copied into a temporary program folder and broken as a content author might break
-// it, run the way the game shell runs it: the start script on the screen, every event to the window
-// manager, a close request running the quit script. Whatever fails in the scripts, the menu keeps working: a
-// click on "Quit" ends the program.
+// it, run by the game shell's own callbacks: the start script, every event to the window manager, a close
+// request running the quit script. The first run asks for a player's name; whatever fails in the scripts
+// afterwards, the main menu keeps working: a click on "Quit" ends the program.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,6 +21,7 @@
 #include "engine/ui/widgets/text_edit.h"
 #include "engine/ui/window_manager.h"
 #include "game/game_entry.h"
+#include "game/game_globals.h"
 #include "tests/engine/app/engine_harness.h"
 
 namespace qntest {
@@ -31,9 +32,16 @@ using namespace QN50;
 // A run whose menu stopped answering is ended here, with an exit code no quit of the menu gives.
 constexpr int kGiveUpFrame = 600;
 constexpr int kGaveUp = 77;
+// The frame by which the first player's dialog is answered and the main menu is up.
+constexpr int kMenuUp = 12;
 
 TWindowManager* Manager() {
     return TPlatform::Instance() ? TPlatform::Instance()->GetWindowManager() : nullptr;
+}
+
+std::string TopModalName() {
+    TModalWindow* top = Manager() ? Manager()->GetTopModal() : nullptr;
+    return top ? top->GetName().CStr() : "(none)";
 }
 
 class DemoContentTest : public EngineHarness {
@@ -44,23 +52,15 @@ protected:
         ASSERT_NE(source, nullptr);
         fs::copy(fs::path(source) / "demo/quillmere/assets", m_root / "assets",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        Game().openWindow = false;
         Game().onInit = [] {
-            TWindowManager* manager = Manager();
-            return manager && manager->RunWindowFile(manager->GetScreen(), "scripts/mainloop.lua");
+            SetGameIdentity();
+            return kvInit("");
         };
-        Game().onEvent = [](TPlatformEvent* event) {
-            TWindowManager* manager = Manager();
-            if (!manager) return true;
-            if (event->type == kEventClose)
-                manager->RunWindowFile(manager->GetScreen(), "scripts/quitverify.lua");
-            manager->HandleMessage(*event);
-            return true;
-        };
-        Game().onDraw = [] {
-            if (TWindowManager* manager = Manager()) manager->Draw();
-        };
+        Game().onEvent = [](TPlatformEvent* event) { return GameEvent(event); };
+        Game().onDraw = [] { GameDraw(); };
         Game().onFrame = [this](int frame) {
-            if (TWindowManager* manager = Manager()) manager->Update(1.0f / 60);
+            GameUpdate(1.0f / 60);
             if (auto step = m_steps.find(frame); step != m_steps.end()) step->second();
             if (frame == kGiveUpFrame) TPlatform::Instance()->PostQuit(kGaveUp);
         };
@@ -83,8 +83,22 @@ protected:
         PushButton(SDL_BUTTON_LEFT, true, x, y);
         PushButton(SDL_BUTTON_LEFT, false, x, y);
     }
-    static void ClickPlay() { Click(512, 424); }
-    static void ClickQuit() { Click(512, 494); }
+    // Each character typed as a key and as text.
+    static void Type(const std::string& utf8, size_t bytesPerCharacter = 1) {
+        for (size_t at = 0; at < utf8.size(); at += bytesPerCharacter) {
+            PushKey(SDLK_a, SDL_SCANCODE_A, true, 0);
+            PushText(utf8.substr(at, bytesPerCharacter).c_str());
+            PushKey(SDLK_a, SDL_SCANCODE_A, false, 0);
+        }
+    }
+    static void ClickOptions() { Click(512, 414); }
+    static void ClickBack() { Click(512, 624); }
+    static void ClickQuit() { Click(512, 654); }
+    // The first player's dialog answered with the name: the main menu is up by kMenuUp.
+    void NameFirstPlayer(const std::string& name) {
+        At(3, [name] { Type(name); });
+        At(6, [] { Click(512, 444); });
+    }
 
     // The lines of the log that hold every one of the texts.
     std::string LogLinesWith(std::initializer_list<const char*> texts) const {
@@ -108,65 +122,82 @@ protected:
     std::map<int, std::function<void()>> m_steps;
 };
 
-TEST_F(DemoContentTest, UnchangedMenuQuits) {
-    At(5, ClickQuit);
+TEST_F(DemoContentTest, UnchangedContentAsksForAPlayerAndItsMenuQuits) {
+    std::string dialog, menu, players;
+    At(2, [&] { dialog = TopModalName(); });
+    NameFirstPlayer("Ada");
+    At(kMenuUp, [&] {
+        menu = TopModalName();
+        CGameGlobals* globals = CGameGlobals::Get();
+        players = std::to_string(globals->GetNumUsers()) + " " + globals->GetCurrentUserName().CStr();
+        ClickQuit();
+    });
     RunToQuit();
+    EXPECT_EQ(dialog, "scripts/newplayer.lua");
+    EXPECT_EQ(menu, "scripts/mainmenu.lua");
+    EXPECT_EQ(players, "1 Ada");
     EXPECT_EQ(LogLinesWith({"Lua error"}), "");
 }
 
 TEST_F(DemoContentTest, ErrorInAButtonCommandLeavesTheMenuWorking) {
-    Change("scripts/mainloop.lua", "gPlayerName = GetLabel( \"playername\" )", "NoSuchFunction()");
-    At(5, ClickPlay);
-    At(15, ClickQuit);
+    Change("scripts/mainmenu.lua", "DoModal( \"scripts/options.lua\" )", "NoSuchFunction()");
+    NameFirstPlayer("Ada");
+    At(kMenuUp, ClickOptions);
+    At(kMenuUp + 10, ClickQuit);
     RunToQuit();
     EXPECT_NE(LogLinesWith({"Lua error", "NoSuchFunction"}), "") << LogText();
 }
 
 TEST_F(DemoContentTest, CommandsStillWaitInsideAndRunAgain) {
-    // The dialog is shown from the command and answered; a second Play shows it again.
-    std::string firstModal, secondModal;
-    At(5, ClickPlay);
-    At(15, [&] { firstModal = Manager()->GetTopModal()->GetName().CStr(); });
-    At(16, [] { Click(402, 434); });  // OK
-    At(25, ClickPlay);
-    At(35, [&] { secondModal = Manager()->GetTopModal()->GetName().CStr(); });
-    At(36, [] { Click(622, 434); });  // Cancel
-    At(45, ClickQuit);
+    // The options are shown from the command and left; a second press shows them again.
+    std::string firstModal, secondModal, menuAgain;
+    NameFirstPlayer("Ada");
+    At(kMenuUp, ClickOptions);
+    At(kMenuUp + 10, [&] { firstModal = TopModalName(); });
+    At(kMenuUp + 11, ClickBack);
+    At(kMenuUp + 20, ClickOptions);
+    At(kMenuUp + 30, [&] { secondModal = TopModalName(); });
+    At(kMenuUp + 31, ClickBack);
+    At(kMenuUp + 40, [&] { menuAgain = TopModalName(); });
+    At(kMenuUp + 41, ClickQuit);
     RunToQuit();
-    EXPECT_EQ(firstModal, "scripts/confirm.lua");
-    EXPECT_EQ(secondModal, "scripts/confirm.lua");
+    EXPECT_EQ(firstModal, "scripts/options.lua");
+    EXPECT_EQ(secondModal, "scripts/options.lua");
+    EXPECT_EQ(menuAgain, "scripts/mainmenu.lua");
     EXPECT_EQ(LogLinesWith({"Lua error"}), "");
 }
 
 TEST_F(DemoContentTest, DialogThatFailsWhileBuildingIsTakenDown) {
-    Change("scripts/confirm.lua", "    MenuButton( \"ok\"", "    function() NoSuchFunction() end,\n    MenuButton( \"ok\"");
+    Change("scripts/options.lua", "        MenuButton( \"back\"",
+           "        function() NoSuchFunction() end,\n        MenuButton( \"back\"");
     std::string topModal;
-    At(5, ClickPlay);
-    At(15, [&] { topModal = Manager()->GetTopModal()->GetName().CStr(); });
-    At(16, ClickQuit);
+    NameFirstPlayer("Ada");
+    At(kMenuUp, ClickOptions);
+    At(kMenuUp + 10, [&] { topModal = TopModalName(); });
+    At(kMenuUp + 11, ClickQuit);
     RunToQuit();
-    EXPECT_EQ(topModal, "menu");
-    EXPECT_NE(LogLinesWith({"Lua error", "confirm.lua:9:", "NoSuchFunction"}), "") << LogText();
+    EXPECT_EQ(topModal, "scripts/mainmenu.lua");
+    EXPECT_NE(LogLinesWith({"Lua error", "options.lua:27:", "NoSuchFunction"}), "") << LogText();
 }
 
 TEST_F(DemoContentTest, UnknownWindowTypeIsLoggedAndLeftOut) {
-    Change("scripts/menu.lua", "MakeDialog{\n",
+    Change("scripts/mainmenu.lua", "MakeDialog{\n",
            "function Frame( t ) t.typename = 'Frame'; return function() DoWindow( t ) end end\n"
            "MakeDialog{\n"
-           "    Frame{ name = 'frame', x = 0, y = 400,\n"
+           "    Frame{ name = 'frame', x = 0, y = 700,\n"
            "           Text{ name = 'inside', x = 0, y = 0, w = 100, h = 20, label = '#inside' } },\n");
     bool insideBuilt = true;
     std::string topModal;
-    At(5, [&] {
-        TModalWindow* top = Manager()->GetTopModal();
-        topModal = top->GetName().CStr();
-        insideBuilt = top->FindChild("inside", -1) != nullptr;
+    NameFirstPlayer("Ada");
+    At(kMenuUp, [&] {
+        topModal = TopModalName();
+        insideBuilt = Manager()->GetTopModal()->FindChild("inside", -1) != nullptr;
     });
-    At(6, ClickQuit);
+    At(kMenuUp + 1, ClickQuit);
     RunToQuit();
-    EXPECT_EQ(topModal, "menu");
+    EXPECT_EQ(topModal, "scripts/mainmenu.lua");
     EXPECT_FALSE(insideBuilt);
-    EXPECT_NE(LogLinesWith({"Unknown window type \"Frame\" at scripts/menu.lua:"}), "") << LogText();
+    EXPECT_NE(LogLinesWith({"Unknown window type \"Frame\" at scripts/mainmenu.lua:"}), "") << LogText();
 }
 
 // A handler that never ends; the program is asked to close while it runs.
@@ -182,12 +213,13 @@ void PrintTo(const TRunawayCase& c, std::ostream* out) {
 class DemoRunawayTest : public DemoContentTest, public ::testing::WithParamInterface<TRunawayCase> {};
 
 TEST_P(DemoRunawayTest, RunawayHandlerEndsOnCloseRequest) {
-    Change("scripts/mainloop.lua", "gPlayerName = GetLabel( \"playername\" )", "while true do end");
+    Change("scripts/mainmenu.lua", "DoModal( \"scripts/options.lua\" )", "while true do end");
     // A quit script that asks first, and nobody answers: the program ends all the same.
     Change("scripts/quitverify.lua", "PostMessage(",
-           "if DoModal( \"scripts/confirm.lua\" ) == \"ok\" then end\nPostMessage(");
-    At(5, [] {
-        ClickPlay();
+           "if DoModal( \"scripts/credits.lua\" ) == \"back\" then end\nPostMessage(");
+    NameFirstPlayer("Ada");
+    At(kMenuUp, [] {
+        ClickOptions();
         GetParam().askToClose();
     });
     RunToQuit();
@@ -208,34 +240,20 @@ INSTANTIATE_TEST_SUITE_P(
                       TRunawayCase{"Sigint", [] { raise(SIGINT); }}),
     [](const ::testing::TestParamInfo<TRunawayCase>& info) { return std::string(info.param.name); });
 
-// The demo run by the game shell's own callbacks: what the player types reaches the name field and never the
-// log, neither as characters nor as keys.
+// What the player types reaches the name field and never the log, neither as characters nor as keys.
 TEST_F(DemoContentTest, TypedNameStaysOutOfTheLog) {
-    // Letters that nothing else the program logs holds; each is typed as a key and as a character.
+    // Letters that nothing else the program logs holds.
     const std::string name = "\u00de\u00e6\u00f0";
-    Game().onInit = [] { return kvInit(""); };
-    Game().onEvent = [](TPlatformEvent* event) { return GameEvent(event); };
-    Game().onDraw = [] { GameDraw(); };
     std::string typed;
-    Game().onFrame = [&](int frame) {
-        GameUpdate(1.0f / 60);
-        if (frame == 5) {
-            for (size_t at = 0; at < name.size(); at += 2) {
-                PushKey(SDLK_a, SDL_SCANCODE_A, true, 0);
-                PushText(name.substr(at, 2).c_str());
-                PushKey(SDLK_a, SDL_SCANCODE_A, false, 0);
-            }
-        }
-        if (frame == 15) {
-            auto* edit = WindowCast<TTextEdit>(Manager()->GetTopModal()->FindChild("playername", -1));
-            if (edit) typed = edit->GetLabel().CStr();
-            SDL_Event close;
-            SDL_zero(close);
-            close.type = SDL_QUIT;
-            Push(close);
-        }
-        if (frame == kGiveUpFrame) TPlatform::Instance()->PostQuit(kGaveUp);
-    };
+    At(5, [&] { Type(name, 2); });
+    At(15, [&] {
+        auto* edit = WindowCast<TTextEdit>(Manager()->GetTopModal()->FindChild("nameedit", -1));
+        if (edit) typed = edit->GetLabel().CStr();
+        SDL_Event close;
+        SDL_zero(close);
+        close.type = SDL_QUIT;
+        Push(close);
+    });
     RunToQuit();
     EXPECT_EQ(typed, name);
     const std::string log = LogText();

@@ -3,7 +3,7 @@
 #   quillmere_desktop_test.sh PROGRAM CLOSER WINDOWED_PREFS
 # Without a display: "-wnd=0" ends with status 255; a second instance ends with 0 while the first runs,
 # unless "--multiple" is given. On a virtual X display (xvfb-run): the 1024 x 768 window opens and shows
-# the demo's menu, a click and typed text reach the game and stay out of its log, Alt+F1 shows the
+# the demo's first-player dialog, a click and typed text reach the game and stay out of its log, Alt+F1 shows the
 # statistics overlay, a close request runs the game's quit script, which ends it with 0; and with "-wnd="
 # naming a live window it runs without a log.
 set -euo pipefail
@@ -24,14 +24,15 @@ if [[ "${1:-}" == "--on-display" ]]; then
   window=$(desktop_window Quillmere)
   geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
   [[ "$geometry" == "1024x768" ]] || desktop_fail "window of $geometry"
-  # Under load the first frames can take a while: look again until the demo's menu shows ("Play").
+  # Under load the first frames can take a while: look again until the demo asks for its first player (the
+  # dialog's panel).
   for _ in $(seq 1 20); do
     sleep 0.5
     desktop_screenshot "$window" "$work/menu.png"
-    pixel=$(desktop_pixel "$work/menu.png" 460 424)
-    [[ "$pixel" == "63,111,176" ]] && break
+    pixel=$(desktop_pixel "$work/menu.png" 300 300)
+    [[ "$pixel" == "38,51,81" ]] && break
   done
-  [[ "$pixel" == "63,111,176" ]] || desktop_fail "no menu: $pixel"
+  [[ "$pixel" == "38,51,81" ]] || desktop_fail "no first-player dialog: $pixel"
   desktop_click "$window" 300 200
   desktop_type "$window" "hi"
   # Alt+F1 shows the statistics overlay: red text on black in the 300 x 64 box at the top left.

@@ -63,10 +63,10 @@ prepare
 rm -r "$work/program/assets"
 expect_start_failure "no asset folder" "there is no asset folder $work/program/assets"
 
-# The start script shows the menu, then runs on for ever; the signal stops it.
+# The start script asks for the first player, then runs on for ever; the signal stops it.
 for signal in TERM INT; do
   prepare
-  line=$(grep -n 'print( "quillmere demo: the menu is up" )' "$start" | cut -d: -f1)
+  line=$(grep -n 'print( "quillmere demo: asking for the first player" )' "$start" | cut -d: -f1)
   sed -i "${line}a while true do end" "$start"
   # A shell starts background programs with SIGINT ignored, which the program then leaves so.
   env --default-signal=INT "$work/program/quillmere" >"$work/out.txt" 2>"$work/err.txt" &

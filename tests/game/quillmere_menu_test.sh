@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The demo's menu as a person uses it, on a virtual X display (xvfb-run): quillmere starts on the demo
-# content and shows the menu of "scripts/mainloop.lua"; xdotool types a name into the text edit, drags the
-# volume slider, presses "Play", answers the modal dialog with "OK" (which makes Ada a player of the game)
-# and quits with "Quit". The script reports what the dialog returned on its standard output and the program
-# ends with 0. The buttons' hover and press sounds are captured through SDL's disk driver and must be heard,
-# with no sound error in the log, and the typed name is not in the log. The menu's screenshot is kept as
-# quillmere_menu.png in the test's binary folder.
+# The demo's menus as a person uses them, on a virtual X display (xvfb-run). quillmere starts on the demo
+# content with no player: the first-player dialog shows its "OK" once a name is typed (xdotool types "Ada");
+# the main menu welcomes her. In the player choice "New player" asks for another name ("Bea", ended with
+# Return), whose button then stands pressed instead of Ada's; Ada is chosen again and selected. In the options both volume
+# sliders are dragged to nothing and "Back" stores them; "Quit" ends the program with 0. The sound is
+# captured through SDL's disk driver: the menu's music and buttons are heard until the sliders go down,
+# and nothing after; a second start, with Ada still the player, is silent too (her music level is kept). The
+# preferences hold two players, no typed name is in the log, and no sound error. Screenshots of the main
+# menu and of the player choice stay as quillmere_menu.png and quillmere_players.png in the build tree.
 #   quillmere_menu_test.sh PROGRAM WINDOWED_PREFS
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +17,8 @@ if [[ "${1:-}" == "--on-display" ]]; then
   work=$3
   # shellcheck source=desktop_driver.sh
   source "$here/desktop_driver.sh"
+  log=$XDG_DATA_HOME/Kestrova/Quillmere/logfile.txt
+  DESKTOP_REPORT="$work/out.txt $log"
 
   # Waits (the machine may be loaded) until the pixel at X Y of the window has the colour R,G,B.
   wait_for_pixel() {
@@ -27,39 +31,93 @@ if [[ "${1:-}" == "--on-display" ]]; then
     done
     desktop_fail "$4: $pixel at $1,$2"
   }
-  blue=63,111,176  # the buttons' face
+  # Seconds of sound the disk driver has written so far (44.1 kHz, 16-bit stereo).
+  sound_seconds() {
+    local bytes
+    bytes=$(stat -c %s "$SDL_DISKAUDIOFILE")
+    awk -v b="$bytes" 'BEGIN { printf "%.3f", b / 176400 }'
+  }
+  # The peak of the captured sound from second FROM, LENGTH seconds long.
+  peak() {
+    sox -t raw -r 44100 -e signed -b 16 -c 2 "$SDL_DISKAUDIOFILE" -n trim "$1" "$2" stat 2>&1 |
+      awk '/^Maximum amplitude/ {print $3}'
+  }
+  blue=63,111,176   # the buttons' face
+  pressed=36,69,111 # a radio button's face while it is on
+  panel=38,51,81    # the dialog's panel
+  thumb=232,200,114 # a slider's thumb
 
   desktop_start "$program" >"$work/out.txt"
   window=$(desktop_window Quillmere)
-  wait_for_pixel 460 424 $blue "no Play button"
-  desktop_click "$window" 600 248
+  # The first player's dialog; its OK shows once something is typed.
+  wait_for_pixel 300 300 $panel "no first-player dialog"
+  [[ "$(desktop_pixel "$work/shot.png" 460 444)" != "$blue" ]] || desktop_fail "OK shows before a name is typed"
+  desktop_click "$window" 512 348
   desktop_type "$window" "Ada"
-  xdotool mousemove --window "$window" 602 314 mousedown 1 mousemove --window "$window" 650 314 \
-    mousemove --window "$window" 700 314 mouseup 1 || desktop_fail "dragging the slider"
-  desktop_click "$window" 512 424
-  wait_for_pixel 350 434 $blue "no dialog with OK"
-  desktop_click "$window" 402 434
-  # The dialog is gone when the Quit button it covered shows again.
-  wait_for_pixel 460 494 $blue "the dialog stays"
+  wait_for_pixel 460 444 $blue "no OK after typing"
+  desktop_click "$window" 512 444
+  # The main menu: "New game" (a new player has no continue point).
+  wait_for_pixel 460 254 $blue "no main menu"
   cp "$work/shot.png" "${QN_BINARY_DIR:-$work}/quillmere_menu.png"
-  desktop_click "$window" 512 494
+  # The player choice: Ada's button, pressed, and a new player typed in its own dialog.
+  desktop_click "$window" 512 334
+  wait_for_pixel 460 114 $pressed "no player choice with Ada chosen"
+  desktop_click "$window" 262 664
+  wait_for_pixel 300 300 $panel "no new-player dialog"
+  desktop_click "$window" 512 348
+  desktop_type "$window" "Bea"
+  desktop_key "$window" Return
+  # Back in the choice, Bea is the current player: her button stands pressed (darker than its face).
+  wait_for_pixel 460 166 $pressed "the player choice did not come back with Bea chosen"
+  [[ "$(desktop_pixel "$work/shot.png" 460 114)" == "$blue" ]] || desktop_fail "Ada's button stays pressed"
+  [[ "$(desktop_pixel "$work/shot.png" 460 218)" != "$blue" ]] || desktop_fail "a third player's button shows"
+  cp "$work/shot.png" "${QN_BINARY_DIR:-$work}/quillmere_players.png"
+  desktop_click "$window" 512 114
+  desktop_click "$window" 762 664
+  wait_for_pixel 460 254 $blue "no main menu after the player choice"
+  # The options: both sliders dragged from their stored 0.75 to the left end; "Back" stores them.
+  desktop_click "$window" 512 414
+  wait_for_pixel 676 318 $thumb "no options with the effects slider at 0.75"
+  loud_until=$(sound_seconds)
+  for y in 318 378; do
+    xdotool mousemove --window "$window" 676 $y mousedown 1 mousemove --window "$window" 600 $y \
+      mousemove --window "$window" 430 $y mouseup 1 || desktop_fail "dragging the slider at $y"
+  done
+  wait_for_pixel 454 378 $thumb "the music slider is not at its left end"
+  desktop_click "$window" 512 624
+  wait_for_pixel 460 254 $blue "no main menu after the options"
+  sleep 1
+  quiet_from=$(sound_seconds)
+  sleep 1.5
+  quiet_until=$(sound_seconds)
+  desktop_click "$window" 512 654
   desktop_wait 30
   [[ "$DESKTOP_STATUS" == 0 ]] || desktop_fail "ended with status $DESKTOP_STATUS"
-  grep -q "^quillmere demo: The volume slider moved.$" "$work/out.txt" || desktop_fail "the slider did not move"
-  grep -q "^quillmere demo: The dialog returned ok for Ada.$" "$work/out.txt" ||
-    desktop_fail "the dialog's answer is not reported: $(cat "$work/out.txt")"
-  grep -q "^quillmere demo: players: 1$" "$work/out.txt" || desktop_fail "Ada did not become a player"
   grep -q "^quillmere demo: goodbye$" "$work/out.txt" || desktop_fail "Quit did not end the menu"
-  log=$(find "$work/data" -name logfile.txt | head -n 1)
-  [[ -n "$log" ]] || desktop_fail "no log file"
-  # What was typed stays out of the log.
-  grep -q "Ada" "$log" && desktop_fail "the typed name is in the log"
-  if grep -E "TSound|OGG file|soundinstancedata|soundmanagerdata|dummy driver" "$log"; then
-    desktop_fail "sound errors in the log"
+
+  loud=$(peak 0 "$loud_until")
+  awk -v p="${loud:-0}" 'BEGIN { exit !(p > 0.1) }' || desktop_fail "the menu was not heard: $loud"
+  quiet=$(peak "$quiet_from" "$(awk -v a="$quiet_from" -v b="$quiet_until" 'BEGIN { print b - a }')")
+  awk -v p="${quiet:-1}" 'BEGIN { exit !(p < 0.01) }' || desktop_fail "heard with both volumes down: $quiet"
+
+  prefs=$(find "$XDG_DATA_HOME" -name prefsdb.dat | head -n 1)
+  [[ "$(sqlite3 "$prefs" 'SELECT COUNT(*) FROM users')" == 2 ]] || desktop_fail "not two players"
+  grep -qE "Ada|Bea" "$log" && desktop_fail "a typed name is in the log"
+  if grep -E "TSound|OGG file|soundinstancedata|soundmanagerdata|dummy driver|Lua error" "$log"; then
+    desktop_fail "sound or script errors in the log"
   fi
-  peak=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$SDL_DISKAUDIOFILE" -n stat 2>&1 |
-    awk '/^Maximum amplitude/ {print $3}')
-  awk -v peak="${peak:-0}" 'BEGIN { exit !(peak > 0.1) }' || desktop_fail "the button sounds were not heard: $peak"
+
+  # Started again, Ada's music level is still nothing: the menu's music plays unheard.
+  rm "$SDL_DISKAUDIOFILE"
+  desktop_start "$program" >"$work/out.txt"
+  window=$(desktop_window Quillmere)
+  wait_for_pixel 460 254 $blue "no main menu on the second start"
+  sleep 2
+  desktop_click "$window" 512 654
+  desktop_wait 30
+  [[ "$DESKTOP_STATUS" == 0 ]] || desktop_fail "the second start ended with status $DESKTOP_STATUS"
+  again=$(peak 0 "$(sound_seconds)")
+  awk -v p="${again:-1}" 'BEGIN { exit !(p < 0.01) }' || desktop_fail "heard on the second start: $again"
   exit 0
 fi
 

@@ -1,5 +1,5 @@
 -- The game's main menu: a new game or the player's continue point, the player choice, options, high
--- scores and credits.
+-- scores and credits. "Quit" closes it for good: the start script's loop ends with the game.
 ReadFile( "scripts/styles.lua" )
 
 MakeDialog{
@@ -19,6 +19,7 @@ MakeDialog{
                     { command = function() DoModal( "scripts/hiscores.lua" ) end } ),
         MenuButton( "credits", kCenter, 550, "MAINMENU_CREDITS",
                     { command = function() DoModal( "scripts/credits.lua" ) end } ),
-        MenuButton( "quit", kCenter, 630, "MENU_QUIT", { cancel = true } ),
+        MenuButton( "quit", kCenter, 630, "MAINMENU_QUIT",
+                    { cancel = true, close = true, command = function() gQuitGame = true end } ),
     },
 }
