@@ -2,7 +2,7 @@
 # Writes the demo's hidden-object scenes from their layer tables in demo/quillmere/scenes/:
 #   make_demo_scenes.sh MKPSD
 # gangway and hold become layered PSDs with their key-item and inventory pictures (hold also with the
-# crate's opening animation); cabin and the minigames only split caches.
+# crate's opening animation); cabin (with its pictures) and the minigames only split caches.
 set -eu
 mkpsd=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,6 +50,8 @@ XML
 rm -rf "$assets/find/cabin/split"
 mkdir -p "$assets/find/cabin"
 "$mkpsd" "$tables/cabin.txt" "$work/cabin.psd" "$assets/find/cabin/split"
+cp "$assets/find/cabin/split/key-cabin-medal.png" "$assets/find/cabin/medal.png"
+cp "$assets/find/cabin/split/inv-keyring.png" "$assets/find/cabin/keyring.png"
 
 for level in spot pairs jigsaw memory; do
     rm -rf "$assets/find/$level/split"

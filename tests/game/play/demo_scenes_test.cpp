@@ -79,6 +79,9 @@ TEST(DemoScenes, TheSplitCacheHoldsItsTable) {
         EXPECT_EQ(records[i].y, expected.top + expected.height / 2) << expected.name;
         EXPECT_TRUE(fs::exists(split / expected.splitFile)) << expected.splitFile;
     }
+    // The key item's picture and the inventory icon beside the cache, where the game looks for them.
+    for (const char* picture : {"medal.png", "keyring.png"})
+        EXPECT_TRUE(fs::exists(kDemo / "assets/find/cabin" / picture)) << picture;
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 //   closed by a click;
 // - the hold, a later level: a random few of its objects are listed, the crowbar opens the crate whose
 //   opening plays before the spyglass inside can be found, the hint button sparkles on an object, and no
-//   tutorial line ever comes.
+//   tutorial line ever comes;
+// - the cabin, read from its split cache with the night's layers: the door leads to the store room and back,
+//   the objects of the room not shown cannot be clicked, and the key found in the cabin opens the store
+//   room's sea chest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +44,7 @@ CHiddenObjectGame* Level() {
 
 struct TSpot {
     int x, y;
+    int area = 0;  // the scene's sub-area the layer belongs to
 };
 
 void ClickSpot(TSpot spot) {
@@ -54,9 +58,15 @@ std::map<std::string, std::vector<TSpot>> Centres(const std::string& level) {
     EXPECT_TRUE(tools::ReadSceneTable(std::string(QN_DEMO_ROOT) + "/scenes/" + level + ".txt", table, &error))
         << error;
     std::map<std::string, std::vector<TSpot>> centres;
+    int area = -1;
     for (const tools::TSceneLayer& layer : table.layers) {
-        centres[Str(CPickableObject::MakeDisplayName(layer.name.c_str()))].push_back(
-            {layer.left + layer.width / 2, layer.top + layer.height / 2});
+        // Every "Background" layer starts the next sub-area.
+        if (layer.name == "Background") ++area;
+        // A layer of one of the scenes ("night-scn-pick-candle") is the object after the scene's name.
+        const size_t scene = layer.name.find("-scn-");
+        const std::string label = scene == std::string::npos ? layer.name : layer.name.substr(scene + 5);
+        centres[Str(CPickableObject::MakeDisplayName(label.c_str()))].push_back(
+            {layer.left + layer.width / 2, layer.top + layer.height / 2, area});
     }
     return centres;
 }
@@ -263,6 +273,75 @@ TEST_F(HiddenObjectPlayTest, TheHoldIsPlayedToTheFadeIntoSpotTheDifference) {
     EXPECT_TRUE(crateOpen);
     EXPECT_EQ(grey, 6);
     EXPECT_EQ(FadeTarget(), "find/spot/spot.lua");
+}
+
+TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOutro) {
+    static const std::map<std::string, std::vector<TSpot>> centres = Centres("cabin");
+    static std::vector<std::string> listed;
+    static std::vector<int> areas;
+    static bool barrelHiddenInCabin = false, chestOpen = false;
+    static int grey = 0;
+    BeforeLevel([] { CGameGlobals::Get()->SetCompletedLevelName("find/spot/spot.lua"); });
+    // Clicks every listed object of the area shown (the key item apart).
+    static auto findAllIn = [](int area) {
+        for (const std::string& name : listed) {
+            if (name == "medal") continue;
+            for (TSpot spot : centres.at(name))
+                if (spot.area == area) ClickSpot(spot);
+        }
+    };
+    std::vector<TMove> moves = {
+        {5, [] {
+             ASSERT_NE(Level(), nullptr);
+             listed = ListedNames();
+             areas.push_back(Level()->GetSubArea());
+             CaptureNextFrame();
+         }},
+        {3, [] {
+             EXPECT_TRUE(SaveCapturedFrame("cabin_start"));
+             // The store room's barrel is not in the cabin.
+             ClickSpot(centres.at("barrel")[0]);
+         }},
+        {3, [] {
+             barrelHiddenInCabin = !SceneObject("barrel")->IsFound();
+             findAllIn(0);
+             ClickSpot(centres.at("keyring")[0]);
+         }},
+        {30, [] { ClickSpot(centres.at("door")[0]); }},
+        {5, [] {
+             areas.push_back(Level()->GetSubArea());
+             ClickSpot(kStrip);
+         }},
+        {3, [] {
+             const TSpot chest = centres.at("sea chest")[0];
+             MoveTo(chest.x, chest.y);
+             ClickSpot(chest);
+         }},
+        {5, [] {
+             chestOpen = SceneObject("sea chest")->IsFound();
+             findAllIn(1);
+         }},
+        {30, [] { ClickSpot(centres.at("back")[0]); }},
+        {30, [] {
+             areas.push_back(Level()->GetSubArea());
+             grey = GreyEntries();
+             ClickSpot(centres.at("medal")[0]);
+         }},
+        {10, [] {
+             EXPECT_NE(Find("keyitems"), nullptr);
+             ClickSpot({512, 384});
+         }},
+    };
+    FollowFade();
+    EXPECT_TRUE(Play("find/cabin/cabin.lua", 7, std::move(moves), "cabin_end"));
+    // Every plain object of the night takes part; the day's hat is not in the scene at all.
+    EXPECT_EQ(listed, (std::vector<std::string>{"map", "quill", "bottle", "candle", "medal", "barrel",
+                                                "net", "crate"}));
+    EXPECT_TRUE(barrelHiddenInCabin);
+    EXPECT_TRUE(chestOpen);
+    EXPECT_EQ(areas, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(grey, 7);
+    EXPECT_EQ(FadeTarget(), "scripts/outro.lua");
 }
 
 }  // namespace

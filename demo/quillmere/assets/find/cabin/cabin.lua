@@ -1,0 +1,17 @@
+-- The second hidden-object level: the captain's cabin at night, with the store room behind its door. The
+-- keyring lying in the cabin opens the sea chest in the store room; a candle glows in the cabin and a
+-- lantern's light plays on the store room's net.
+ReadFile( "scripts/styles.lua" )
+
+MakeDialog{
+    Bitmap{ name = "sceneImage", x = 0, y = 0, w = 1024, h = 768,
+        HiddenObjectGame{ name = "hiddenObjectGame", x = 0, y = 0, w = 1024, h = 768, levelName = "cabin",
+                          nextLevelScript = "scripts/outro.lua", time = 600, scene = "night",
+                          randomObjectCount = 6, ambient = "find/cabin/clock.ogg",
+                          particle0 = "fx/glint.lua", particle0X = 792, particle0Y = 470, particle0Scn = "sub0",
+                          particle1 = "fx/glint.lua", particle1X = 700, particle1Y = 230, particle1Scn = "sub1" },
+    },
+    Hints{ name = "Hints", x = 0, y = 0, w = 1, h = 1 },
+    MenuButton( "hintButton", 20, 700, "HINT", { command = function() ShowHint() end } ),
+    Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "CABIN_TITLE", font = kTitleFont },
+}
