@@ -11,17 +11,21 @@
 // - the cabin, read from its split cache with the night's layers: the door leads to the store room and back,
 //   the objects of the room not shown cannot be clicked, and the key found in the cabin opens the store
 //   room's sea chest.
+// And the gangway's tutorial lines for players coming back to it or finding something at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/ui/text/font_cache.h"
 #include "engine/ui/text/text_layout.h"
+#include "engine/app/platform_data.h"
 #include "engine/ui/widgets/text.h"
+#include "game/level_timer.h"
 #include "game/play/hidden_object_game.h"
 #include "game/play/hidden_object_gui.h"
 #include "tests/game/play/minigame_harness.h"
@@ -343,6 +347,71 @@ TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOut
     EXPECT_EQ(grey, 7);
     EXPECT_EQ(FadeTarget(), "scripts/outro.lua");
 }
+
+// The lines the gangway shows after 20 s without a find and after 20 s more, for a player whose continue
+// point is the given one, who finds the lantern at once or not.
+struct TTutorialCase {
+    const char* name;
+    const char* continuePoint;
+    bool findAtOnce;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const TTutorialCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TutorialLinesTest : public HiddenObjectPlayTest, public ::testing::WithParamInterface<TTutorialCase> {};
+
+TEST_P(TutorialLinesTest, TheFirstLevelShowsEachLineOnce) {
+    static const TTutorialCase* c = nullptr;
+    static std::vector<std::string> lines;
+    static int stage = 0, since = 0;
+    c = &GetParam();
+    lines.clear();
+    stage = 0;
+    auto init = [] {
+        TPlatform::Instance()->GetData()->GetRandom().Seed(7);
+        CGameGlobals::Get()->SetCompletedLevelName(c->continuePoint);
+        auto* modal = new TModalWindow();
+        modal->SetName("GameModalWindow");
+        EXPECT_TRUE(Manager()->RunWindowFile(modal, "find/gangway/gangway.lua"));
+        Manager()->PushModal(modal);
+    };
+    auto frames = [](int frame) {
+        if (stage == 0) {
+            auto* timer = FindAs<CTimer>("Timer");
+            if (!timer || timer->IsPaused() || Find("fadeLogic")) return;
+            if (c->findAtOnce) ClickSpot(kLantern);
+        } else if (frame - since < 10) {
+            return;
+        } else if (stage % 2) {
+            IdleTwentySeconds();
+        } else {
+            lines.push_back(DialogueLine());
+            if (Find("Dialogue")) ClickSpot(kDialoguePanel);
+            if (lines.size() == 2) TPlatform::Instance()->PostQuit(0);
+        }
+        since = frame;
+        ++stage;
+    };
+    EXPECT_EQ(RunGame(init, frames), 0);
+    EXPECT_EQ(lines, c->lines);
+}
+
+const std::string kStuckLine = "The names on the list are hidden all over the scene. Click one when you see it.";
+const std::string kHelpLine = "Stuck? Press the hint button and a sparkle shows where to look.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Gangway, TutorialLinesTest,
+    ::testing::Values(
+        // Back at the first level from the main menu's continue: still the game's first level.
+        TTutorialCase{"ContinuedAtTheFirstLevel", "find/gangway/gangway.lua", false, {kStuckLine, kHelpLine}},
+        // A find before the 20 s are up: only the hint-help line comes, 20 s after the find.
+        TTutorialCase{"FindBeforeTheStuckLine", "", true, {kHelpLine, ""}},
+        // A player further on: the gangway played again shows neither.
+        TTutorialCase{"FurtherOn", "find/spot/spot.lua", false, {"", ""}}),
+    [](const ::testing::TestParamInfo<TTutorialCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qntest
