@@ -1,5 +1,5 @@
 -- The first hidden-object level: find what the list on the left names on a ship's deck; the coin from the
--- deck opens the chest.
+-- deck opens the chest, and the hint button (which the level's tutorial line points at) shows the way.
 ReadFile( "scripts/styles.lua" )
 
 MakeDialog{
@@ -7,5 +7,7 @@ MakeDialog{
         HiddenObjectGame{ name = "hiddenObjectGame", x = 0, y = 0, w = 1024, h = 768, levelName = "gangway",
                           nextLevelScript = "find/pairs/pairs.lua", time = 600, randomObjectCount = 6 },
     },
+    Hints{ name = "Hints", x = 0, y = 0, w = 1, h = 1 },
+    MenuButton( "hintButton", 20, 700, "HINT", { command = function() ShowHint() end } ),
     Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "GANGWAY_TITLE", font = kTitleFont },
 }
