@@ -11,6 +11,7 @@
 #include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
+#include "engine/base/startup_phase.h"
 #include "engine/files/settings_file.h"
 #include "engine/lua/lua_watchdog.h"
 #include "engine/lua/script.h"
@@ -54,6 +55,7 @@ void RunGameScript(const char* name) {
 void RunStartScript() {
     TWindowManager* manager = Manager();
     TWindowScript* script = manager ? manager->GetWindowScript() : nullptr;
+    TStartupPhase phase(TStartupPhaseId::kScripts);
     if (!script || script->RunScriptFile(kStartScript) || IsLuaCloseRequested()) return;
     TString reason = script->GetRunFailure();
     TPlatform* platform = TPlatform::Instance();
@@ -140,7 +142,12 @@ bool kvInit(const TString&) {
         SetConfig("windowtitle", strings->GetString("windowtitle"));
     }
     DefineSessionMetrics();
-    CGameGlobals::Create()->ApplyDisplayMode();
+    CGameGlobals* globals = nullptr;
+    {
+        TStartupPhase phase(TStartupPhaseId::kPreferences);
+        globals = CGameGlobals::Create();
+    }
+    globals->ApplyDisplayMode();
     if (TWindowManager* manager = Manager()) {
         for (const TGameWindowType& type : WindowTypes())
             manager->RegisterWindowType(type.name, type.creator);

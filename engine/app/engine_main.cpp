@@ -12,6 +12,7 @@
 #include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
+#include "engine/base/startup_phase.h"
 #include "engine/files/file_system.h"
 #include "engine/lua/lua_watchdog.h"
 #include "engine/model/container_file.h"
@@ -136,9 +137,12 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
         SetConfig("activex", "1");
     }
 
-    ConnectRenderer(platformData);
     shim::app::TFramework& framework = platformData->GetFramework();
-    framework.Init(false, true, true);
+    {
+        TStartupPhase phase(TStartupPhaseId::kDevice);
+        ConnectRenderer(platformData);
+        framework.Init(false, true, true);
+    }
     // Alt+Enter is the window procedure's; Escape does not quit; Pause stops the time.
     framework.SetHotkeyHandling(false, false, true);
     // Lua code that keeps the loop from running stops when the program is asked to close (SIGINT and
@@ -162,9 +166,12 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
 
     platformData->RegisterFrameworkCallbacks();
     framework.SetCursorSettings(true, true);
+    framework.SetFirstPresentHook(ReportFirstFrame);
 
     if (init && init(line)) {
         if (TRenderer* renderer = TRenderer::GetInstance()) renderer->PushViewport(renderer->GetViewport());
+        // Until the first frame has been shown; the loop's later time is not timed.
+        TStartupPhase phase(TStartupPhaseId::kFirstFrame);
         framework.MainLoop();
     } else {
         Log("kvInit returned FALSE: going to immediate shutdown.");

@@ -13,6 +13,7 @@
 #include "engine/base/log.h"
 #include "engine/base/mutex.h"
 #include "engine/base/settings.h"
+#include "engine/base/startup_phase.h"
 #include "engine/files/file_system.h"
 #include "engine/model/container_file.h"
 #include "engine/render/animated_texture.h"
@@ -81,17 +82,26 @@ TPlatform::TPlatform(TPlatformData* data) : m_resetTasks(std::make_unique<TTaskM
     }
     m_data->GetRandom().SeedByArray(seed, 12);
 
-    GetWindowSystem().InstallWindowScript();
+    {
+        TStartupPhase phase(TStartupPhaseId::kScripts);
+        GetWindowSystem().InstallWindowScript();
+    }
     SetConfig("computerid", GetComputerId());
     SetFileSystemRoots(m_data->GetUserDataFolder(), m_data->GetCommonDataFolder(),
                        m_data->GetDesktopFolder());
     // With "foreview" on, the index build reads the preview edition's exclusion list.
-    BuildFileIndex();
+    {
+        TStartupPhase phase(TStartupPhaseId::kFileIndex);
+        BuildFileIndex();
+    }
     RegisterSystemCursor();
 
-    if (GetWindowSystem().LoadStrings("strings.xml")) GetWindowSystem().SetLabelTranslation(true);
-    AddStringFiles("user:");
-    AddStringFiles("common:");
+    {
+        TStartupPhase phase(TStartupPhaseId::kStrings);
+        if (GetWindowSystem().LoadStrings("strings.xml")) GetWindowSystem().SetLabelTranslation(true);
+        AddStringFiles("user:");
+        AddStringFiles("common:");
+    }
 
     SetConfig("buildtag", m_data->GetInternalName());
     Log(FormatString("%s, version %s.", m_data->GetGameName(), m_data->GetVersion()));
@@ -144,6 +154,7 @@ TPlatform::~TPlatform() {
 }
 
 void TPlatform::CreateSoundManager() {
+    TStartupPhase phase(TStartupPhaseId::kSound);
     m_soundManager = std::make_unique<TSoundManager>();
 }
 
@@ -197,6 +208,7 @@ TString TPlatform::GetKeyName(int32_t code) {
 
 void TPlatform::SetDisplayMode(int32_t width, int32_t height, bool fullscreen, bool letterbox,
                                int32_t multisample) {
+    TStartupPhase phase(TStartupPhaseId::kDevice);
     TMutexLock rendererLock(TRenderer::GetRenderLock());
     // Until the next load is queued, the loader puts back what it takes: no texture reaches a device that
     // is being replaced.

@@ -7,6 +7,7 @@
 #include "engine/base/cipher.h"
 #include "engine/base/format.h"
 #include "engine/base/log.h"
+#include "engine/base/startup_phase.h"
 #include "engine/base/tls.h"
 #include "engine/files/file_index.h"
 #include "engine/files/file_system.h"
@@ -24,6 +25,7 @@ void CheatLockObserver(const TString& key, const TString&) {
 }  // namespace
 
 void LoadSettings() {
+    TStartupPhase phase(TStartupPhaseId::kSettings);
     SetCurrentThreadIndex();
     RecordProgramFolders();
     InstallCheatLock();

@@ -9,6 +9,7 @@
 #include "engine/base/log.h"
 #include "engine/base/mutex.h"
 #include "engine/base/settings.h"
+#include "engine/base/startup_phase.h"
 #include "engine/render/codecs/image_codecs.h"
 #include "engine/render/draw_spec.h"
 #include "engine/render/effect.h"
@@ -228,7 +229,9 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateEmpty(int32_t width, int
 }
 
 void TSurfaceTexture::Need() const {
-    if (GetState() == kNotLoaded) const_cast<TSurfaceTexture*>(this)->EnsureLoaded();
+    if (GetState() != kNotLoaded) return;
+    TStartupPhase phase(TStartupPhaseId::kTextures);
+    const_cast<TSurfaceTexture*>(this)->EnsureLoaded();
 }
 
 void TSurfaceTexture::UpdateSourceRect() {
@@ -254,6 +257,7 @@ void TSurfaceTexture::OnUnload() {
 }
 
 bool TSurfaceTexture::Load() {
+    TStartupPhase phase(TStartupPhaseId::kTextures);
     // Runs on the loader thread, where a search in a string takes a private copy of its text: the search
     // works on copies of the names, so that the texture's own stay untouched for readers elsewhere.
     const TString name = m_data->GetName();

@@ -75,6 +75,10 @@ void TFramework::SetShutdownHook(std::function<void()> hook) {
     m_shutdownHook = std::move(hook);
 }
 
+void TFramework::SetFirstPresentHook(std::function<void()> hook) {
+    m_firstPresentHook = std::move(hook);
+}
+
 void TFramework::Fail(const std::string& message) {
     m_lastError = message;
     Log("Framework: %s", message.c_str());
@@ -519,7 +523,11 @@ void TFramework::RenderFrame() {
     if (m_callbacks.frameRender.function != nullptr) {
         m_callbacks.frameRender.function(m_device.get(), time, m_elapsed, m_callbacks.frameRender.context);
     }
-    m_device->Present();
+    if (Failed(m_device->Present()) || !m_firstPresentHook) return;
+    // Once only: the hook is taken out before it runs.
+    std::function<void()> hook = std::move(m_firstPresentHook);
+    m_firstPresentHook = nullptr;
+    hook();
 }
 
 void TFramework::Shutdown(int exitCode) {

@@ -96,6 +96,8 @@ public:
     void SetCallbacks(const TFrameworkCallbacks& callbacks);
     // Runs first thing in Shutdown (the engine sets its "shutdown" setting there).
     void SetShutdownHook(std::function<void()> hook);
+    // Called once, after the first frame has been presented.
+    void SetFirstPresentHook(std::function<void()> hook);
 
     // The window, hidden until its device exists, of the given size and centred on its display. Not
     // resizable by the user. A windowed device of another size later re-centres it, unless the window was
@@ -181,6 +183,7 @@ private:
     bool m_embedded = false;
     TFrameworkCallbacks m_callbacks;
     std::function<void()> m_shutdownHook;
+    std::function<void()> m_firstPresentHook;
     void* m_window = nullptr;  // SDL_Window
     std::shared_ptr<gfx::IGfxSystem> m_system;
     mutable std::mutex m_deviceMutex;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/log.h"
+#include "engine/base/startup_phase.h"
 #include "engine/files/file.h"
 
 namespace QN50 {
@@ -43,6 +44,7 @@ TFont* TFontCache::Get(const TString& name) {
     auto it = m_fonts.find(name);
     if (it != m_fonts.end()) return it->second.get();
 
+    TStartupPhase phase(TStartupPhaseId::kFonts);
     std::unique_ptr<TFont> font;
     if (name != TString(kDefaultName)) {
         font = Load(name);

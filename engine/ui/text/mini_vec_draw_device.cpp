@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/base/startup_phase.h"
 #include "engine/files/file.h"
 #include "engine/files/file_system.h"
 #include "engine/render/renderer.h"
@@ -171,6 +172,7 @@ bool TKvMiniVecDraw::RunCalibration(bool* empty, bool* found) {
 }
 
 void TKvMiniVecDraw::Calibrate() {
+    TStartupPhase phase(TStartupPhaseId::kCalibration);
     // Measured once per adapter and driver: the result of an earlier start is taken as it stands.
     const TString adapter = AdapterLine();
     if (LoadCalibration(adapter)) {

@@ -252,6 +252,25 @@ TEST_F(FrameworkTest, PendingMessagesAreHandledBeforeTheFrameAndQuitEndsTheLoop)
     EXPECT_EQ(m_framework.MainLoop(), 0);
 }
 
+TEST_F(FrameworkTest, TheFirstPresentHookRunsOnceAfterTheFirstFrameIsShown) {
+    ASSERT_EQ(m_framework.CreateDevice(Hint(320, 240)), D3D_OK) << m_framework.LastError();
+    int calls = 0;
+    m_framework.SetFirstPresentHook([this, &calls] {
+        ++calls;
+        m_recorder.calls.push_back("first present");
+    });
+    m_recorder.calls.clear();
+    m_recorder.quitAfter = 3;
+    EXPECT_EQ(m_framework.MainLoop(), 0);
+    EXPECT_EQ(calls, 1);
+    const std::vector<std::string> firstFrame(m_recorder.calls.begin(), m_recorder.calls.begin() + 3);
+    EXPECT_EQ(firstFrame, (std::vector<std::string>{"move", "render", "first present"}));
+    // A later loop shows no first frame again.
+    m_recorder.quitAfter = m_recorder.frames + 1;
+    EXPECT_EQ(m_framework.MainLoop(), 0);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(FrameworkTest, FramesAreNoCloserThanTheDisplaysRefresh) {
     ASSERT_EQ(m_framework.CreateDevice(Hint(320, 240)), D3D_OK) << m_framework.LastError();
     const double period = m_framework.GetRefreshPeriod();

@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""Start-up of quillmere on its demo content beside LÖVE's, in one run, on SDL's offscreen driver.
+
+    startup.py QUILLMERE ASSETS [--repeats N] [--yardstick DIR] [--cache warm|cold|both]
+    e.g. bench/app/startup.py build/release/quillmere demo/quillmere/assets --repeats 5
+
+quillmere, from its launch:
+  - to its first frame on the screen: the program writes "First frame shown ..." to its log once the first
+    frame has been presented, with the steady (monotonic) clock at that moment and the milliseconds of the
+    main thread spent in each start-up phase (settings, strings, fonts, textures, ...);
+  - to its end on a close request (SIGTERM, which reaches it as one) sent as soon as that line is there.
+LÖVE (the yardstick): from launch until it has ended on love.event.quit() in its first love.draw, with the window
+of the sprite yardstick (YARDSTICK/conf.lua, by default ../shared/bench/bunnymark beside the project).
+Peak memory is the peak resident set of each run (quillmere's ends just after its first frame).
+
+Warm cache: an untimed first start of each program has read everything it needs. Cold cache: before each run
+the file pages of the program, the libraries it maps, its data and user folders and the shader cache are
+dropped from the page cache with posix_fadvise(POSIX_FADV_DONTNEED): the system-wide drop_caches would disturb
+everything else on the machine. Pages that other running processes have mapped stay; the share of the pages
+that did leave is printed.
+
+Prints medians of REPEATS runs per program and cache state, the ratios (below 1: quillmere is faster or smaller)
+and quillmere's phases as shares of its time to the first frame.
+"""
+import argparse
+import glob
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MARKER = re.compile(
+    r"First frame shown ([0-9.]+) ms after start \((.*); other ([0-9.]+)\); "
+    r"steady clock ([0-9.]+) s at start, ([0-9.]+) s now")
+# Phases reported as the benchmark's shares first, then the rest of the line in its order.
+SHARES = ["settings", "fonts", "strings", "textures"]
+
+
+def parse_args():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("quillmere")
+    parser.add_argument("assets")
+    parser.add_argument("repeats_positional", nargs="?", type=int, help=argparse.SUPPRESS)
+    parser.add_argument("yardstick_positional", nargs="?", help=argparse.SUPPRESS)
+    parser.add_argument("--repeats", type=int, default=5)
+    parser.add_argument("--yardstick", default=os.path.join(here, "..", "..", "..", "shared", "bench", "bunnymark"))
+    parser.add_argument("--cache", choices=["warm", "cold", "both"], default="both")
+    parser.add_argument("--timeout", type=float, default=30.0, help="seconds before a run counts as failed")
+    args = parser.parse_args()
+    if args.repeats_positional:
+        args.repeats = args.repeats_positional
+    if args.yardstick_positional:
+        args.yardstick = args.yardstick_positional
+    return args
+
+
+class Bench:
+    def __init__(self, args, work):
+        self.args = args
+        self.work = work
+        self.program_dir = os.path.join(work, "program")
+        self.program = os.path.join(self.program_dir, "quillmere")
+        self.love_dir = os.path.join(work, "love")
+        self.data = os.path.join(work, "data")
+        os.makedirs(self.program_dir)
+        os.makedirs(self.love_dir)
+        os.makedirs(self.data)
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        shutil.copy2(args.quillmere, self.program)
+        self.assets = os.path.realpath(args.assets)
+        os.symlink(self.assets, os.path.join(self.program_dir, "assets"))
+        self.love = shutil.which("love")
+        conf = os.path.join(args.yardstick, "conf.lua")
+        if self.love and os.path.isfile(conf):
+            shutil.copy(conf, self.love_dir)
+            with open(os.path.join(self.love_dir, "main.lua"), "w") as f:
+                f.write("function love.draw() love.event.quit() end\n")
+        elif self.love:
+            print(f"startup: no {conf}: LÖVE is left out", file=sys.stderr)
+            self.love = None
+        self.env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy",
+                        XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=self.data)
+        cache_home = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+        self.shader_cache = os.path.join(cache_home, "mesa_shader_cache")
+        # Files each program maps, noted during its first (untimed) run.
+        self.mapped = {"quillmere": set(), "love": set()}
+
+    def log_path(self):
+        found = glob.glob(os.path.join(self.data, "*", "*", "logfile.txt"))
+        return found[0] if found else None
+
+    def note_mapped(self, name, pid):
+        try:
+            with open(f"/proc/{pid}/maps") as maps:
+                for line in maps:
+                    parts = line.split(None, 5)
+                    if len(parts) == 6 and parts[5].startswith("/"):
+                        self.mapped[name].add(parts[5].strip())
+        except OSError:
+            pass
+
+    def run_quillmere(self, first=False):
+        log = self.log_path()
+        if log:
+            os.remove(log)
+        launch = time.monotonic()
+        process = subprocess.Popen([self.program], cwd=self.work, env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        line = None
+        deadline = launch + self.args.timeout
+        while line is None and process.poll() is None and time.monotonic() < deadline:
+            log = self.log_path()
+            if log:
+                with open(log, errors="replace") as f:
+                    match = MARKER.search(f.read())
+                if match:
+                    line = match
+                    break
+            time.sleep(0.001)
+        if first:
+            self.note_mapped("quillmere", process.pid)
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+        try:
+            _, status, usage = os.wait4(process.pid, 0)
+        except ChildProcessError:
+            return None
+        end = time.monotonic()
+        process.returncode = status
+        if line is None:
+            print("startup: quillmere showed no first frame (see its log)", file=sys.stderr)
+            return None
+        phases = {}
+        for item in line.group(2).split(", "):
+            name, value = item.rsplit(" ", 1)
+            phases[name] = float(value)
+        phases["other"] = float(line.group(3))
+        return {"first": float(line.group(5)) - launch, "exit": end - launch,
+                "main": float(line.group(4)) - launch, "memory": usage.ru_maxrss, "phases": phases}
+
+    def run_love(self, first=False):
+        launch = time.monotonic()
+        process = subprocess.Popen([self.love, "love"], cwd=self.work, env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if first:
+            # Its libraries are all loaded once its window is up; a short look is enough.
+            while process.poll() is None and time.monotonic() < launch + 0.05:
+                time.sleep(0.001)
+            self.note_mapped("love", process.pid)
+        _, _, usage = os.wait4(process.pid, 0)
+        return {"first": time.monotonic() - launch, "memory": usage.ru_maxrss}
+
+    def evict(self, name):
+        files = set(self.mapped[name])
+        files.add(self.program if name == "quillmere" else self.love)
+        trees = [self.data, self.shader_cache] + ([self.assets] if name == "quillmere" else [self.love_dir])
+        for tree in trees:
+            for root, _, names in os.walk(tree):
+                files.update(os.path.join(root, n) for n in names)
+        total = left = 0
+        for path in files:
+            try:
+                fd = os.open(path, os.O_RDONLY)
+            except OSError:
+                continue
+            try:
+                # Dirty pages (the user folder's) are not dropped: written out first.
+                os.fdatasync(fd)
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+                pages, resident = resident_pages(fd)
+                total += pages
+                left += resident
+            finally:
+                os.close(fd)
+        return 1.0 - left / total if total else 1.0
+
+
+def resident_pages(fd):
+    """Pages of the file and how many of them are in the page cache (mincore over a mapping)."""
+    import ctypes
+    import mmap
+    size = os.fstat(fd).st_size
+    if size == 0:
+        return 0, 0
+    page = mmap.PAGESIZE
+    pages = (size + page - 1) // page
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.mmap.restype = ctypes.c_void_p
+    libc.mmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_long]
+    libc.munmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
+    libc.mincore.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_char_p]
+    address = libc.mmap(None, size, mmap.PROT_READ, mmap.MAP_SHARED, fd, 0)
+    if address in (None, ctypes.c_void_p(-1).value):
+        return pages, 0
+    vector = ctypes.create_string_buffer(pages)
+    resident = 0
+    if libc.mincore(address, size, vector) == 0:
+        resident = sum(b & 1 for b in vector.raw)
+    libc.munmap(address, size)
+    return pages, resident
+
+
+def median(values):
+    return statistics.median(values) if values else 0.0
+
+
+def report(cache, quill, love, evicted):
+    q_first = median([r["first"] for r in quill])
+    q_exit = median([r["exit"] for r in quill])
+    q_main = median([r["main"] for r in quill])
+    q_mem = median([r["memory"] for r in quill])
+    head = f"{cache} cache"
+    if evicted is not None:
+        head += f" ({evicted * 100:.0f} % of the pages evicted)"
+    print(f"{head}, medians of {len(quill)} runs:")
+    print(f"  quillmere: first frame {q_first:.3f} s (its own code from {q_main * 1000:.1f} ms), "
+          f"exit on a close request {q_exit:.3f} s, peak {q_mem:.0f} KiB")
+    if love:
+        l_first = median([r["first"] for r in love])
+        l_mem = median([r["memory"] for r in love])
+        print(f"  love:      first frame and out {l_first:.3f} s, peak {l_mem:.0f} KiB")
+        print(f"  ratios quillmere/love: first frame {q_first / l_first:.2f}, exit {q_exit / l_first:.2f}, "
+              f"peak memory {q_mem / l_mem:.2f}")
+    names = list(quill[0]["phases"].keys())
+    order = [n for n in SHARES if n in names] + [n for n in names if n not in SHARES]
+    shares = []
+    for name in order:
+        ms = median([r["phases"].get(name, 0.0) for r in quill])
+        shares.append(f"{name} {ms:.1f} ms ({ms / (q_first * 1000) * 100:.0f} %)")
+    shares.append(f"before its code {q_main * 1000:.1f} ms ({q_main / q_first * 100:.0f} %)")
+    print("  quillmere's shares of the first frame: " + ", ".join(shares))
+
+
+def main():
+    args = parse_args()
+    with open("/proc/loadavg") as f:
+        load = " ".join(f.read().split()[:3])
+    print(f"start-up on the offscreen driver, load average {load} on {os.cpu_count()} CPUs")
+    with tempfile.TemporaryDirectory() as work:
+        bench = Bench(args, work)
+        # Untimed: leaves the user folder as a returning player has it, and notes what each program maps.
+        if bench.run_quillmere(first=True) is None:
+            return 1
+        if bench.love:
+            bench.run_love(first=True)
+        caches = ["warm", "cold"] if args.cache == "both" else [args.cache]
+        for cache in caches:
+            quill, love, evicted = [], [], []
+            for _ in range(args.repeats):
+                if cache == "cold":
+                    evicted.append(bench.evict("quillmere"))
+                result = bench.run_quillmere()
+                if result:
+                    quill.append(result)
+                if bench.love:
+                    if cache == "cold":
+                        evicted.append(bench.evict("love"))
+                    love.append(bench.run_love())
+            if not quill:
+                return 1
+            report(cache, quill, love, median(evicted) if evicted else None)
+    with open("/proc/loadavg") as f:
+        print("load average afterwards " + " ".join(f.read().split()[:3]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
