@@ -61,28 +61,24 @@ std::vector<uint32_t> ComputeNormalisationFace(int32_t face) {
     return pixels;
 }
 
-bool RegisterNormalisationImages() {
-    // Encoded once; the file index points into these blocks for as long as the program runs.
-    static const std::vector<std::vector<uint8_t>> images = [] {
-        std::vector<std::vector<uint8_t>> encoded(kNormalisationCubeFaces);
-        for (int32_t face = 0; face < kNormalisationCubeFaces; ++face) {
-            const std::vector<uint32_t> pixels = ComputeNormalisationFace(face);
-            if (!EncodePngImage(kNormalisationCubeEdge, kNormalisationCubeEdge, kNormalisationCubeEdge * 4,
-                                reinterpret_cast<const uint8_t*>(pixels.data()), &encoded[face])) {
-                encoded[face].clear();
-            }
-        }
-        return encoded;
-    }();
-    bool all = true;
+extern const unsigned char kNormalize_posx_Png[], kNormalize_negx_Png[], kNormalize_posy_Png[],
+    kNormalize_negy_Png[], kNormalize_posz_Png[], kNormalize_negz_Png[];
+extern const size_t kNormalize_posx_PngSize, kNormalize_negx_PngSize, kNormalize_posy_PngSize,
+    kNormalize_negy_PngSize, kNormalize_posz_PngSize, kNormalize_negz_PngSize;
+
+void RegisterNormalisationImages() {
+    // Written from the formula by tools/mknormalcube and carried by the program.
+    const struct {
+        const unsigned char* bytes;
+        size_t size;
+    } images[kNormalisationCubeFaces] = {
+        {kNormalize_posx_Png, kNormalize_posx_PngSize}, {kNormalize_negx_Png, kNormalize_negx_PngSize},
+        {kNormalize_posy_Png, kNormalize_posy_PngSize}, {kNormalize_negy_Png, kNormalize_negy_PngSize},
+        {kNormalize_posz_Png, kNormalize_posz_PngSize}, {kNormalize_negz_Png, kNormalize_negz_PngSize},
+    };
     for (int32_t face = 0; face < kNormalisationCubeFaces; ++face) {
-        if (images[face].empty()) {
-            all = false;
-            continue;
-        }
-        RegisterMemoryFile(kNormalisationImageNames[face], images[face].data(), images[face].size());
+        RegisterMemoryFile(kNormalisationImageNames[face], images[face].bytes, images[face].size);
     }
-    return all;
 }
 
 bool ReadNormalisationImage(const TString& imageName, std::vector<uint32_t>* pixels) {

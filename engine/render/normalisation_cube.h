@@ -22,9 +22,9 @@ extern const char* const kNormalisationImageNames[kNormalisationCubeFaces];
 // alpha values.
 std::vector<uint32_t> ComputeNormalisationFace(int32_t face);
 
-// Makes the six images readable under their names as memory files of the program: PNG files encoded
-// once from the formula and kept for the life of the program. False when one could not be encoded.
-bool RegisterNormalisationImages();
+// Makes the six images readable under their names as memory files of the program: PNG files of the
+// formula's texels that the program carries.
+void RegisterNormalisationImages();
 // The texels of a registered image, read back through the file system: 128 x 128 values in the layout
 // above; false when the image cannot be read or has another size.
 bool ReadNormalisationImage(const TString& imageName, std::vector<uint32_t>* pixels);
