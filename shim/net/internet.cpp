@@ -2,10 +2,13 @@
 #include "shim/net/internet.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+
+#include "shim/gfx/log.h"
 
 namespace shim {
 
@@ -34,9 +37,62 @@ Globals& GetGlobals() {
     return *globals;
 }
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is loaded with the first transfer, not with the program: it brings a TLS library whose own
+// start-up would slow every launch, also of the many that never go online. Never unloaded.
+struct TCurlApi {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+};
+
+template <typename TFunction>
+bool Bind(void* library, const char* name, TFunction* function) {
+    *function = reinterpret_cast<TFunction>(dlsym(library, name));
+    return *function != nullptr;
+}
+
+// The library's functions, loaded and initialised once; null when it cannot be loaded (said in the log).
+const TCurlApi* Curl() {
+    static const TCurlApi* api = [] () -> const TCurlApi* {
+        // The name the program would have been linked against, found where the system keeps libraries.
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* reason = dlerror();
+            Log("Internet: libcurl cannot be loaded: %s", reason ? reason : "");
+            return nullptr;
+        }
+        static TCurlApi loaded;
+        const bool bound =
+            Bind(library, "curl_global_init", &loaded.global_init) &&
+            Bind(library, "curl_easy_init", &loaded.easy_init) &&
+            Bind(library, "curl_easy_setopt", &loaded.easy_setopt) &&
+            Bind(library, "curl_easy_cleanup", &loaded.easy_cleanup) &&
+            Bind(library, "curl_multi_init", &loaded.multi_init) &&
+            Bind(library, "curl_multi_add_handle", &loaded.multi_add_handle) &&
+            Bind(library, "curl_multi_remove_handle", &loaded.multi_remove_handle) &&
+            Bind(library, "curl_multi_perform", &loaded.multi_perform) &&
+            Bind(library, "curl_multi_info_read", &loaded.multi_info_read) &&
+            Bind(library, "curl_multi_poll", &loaded.multi_poll) &&
+            Bind(library, "curl_multi_cleanup", &loaded.multi_cleanup) &&
+            Bind(library, "curl_slist_append", &loaded.slist_append) &&
+            Bind(library, "curl_slist_free_all", &loaded.slist_free_all);
+        if (!bound || loaded.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            Log("Internet: libcurl cannot be used");
+            return nullptr;
+        }
+        return &loaded;
+    }();
+    return api;
 }
 
 uint32_t ErrorFromCurl(CURLcode code) {
@@ -104,10 +160,13 @@ struct InternetHandle {
           connectTimeoutMs(parent.connectTimeoutMs),
           receiveTimeoutMs(parent.receiveTimeoutMs) {}
     ~InternetHandle() {
-        if (multi && easy) curl_multi_remove_handle(multi, easy);
-        if (easy) curl_easy_cleanup(easy);
-        if (multi) curl_multi_cleanup(multi);
-        if (headerList) curl_slist_free_all(headerList);
+        // Only a handle that set up a transfer holds anything of the library's, which is loaded by then.
+        if (const TCurlApi* curl = (easy || multi || headerList) ? Curl() : nullptr) {
+            if (multi && easy) curl->multi_remove_handle(multi, easy);
+            if (easy) curl->easy_cleanup(easy);
+            if (multi) curl->multi_cleanup(multi);
+            if (headerList) curl->slist_free_all(headerList);
+        }
         magic = 0;
     }
 
@@ -170,89 +229,97 @@ std::string RequestUrl(bool secure, const std::string& host, uint16_t port, cons
 
 // Runs the transfer until reply bytes are waiting or it has ended. False when cancelled first.
 bool Pump(InternetHandle* request) {
+    const TCurlApi* curl = Curl();
+    if (!curl || !request->multi) {
+        // A transfer that could not be set up has ended.
+        request->done = true;
+        request->result = CURLE_FAILED_INIT;
+    }
     while (!request->done && request->offset == request->pending.size()) {
         if (Cancelled(request)) return Fail(ERROR_INTERNET_OPERATION_CANCELLED);
         int running = 0;
-        if (curl_multi_perform(request->multi, &running) != CURLM_OK) {
+        if (curl->multi_perform(request->multi, &running) != CURLM_OK) {
             request->done = true;
             request->result = CURLE_FAILED_INIT;
             break;
         }
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(request->multi, &queued)) {
+        while (CURLMsg* message = curl->multi_info_read(request->multi, &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
             request->done = true;
             request->result = message->data.result;
         }
         if (request->done || request->offset < request->pending.size()) break;
-        curl_multi_poll(request->multi, nullptr, 0, kPollIntervalMs, nullptr);
+        curl->multi_poll(request->multi, nullptr, 0, kPollIntervalMs, nullptr);
     }
     if (Cancelled(request)) return Fail(ERROR_INTERNET_OPERATION_CANCELLED);
     return true;
 }
 
 bool SetUpTransfer(InternetHandle* request) {
-    request->easy = curl_easy_init();
-    request->multi = curl_multi_init();
+    const TCurlApi* curl = Curl();
+    if (!curl) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
+    request->easy = curl->easy_init();
+    request->multi = curl->multi_init();
     if (!request->easy || !request->multi) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
     CURL* easy = request->easy;
 
-    curl_easy_setopt(easy, CURLOPT_URL, request->url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, request->agent.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+    curl->easy_setopt(easy, CURLOPT_URL, request->url.c_str());
+    curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(easy, CURLOPT_USERAGENT, request->agent.c_str());
+    curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
     // Data sent over TLS never continues in the clear.
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, request->secure ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, request->connectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request->receiveTimeoutMs + 999) / 1000));
+    curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, request->secure ? "https" : "http,https");
+    curl->easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, request->connectTimeoutMs));
+    curl->easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl->easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request->receiveTimeoutMs + 999) / 1000));
     {
         Globals& globals = GetGlobals();
         std::lock_guard<std::mutex> lock(globals.mutex);
         if (!globals.testAuthority.empty()) {
             curl_blob blob{globals.testAuthority.data(), globals.testAuthority.size(), CURL_BLOB_COPY};
-            curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+            curl->easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
         }
     }
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnReplyBytes);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request);
+    curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnReplyBytes);
+    curl->easy_setopt(easy, CURLOPT_WRITEDATA, request);
 
     if (request->verb == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl->easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (request->verb == "POST") {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->body.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request->body.data());
+        curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->body.size()));
+        curl->easy_setopt(easy, CURLOPT_POSTFIELDS, request->body.data());
     } else {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request->verb.c_str());
+        curl->easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request->verb.c_str());
         if (!request->body.empty()) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+            curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                              static_cast<curl_off_t>(request->body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request->body.data());
+            curl->easy_setopt(easy, CURLOPT_POSTFIELDS, request->body.data());
         }
     }
 
     // The body goes at once, without waiting for a "100 Continue" that older servers never send.
-    request->headerList = curl_slist_append(request->headerList, "Expect:");
+    request->headerList = curl->slist_append(request->headerList, "Expect:");
     if (request->flags & INTERNET_FLAG_PRAGMA_NOCACHE) {
-        request->headerList = curl_slist_append(request->headerList, "Pragma: no-cache");
+        request->headerList = curl->slist_append(request->headerList, "Pragma: no-cache");
     }
     size_t start = 0;
     while (start < request->extraHeaders.size()) {
         size_t end = request->extraHeaders.find_first_of("\r\n", start);
         if (end == std::string::npos) end = request->extraHeaders.size();
         if (end > start) {
-            request->headerList = curl_slist_append(request->headerList,
+            request->headerList = curl->slist_append(request->headerList,
                                                     request->extraHeaders.substr(start, end - start).c_str());
         }
         start = end + 1;
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, request->headerList);
+    curl->easy_setopt(easy, CURLOPT_HTTPHEADER, request->headerList);
 
-    if (curl_multi_add_handle(request->multi, easy) != CURLM_OK) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
+    if (curl->multi_add_handle(request->multi, easy) != CURLM_OK) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
     return true;
 }
 
@@ -341,7 +408,6 @@ bool InternetCrackUrl(const std::string& url, UrlComponents* components) {
 }
 
 HINTERNET InternetOpen(const std::string& agent) {
-    InitCurlOnce();
     auto* root = new InternetHandle(InternetHandle::Kind::kRoot);
     root->agent = agent;
     return root;
