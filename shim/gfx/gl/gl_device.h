@@ -157,6 +157,9 @@ private:
     void ApplyLighting();
     void ApplyStages();
     void ApplySampler(uint32_t stage, TGlTextureCore& core);
+    // Textures about to be sampled are cleared where they were never written; before any unit is bound,
+    // since clearing binds on the active unit.
+    void ClearUnwrittenTextures();
     void ApplyArrays(const uint8_t* vertices, uint32_t stride, bool programmable);
     GLuint CurrentProgram();
 

@@ -550,7 +550,14 @@ void TGlDevice::ApplySampler(uint32_t stage, TGlTextureCore& core) {
     core.ApplySampler(min, mag, wrapS, wrapT);
 }
 
+void TGlDevice::ClearUnwrittenTextures() {
+    for (const auto& texture : m_textures) {
+        if (TGlTextureCore* core = texture ? GlTextureCore(texture.get()) : nullptr) core->EnsureAllCleared();
+    }
+}
+
 void TGlDevice::ApplyStages() {
+    ClearUnwrittenTextures();
     TGlStateCache& cache = m_shared->cache;
     float factor[4];
     Unpack(m_state.RenderState(D3DRS_TEXTUREFACTOR), factor);
@@ -604,6 +611,7 @@ void TGlDevice::ApplyStages() {
 void TGlDevice::ApplyProgram(GLuint program) {
     TGlStateCache& cache = m_shared->cache;
     const TGlApi& gl = m_shared->gl;
+    ClearUnwrittenTextures();
     // The programs read stages 0, 2 and 3; fixed-function enables do not matter while they run.
     for (uint32_t stage : {0u, 2u, 3u}) {
         const int unit = static_cast<int>(stage);

@@ -2,6 +2,7 @@
 #include "shim/gfx/gl/gl_resources.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "shim/gfx/log.h"
@@ -54,6 +55,30 @@ bool GlDepthFormat(TGfxFormat format, GLenum* internalFormat, bool* stencil) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// TGlPixelBuffer
+
+void TGlPixelBuffer::TFree::operator()(uint8_t* bytes) const {
+    std::free(bytes);
+}
+
+bool TGlPixelBuffer::Ensure(size_t size, bool* fresh) {
+    if (fresh) *fresh = false;
+    if (m_bytes && m_size == size) return true;
+    Release();
+    if (size == 0) return true;
+    m_bytes.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
+    if (!m_bytes) return false;
+    m_size = size;
+    if (fresh) *fresh = true;
+    return true;
+}
+
+void TGlPixelBuffer::Release() {
+    m_bytes.reset();
+    m_size = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
 // TGlTextureCore
 
 TGlTextureCore::TGlTextureCore(std::shared_ptr<TGlShared> shared, uint32_t faces, uint32_t width,
@@ -76,20 +101,19 @@ TGlTextureCore::TGlTextureCore(std::shared_ptr<TGlShared> shared, uint32_t faces
     }
     m_levels.resize(static_cast<size_t>(m_faces) * m_visibleLevels);
     if (KeepsCopy()) {
-        const uint32_t bpp = BytesPerPixel(format);
         for (uint32_t face = 0; face < m_faces; ++face) {
             for (uint32_t level = 0; level < m_visibleLevels; ++level) {
-                Level(face, level)
-                    ->data.assign(static_cast<size_t>(LevelWidth(level)) * LevelHeight(level) * bpp, 0);
+                Level(face, level)->data.Ensure(LevelBytes(level));
             }
         }
     }
-    if (OnDevice()) m_shared->Register(this);
+    // Managed textures stay with the device through a reset.
+    if (m_pool == D3DPOOL_DEFAULT) m_shared->Register(this);
 }
 
 TGlTextureCore::~TGlTextureCore() {
     std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
-    if (OnDevice()) m_shared->Unregister(this);
+    if (m_pool == D3DPOOL_DEFAULT) m_shared->Unregister(this);
     if (m_name != 0) m_shared->DeleteTexture(m_name, m_serial);
 }
 
@@ -100,6 +124,10 @@ uint32_t TGlTextureCore::LevelHeight(uint32_t level) const {
     return std::max(1u, m_height >> level);
 }
 
+size_t TGlTextureCore::LevelBytes(uint32_t level) const {
+    return static_cast<size_t>(LevelWidth(level)) * LevelHeight(level) * BytesPerPixel(m_format);
+}
+
 TGlTextureCore::TLevel* TGlTextureCore::Level(uint32_t face, uint32_t level) {
     if (face >= m_faces || level >= m_visibleLevels) return nullptr;
     return &m_levels[static_cast<size_t>(face) * m_visibleLevels + level];
@@ -107,7 +135,7 @@ TGlTextureCore::TLevel* TGlTextureCore::Level(uint32_t face, uint32_t level) {
 
 uint8_t* TGlTextureCore::SystemLevel(uint32_t face, uint32_t level) {
     TLevel* entry = Level(face, level);
-    return entry != nullptr && KeepsCopy() ? entry->data.data() : nullptr;
+    return entry != nullptr && KeepsCopy() ? entry->data.Data() : nullptr;
 }
 
 HRESULT TGlTextureCore::Create() {
@@ -125,25 +153,42 @@ HRESULT TGlTextureCore::Allocate() {
     m_sampler[0] = m_sampler[1] = m_sampler[2] = m_sampler[3] = -1;
     m_shared->BindForEdit(Target(), m_name);
     gl.TexParameteri(Target(), GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(m_glLevels - 1));
-    // New default-pool storage starts cleared, so a target or dynamic texture never shows old memory.
-    std::vector<uint8_t> zeros;
-    if (!KeepsCopy() && m_clearOnCreate) zeros.assign(static_cast<size_t>(m_width) * m_height * 4, 0);
+    // Storage only: what it will hold is sent when it is written, or cleared when it is read first.
     for (uint32_t face = 0; face < m_faces; ++face) {
         for (uint32_t level = 0; level < m_glLevels; ++level) {
-            const uint8_t* data = zeros.empty() ? nullptr : zeros.data();
-            if (KeepsCopy()) data = level < m_visibleLevels ? Level(face, level)->data.data() : nullptr;
             gl.TexImage2D(FaceTarget(face), static_cast<GLint>(level), internalFormat,
                           static_cast<GLsizei>(LevelWidth(level)), static_cast<GLsizei>(LevelHeight(level)),
-                          0, GL_BGRA, GL_UNSIGNED_BYTE, data);
+                          0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         }
     }
-    if (m_glLevels > m_visibleLevels) gl.GenerateMipmap(Target());
     if (DrainGlErrors(gl)) {
         m_shared->DeleteTexture(m_name, m_serial);
         m_name = 0;
         return D3DERR_OUTOFVIDEOMEMORY;
     }
+    m_unwrittenLevels = 0;
+    for (TLevel& entry : m_levels) {
+        entry.written = !m_clearOnCreate;
+        entry.kept = false;
+        if (!entry.written) ++m_unwrittenLevels;
+    }
     return D3D_OK;
+}
+
+void TGlTextureCore::EnsureCleared(uint32_t face, uint32_t level) {
+    TLevel* entry = Level(face, level);
+    if (entry == nullptr || entry->written || !OnDevice() || m_name == 0) return;
+    TGlPixelBuffer zeros;
+    if (!zeros.Ensure(LevelBytes(level))) return;
+    Upload(face, level, TGfxRect{0, 0, static_cast<int32_t>(LevelWidth(level)),
+                                 static_cast<int32_t>(LevelHeight(level))},
+           zeros.Data());
+}
+
+void TGlTextureCore::ClearUnwrittenLevels() {
+    for (uint32_t face = 0; face < m_faces; ++face) {
+        for (uint32_t level = 0; level < m_visibleLevels; ++level) EnsureCleared(face, level);
+    }
 }
 
 void TGlTextureCore::Unload() {
@@ -179,20 +224,26 @@ HRESULT TGlTextureCore::Lock(uint32_t face, uint32_t level, TGfxLockedRect* lock
         rect != nullptr ? *rect : TGfxRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     if (!ValidRect(area, width, height)) return D3DERR_INVALIDCALL;
     const uint32_t bpp = BytesPerPixel(m_format);
-    if (!KeepsCopy()) {
-        // A dynamic texture: its pixels live on the device; a lock works on a buffer filled from it.
-        if (m_shared->deviceLost || m_name == 0) return D3DERR_DEVICELOST;
-        entry->data.resize(static_cast<size_t>(width) * height * bpp);
+    if (OnDevice() && !entry->kept) {
+        // The pixels live on the device; a lock works on a buffer filled from it.
+        if (m_name == 0 || (m_pool == D3DPOOL_DEFAULT && m_shared->deviceLost)) return D3DERR_DEVICELOST;
+        bool fresh = false;
+        if (!entry->data.Ensure(LevelBytes(level), &fresh)) return E_OUTOFMEMORY;
         if ((flags & D3DLOCK_DISCARD) == 0) {
-            const HRESULT hr = ReadLevel(face, level, entry->data.data());
-            if (Failed(hr)) return hr;
+            if (entry->written) {
+                const HRESULT hr = ReadLevel(face, level, entry->data.Data());
+                if (Failed(hr)) return hr;
+            } else if (!fresh) {
+                std::memset(entry->data.Data(), 0, entry->data.Size());
+            }
         }
     }
+    if (entry->data.Data() == nullptr) return E_OUTOFMEMORY;
     entry->locked = true;
     entry->flags = flags;
     entry->rect = area;
     locked->Pitch = static_cast<int32_t>(width * bpp);
-    locked->pBits = entry->data.data() + (static_cast<size_t>(area.top) * width + area.left) * bpp;
+    locked->pBits = entry->data.Data() + (static_cast<size_t>(area.top) * width + area.left) * bpp;
     return D3D_OK;
 }
 
@@ -200,8 +251,20 @@ HRESULT TGlTextureCore::Unlock(uint32_t face, uint32_t level) {
     TLevel* entry = Level(face, level);
     if (entry == nullptr || !entry->locked) return D3DERR_INVALIDCALL;
     entry->locked = false;
-    if ((entry->flags & D3DLOCK_READONLY) != 0 || !OnDevice() || m_name == 0) return D3D_OK;
-    Upload(face, level, entry->rect, entry->data.data());
+    if (!OnDevice()) return D3D_OK;
+    if ((entry->flags & D3DLOCK_READONLY) == 0 && m_name != 0) {
+        // A level never written goes whole: the rest of the buffer holds its cleared pixels.
+        const TGfxRect whole{0, 0, static_cast<int32_t>(LevelWidth(level)),
+                             static_cast<int32_t>(LevelHeight(level))};
+        Upload(face, level, entry->written ? entry->rect : whole, entry->data.Data());
+    }
+    if (m_pool == D3DPOOL_MANAGED && !entry->kept) {
+        if (++entry->locks >= 2) {
+            entry->kept = true;
+        } else {
+            entry->data.Release();
+        }
+    }
     return D3D_OK;
 }
 
@@ -215,15 +278,26 @@ void TGlTextureCore::Upload(uint32_t face, uint32_t level, const TGfxRect& rect,
                      rect.bottom - rect.top, GL_BGRA, GL_UNSIGNED_BYTE, first);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     if (level == 0 && m_glLevels > m_visibleLevels) gl.GenerateMipmap(Target());
+    TLevel* entry = Level(face, level);
+    if (!entry->written && rect.left == 0 && rect.top == 0 && static_cast<uint32_t>(rect.right) == width &&
+        static_cast<uint32_t>(rect.bottom) == LevelHeight(level)) {
+        entry->written = true;
+        --m_unwrittenLevels;
+    }
 }
 
 HRESULT TGlTextureCore::ReadLevel(uint32_t face, uint32_t level, uint8_t* out) {
-    if (Level(face, level) == nullptr || out == nullptr) return D3DERR_INVALIDCALL;
-    if (!OnDevice()) {
-        std::memcpy(out, Level(face, level)->data.data(), Level(face, level)->data.size());
+    TLevel* entry = Level(face, level);
+    if (entry == nullptr || out == nullptr) return D3DERR_INVALIDCALL;
+    if (!OnDevice() || entry->kept) {
+        std::memcpy(out, entry->data.Data(), entry->data.Size());
         return D3D_OK;
     }
     if (m_name == 0) return D3DERR_DEVICELOST;
+    if (!entry->written) {
+        std::memset(out, 0, LevelBytes(level));
+        return D3D_OK;
+    }
     m_shared->BindForEdit(Target(), m_name);
     m_shared->gl.GetTexImage(FaceTarget(face), static_cast<GLint>(level), GL_BGRA, GL_UNSIGNED_BYTE, out);
     return D3D_OK;
@@ -234,7 +308,7 @@ HRESULT TGlTextureCore::WriteLevel(uint32_t face, uint32_t level, const uint8_t*
     if (entry == nullptr || in == nullptr) return D3DERR_INVALIDCALL;
     const TGfxRect whole{0, 0, static_cast<int32_t>(LevelWidth(level)),
                          static_cast<int32_t>(LevelHeight(level))};
-    if (KeepsCopy()) std::memcpy(entry->data.data(), in, entry->data.size());
+    if (KeepsCopy() || entry->kept) std::memcpy(entry->data.Data(), in, entry->data.Size());
     if (!OnDevice()) return D3D_OK;
     if (m_name == 0) return D3DERR_DEVICELOST;
     Upload(face, level, whole, in);
@@ -340,6 +414,8 @@ HRESULT TGlLevelSurface::UnlockRect() {
 TGlAttachment TGlLevelSurface::Attachment() const {
     TGlAttachment attachment;
     if (!m_core->IsRenderTarget() || m_core->Name() == 0) return attachment;
+    // What is drawn may not cover the target: a level never written is cleared first.
+    m_core->EnsureCleared(m_face, m_level);
     attachment.kind = TGlAttachment::Kind::Texture;
     attachment.target = m_core->FaceTarget(m_face);
     attachment.name = m_core->Name();

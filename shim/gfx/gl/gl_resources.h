@@ -23,8 +23,36 @@ struct TGlAttachment {
 // GL storage of a texture format; false for formats the GL device does not keep on the GPU.
 bool GlTextureFormat(TGfxFormat format, GLint* internalFormat);
 
-// The pixels of a texture: GL levels (unless system memory) and their system copies. Faces x visible
-// levels; a managed or system-memory texture keeps a copy of every level, a dynamic one a lock buffer.
+// Zeroed pixel memory from calloc, so that a large block comes from the system already cleared instead
+// of being cleared by hand just before it is written over.
+class TGlPixelBuffer {
+public:
+    // Makes the buffer `size` bytes; *fresh says whether it was allocated anew (and so holds zeros) or
+    // kept with its old contents. False when the memory is not there.
+    bool Ensure(size_t size, bool* fresh = nullptr);
+    void Release();
+    uint8_t* Data() const { return m_bytes.get(); }
+    size_t Size() const { return m_size; }
+
+private:
+    struct TFree {
+        void operator()(uint8_t* bytes) const;
+    };
+    std::unique_ptr<uint8_t, TFree> m_bytes;
+    size_t m_size = 0;
+};
+
+// The pixels of a texture: faces x visible levels, on the device or (system memory) in system copies.
+// - A system-memory texture keeps its pixels in its copies only.
+// - A managed texture keeps them on the device only: it outlives a reset or loss, as the device keeps it.
+//   A lock works on a buffer filled from the device; a level locked a second time keeps its buffer as a
+//   copy of the device level, so that a texture locked again and again (an atlas page) is not read back
+//   each time, while one written once (an image) keeps no second copy of its pixels.
+// - A default-pool texture (render target, dynamic) is lost with the device; a dynamic one keeps its
+//   lock buffer and fills it from the device at every lock that does not discard.
+// New device storage reads as cleared. It is cleared only when something reads a level before the level
+// has been written whole (a draw, a read-back, a lock of part of it, drawing into it as a target), never
+// when the first thing done with it is a lock that writes it all, as an image upload does.
 // The caller holds a TGlScope around every call.
 class TGlTextureCore final : public TGlVolatile {
 public:
@@ -33,8 +61,9 @@ public:
     ~TGlTextureCore() override;
 
     HRESULT Create();
-    // A default-pool texture starts cleared unless this is called before Create: for storage that is
-    // always drawn over before it is read (the back buffer, cleared at the start of every frame).
+    // New default-pool storage is taken as it is, not as cleared, when this is called before Create: for
+    // storage that is always drawn over before it is read (the back buffer, cleared at the start of every
+    // frame).
     void LeaveUncleared() { m_clearOnCreate = false; }
     HRESULT Desc(uint32_t level, TGfxSurfaceDesc* desc) const;
     HRESULT Lock(uint32_t face, uint32_t level, TGfxLockedRect* locked, const TGfxRect* rect, uint32_t flags);
@@ -42,6 +71,12 @@ public:
     // Whole level in the device format, top row first, rows of width x 4 bytes.
     HRESULT ReadLevel(uint32_t face, uint32_t level, uint8_t* out);
     HRESULT WriteLevel(uint32_t face, uint32_t level, const uint8_t* in);
+    // Clears the device storage of a level (or of every level) that was never written, before the device
+    // reads it or draws into it.
+    void EnsureCleared(uint32_t face, uint32_t level);
+    void EnsureAllCleared() {
+        if (m_unwrittenLevels > 0) ClearUnwrittenLevels();
+    }
 
     void Unload() override;
     void Reload() override;
@@ -73,14 +108,21 @@ public:
 
 private:
     struct TLevel {
-        std::vector<uint8_t> data;
+        TGlPixelBuffer data;  // system copy, lock buffer, or a managed level's kept copy
         bool locked = false;
         uint32_t flags = 0;
         TGfxRect rect;
+        bool written = false;  // the device level holds pixels put there (or is cleared)
+        bool kept = false;     // a managed level's buffer mirrors the device level
+        uint32_t locks = 0;
     };
     TLevel* Level(uint32_t face, uint32_t level);
-    bool KeepsCopy() const { return m_pool != D3DPOOL_DEFAULT; }
+    bool KeepsCopy() const { return !OnDevice(); }
+    size_t LevelBytes(uint32_t level) const;
     HRESULT Allocate();
+    void ClearUnwrittenLevels();
+    // Sends a rectangle of a level's pixels (rows of the level's width) to the device; a rectangle that
+    // covers the level makes it written.
     void Upload(uint32_t face, uint32_t level, const TGfxRect& rect, const uint8_t* data);
 
     std::shared_ptr<TGlShared> m_shared;
@@ -91,6 +133,7 @@ private:
     GLuint m_name = 0;
     uint64_t m_serial = 0;
     std::vector<TLevel> m_levels;
+    uint32_t m_unwrittenLevels = 0;
     GLint m_sampler[4] = {-1, -1, -1, -1};
     bool m_clearOnCreate = true;
 };
