@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
             for (size_t i = 0; i < layers.size(); ++i) {
                 Magick::Image image = pictures[i];
                 image.depth(8);
+                // No time stamps: the same table writes the same bytes, so regenerated scenes show no change.
+                image.defineValue("png", "exclude-chunks", "date,time");
                 image.write("png32:" + (std::filesystem::path(splitFolder) / layers[i].splitFile).string());
                 coords << layers[i].splitFile << ", " << layers[i].left + layers[i].width / 2 << ", "
                        << layers[i].top + layers[i].height / 2 << "\n";
