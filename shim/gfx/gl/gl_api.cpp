@@ -16,6 +16,7 @@ bool TGlApi::Load(std::string* missing) {
     QN_GL_FUNCTIONS(QN_GL_LOAD)
 #undef QN_GL_LOAD
     ProvokingVertex = reinterpret_cast<decltype(ProvokingVertex)>(SDL_GL_GetProcAddress("glProvokingVertex"));
+    ClipControl = reinterpret_cast<decltype(ClipControl)>(SDL_GL_GetProcAddress("glClipControl"));
     return ok;
 }
 

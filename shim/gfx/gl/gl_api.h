@@ -29,7 +29,7 @@ namespace shim::gfx {
     X(FramebufferTexture2D) X(FramebufferRenderbuffer) X(CheckFramebufferStatus) X(GenRenderbuffers) \
     X(DeleteRenderbuffers) X(BindRenderbuffer) X(RenderbufferStorage) \
     X(RenderbufferStorageMultisample) X(GetRenderbufferParameteriv) X(BlitFramebuffer) \
-    X(GenerateMipmap)
+    X(GenerateMipmap) X(ReadPixels)
 // clang-format on
 
 struct TGlApi {
@@ -37,6 +37,7 @@ struct TGlApi {
     QN_GL_FUNCTIONS(QN_GL_MEMBER)
 #undef QN_GL_MEMBER
     decltype(&::glProvokingVertex) ProvokingVertex = nullptr;  // optional: GL 3.2 or its extension
+    decltype(&::glClipControl) ClipControl = nullptr;          // optional: GL 4.5 or its extension
 
     // Looks every function up; on failure `missing` names the ones not found and false is returned.
     bool Load(std::string* missing);

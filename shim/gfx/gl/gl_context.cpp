@@ -2,7 +2,10 @@
 #include "shim/gfx/gl/gl_context.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
+#include "shim/gfx/gl/gl_resources.h"
 #include "shim/gfx/log.h"
 
 namespace shim::gfx {
@@ -77,6 +80,73 @@ GLuint TGlShared::FindFramebuffer(uint64_t colorSerial, uint64_t depthSerial) co
 
 void TGlShared::AddFramebuffer(uint64_t colorSerial, uint64_t depthSerial, GLuint name) {
     m_framebuffers[{colorSerial, depthSerial}] = name;
+}
+
+namespace {
+
+void Attach(const TGlApi& gl, GLenum point, const TGlAttachment& attachment) {
+    if (attachment.kind == TGlAttachment::Kind::Texture) {
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, point, attachment.target, attachment.name, attachment.level);
+    } else if (attachment.kind == TGlAttachment::Kind::Renderbuffer) {
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, attachment.name);
+    }
+}
+
+constexpr int kEglWidth = 0x3057, kEglHeight = 0x3056, kEglDraw = 0x3059;
+
+}  // namespace
+
+GLuint TGlShared::Framebuffer(const TGlAttachment& color, const TGlAttachment& depth) {
+    if (color.kind == TGlAttachment::Kind::None) return 0;
+    GLuint fbo = FindFramebuffer(color.serial, depth.serial);
+    if (fbo != 0) return fbo;
+    gl.GenFramebuffers(1, &fbo);
+    cache.BindFramebuffer(fbo, fbo);
+    Attach(gl, GL_COLOR_ATTACHMENT0, color);
+    if (depth.kind != TGlAttachment::Kind::None) {
+        Attach(gl, depth.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, depth);
+    }
+    const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        if (!m_warnedIncomplete) {
+            Log("GL device: a render target and depth surface that GL cannot draw into together (status %u)",
+                status);
+            m_warnedIncomplete = true;
+        }
+        cache.ForgetFramebuffer(fbo);
+        gl.DeleteFramebuffers(1, &fbo);
+        return 0;
+    }
+    AddFramebuffer(color.serial, depth.serial, fbo);
+    return fbo;
+}
+
+void TGlShared::WindowFramebufferSize(int* width, int* height) const {
+    *width = *height = 0;
+    if (eglQuerySurface != nullptr) {
+        void* display = eglGetCurrentDisplay();
+        void* surface = eglGetCurrentSurface(kEglDraw);
+        if (surface != nullptr && eglQuerySurface(display, surface, kEglWidth, width) != 0 &&
+            eglQuerySurface(display, surface, kEglHeight, height) != 0) {
+            return;
+        }
+        *width = *height = 0;
+    }
+    SDL_GL_GetDrawableSize(window, width, height);
+}
+
+void TGlShared::ReadWindow(uint32_t width, uint32_t height, uint8_t* out) {
+    cache.BindFramebuffer(cache.DrawFramebuffer(), 0);
+    gl.ReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_BYTE,
+                  out);
+    // GL's rows run bottom up.
+    const size_t pitch = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> row(pitch);
+    for (uint32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        std::memcpy(row.data(), out + top * pitch, pitch);
+        std::memcpy(out + top * pitch, out + bottom * pitch, pitch);
+        std::memcpy(out + bottom * pitch, row.data(), pitch);
+    }
 }
 
 void TGlShared::BindForEdit(GLenum target, GLuint name) {

@@ -32,7 +32,12 @@ struct TGlFacts {
     int maxLights = 0;
     int glslMajor = 0, glslMinor = 0;
     std::string version, renderer;
+    // Bits per pixel of the window's own framebuffer.
+    int windowColorBits[4] = {};  // red, green, blue, alpha
+    int windowDepthBits = 0, windowStencilBits = 0;
 };
+
+struct TGlAttachment;
 
 // What the system, the device and every resource of one GL adapter share: the contexts, the device
 // lock, the tracked state of the main context, objects waiting for deletion and the volatile registry.
@@ -59,6 +64,14 @@ public:
     int foreignDepth = 0;
     bool foreignTouched = false;
     GLuint whiteTexture = 0;
+    // Where the video driver's window surface is an EGL surface whose size SDL does not follow (the
+    // offscreen driver keeps the surface the window was made with), its real size is asked of EGL.
+    using TEglGetCurrentDisplay = void* (*)();
+    using TEglGetCurrentSurface = void* (*)(int);
+    using TEglQuerySurface = unsigned (*)(void*, void*, int, int*);
+    TEglGetCurrentDisplay eglGetCurrentDisplay = nullptr;
+    TEglGetCurrentSurface eglGetCurrentSurface = nullptr;
+    TEglQuerySurface eglQuerySurface = nullptr;
 
     uint64_t NewSerial() { return m_nextSerial++; }
     bool OnOwnerThread() const { return std::this_thread::get_id() == owner; }
@@ -78,6 +91,15 @@ public:
     // A framebuffer of the main context for a colour and a depth attachment (by serial); 0 for none.
     GLuint FindFramebuffer(uint64_t colorSerial, uint64_t depthSerial) const;
     void AddFramebuffer(uint64_t colorSerial, uint64_t depthSerial, GLuint name);
+    // The framebuffer of the main context for a colour and a depth attachment, made on first use; 0 when
+    // there is no colour attachment or GL cannot draw into the pair.
+    GLuint Framebuffer(const TGlAttachment& color, const TGlAttachment& depth);
+
+    // Main context current: the size in pixels of the window's framebuffer, which the window's back
+    // buffer is drawn into.
+    void WindowFramebufferSize(int* width, int* height) const;
+    // Main context current: the window's back buffer, w x h pixels, as 32-bit BGRA rows top row first.
+    void ReadWindow(uint32_t width, uint32_t height, uint8_t* out);
 
     // Binds a texture for an upload or read: through the cache on the main context, directly on the
     // worker context.
@@ -92,6 +114,7 @@ private:
     std::vector<GLuint> m_deadTextures, m_deadRenderbuffers;
     std::vector<uint64_t> m_deadSerials;
     std::map<std::pair<uint64_t, uint64_t>, GLuint> m_framebuffers;
+    bool m_warnedIncomplete = false;
 };
 
 // Held around every call that may touch GL: takes the device lock and makes a context current on this

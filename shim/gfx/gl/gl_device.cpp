@@ -94,23 +94,13 @@ HRESULT TGlDevice::MakeBackBuffer(const TGfxPresentParams& requested, std::strin
     m_depth.reset();
     m_shared->PurgeDeleted();
 
-    auto color =
-        std::make_unique<TGlTextureCore>(m_shared, 1, params.BackBufferWidth, params.BackBufferHeight, 1,
-                                         D3DUSAGE_RENDERTARGET, params.BackBufferFormat, D3DPOOL_DEFAULT);
-    // Every frame clears the back buffer before drawing; what a new one holds is never shown.
-    color->LeaveUncleared();
-    HRESULT hr = color->Create();
-    if (Failed(hr)) {
-        *message = std::string("the back buffer could not be made: ") + ResultName(hr);
-        return hr;
-    }
     std::unique_ptr<TGlRenderbuffer> multisampled;
     uint32_t obtained = 0;
     if (samples >= 2) {
         multisampled = std::make_unique<TGlRenderbuffer>(
             m_shared, params.BackBufferWidth, params.BackBufferHeight,
             params.BackBufferFormat == D3DFMT_A8R8G8B8 ? GL_RGBA8 : GL_RGB8, samples);
-        hr = multisampled->Create(&obtained);
+        HRESULT hr = multisampled->Create(&obtained);
         if (Failed(hr)) {
             *message =
                 std::to_string(samples) + " samples per pixel could not be allocated: " + ResultName(hr);
@@ -119,34 +109,74 @@ HRESULT TGlDevice::MakeBackBuffer(const TGfxPresentParams& requested, std::strin
     }
     params.MultiSampleType = static_cast<TGfxMultiSampleType>(obtained);
     if (obtained >= 2) params.Flags &= ~D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    if (params.EnableAutoDepthStencil && params.AutoDepthStencilFormat == D3DFMT_UNKNOWN)
+        params.AutoDepthStencilFormat = D3DFMT_D24S8;
+
+    // Frames go straight into the window where its framebuffer is laid out as the back buffer is, so
+    // that nothing a frame draws or reads can tell the two apart.
+    const TGlFacts& facts = m_shared->facts;
+    const int alphaBits = params.BackBufferFormat == D3DFMT_A8R8G8B8 ? 8 : 0;
+    bool windowCapable = m_shared->gl.ClipControl != nullptr && obtained < 2 &&
+                         facts.windowColorBits[0] == 8 && facts.windowColorBits[1] == 8 &&
+                         facts.windowColorBits[2] == 8 && facts.windowColorBits[3] == alphaBits;
+    if (params.EnableAutoDepthStencil) {
+        const bool depth24 =
+            params.AutoDepthStencilFormat == D3DFMT_D24S8 || params.AutoDepthStencilFormat == D3DFMT_D24X8;
+        windowCapable = windowCapable && depth24 && facts.windowDepthBits == 24 &&
+                        (params.AutoDepthStencilFormat != D3DFMT_D24S8 || facts.windowStencilBits == 8);
+    }
 
     const TGfxSurfaceDesc desc = BackBufferDesc(params);
-    m_backBuffer = std::make_shared<TGlBackBuffer>(m_shared, desc,
-                                                   (params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0,
-                                                   std::move(color), std::move(multisampled));
+    auto backBuffer = std::make_shared<TGlBackBuffer>(
+        m_shared, desc, (params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, windowCapable,
+        std::move(multisampled));
+    if (windowCapable) {
+        // A new back buffer and depth buffer start out all zero, as new storage of the device does.
+        TGlStateCache& cache = m_shared->cache;
+        cache.BindFramebuffer(0, 0);
+        cache.Enable(TGlCap::ScissorTest, false);
+        cache.ColorMaskAll();
+        cache.DepthMask(true);
+        const TGlApi& gl = m_shared->gl;
+        gl.StencilMask(0xFFFFFFFFu);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl.ClearDepth(0.0);
+        gl.ClearStencil(0);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    } else {
+        const HRESULT hr = backBuffer->MakeTexture();
+        if (Failed(hr)) {
+            *message = std::string("the back buffer could not be made: ") + ResultName(hr);
+            return hr;
+        }
+    }
 
+    std::shared_ptr<TGlDepthSurface> autoDepth;
     if (params.EnableAutoDepthStencil) {
-        if (params.AutoDepthStencilFormat == D3DFMT_UNKNOWN) params.AutoDepthStencilFormat = D3DFMT_D24S8;
         GLenum internalFormat = 0;
         bool stencil = false;
         if (!GlDepthFormat(params.AutoDepthStencilFormat, &internalFormat, &stencil)) {
             *message = "depth format " + std::to_string(params.AutoDepthStencilFormat) + " is not available";
-            m_backBuffer.reset();
             return D3DERR_NOTAVAILABLE;
-        }
-        auto buffer =
-            std::make_unique<TGlRenderbuffer>(m_shared, desc.Width, desc.Height, internalFormat, obtained);
-        hr = buffer->Create(nullptr);
-        if (Failed(hr)) {
-            *message = std::string("the depth buffer could not be made: ") + ResultName(hr);
-            m_backBuffer.reset();
-            return hr;
         }
         TGfxSurfaceDesc depthDesc = desc;
         depthDesc.Format = params.AutoDepthStencilFormat;
         depthDesc.Usage = D3DUSAGE_DEPTHSTENCIL;
-        m_autoDepth = std::make_shared<TGlDepthSurface>(m_shared, depthDesc, std::move(buffer));
+        if (windowCapable) {
+            autoDepth = std::make_shared<TGlDepthSurface>(m_shared, depthDesc);
+        } else {
+            auto buffer = std::make_unique<TGlRenderbuffer>(m_shared, desc.Width, desc.Height, internalFormat,
+                                                            obtained);
+            const HRESULT hr = buffer->Create(nullptr);
+            if (Failed(hr)) {
+                *message = std::string("the depth buffer could not be made: ") + ResultName(hr);
+                return hr;
+            }
+            autoDepth = std::make_shared<TGlDepthSurface>(m_shared, depthDesc, std::move(buffer));
+        }
     }
+    m_backBuffer = std::move(backBuffer);
+    m_autoDepth = std::move(autoDepth);
     m_params = params;
     m_renderTarget = m_backBuffer;
     m_depth = m_autoDepth;

@@ -17,6 +17,17 @@ namespace shim::gfx {
 
 class TGlDevice;
 
+// The target a draw or clear goes to, as bound.
+struct TGlTarget {
+    uint32_t width = 0, height = 0;
+    bool bottomUp = false;  // the window's framebuffer, whose GL rows run bottom up
+    bool depth = false;     // a depth buffer is attached
+    // GL's y of a rectangle `top` rows down from the target's top edge, `height` rows high.
+    GLint GlY(int32_t top, int32_t rows) const {
+        return bottomUp ? static_cast<GLint>(height) - top - rows : top;
+    }
+};
+
 // Handles the device gives out for declarations and the built-in programs.
 class TGlDeclaration final : public IGfxVertexDeclaration {
 public:
@@ -41,9 +52,11 @@ public:
 
 // The Direct3D 9-shaped device over an OpenGL 2.1 compatibility context. States are recorded as set and
 // turned into GL state at each draw through the tracked-state cache. How the conventions meet:
-//  * storage: every target, the back buffer included, is a framebuffer object whose GL row 0 is the
-//    device's top row, so viewports, scissor rectangles, locks and read-backs pass unchanged; Present
-//    turns the picture the right way up for the window;
+//  * storage: every texture target is a framebuffer object whose GL row 0 is the device's top row, so
+//    viewports, scissor rectangles, locks and read-backs pass unchanged. The back buffer is the window's
+//    own framebuffer where the window holds it (TGlBackBuffer), whose GL rows run bottom up: there the
+//    clip origin is GL's upper left, which turns the picture over (with the winding and the rule for
+//    pixels on an edge), and viewports, scissor rectangles and read-backs are turned over by hand;
 //  * projection: the device projection is followed by y' = -y, z' = 2z - w and a shift of half a pixel
 //    (+1/W in x, +1/H in y), which puts pixel centres on integer coordinates as the device defines them;
 //  * winding: with y turned, a triangle clockwise on the device's screen is counter-clockwise for GL, so
@@ -146,8 +159,7 @@ private:
     TGlSurfaceBase* Ours(IGfxSurface* surface) const;
 
     // gl_targets.cpp
-    GLuint Framebuffer(const TGlAttachment& color, const TGlAttachment& depth);
-    HRESULT BindTarget(uint32_t* width, uint32_t* height);
+    HRESULT BindTarget(TGlTarget* bound);
     void Resolve(TGlBackBuffer& backBuffer);
 
     // gl_draw.cpp

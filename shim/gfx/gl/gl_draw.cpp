@@ -364,10 +364,11 @@ GLuint TGlDevice::CurrentProgram() {
 
 HRESULT TGlDevice::PrepareDraw(const uint8_t* vertices, uint32_t stride) {
     if (!m_hasLayout || stride < m_layout.size) return D3DERR_INVALIDCALL;
-    uint32_t width = 0, height = 0;
-    HRESULT hr = BindTarget(&width, &height);
+    TGlTarget target;
+    HRESULT hr = BindTarget(&target);
     if (Failed(hr)) return hr;
     TGlStateCache& cache = m_shared->cache;
+    const uint32_t width = target.width, height = target.height;
 
     const GLuint program = m_layout.pretransformed ? 0 : CurrentProgram();
     if (m_layout.pretransformed) {
@@ -376,8 +377,9 @@ HRESULT TGlDevice::PrepareDraw(const uint8_t* vertices, uint32_t stride) {
         cache.DepthRange(0.0f, 1.0f);
     } else {
         const TGfxViewport& vp = m_state.viewport;
-        cache.Viewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
-                       static_cast<GLsizei>(vp.Height));
+        cache.Viewport(static_cast<GLint>(vp.X),
+                       target.GlY(static_cast<int32_t>(vp.Y), static_cast<int32_t>(vp.Height)),
+                       static_cast<GLsizei>(vp.Width), static_cast<GLsizei>(vp.Height));
         cache.DepthRange(vp.MinZ, vp.MaxZ);
     }
 
@@ -386,7 +388,8 @@ HRESULT TGlDevice::PrepareDraw(const uint8_t* vertices, uint32_t stride) {
     if (scissor) {
         const TGfxRect& r = m_state.scissor;
         const GLint left = r.left < 0 ? 0 : r.left, top = r.top < 0 ? 0 : r.top;
-        cache.Scissor(left, top, r.right > left ? r.right - left : 0, r.bottom > top ? r.bottom - top : 0);
+        const GLsizei w = r.right > left ? r.right - left : 0, h = r.bottom > top ? r.bottom - top : 0;
+        cache.Scissor(left, target.GlY(top, h), w, h);
     }
 
     const bool blend = m_state.RenderState(D3DRS_ALPHABLENDENABLE) != 0;
@@ -404,12 +407,13 @@ HRESULT TGlDevice::PrepareDraw(const uint8_t* vertices, uint32_t stride) {
     }
     cache.ColorMaskAll();
 
-    const bool depthTest = m_depth && m_state.RenderState(D3DRS_ZENABLE) != 0;
+    const bool depthTest = target.depth && m_state.RenderState(D3DRS_ZENABLE) != 0;
     cache.Enable(TGlCap::DepthTest, depthTest);
     if (depthTest) cache.DepthFunc(GlCompare(m_state.RenderState(D3DRS_ZFUNC)));
-    cache.DepthMask(m_depth && m_state.RenderState(D3DRS_ZWRITEENABLE) != 0);
+    cache.DepthMask(target.depth && m_state.RenderState(D3DRS_ZWRITEENABLE) != 0);
 
-    // With the picture stored upside down for GL, clockwise on the device's screen is GL's front.
+    // With the picture upside down for GL (stored so, or turned by the clip origin), clockwise on the
+    // device's screen is GL's front.
     const uint32_t cull = m_state.RenderState(D3DRS_CULLMODE);
     cache.Enable(TGlCap::CullFace, cull == D3DCULL_CW || cull == D3DCULL_CCW);
     if (cull == D3DCULL_CW) cache.CullFace(GL_FRONT);

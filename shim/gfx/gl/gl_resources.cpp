@@ -553,6 +553,9 @@ TGlDepthSurface::TGlDepthSurface(std::shared_ptr<TGlShared> shared, const TGfxSu
                                  std::unique_ptr<TGlRenderbuffer> buffer)
     : m_shared(std::move(shared)), m_desc(desc), m_buffer(std::move(buffer)) {}
 
+TGlDepthSurface::TGlDepthSurface(std::shared_ptr<TGlShared> shared, const TGfxSurfaceDesc& desc)
+    : m_shared(std::move(shared)), m_desc(desc), m_window(true) {}
+
 HRESULT TGlDepthSurface::GetDesc(TGfxSurfaceDesc* desc) {
     if (desc == nullptr) return D3DERR_INVALIDCALL;
     *desc = m_desc;
@@ -561,9 +564,14 @@ HRESULT TGlDepthSurface::GetDesc(TGfxSurfaceDesc* desc) {
 
 TGlAttachment TGlDepthSurface::Attachment() const {
     TGlAttachment attachment;
-    if (m_buffer->Name() == 0) return attachment;
     GLenum internalFormat = 0;
     GlDepthFormat(m_desc.Format, &internalFormat, &attachment.stencil);
+    if (!m_buffer && m_window && !m_shared->deviceLost) {
+        auto buffer =
+            std::make_unique<TGlRenderbuffer>(m_shared, m_desc.Width, m_desc.Height, internalFormat, 0);
+        if (Succeeded(buffer->Create(nullptr))) m_buffer = std::move(buffer);
+    }
+    if (!m_buffer || m_buffer->Name() == 0) return attachment;
     attachment.kind = TGlAttachment::Kind::Renderbuffer;
     attachment.name = m_buffer->Name();
     attachment.serial = m_buffer->Serial();
@@ -571,12 +579,11 @@ TGlAttachment TGlDepthSurface::Attachment() const {
 }
 
 TGlBackBuffer::TGlBackBuffer(std::shared_ptr<TGlShared> shared, const TGfxSurfaceDesc& desc, bool lockable,
-                             std::unique_ptr<TGlTextureCore> color,
-                             std::unique_ptr<TGlRenderbuffer> multisampled)
+                             bool windowCapable, std::unique_ptr<TGlRenderbuffer> multisampled)
     : m_shared(std::move(shared)),
       m_desc(desc),
       m_lockable(lockable),
-      m_color(std::move(color)),
+      m_windowCapable(windowCapable && !multisampled),
       m_multisampled(std::move(multisampled)) {}
 
 HRESULT TGlBackBuffer::GetDesc(TGfxSurfaceDesc* desc) {
@@ -585,9 +592,37 @@ HRESULT TGlBackBuffer::GetDesc(TGfxSurfaceDesc* desc) {
     return D3D_OK;
 }
 
+HRESULT TGlBackBuffer::MakeTexture() {
+    if (m_color) return D3D_OK;
+    auto color = std::make_unique<TGlTextureCore>(m_shared, 1, m_desc.Width, m_desc.Height, 1,
+                                                  D3DUSAGE_RENDERTARGET, m_desc.Format, D3DPOOL_DEFAULT);
+    // Every frame clears the back buffer before drawing; what a new one holds is never shown.
+    color->LeaveUncleared();
+    const HRESULT hr = color->Create();
+    if (Failed(hr)) return hr;
+    m_color = std::move(color);
+    return D3D_OK;
+}
+
+HRESULT TGlBackBuffer::BeginUse() {
+    if (m_frame != TFrame::Unsettled) return D3D_OK;
+    if (m_windowCapable) {
+        int width = 0, height = 0;
+        m_shared->WindowFramebufferSize(&width, &height);
+        if (static_cast<uint32_t>(width) == m_desc.Width && static_cast<uint32_t>(height) == m_desc.Height) {
+            m_frame = TFrame::Window;
+            return D3D_OK;
+        }
+    }
+    const HRESULT hr = MakeTexture();
+    if (Failed(hr)) return hr;
+    m_frame = TFrame::Texture;
+    return D3D_OK;
+}
+
 TGlAttachment TGlBackBuffer::ResolvedAttachment() const {
     TGlAttachment attachment;
-    if (m_color->Name() == 0) return attachment;
+    if (!m_color || m_color->Name() == 0) return attachment;
     attachment.kind = TGlAttachment::Kind::Texture;
     attachment.target = GL_TEXTURE_2D;
     attachment.name = m_color->Name();
@@ -596,6 +631,7 @@ TGlAttachment TGlBackBuffer::ResolvedAttachment() const {
 }
 
 TGlAttachment TGlBackBuffer::Attachment() const {
+    if (InWindow()) return {};
     if (!m_multisampled) return ResolvedAttachment();
     TGlAttachment attachment;
     if (m_multisampled->Name() == 0) return attachment;
@@ -616,15 +652,25 @@ HRESULT TGlBackBuffer::LockRect(TGfxLockedRect* locked, const TGfxRect* rect, ui
     const TGfxRect area = rect != nullptr ? *rect
                                           : TGfxRect{0, 0, static_cast<int32_t>(m_desc.Width),
                                                      static_cast<int32_t>(m_desc.Height)};
-    if (!scope.Usable() || !m_lockable || m_multisampled || locked == nullptr || m_locked ||
-        !ValidRect(area, m_desc.Width, m_desc.Height)) {
+    // The window's framebuffer belongs to the main context: the back buffer is locked on its thread only.
+    if (!scope.Usable() || scope.Foreign() || !m_lockable || m_multisampled || locked == nullptr ||
+        m_locked || !ValidRect(area, m_desc.Width, m_desc.Height)) {
         return D3DERR_INVALIDCALL;
     }
-    m_lockData.resize(static_cast<size_t>(m_desc.Width) * m_desc.Height * 4);
-    const HRESULT hr = m_color->ReadLevel(0, 0, m_lockData.data());
+    if (m_shared->deviceLost) return D3DERR_DEVICELOST;
+    HRESULT hr = BeginUse();
     if (Failed(hr)) return hr;
+    m_lockData.resize(static_cast<size_t>(m_desc.Width) * m_desc.Height * 4);
+    if (InWindow()) {
+        m_shared->ReadWindow(m_desc.Width, m_desc.Height, m_lockData.data());
+    } else {
+        hr = m_color->ReadLevel(0, 0, m_lockData.data());
+        if (Failed(hr)) return hr;
+    }
     m_locked = true;
     m_lockFlags = flags;
+    m_lockRect = area;
+    m_lockedInWindow = InWindow();
     locked->Pitch = static_cast<int32_t>(m_desc.Width * 4);
     locked->pBits = m_lockData.data() + (static_cast<size_t>(area.top) * m_desc.Width + area.left) * 4;
     return D3D_OK;
@@ -632,10 +678,26 @@ HRESULT TGlBackBuffer::LockRect(TGfxLockedRect* locked, const TGfxRect* rect, ui
 
 HRESULT TGlBackBuffer::UnlockRect() {
     TGlScope scope(*m_shared);
-    if (!scope.Usable() || !m_locked) return D3DERR_INVALIDCALL;
+    if (!scope.Usable() || scope.Foreign() || !m_locked) return D3DERR_INVALIDCALL;
     m_locked = false;
     if (m_lockFlags & D3DLOCK_READONLY) return D3D_OK;
-    return m_color->WriteLevel(0, 0, m_lockData.data());
+    // A lock that read the texture made it.
+    if (!m_lockedInWindow) return m_color->WriteLevel(0, 0, m_lockData.data());
+    // The pixels go to the window through the texture, which holds nothing of the frame meanwhile.
+    HRESULT hr = MakeTexture();
+    if (Succeeded(hr)) hr = m_color->WriteLevel(0, 0, m_lockData.data());
+    if (Failed(hr)) return hr;
+    const GLuint source = m_shared->Framebuffer(ResolvedAttachment(), {});
+    if (source == 0) return D3DERR_INVALIDCALL;
+    TGlStateCache& cache = m_shared->cache;
+    cache.BindFramebuffer(0, source);
+    cache.Enable(TGlCap::ScissorTest, false);
+    // Only the locked rectangle changes; the window's rows run bottom up.
+    const auto h = static_cast<GLint>(m_desc.Height);
+    const TGfxRect& r = m_lockRect;
+    m_shared->gl.BlitFramebuffer(r.left, r.top, r.right, r.bottom, r.left, h - r.top, r.right, h - r.bottom,
+                                 GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return D3D_OK;
 }
 
 }  // namespace shim::gfx

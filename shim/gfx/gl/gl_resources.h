@@ -258,37 +258,48 @@ private:
     bool m_locked = false;
 };
 
-// A depth-stencil surface.
+// A depth-stencil surface. The back buffer's own one may be the window's depth buffer while the back
+// buffer is drawn in the window; a render target that borrows it gets a renderbuffer of the same size and
+// format, made the first time it is needed.
 class TGlDepthSurface final : public TGlSurfaceBase {
 public:
     TGlDepthSurface(std::shared_ptr<TGlShared> shared, const TGfxSurfaceDesc& desc,
                     std::unique_ptr<TGlRenderbuffer> buffer);
+    // The depth surface that stands for the window's depth buffer.
+    TGlDepthSurface(std::shared_ptr<TGlShared> shared, const TGfxSurfaceDesc& desc);
     HRESULT GetDesc(TGfxSurfaceDesc* desc) override;
     HRESULT LockRect(TGfxLockedRect*, const TGfxRect*, uint32_t) override { return D3DERR_INVALIDCALL; }
     HRESULT UnlockRect() override { return D3DERR_INVALIDCALL; }
     TGfxSurfaceDesc Describe() const override { return m_desc; }
+    // For a framebuffer object (makes the window surface's renderbuffer when it has none yet).
     TGlAttachment Attachment() const override;
     const std::shared_ptr<TGlShared>& Shared() const override { return m_shared; }
+    bool IsWindowDepth() const { return m_window; }
 
 private:
     std::shared_ptr<TGlShared> m_shared;
     TGfxSurfaceDesc m_desc;
-    std::unique_ptr<TGlRenderbuffer> m_buffer;
+    bool m_window = false;
+    mutable std::unique_ptr<TGlRenderbuffer> m_buffer;
 };
 
 // GL storage of a depth format (false for formats the device does not make).
 bool GlDepthFormat(TGfxFormat format, GLenum* internalFormat, bool* stencil);
 
-// The back buffer: a render-target texture, drawn into through a multisampled renderbuffer when the
-// device multisamples (resolved into the texture before it is read or presented).
+// The back buffer. Each frame is drawn straight into the window's own framebuffer when the window can
+// hold it (the back buffer's size, single-sampled, the same colour, depth and stencil layout); otherwise
+// into a render-target texture, through a multisampled renderbuffer when the device multisamples, which
+// Present scales into the window. Which of the two a frame uses is settled by its first use and holds
+// until Present. The texture is made when a frame or a lock first needs it.
 class TGlBackBuffer final : public TGlSurfaceBase {
 public:
     TGlBackBuffer(std::shared_ptr<TGlShared> shared, const TGfxSurfaceDesc& desc, bool lockable,
-                  std::unique_ptr<TGlTextureCore> color, std::unique_ptr<TGlRenderbuffer> multisampled);
+                  bool windowCapable, std::unique_ptr<TGlRenderbuffer> multisampled);
     HRESULT GetDesc(TGfxSurfaceDesc* desc) override;
     HRESULT LockRect(TGfxLockedRect* locked, const TGfxRect* rect, uint32_t flags) override;
     HRESULT UnlockRect() override;
     TGfxSurfaceDesc Describe() const override { return m_desc; }
+    // The texture's (or the multisampled renderbuffer's); none while the frame is in the window.
     TGlAttachment Attachment() const override;
     TGlTextureCore* PixelTexture(uint32_t* face, uint32_t* level) override;
     bool IsLocked() const override { return m_locked; }
@@ -297,15 +308,30 @@ public:
     // Attachment of the resolved texture (the same as Attachment without multisampling).
     TGlAttachment ResolvedAttachment() const;
 
+    // Owning thread: settles where the current frame is drawn, making the texture when it is needed.
+    HRESULT BeginUse();
+    bool InWindow() const { return m_frame == TFrame::Window; }
+    bool InTexture() const { return m_frame == TFrame::Texture; }
+    // After Present: the next frame is settled anew.
+    void EndFrame() { m_frame = TFrame::Unsettled; }
+    // Makes the texture now (a back buffer that can never be in the window makes it with the device).
+    HRESULT MakeTexture();
+
 private:
+    enum class TFrame { Unsettled, Window, Texture };
+
     std::shared_ptr<TGlShared> m_shared;
     TGfxSurfaceDesc m_desc;
     bool m_lockable;
+    bool m_windowCapable;
+    TFrame m_frame = TFrame::Unsettled;
     std::unique_ptr<TGlTextureCore> m_color;
     std::unique_ptr<TGlRenderbuffer> m_multisampled;
     std::vector<uint8_t> m_lockData;
     uint32_t m_lockFlags = 0;
+    TGfxRect m_lockRect;
     bool m_locked = false;
+    bool m_lockedInWindow = false;
 };
 
 }  // namespace shim::gfx

@@ -25,6 +25,7 @@ void TGlStateCache::Invalidate() {
     m_depthFunc = 0;
     m_depthRange[0] = m_depthRange[1] = -1;
     m_cullFace = 0;
+    m_clipOrigin = 0;
     m_polygonMode = 0;
     m_shadeModel = 0;
     m_viewport[2] = m_viewport[3] = -1;
@@ -117,6 +118,13 @@ void TGlStateCache::CullFace(GLenum face) {
     m_cullFace = face;
     Count();
     m_gl.CullFace(face);
+}
+
+void TGlStateCache::ClipOrigin(GLenum origin) {
+    if (m_clipOrigin == origin || m_gl.ClipControl == nullptr) return;
+    m_clipOrigin = origin;
+    Count();
+    m_gl.ClipControl(origin, GL_NEGATIVE_ONE_TO_ONE);
 }
 
 void TGlStateCache::PolygonMode(GLenum mode) {

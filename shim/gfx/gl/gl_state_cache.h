@@ -73,6 +73,8 @@ public:
     void DepthFunc(GLenum func);
     void DepthRange(float nearZ, float farZ);
     void CullFace(GLenum face);
+    // GL_LOWER_LEFT or GL_UPPER_LEFT (where the context can change it), depth -1..1 either way.
+    void ClipOrigin(GLenum origin);
     void PolygonMode(GLenum mode);
     void ShadeModel(GLenum model);
     void Viewport(GLint x, GLint y, GLsizei width, GLsizei height);
@@ -120,6 +122,7 @@ private:
     GLenum m_depthFunc = 0;
     float m_depthRange[2] = {-1, -1};
     GLenum m_cullFace = 0;
+    GLenum m_clipOrigin = 0;
     GLenum m_polygonMode = 0;
     GLenum m_shadeModel = 0;
     GLint m_viewport[4] = {};

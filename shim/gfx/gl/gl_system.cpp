@@ -189,9 +189,14 @@ void PrepareGlWindowAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // Depth and stencil live in the device's own framebuffers, not in the window's.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // The window's framebuffer is laid out as the usual back buffer (X8R8G8B8 with D24S8), so that the
+    // device can draw frames straight into it.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
 }
 
@@ -245,6 +250,9 @@ TCreated<IGfxSystem> OpenGlSystem(void* sdlWindow, const TGlSystemOptions& optio
         if (major < 3 && !HasExtension(shared->gl, "GL_ARB_framebuffer_object")) {
             Append(&result.message, "framebuffer objects (GL 3.0 or GL_ARB_framebuffer_object) are needed");
         }
+        // The window can take frames straight in only where GL's clip origin can be turned over.
+        if (major * 10 + minor < 45 && !HasExtension(shared->gl, "GL_ARB_clip_control"))
+            shared->gl.ClipControl = nullptr;
         if (major * 10 + minor < 32 && !HasExtension(shared->gl, "GL_EXT_vertex_array_bgra") &&
             !HasExtension(shared->gl, "GL_ARB_vertex_array_bgra")) {
             Append(&result.message, "packed vertex colours (GL 3.2 or GL_ARB_vertex_array_bgra) are needed");
@@ -259,7 +267,23 @@ TCreated<IGfxSystem> OpenGlSystem(void* sdlWindow, const TGlSystemOptions& optio
     gl.GetIntegerv(GL_MAX_SAMPLES, &shared->facts.maxSamples);
     gl.GetIntegerv(GL_MAX_TEXTURE_UNITS, &shared->facts.textureUnits);
     gl.GetIntegerv(GL_MAX_LIGHTS, &shared->facts.maxLights);
+    const GLenum colorBits[4] = {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS};
+    for (int i = 0; i < 4; ++i) gl.GetIntegerv(colorBits[i], &shared->facts.windowColorBits[i]);
+    gl.GetIntegerv(GL_DEPTH_BITS, &shared->facts.windowDepthBits);
+    gl.GetIntegerv(GL_STENCIL_BITS, &shared->facts.windowStencilBits);
     DrainGlErrors(gl);
+    // SDL's offscreen driver keeps the EGL surface a window was made with when the window changes size.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "offscreen") == 0) {
+        shared->eglGetCurrentDisplay =
+            reinterpret_cast<TGlShared::TEglGetCurrentDisplay>(SDL_GL_GetProcAddress("eglGetCurrentDisplay"));
+        shared->eglGetCurrentSurface =
+            reinterpret_cast<TGlShared::TEglGetCurrentSurface>(SDL_GL_GetProcAddress("eglGetCurrentSurface"));
+        shared->eglQuerySurface =
+            reinterpret_cast<TGlShared::TEglQuerySurface>(SDL_GL_GetProcAddress("eglQuerySurface"));
+        if (shared->eglGetCurrentDisplay == nullptr || shared->eglGetCurrentSurface == nullptr)
+            shared->eglQuerySurface = nullptr;
+    }
     if (shared->facts.maxTextureSize < 2048) {
         Append(&result.message, "textures of 2048 pixels are needed; GL offers " +
                                     std::to_string(shared->facts.maxTextureSize));

@@ -11,14 +11,6 @@ namespace shim::gfx {
 
 namespace {
 
-void Attach(const TGlApi& gl, GLenum point, const TGlAttachment& attachment) {
-    if (attachment.kind == TGlAttachment::Kind::Texture) {
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER, point, attachment.target, attachment.name, attachment.level);
-    } else if (attachment.kind == TGlAttachment::Kind::Renderbuffer) {
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, attachment.name);
-    }
-}
-
 TGfxRect Intersect(const TGfxRect& a, const TGfxRect& b) {
     TGfxRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                std::min(a.bottom, b.bottom)};
@@ -29,47 +21,42 @@ TGfxRect Intersect(const TGfxRect& a, const TGfxRect& b) {
 
 }  // namespace
 
-GLuint TGlDevice::Framebuffer(const TGlAttachment& color, const TGlAttachment& depth) {
-    if (color.kind == TGlAttachment::Kind::None) return 0;
-    GLuint fbo = m_shared->FindFramebuffer(color.serial, depth.serial);
-    if (fbo != 0) return fbo;
-    const TGlApi& gl = m_shared->gl;
-    gl.GenFramebuffers(1, &fbo);
-    m_shared->cache.BindFramebuffer(fbo, fbo);
-    Attach(gl, GL_COLOR_ATTACHMENT0, color);
-    if (depth.kind != TGlAttachment::Kind::None) {
-        Attach(gl, depth.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, depth);
-    }
-    const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        WarnOnce("a render target and depth surface that GL cannot draw into together (status " +
-                 std::to_string(status) + ")");
-        m_shared->cache.ForgetFramebuffer(fbo);
-        gl.DeleteFramebuffers(1, &fbo);
-        return 0;
-    }
-    m_shared->AddFramebuffer(color.serial, depth.serial, fbo);
-    return fbo;
-}
-
-HRESULT TGlDevice::BindTarget(uint32_t* width, uint32_t* height) {
+HRESULT TGlDevice::BindTarget(TGlTarget* bound) {
     TGlSurfaceBase* target = Ours(m_renderTarget.get());
     if (target == nullptr) return D3DERR_INVALIDCALL;
+    TGlSurfaceBase* depthSurface = Ours(m_depth.get());
+    const TGfxSurfaceDesc desc = target->Describe();
+    bound->width = desc.Width;
+    bound->height = desc.Height;
+    bound->bottomUp = false;
+    if (target == m_backBuffer.get()) {
+        const HRESULT hr = m_backBuffer->BeginUse();
+        if (Failed(hr)) return hr;
+        if (m_backBuffer->InWindow()) {
+            const auto* depth = dynamic_cast<const TGlDepthSurface*>(depthSurface);
+            bound->depth = depth != nullptr && depth->IsWindowDepth();
+            if (depthSurface != nullptr && !bound->depth)
+                WarnOnce("the window's back buffer draws with its own depth buffer only; another is ignored");
+            bound->bottomUp = true;
+            m_shared->cache.BindFramebuffer(0, 0);
+            m_shared->cache.ClipOrigin(GL_UPPER_LEFT);
+            return D3D_OK;
+        }
+    }
     TGlAttachment depth;
-    if (TGlSurfaceBase* depthSurface = Ours(m_depth.get())) depth = depthSurface->Attachment();
-    const GLuint fbo = Framebuffer(target->Attachment(), depth);
+    if (depthSurface != nullptr) depth = depthSurface->Attachment();
+    const GLuint fbo = m_shared->Framebuffer(target->Attachment(), depth);
     if (fbo == 0) return D3DERR_INVALIDCALL;
     m_shared->cache.BindFramebuffer(fbo, fbo);
-    const TGfxSurfaceDesc desc = target->Describe();
-    *width = desc.Width;
-    *height = desc.Height;
+    m_shared->cache.ClipOrigin(GL_LOWER_LEFT);
+    bound->depth = depth.kind != TGlAttachment::Kind::None;
     return D3D_OK;
 }
 
 void TGlDevice::Resolve(TGlBackBuffer& backBuffer) {
     if (!backBuffer.Multisampled()) return;
-    const GLuint from = Framebuffer(backBuffer.Attachment(), {});
-    const GLuint to = Framebuffer(backBuffer.ResolvedAttachment(), {});
+    const GLuint from = m_shared->Framebuffer(backBuffer.Attachment(), {});
+    const GLuint to = m_shared->Framebuffer(backBuffer.ResolvedAttachment(), {});
     if (from == 0 || to == 0) return;
     const TGfxSurfaceDesc desc = backBuffer.Describe();
     m_shared->cache.BindFramebuffer(to, from);
@@ -106,15 +93,16 @@ HRESULT TGlDevice::Clear(uint32_t rectCount, const TGfxRect* rects, uint32_t fla
     if ((rectCount > 0) != (rects != nullptr)) return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 && !m_depth) return D3DERR_INVALIDCALL;
     if (m_lost) return D3D_OK;
-    uint32_t width = 0, height = 0;
-    HRESULT hr = BindTarget(&width, &height);
+    TGlTarget target;
+    HRESULT hr = BindTarget(&target);
     if (Failed(hr)) return hr;
+    const auto width = static_cast<int32_t>(target.width), height = static_cast<int32_t>(target.height);
 
     const TGfxViewport& vp = m_state.viewport;
     TGfxRect area{static_cast<int32_t>(vp.X), static_cast<int32_t>(vp.Y),
                   static_cast<int32_t>(vp.X + vp.Width), static_cast<int32_t>(vp.Y + vp.Height)};
     if (m_state.RenderState(D3DRS_SCISSORTESTENABLE)) area = Intersect(area, m_state.scissor);
-    area = Intersect(area, TGfxRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
+    area = Intersect(area, TGfxRect{0, 0, width, height});
 
     const TGlApi& gl = m_shared->gl;
     TGlStateCache& cache = m_shared->cache;
@@ -125,12 +113,12 @@ HRESULT TGlDevice::Clear(uint32_t rectCount, const TGfxRect* rects, uint32_t fla
         gl.ClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
                       (color & 0xFF) / 255.0f, (color >> 24) / 255.0f);
     }
-    if (flags & D3DCLEAR_ZBUFFER) {
+    if ((flags & D3DCLEAR_ZBUFFER) && target.depth) {
         bits |= GL_DEPTH_BUFFER_BIT;
         cache.DepthMask(true);
         gl.ClearDepth(z);
     }
-    if (flags & D3DCLEAR_STENCIL) {
+    if ((flags & D3DCLEAR_STENCIL) && target.depth) {
         bits |= GL_STENCIL_BUFFER_BIT;
         gl.StencilMask(0xFFFFFFFFu);
         gl.ClearStencil(static_cast<GLint>(stencil));
@@ -142,7 +130,7 @@ HRESULT TGlDevice::Clear(uint32_t rectCount, const TGfxRect* rects, uint32_t fla
     for (uint32_t i = 0; i < count; ++i) {
         const TGfxRect r = rectCount == 0 ? area : Intersect(area, rects[i]);
         if (r.right <= r.left || r.bottom <= r.top) continue;
-        cache.Scissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        cache.Scissor(r.left, target.GlY(r.top, r.bottom - r.top), r.right - r.left, r.bottom - r.top);
         gl.Clear(bits);
     }
     return D3D_OK;
@@ -152,31 +140,35 @@ HRESULT TGlDevice::Present() {
     TGlScope scope(*m_shared);
     if (!scope.Usable() || scope.Foreign() || m_inScene || !m_backBuffer) return D3DERR_INVALIDCALL;
     if (m_lost) return D3DERR_DEVICELOST;
-    Resolve(*m_backBuffer);
-    const GLuint source = Framebuffer(m_backBuffer->ResolvedAttachment(), {});
-    if (source == 0) return D3DERR_INVALIDCALL;
-    int windowWidth = 0, windowHeight = 0;
-    SDL_GL_GetDrawableSize(m_shared->window, &windowWidth, &windowHeight);
-    const TGfxSurfaceDesc desc = m_backBuffer->Describe();
-    const TPresentRect rect = ComputePresentRect(desc.Width, desc.Height, static_cast<uint32_t>(windowWidth),
-                                                 static_cast<uint32_t>(windowHeight));
-    const TGlApi& gl = m_shared->gl;
-    TGlStateCache& cache = m_shared->cache;
-    cache.BindFramebuffer(0, source);
-    cache.Enable(TGlCap::ScissorTest, false);
-    // Bars around a picture that does not fill the window are black.
-    if (rect.target.left > 0 || rect.target.top > 0 || rect.target.right < windowWidth ||
-        rect.target.bottom < windowHeight) {
-        cache.ColorMaskAll();
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
+    // A frame drawn in the window is there already; one drawn into the texture is scaled into it.
+    if (m_backBuffer->InTexture()) {
+        Resolve(*m_backBuffer);
+        const GLuint source = m_shared->Framebuffer(m_backBuffer->ResolvedAttachment(), {});
+        if (source == 0) return D3DERR_INVALIDCALL;
+        int windowWidth = 0, windowHeight = 0;
+        m_shared->WindowFramebufferSize(&windowWidth, &windowHeight);
+        const TGfxSurfaceDesc desc = m_backBuffer->Describe();
+        const TPresentRect rect = ComputePresentRect(
+            desc.Width, desc.Height, static_cast<uint32_t>(windowWidth), static_cast<uint32_t>(windowHeight));
+        const TGlApi& gl = m_shared->gl;
+        TGlStateCache& cache = m_shared->cache;
+        cache.BindFramebuffer(0, source);
+        cache.Enable(TGlCap::ScissorTest, false);
+        // Bars around a picture that does not fill the window are black.
+        if (rect.target.left > 0 || rect.target.top > 0 || rect.target.right < windowWidth ||
+            rect.target.bottom < windowHeight) {
+            cache.ColorMaskAll();
+            gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            gl.Clear(GL_COLOR_BUFFER_BIT);
+        }
+        // The window's rows run bottom up; the back buffer's top row goes to the top of the window.
+        const GLenum filter = rect.scale == 1.0 ? GL_NEAREST : GL_LINEAR;
+        gl.BlitFramebuffer(0, 0, static_cast<GLint>(desc.Width), static_cast<GLint>(desc.Height),
+                           rect.target.left, windowHeight - rect.target.top, rect.target.right,
+                           windowHeight - rect.target.bottom, GL_COLOR_BUFFER_BIT, filter);
     }
-    // The window's rows run bottom up; the back buffer's top row goes to the top of the window.
-    const GLenum filter = rect.scale == 1.0 ? GL_NEAREST : GL_LINEAR;
-    gl.BlitFramebuffer(0, 0, static_cast<GLint>(desc.Width), static_cast<GLint>(desc.Height),
-                       rect.target.left, windowHeight - rect.target.top, rect.target.right,
-                       windowHeight - rect.target.bottom, GL_COLOR_BUFFER_BIT, filter);
     SDL_GL_SwapWindow(m_shared->window);
+    m_backBuffer->EndFrame();
     return D3D_OK;
 }
 
@@ -195,9 +187,15 @@ HRESULT TGlDevice::GetRenderTargetData(std::shared_ptr<IGfxSurface> renderTarget
     }
     if (m_lost) return D3DERR_DEVICELOST;
     if (auto* backBuffer = dynamic_cast<TGlBackBuffer*>(source)) {
-        // The back buffer's scenes are not finished for other threads (see EndScene), and resolving
-        // needs the main context's framebuffers.
+        // The back buffer's scenes are not finished for other threads (see EndScene), and the window and
+        // the resolving framebuffers belong to the main context.
         if (scope.Foreign()) return D3DERR_INVALIDCALL;
+        const HRESULT hr = backBuffer->BeginUse();
+        if (Failed(hr)) return hr;
+        if (backBuffer->InWindow()) {
+            m_shared->ReadWindow(from.Width, from.Height, pixels);
+            return D3D_OK;
+        }
         Resolve(*backBuffer);
     }
     uint32_t face = 0, level = 0;
