@@ -29,7 +29,7 @@ namespace shim::gfx {
     X(FramebufferTexture2D) X(FramebufferRenderbuffer) X(CheckFramebufferStatus) X(GenRenderbuffers) \
     X(DeleteRenderbuffers) X(BindRenderbuffer) X(RenderbufferStorage) \
     X(RenderbufferStorageMultisample) X(GetRenderbufferParameteriv) X(BlitFramebuffer) \
-    X(GenerateMipmap) X(ReadPixels)
+    X(GenerateMipmap) X(ReadPixels) X(Flush)
 // clang-format on
 
 struct TGlApi {

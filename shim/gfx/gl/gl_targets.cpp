@@ -167,6 +167,9 @@ HRESULT TGlDevice::Present() {
                            rect.target.left, windowHeight - rect.target.top, rect.target.right,
                            windowHeight - rect.target.bottom, GL_COLOR_BUFFER_BIT, filter);
     }
+    // The frame is handed on to be drawn: a swap that shows nothing (an offscreen surface's) would leave
+    // it queued, and the next frame's clear would drop it undrawn.
+    m_shared->gl.Flush();
     SDL_GL_SwapWindow(m_shared->window);
     m_backBuffer->EndFrame();
     return D3D_OK;

@@ -4,6 +4,7 @@
 #include "shim/app/framework.h"
 #include "shim/gfx/present_rect.h"
 #include "tests/shim/gfx/surface_pixels.h"
+#include "tests/shim/gfx/window_pixels.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -366,6 +367,43 @@ TEST_F(FrameworkTest, FullScreenShowsTheBackBufferLetterboxedAndMapsThePointerIn
     ASSERT_TRUE(m_framework.GetCursorPos(&x, &y));
     EXPECT_EQ(x, static_cast<int32_t>(width / 2));
     EXPECT_EQ(y, 0);
+}
+
+// On the offscreen video driver, whose window keeps the surface it was made with, what the window holds
+// after a frame is what a screenshot of it shows: the whole frame, 1:1 in a window made at the back buffer's
+// size (as the engine makes it), scaled into a smaller one.
+TEST(FrameworkWindowTest, AHeadlessScreenshotOfTheWindowShowsTheWholeFrame) {
+    for (const auto& [width, height] : {std::pair{1024u, 768u}, std::pair{640u, 480u}}) {
+        SCOPED_TRACE(::testing::Message() << "a window of " << width << "x" << height);
+        TFramework framework;
+        TRecorder recorder;
+        recorder.framework = &framework;
+        ASSERT_EQ(framework.Init(false, false, true), D3D_OK) << framework.LastError();
+        framework.SetCallbacks(Callbacks(&recorder));
+        ASSERT_EQ(framework.CreateWindow("framework test", nullptr, static_cast<int>(width),
+                                         static_cast<int>(height)),
+                  D3D_OK)
+            << framework.LastError();
+        ASSERT_EQ(framework.CreateDevice(Hint(1024, 768)), D3D_OK) << framework.LastError();
+        recorder.quitAfter = 2;
+        EXPECT_EQ(framework.MainLoop(), 0);
+
+        const std::vector<uint32_t> shown = test::ReadWindowPixels(width, height);
+        // A point of the frame where the window shows it.
+        const double scale = width / 1024.0;
+        auto at = [&](double x, double y) {
+            return shown[static_cast<size_t>(y * scale) * width + static_cast<size_t>(x * scale)];
+        };
+        EXPECT_EQ(at(0, 0), 0xFF203040u);
+        EXPECT_EQ(at(102, 52), 0xFFFF0000u);
+        EXPECT_EQ(at(297, 147), 0xFFFF0000u);
+        EXPECT_EQ(at(304, 100), 0xFF203040u);
+        EXPECT_EQ(at(903, 603), 0xFF00FF00u);
+        EXPECT_EQ(at(1023, 767), 0xFF00FF00u);
+        EXPECT_EQ(at(895, 767), 0xFF203040u);
+        EXPECT_EQ(at(0, 767), 0xFF203040u);
+        framework.Shutdown();
+    }
 }
 
 }  // namespace
