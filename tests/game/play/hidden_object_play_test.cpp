@@ -9,7 +9,7 @@
 //   opening plays before the spyglass inside can be found, the hint button sparkles on an object, and no
 //   tutorial line ever comes;
 // - the cabin, read from its split cache with the night's layers: the door leads to the store room and back,
-//   the objects of the room not shown cannot be clicked, and the key found in the cabin opens the store
+//   the objects of the room not shown cannot be clicked, and the keyring found in the cabin opens the store
 //   room's sea chest.
 // And the gangway's tutorial lines for players coming back to it or finding something at once.
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/platform_data.h"
 #include "engine/ui/text/font_cache.h"
 #include "engine/ui/text/text_layout.h"
-#include "engine/app/platform_data.h"
 #include "engine/ui/widgets/text.h"
 #include "game/level_timer.h"
 #include "game/play/hidden_object_game.h"
@@ -108,7 +108,16 @@ std::string DialogueLine() {
     return Find("Dialogue") && line ? Str(line->GetLabel()) : "";
 }
 
-// The dialogue panel's click area (scripts/dialogue.lua), away from every object of the scenes.
+// Ten frames after a key item was clicked: its dialog is open, and a click closes it.
+TMove CloseKeyItemDialog() {
+    return {10, [] {
+                EXPECT_NE(Find("keyitems"), nullptr);
+                ClickSpot({512, 384});
+            }};
+}
+
+// The dialogue panel's click area (scripts/dialogue.lua), away from the gangway's objects (the strip is
+// still empty while the tutorial lines come).
 constexpr TSpot kDialoguePanel{512, 700};
 
 // Gangway centres (demo/quillmere/scenes/gangway.txt).
@@ -186,10 +195,7 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
     moves.push_back({5, [] { ClickSpot(kStrip); }});
     moves.push_back({3, [] { ClickSpot(kChest); }});
     moves.push_back({60, [] { ClickSpot(kKey); }});
-    moves.push_back({10, [] {
-        EXPECT_NE(Find("keyitems"), nullptr);
-        ClickSpot({512, 384});
-    }});
+    moves.push_back(CloseKeyItemDialog());
     FollowFade();
     EXPECT_TRUE(Play("find/gangway/gangway.lua", 7, std::move(moves), "gangway_end"));
     EXPECT_EQ(listed, 8u);
@@ -259,10 +265,7 @@ TEST_F(HiddenObjectPlayTest, TheHoldIsPlayedToTheFadeIntoSpotTheDifference) {
         grey = GreyEntries();
         ClickSpot(centres.at("ship log")[0]);
     }});
-    moves.push_back({10, [] {
-        EXPECT_NE(Find("keyitems"), nullptr);
-        ClickSpot({512, 384});
-    }});
+    moves.push_back(CloseKeyItemDialog());
     FollowFade();
     EXPECT_TRUE(Play("find/hold/hold.lua", 7, std::move(moves), "hold_end"));
     // Five of the eight plain names, the key item and the hatch; never the crowbar or the crate.
@@ -285,6 +288,7 @@ TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOut
     static std::vector<int> areas;
     static bool barrelHiddenInCabin = false, chestOpen = false;
     static int grey = 0;
+    areas.clear();
     BeforeLevel([] { CGameGlobals::Get()->SetCompletedLevelName("find/spot/spot.lua"); });
     // Clicks every listed object of the area shown (the key item apart).
     static auto findAllIn = [](int area) {
@@ -331,10 +335,7 @@ TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOut
              grey = GreyEntries();
              ClickSpot(centres.at("medal")[0]);
          }},
-        {10, [] {
-             EXPECT_NE(Find("keyitems"), nullptr);
-             ClickSpot({512, 384});
-         }},
+        CloseKeyItemDialog(),
     };
     FollowFade();
     EXPECT_TRUE(Play("find/cabin/cabin.lua", 7, std::move(moves), "cabin_end"));
