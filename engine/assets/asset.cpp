@@ -2,7 +2,8 @@
 #include "engine/assets/asset.h"
 
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "engine/assets/asset_manager.h"
 #include "engine/assets/loader.h"
@@ -15,8 +16,19 @@ namespace {
 std::atomic<TRendererLockHook> g_rendererLock{nullptr};
 std::atomic<TRendererOptionHook> g_rendererOption{nullptr};
 
-// How long a wait for one asset sleeps between looks at its state.
+// How long a wait for one asset sleeps at most between looks at its state; a load that ends wakes it at
+// once.
 constexpr auto kEnsureLoadedPoll = std::chrono::milliseconds(5);
+
+struct TLoadEnded {
+    std::mutex mutex;
+    std::condition_variable signal;
+};
+
+TLoadEnded& LoadEnded() {
+    static TLoadEnded ended;
+    return ended;
+}
 
 bool RendererHasNoDevice() {
     TRendererOptionHook option = g_rendererOption.load(std::memory_order_acquire);
@@ -67,6 +79,10 @@ void TAsset::LoadNow() {
     } else if (GetState() != kLoaded) {
         SetState(kFailed);
     }
+    // Every waiting thread looks again; each waits for its own asset.
+    TLoadEnded& ended = LoadEnded();
+    { std::lock_guard<std::mutex> lock(ended.mutex); }
+    ended.signal.notify_all();
 }
 
 void TAsset::QueueLoad(bool priority) {
@@ -95,8 +111,9 @@ void TAsset::EnsureLoaded() {
     for (;;) {
         if (GetState() != kNotLoaded || RendererHasNoDevice()) break;
         manager->PumpLoader();
-        if (GetState() != kNotLoaded) break;
-        std::this_thread::sleep_for(kEnsureLoadedPoll);
+        TLoadEnded& ended = LoadEnded();
+        std::unique_lock<std::mutex> lock(ended.mutex);
+        if (ended.signal.wait_for(lock, kEnsureLoadedPoll, [this] { return GetState() != kNotLoaded; })) break;
     }
     if (rendererLock) rendererLock->RelockAll(holds);
 }

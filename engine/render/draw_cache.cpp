@@ -51,7 +51,8 @@ void TDrawCache::InitCache() {
         std::min<int64_t>(int64_t{m_backEnd->GetMaxPrimitiveCount()} * kLargestVertexBytes, kMaxBufferBytes);
     if (bytes > m_bufferBytes) {
         // Nothing batched survives a new buffer; callers re-size between frames.
-        m_vertexBuffer = std::make_unique<uint8_t[]>(static_cast<size_t>(bytes));
+        // Not cleared: only the part a batch writes is ever read, and untouched pages cost no memory.
+        m_vertexBuffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bytes));
         m_bufferBytes = static_cast<int32_t>(bytes);
         m_bytesUsed = 0;
         m_vertexCount = 0;
