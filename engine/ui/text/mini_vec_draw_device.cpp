@@ -175,11 +175,8 @@ void TKvMiniVecDraw::Calibrate() {
     TStartupPhase phase(TStartupPhaseId::kCalibration);
     // Measured once per adapter and driver: the result of an earlier start is taken as it stands.
     const TString adapter = AdapterLine();
-    if (LoadCalibration(adapter)) {
-        if (TRenderer* renderer = TRenderer::GetInstance(); renderer && WindowHooks().screenRect)
-            renderer->FillRect(WindowHooks().screenRect(), TColor(0, 0, 0, 0), nullptr);
-        return;
-    }
+    // Nothing is drawn then, so the screen is not cleared after it as after a measurement.
+    if (LoadCalibration(adapter)) return;
     bool empty = false, found = false;
     // Devices that draw nothing of the test lines get smaller batches and one more try.
     while (RunCalibration(&empty, &found) && empty && m_batchSize != kSmallBatch) m_batchSize = kSmallBatch;
