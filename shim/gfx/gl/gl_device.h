@@ -20,8 +20,9 @@ class TGlDevice;
 // The target a draw or clear goes to, as bound.
 struct TGlTarget {
     uint32_t width = 0, height = 0;
-    bool bottomUp = false;  // the window's framebuffer, whose GL rows run bottom up
-    bool depth = false;     // a depth buffer is attached
+    bool bottomUp = false;                    // the window's framebuffer, whose GL rows run bottom up
+    bool depth = false;                       // a depth buffer is attached
+    TGlDepthSurface* depthSurface = nullptr;  // the device's surface of that depth buffer
     // GL's y of a rectangle `top` rows down from the target's top edge, `height` rows high.
     GLint GlY(int32_t top, int32_t rows) const {
         return bottomUp ? static_cast<GLint>(height) - top - rows : top;
@@ -160,6 +161,8 @@ private:
 
     // gl_targets.cpp
     HRESULT BindTarget(TGlTarget* bound);
+    // Carries out a clear of the bound depth buffer that was put off (TGlDepthSurface::PendingClear).
+    void ClearPendingDepth(const TGlTarget& target);
     void Resolve(TGlBackBuffer& backBuffer);
 
     // gl_draw.cpp

@@ -369,6 +369,10 @@ HRESULT TGlDevice::PrepareDraw(const uint8_t* vertices, uint32_t stride) {
     if (Failed(hr)) return hr;
     TGlStateCache& cache = m_shared->cache;
     const uint32_t width = target.width, height = target.height;
+    if (target.depth &&
+        (m_state.RenderState(D3DRS_ZENABLE) != 0 || m_state.RenderState(D3DRS_ZWRITEENABLE) != 0)) {
+        ClearPendingDepth(target);
+    }
 
     const GLuint program = m_layout.pretransformed ? 0 : CurrentProgram();
     if (m_layout.pretransformed) {

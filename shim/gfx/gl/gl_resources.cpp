@@ -180,8 +180,8 @@ void TGlTextureCore::EnsureCleared(uint32_t face, uint32_t level) {
     if (entry == nullptr || entry->written || !OnDevice() || m_name == 0) return;
     TGlPixelBuffer zeros;
     if (!zeros.Ensure(LevelBytes(level))) return;
-    Upload(face, level, TGfxRect{0, 0, static_cast<int32_t>(LevelWidth(level)),
-                                 static_cast<int32_t>(LevelHeight(level))},
+    Upload(face, level,
+           TGfxRect{0, 0, static_cast<int32_t>(LevelWidth(level)), static_cast<int32_t>(LevelHeight(level))},
            zeros.Data());
 }
 

@@ -276,11 +276,22 @@ public:
     const std::shared_ptr<TGlShared>& Shared() const override { return m_shared; }
     bool IsWindowDepth() const { return m_window; }
 
+    // A clear of the whole buffer kept until a draw tests or writes depth: a frame that never does (every
+    // 2-D frame) never pays for it, and nothing else can tell. One for the renderbuffer, one for the
+    // window's depth buffer.
+    struct TPendingClear {
+        GLbitfield bits = 0;  // GL_DEPTH_BUFFER_BIT, GL_STENCIL_BUFFER_BIT
+        float depth = 1.0f;
+        uint32_t stencil = 0;
+    };
+    TPendingClear& PendingClear(bool window) { return m_pending[window ? 1 : 0]; }
+
 private:
     std::shared_ptr<TGlShared> m_shared;
     TGfxSurfaceDesc m_desc;
     bool m_window = false;
     mutable std::unique_ptr<TGlRenderbuffer> m_buffer;
+    TPendingClear m_pending[2];
 };
 
 // GL storage of a depth format (false for formats the device does not make).

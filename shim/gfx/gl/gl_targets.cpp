@@ -33,8 +33,9 @@ HRESULT TGlDevice::BindTarget(TGlTarget* bound) {
         const HRESULT hr = m_backBuffer->BeginUse();
         if (Failed(hr)) return hr;
         if (m_backBuffer->InWindow()) {
-            const auto* depth = dynamic_cast<const TGlDepthSurface*>(depthSurface);
+            auto* depth = dynamic_cast<TGlDepthSurface*>(depthSurface);
             bound->depth = depth != nullptr && depth->IsWindowDepth();
+            bound->depthSurface = bound->depth ? depth : nullptr;
             if (depthSurface != nullptr && !bound->depth)
                 WarnOnce("the window's back buffer draws with its own depth buffer only; another is ignored");
             bound->bottomUp = true;
@@ -50,7 +51,27 @@ HRESULT TGlDevice::BindTarget(TGlTarget* bound) {
     m_shared->cache.BindFramebuffer(fbo, fbo);
     m_shared->cache.ClipOrigin(GL_LOWER_LEFT);
     bound->depth = depth.kind != TGlAttachment::Kind::None;
+    bound->depthSurface = bound->depth ? dynamic_cast<TGlDepthSurface*>(depthSurface) : nullptr;
     return D3D_OK;
+}
+
+void TGlDevice::ClearPendingDepth(const TGlTarget& target) {
+    if (target.depthSurface == nullptr) return;
+    TGlDepthSurface::TPendingClear& pending = target.depthSurface->PendingClear(target.bottomUp);
+    if (pending.bits == 0) return;
+    const TGlApi& gl = m_shared->gl;
+    TGlStateCache& cache = m_shared->cache;
+    cache.Enable(TGlCap::ScissorTest, false);
+    if (pending.bits & GL_DEPTH_BUFFER_BIT) {
+        cache.DepthMask(true);
+        gl.ClearDepth(pending.depth);
+    }
+    if (pending.bits & GL_STENCIL_BUFFER_BIT) {
+        gl.StencilMask(0xFFFFFFFFu);
+        gl.ClearStencil(static_cast<GLint>(pending.stencil));
+    }
+    gl.Clear(pending.bits);
+    pending.bits = 0;
 }
 
 void TGlDevice::Resolve(TGlBackBuffer& backBuffer) {
@@ -107,18 +128,37 @@ HRESULT TGlDevice::Clear(uint32_t rectCount, const TGfxRect* rects, uint32_t fla
     const TGlApi& gl = m_shared->gl;
     TGlStateCache& cache = m_shared->cache;
     GLbitfield bits = 0;
+    // A clear of the whole depth buffer waits for the first draw that uses depth; a clear of part of it
+    // needs the one before it done first.
+    const GLbitfield depthBits = (flags & D3DCLEAR_ZBUFFER ? GL_DEPTH_BUFFER_BIT : 0) |
+                                 (flags & D3DCLEAR_STENCIL ? GL_STENCIL_BUFFER_BIT : 0);
+    bool deferDepth = false;
+    if (depthBits != 0 && target.depthSurface != nullptr) {
+        const TGfxSurfaceDesc depthDesc = target.depthSurface->Describe();
+        deferDepth = rectCount == 0 && area.left == 0 && area.top == 0 && area.right == width &&
+                     area.bottom == height && depthDesc.Width == target.width &&
+                     depthDesc.Height == target.height;
+        if (deferDepth) {
+            TGlDepthSurface::TPendingClear& pending = target.depthSurface->PendingClear(target.bottomUp);
+            pending.bits |= depthBits;
+            if (flags & D3DCLEAR_ZBUFFER) pending.depth = z;
+            if (flags & D3DCLEAR_STENCIL) pending.stencil = stencil;
+        } else {
+            ClearPendingDepth(target);
+        }
+    }
     if (flags & D3DCLEAR_TARGET) {
         bits |= GL_COLOR_BUFFER_BIT;
         cache.ColorMaskAll();
         gl.ClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
                       (color & 0xFF) / 255.0f, (color >> 24) / 255.0f);
     }
-    if ((flags & D3DCLEAR_ZBUFFER) && target.depth) {
+    if ((flags & D3DCLEAR_ZBUFFER) && target.depth && !deferDepth) {
         bits |= GL_DEPTH_BUFFER_BIT;
         cache.DepthMask(true);
         gl.ClearDepth(z);
     }
-    if ((flags & D3DCLEAR_STENCIL) && target.depth) {
+    if ((flags & D3DCLEAR_STENCIL) && target.depth && !deferDepth) {
         bits |= GL_STENCIL_BUFFER_BIT;
         gl.StencilMask(0xFFFFFFFFu);
         gl.ClearStencil(static_cast<GLint>(stencil));

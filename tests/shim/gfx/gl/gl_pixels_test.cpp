@@ -3,6 +3,7 @@
 // pixel.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "shim/gfx/gl/gl_system.h"
 #include "tests/shim/gfx/gl/gl_fixture.h"
@@ -214,6 +215,67 @@ TEST_F(GlDeviceTest, DepthRunsFromZeroToOneAsGiven) {
     EXPECT_EQ(ReadBackBuffer()[8 * kSize + 8], 0xFF000000u);
 }
 
+TEST_F(GlDeviceTest, DepthClearsTakeEffectInTheOrderGivenWhateverDrawsComeBetween) {
+    Setup2d();
+    auto quad = [this](float x0, float x1, float z, uint32_t color) {
+        const TColorVertex v[4] = {{x0, 0, z, color, 0, 0},
+                                   {x1, 0, z, color, 0, 0},
+                                   {x1, kSize, z, color, 0, 0},
+                                   {x0, kSize, z, color, 0, 0}};
+        EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(TColorVertex)), D3D_OK);
+    };
+    const TGfxRect left{0, 0, kSize / 2, kSize};
+    struct TCase {
+        const char* name;
+        std::function<void()> clears;
+        uint32_t leftColor, rightColor;  // after a quad at depth 0.5, tested against the buffer
+    };
+    const TCase cases[] = {
+        {"a whole clear, then a clear of the left half",
+         [&] {
+             EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+             EXPECT_EQ(m_device->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 0.2f, 0), D3D_OK);
+         },
+         0xFF000000, 0xFF00FF00},
+        {"a whole clear, a draw without depth, a whole clear",
+         [&] {
+             EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.2f, 0), D3D_OK);
+             EXPECT_EQ(m_device->BeginScene(), D3D_OK);
+             quad(0, kSize, 0.9f, 0xFF000000);
+             EXPECT_EQ(m_device->EndScene(), D3D_OK);
+             EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+         },
+         0xFF00FF00, 0xFF00FF00},
+        {"a whole clear, a depth-written draw on the left, then nothing",
+         [&] {
+             EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+             m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+             m_device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+             EXPECT_EQ(m_device->BeginScene(), D3D_OK);
+             quad(0, kSize / 2, 0.3f, 0xFF000000);
+             EXPECT_EQ(m_device->EndScene(), D3D_OK);
+         },
+         0xFF000000, 0xFF00FF00},
+    };
+    // Left over from before: everything nearer than any quad below.
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.0f, 0), D3D_OK);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+        m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        m_device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+        c.clears();
+        m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        m_device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+        quad(0, kSize, 0.5f, 0xFF00FF00);
+        ASSERT_EQ(m_device->EndScene(), D3D_OK);
+        const std::vector<uint32_t> pixels = ReadBackBuffer();
+        EXPECT_EQ(pixels[8 * kSize + 8], c.leftColor);
+        EXPECT_EQ(pixels[8 * kSize + kSize - 8], c.rightColor);
+    }
+}
+
 TEST_F(GlDeviceTest, CullingFollowsTheWindingOnScreen) {
     Setup2d();
     // (0,0) (16,0) (0,16) runs clockwise on a screen whose y grows downwards; the second one the other way.
@@ -245,9 +307,9 @@ TEST_F(GlDeviceTest, FlatShadingTakesTheFirstVertexOfEachTriangle) {
     m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     // Two triangles of one list sharing their corners in a different order: flat shading must colour each
     // with its own first vertex, Gouraud shading blends all three.
-    const TColorVertex list[6] = {{0, 0, 0.1f, 0xFFFF0000, 0, 0},   {40, 0, 0.1f, 0xFF00FF00, 0, 0},
-                                  {0, 40, 0.1f, 0xFF0000FF, 0, 0},  {40, 40, 0.1f, 0xFF00FF00, 0, 0},
-                                  {40, 0, 0.1f, 0xFF0000FF, 0, 0},  {0, 40, 0.1f, 0xFFFF0000, 0, 0}};
+    const TColorVertex list[6] = {{0, 0, 0.1f, 0xFFFF0000, 0, 0},  {40, 0, 0.1f, 0xFF00FF00, 0, 0},
+                                  {0, 40, 0.1f, 0xFF0000FF, 0, 0}, {40, 40, 0.1f, 0xFF00FF00, 0, 0},
+                                  {40, 0, 0.1f, 0xFF0000FF, 0, 0}, {0, 40, 0.1f, 0xFFFF0000, 0, 0}};
     const auto draw = [&](uint32_t shade) {
         m_device->SetRenderState(D3DRS_SHADEMODE, shade);
         EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
