@@ -30,13 +30,13 @@ void LevelHarness::SetUp() {
     Game().onDraw = [] { GameDraw(); };
 }
 
-void LevelHarness::CopyDemoAssets() {
+void LevelHarness::CopyDemoAssets(bool keepStartScript) {
     const char* source = std::getenv("QN_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     fs::copy(fs::path(source) / "demo/quillmere/assets", m_root / "assets",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     // The game starts into no menu.
-    Write("assets/scripts/mainloop.lua", "");
+    if (!keepStartScript) Write("assets/scripts/mainloop.lua", "");
 }
 
 void LevelHarness::RunMessageLoop() const {
@@ -56,21 +56,25 @@ void LevelHarness::SetNow(uint32_t now) {
 int LevelHarness::RunGame(std::function<void()> onInit, std::function<void(int)> onFrame) {
     InitBody() = std::move(onInit);
     FrameBody() = std::move(onFrame);
-    Game().onInit = [] {
+    const bool asTheProgram = m_asTheProgram;
+    Game().onShutdown = asTheProgram ? GameShutdown : std::function<void()>();
+    Game().onInit = [asTheProgram] {
         SetNow(Now());
         SetGameIdentity();
         kvInit("");
-        Manager()->RegisterWindowType("TestLevel", &TTestLevel::Create);
-        CGameGlobals::Get()->CreateNewUser("Ada");
+        if (!asTheProgram) {
+            Manager()->RegisterWindowType("TestLevel", &TTestLevel::Create);
+            CGameGlobals::Get()->CreateNewUser("Ada");
+        }
         if (InitBody()) InitBody()();
         if (!FrameBody()) TPlatform::Instance()->PostQuit(0);
         return true;
     };
-    Game().onFrame = [](int frame) {
+    Game().onFrame = [giveUp = m_giveUpFrame](int frame) {
         SetNow(Now() + kFrameMs);
         GameUpdate(kFrameMs / 1000.0f);
         if (FrameBody()) FrameBody()(frame);
-        if (frame == kGiveUpFrame) TPlatform::Instance()->PostQuit(1);
+        if (frame == giveUp) TPlatform::Instance()->PostQuit(1);
     };
     return Run("");
 }

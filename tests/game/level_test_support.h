@@ -121,8 +121,9 @@ protected:
 
     void SetUp() override;
 
-    // Copies the demo's asset folder into the program folder.
-    void CopyDemoAssets();
+    // Copies the demo's asset folder into the program folder, its start script replaced by an empty one
+    // unless it is kept.
+    void CopyDemoAssets(bool keepStartScript = false);
     // The start script runs the script's message loop, where its commands run, on no menu.
     void RunMessageLoop() const;
 
@@ -131,6 +132,12 @@ protected:
 
     // Runs the game; the program's exit code (1 when the give-up frame was reached).
     int RunGame(std::function<void()> onInit, std::function<void(int)> onFrame = nullptr);
+
+    // Set before RunGame: the run goes as the program's own does, with no player made for the test and the
+    // game's shutdown callback at its end.
+    bool m_asTheProgram = false;
+    // The frame at which a run that has not ended is given up.
+    int m_giveUpFrame = kGiveUpFrame;
 };
 
 }  // namespace qntest

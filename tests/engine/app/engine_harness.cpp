@@ -39,6 +39,7 @@ void TestUpdate(float) {
 
 void TestShutdown() {
     Game().shutdownCalled = true;
+    if (Game().onShutdown) Game().onShutdown();
 }
 
 fs::path MakeFolder(const fs::path& parent, const char* name) {

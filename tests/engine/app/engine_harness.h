@@ -34,6 +34,8 @@ struct TGameRecord {
     std::function<void(int)> onFrame;
     // Runs as the game's draw callback of every frame.
     std::function<void()> onDraw;
+    // Runs in the shutdown callback.
+    std::function<void()> onShutdown;
     // The event callback's answer.
     bool acceptEvents = true;
     // Runs for every event after it is recorded; when set, its answer is the event callback's.

@@ -16,7 +16,7 @@
 #include "game/play/match_three.h"
 #include "game/play/tile_rotate.h"
 #include "tests/engine/ui/golden_image.h"
-#include "tests/game/play/minigame_harness.h"
+#include "tests/game/play/level_players.h"
 
 namespace qntest {
 namespace {
@@ -202,16 +202,6 @@ int QuarterTurns(const CPickableObject* tile) {
     return static_cast<int>(std::lround(tile->GetRotation() / kQuarterTurn)) % 4;
 }
 
-// The first tile (column by column) not yet upright, or null.
-CPickableObject* FirstTurnedTile(CGameBoard& board) {
-    for (auto& column : board.GetGrid()) {
-        for (CPickableObject* tile : column) {
-            if (tile->GetRotation() != 0.0f) return tile;
-        }
-    }
-    return nullptr;
-}
-
 // The first tile still turned, counted as clicked; null when none is.
 CPickableObject* NextTileToClick() {
     CTileRotate* game = RotateGame();
@@ -276,42 +266,13 @@ TFlipRun& Flip() {
     return run;
 }
 
-// The tile standing in cell (x, y) and the tile whose home that cell is.
-std::pair<CPickableObject*, CPickableObject*> TilesOfCell(CGameBoard& board, int x, int y) {
-    const vpV3d centre = board.CellCentre(x, y);
-    CPickableObject* belonging = nullptr;
-    for (auto& column : board.GetGrid()) {
-        for (CPickableObject* tile : column) {
-            if (tile->GetHomePosition().x == centre.x && tile->GetHomePosition().y == centre.y) belonging = tile;
-        }
-    }
-    return {board.GetGrid()[x][y], belonging};
-}
-
-// Chooses the next swap: two tiles that belong in each other's cells when there are any, else the tile
-// that belongs in the first wrong cell and the tile standing there.
+// Chooses the next swap.
 void ChooseSwap(CGameBoard& board) {
     TFlipRun& run = Flip();
-    run.first = run.second = nullptr;
-    for (int x = 0; x < board.GetColumnCount(); ++x) {
-        for (int y = 0; y < board.GetRowCount(); ++y) {
-            auto [standing, belonging] = TilesOfCell(board, x, y);
-            if (standing == belonging) continue;
-            if (!run.first) {
-                run.first = belonging;
-                run.second = standing;
-                run.mutual = false;
-            }
-            // Does the one standing here belong where the belonging one stands?
-            if (standing->GetHomePosition().x == belonging->GetPosition().x &&
-                standing->GetHomePosition().y == belonging->GetPosition().y) {
-                run.first = belonging;
-                run.second = standing;
-                run.mutual = true;
-                return;
-            }
-        }
-    }
+    const TSwap swap = NextFlipSwap(board);
+    run.first = swap.first;
+    run.second = swap.second;
+    run.mutual = swap.mutual;
 }
 
 float TintGreen(CPickableObject* tile) {
@@ -392,11 +353,6 @@ TEST_F(BoardGamesTest, FlipTilesIsPlayedWholeByPairsOfPicksToTheRewardScreen) {
 const char* const kMatchPictures[] = {"matchThree/gas.png", "matchThree/propeller.png", "matchThree/motor.png",
                                       "matchThree/map.png"};
 
-// The picture a tile shows; empty for an emptied cell.
-std::string Kind(CPickableObject* tile) {
-    return tile && tile->GetSprite() ? Str(tile->GetTexture()->GetName()) : "";
-}
-
 // A board laid out from rows of letters, A to D for the four pictures.
 std::unique_ptr<CMatchThreeBoard> LaidOutBoard(const std::vector<std::string>& rows) {
     const int columns = static_cast<int>(rows[0].size());
@@ -418,7 +374,7 @@ std::vector<std::string> Letters(CMatchThreeBoard& board) {
     std::vector<std::string> rows(board.GetRowCount(), std::string(board.GetColumnCount(), '.'));
     for (int x = 0; x < board.GetColumnCount(); ++x) {
         for (int y = 0; y < board.GetRowCount(); ++y) {
-            const std::string kind = Kind(board.GetGrid()[x][y]);
+            const std::string kind = TileKind(board.GetGrid()[x][y]);
             for (int k = 0; k < 4; ++k) {
                 if (kind == kMatchPictures[k]) rows[y][x] = static_cast<char>('A' + k);
             }
@@ -490,27 +446,12 @@ CMatchThree* MatchGame() {
     return FindAs<CMatchThree>("matchGame");
 }
 
-// Plans the next swap towards four of the kind of the bottom-left tile in the bottom row's first four
-// cells (with a fifth cell of another kind): a tile of the wrong kind there changes places with one from
-// the top rows. False when the run stands ready.
+// Plans the next swap towards the run of four; false when the run stands ready.
 bool PlanSwap(CMatchThreeBoard& board) {
-    CGameBoard::Grid& grid = board.GetGrid();
-    const int bottom = board.GetRowCount() - 1;
-    const std::string kind = Kind(grid[0][bottom]);
-    TMatchRun& run = Match();
-    run.first = run.second = nullptr;
-    for (int x = 1; x <= 4; ++x) {
-        const bool wanted = x < 4;
-        if ((Kind(grid[x][bottom]) == kind) == wanted) continue;
-        for (int sx = 0; sx < board.GetColumnCount() && !run.second; ++sx) {
-            for (int sy = 0; sy < bottom - 1 && !run.second; ++sy) {
-                if ((Kind(grid[sx][sy]) == kind) == wanted) run.second = grid[sx][sy];
-            }
-        }
-        run.first = grid[x][bottom];
-        return true;
-    }
-    return false;
+    const TSwap swap = NextMatchSwap(board);
+    Match().first = swap.first;
+    Match().second = swap.second;
+    return swap.first != nullptr;
 }
 
 TEST_F(BoardGamesTest, MatchThreeClearsARunOfFourByPicksAndEndsOnItsButton) {
@@ -560,9 +501,9 @@ TEST_F(BoardGamesTest, MatchThreeClearsARunOfFourByPicksAndEndsOnItsButton) {
                          for (int x = 0; x < 4; ++x) {
                              CPickableObject* tile = board.GetGrid()[x][bottom];
                              EXPECT_EQ(tile->GetPosition().y, board.CellCentre(x, bottom).y) << x;
-                             EXPECT_EQ(Kind(board.GetGrid()[x][0]), "") << x;
+                             EXPECT_EQ(TileKind(board.GetGrid()[x][0]), "") << x;
                          }
-                         Click(512, 644);
+                         ClickSpot(kMatchDone);
                      }});
     moves.push_back({5, [] { EXPECT_TRUE(MatchGame()->IsLevelEnded()); }});
     EXPECT_TRUE(Play("find/match/match.lua", 40, moves, "match"));

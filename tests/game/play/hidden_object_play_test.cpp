@@ -28,8 +28,7 @@
 #include "game/level_timer.h"
 #include "game/play/hidden_object_game.h"
 #include "game/play/hidden_object_gui.h"
-#include "tests/game/play/minigame_harness.h"
-#include "tools/scene_table.h"
+#include "tests/game/play/level_players.h"
 
 namespace qntest {
 namespace {
@@ -41,57 +40,6 @@ protected:
     // The player finds nothing for the 20 s after which the level's tutorial lines may come.
     static void IdleTwentySeconds() { SetNow(Now() + 20000); }
 };
-
-CHiddenObjectGame* Level() {
-    return FindAs<CHiddenObjectGame>("hiddenObjectGame");
-}
-
-struct TSpot {
-    int x, y;
-    int area = 0;  // the scene's sub-area the layer belongs to
-};
-
-void ClickSpot(TSpot spot) {
-    Click(spot.x, spot.y);
-}
-
-// The centres of a demo scene's layers by the name the list gives them (demo/quillmere/scenes/<level>.txt).
-std::map<std::string, std::vector<TSpot>> Centres(const std::string& level) {
-    tools::TSceneTable table;
-    std::string error;
-    EXPECT_TRUE(tools::ReadSceneTable(std::string(QN_DEMO_ROOT) + "/scenes/" + level + ".txt", table, &error))
-        << error;
-    std::map<std::string, std::vector<TSpot>> centres;
-    int area = -1;
-    for (const tools::TSceneLayer& layer : table.layers) {
-        // Every "Background" layer starts the next sub-area.
-        if (layer.name == "Background") ++area;
-        // A layer of one of the scenes ("night-scn-pick-candle") is the object after the scene's name.
-        const size_t scene = layer.name.find("-scn-");
-        const std::string label = scene == std::string::npos ? layer.name : layer.name.substr(scene + 5);
-        centres[Str(CPickableObject::MakeDisplayName(label.c_str()))].push_back(
-            {layer.left + layer.width / 2, layer.top + layer.height / 2, area});
-    }
-    return centres;
-}
-
-// The names on the list, without their counts.
-std::vector<std::string> ListedNames() {
-    std::vector<std::string> names;
-    if (CHiddenObjectGameGUI* hud = FindHiddenObjectGui()) {
-        for (const auto& entry : hud->GetEntries()) {
-            const std::string label = Str(static_cast<TText*>(entry->GetWindow())->GetLabel());
-            names.push_back(label.substr(0, label.find(" (")));
-        }
-    }
-    return names;
-}
-
-CPickableObject* SceneObject(const std::string& name) {
-    for (const auto& object : Level()->GetObjects())
-        if (Str(object->Name()) == name) return object.get();
-    return nullptr;
-}
 
 int GreyEntries() {
     int grey = 0;
@@ -108,21 +56,13 @@ std::string DialogueLine() {
     return Find("Dialogue") && line ? Str(line->GetLabel()) : "";
 }
 
-// Ten frames after a key item was clicked: its dialog is open, and a click closes it.
-TMove CloseKeyItemDialog() {
-    return {10, [] {
-                EXPECT_NE(Find("keyitems"), nullptr);
-                ClickSpot({512, 384});
-            }};
-}
-
 // The dialogue panel's click area (scripts/dialogue.lua), away from the gangway's objects (the strip is
 // still empty while the tutorial lines come).
 constexpr TSpot kDialoguePanel{512, 700};
 
 // Gangway centres (demo/quillmere/scenes/gangway.txt).
 constexpr TSpot kFinds[] = {{165, 580}, {855, 617}, {500, 475}, {322, 295}, {670, 550}, {904, 324}, {555, 135}, {965, 170}};
-constexpr TSpot kLantern{322, 295}, kCoin{736, 416}, kChest{450, 645}, kKey{268, 442}, kStrip{517, 728},
+constexpr TSpot kLantern{322, 295}, kCoin = kGangwayCoin, kChest = kGangwayChest, kKey = kGangwayKey,
     kNothing{1000, 40};
 
 TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
@@ -131,9 +71,9 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
     static bool ownFont = false;
     std::vector<TMove> moves = {
         {5, [] {
-             ASSERT_NE(Level(), nullptr);
+             ASSERT_NE(HiddenObjectLevel(), nullptr);
              ASSERT_NE(FindHiddenObjectGui(), nullptr);
-             nextLevel = Str(Level()->GetNextLevelScript());
+             nextLevel = Str(HiddenObjectLevel()->GetNextLevelScript());
              listed = FindHiddenObjectGui()->GetEntries().size();
              EXPECT_EQ(GreyEntries(), 0);
              // The list's font is the demo's own light face, not the default it would fall back to.
@@ -155,8 +95,8 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
         // Nothing found yet: the completely-stuck line. The scene takes no click while it is open.
         {10, [] {
              stuckLine = DialogueLine();
-             EXPECT_TRUE(Level()->IsStuckHintDone());
-             EXPECT_FALSE(Level()->IsHintHelpDone());
+             EXPECT_TRUE(HiddenObjectLevel()->IsStuckHintDone());
+             EXPECT_FALSE(HiddenObjectLevel()->IsHintHelpDone());
              ClickSpot(kLantern);
          }},
         {3, [] { ClickSpot(kDialoguePanel); }},
@@ -168,7 +108,7 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
         // 20 s after that line: the hint-help line, the last one.
         {10, [] {
              helpLine = DialogueLine();
-             EXPECT_TRUE(Level()->IsHintHelpDone());
+             EXPECT_TRUE(HiddenObjectLevel()->IsHintHelpDone());
              ClickSpot(kDialoguePanel);
          }},
         {5, [] {
@@ -210,7 +150,7 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
 }
 
 TEST_F(HiddenObjectPlayTest, TheHoldIsPlayedToTheFadeIntoSpotTheDifference) {
-    static const std::map<std::string, std::vector<TSpot>> centres = Centres("hold");
+    static const std::map<std::string, std::vector<TSpot>> centres = SceneCentres("hold");
     static std::vector<std::string> listed;
     static bool hinted = false, buttonOff = false, crateOpening = false, crateOpen = false, tutorial = false;
     static int grey = 0;
@@ -219,7 +159,7 @@ TEST_F(HiddenObjectPlayTest, TheHoldIsPlayedToTheFadeIntoSpotTheDifference) {
     BeforeLevel([] { CGameGlobals::Get()->SetCompletedLevelName("find/rotate/rotate.lua"); });
     std::vector<TMove> moves = {
         {5, [] {
-             ASSERT_NE(Level(), nullptr);
+             ASSERT_NE(HiddenObjectLevel(), nullptr);
              listed = ListedNames();
              CaptureNextFrame();
          }},
@@ -229,7 +169,7 @@ TEST_F(HiddenObjectPlayTest, TheHoldIsPlayedToTheFadeIntoSpotTheDifference) {
              ClickSpot({120, 724});
          }},
         {3, [] {
-             hinted = Level()->GetHintEffect()->IsRunning();
+             hinted = HiddenObjectLevel()->GetHintEffect()->IsRunning();
              TWindow* button = Find("hintButton");
              buttonOff = button && !button->HasFlags(TWindow::kEnabled);
              IdleTwentySeconds();
@@ -283,7 +223,7 @@ TEST_F(HiddenObjectPlayTest, TheHoldIsPlayedToTheFadeIntoSpotTheDifference) {
 }
 
 TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOutro) {
-    static const std::map<std::string, std::vector<TSpot>> centres = Centres("cabin");
+    static const std::map<std::string, std::vector<TSpot>> centres = SceneCentres("cabin");
     static std::vector<std::string> listed;
     static std::vector<int> areas;
     static bool barrelHiddenInCabin = false, chestOpen = false;
@@ -300,9 +240,9 @@ TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOut
     };
     std::vector<TMove> moves = {
         {5, [] {
-             ASSERT_NE(Level(), nullptr);
+             ASSERT_NE(HiddenObjectLevel(), nullptr);
              listed = ListedNames();
-             areas.push_back(Level()->GetSubArea());
+             areas.push_back(HiddenObjectLevel()->GetSubArea());
              CaptureNextFrame();
          }},
         {3, [] {
@@ -317,7 +257,7 @@ TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOut
          }},
         {30, [] { ClickSpot(centres.at("door")[0]); }},
         {5, [] {
-             areas.push_back(Level()->GetSubArea());
+             areas.push_back(HiddenObjectLevel()->GetSubArea());
              ClickSpot(kStrip);
          }},
         {3, [] {
@@ -331,7 +271,7 @@ TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOut
          }},
         {30, [] { ClickSpot(centres.at("back")[0]); }},
         {30, [] {
-             areas.push_back(Level()->GetSubArea());
+             areas.push_back(HiddenObjectLevel()->GetSubArea());
              grey = GreyEntries();
              ClickSpot(centres.at("medal")[0]);
          }},

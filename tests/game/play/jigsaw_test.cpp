@@ -11,7 +11,7 @@
 #include <string>
 
 #include "game/play/jigsaw.h"
-#include "tests/game/play/minigame_harness.h"
+#include "tests/game/play/level_players.h"
 
 namespace qntest {
 namespace {
@@ -26,17 +26,6 @@ CJigsaw* Game() {
 
 bool IsPiece(const CPickableObject& object) {
     return !dynamic_cast<const CSceneObject*>(&object);
-}
-
-CPickableObject* FirstLoosePiece() {
-    for (const auto& object : Game()->GetObjects())
-        if (IsPiece(*object) && !object->IsFound()) return object.get();
-    return nullptr;
-}
-
-// Quarter turns still to give for the angle to come round to 0.
-int TurnsLeft(const CPickableObject& piece) {
-    return (4 - static_cast<int>(std::lround(piece.GetRotation() / CJigsaw::kQuarterTurn))) % 4;
 }
 
 int X(const vpV3d& v) {
@@ -54,27 +43,12 @@ uint32_t PieceColour(const std::string& name) {
     return 0x4070C0u;
 }
 
-// Picks up whatever piece lies at the first loose piece's place.
 TMove PickUp() {
-    return {3, [] {
-                CPickableObject* piece = FirstLoosePiece();
-                ASSERT_NE(piece, nullptr);
-                const vpV3d at = piece->GetPosition();
-                Press(X(at), Y(at));
-                MoveTo(X(at) + 1, Y(at));
-            }};
+    return {3, PickUpLoosePiece};
 }
 
-// Turns the held piece right and drops it on its home.
 TMove TurnAndPlace() {
-    return {3, [] {
-                CPickableObject* held = Game()->GetHeldPiece();
-                ASSERT_NE(held, nullptr);
-                const vpV3d home = held->GetHomePosition();
-                for (int i = TurnsLeft(*held); i > 0; --i) RightClick(X(home), Y(home));
-                MoveTo(X(home), Y(home));
-                Release(X(home), Y(home));
-            }};
+    return {3, TurnAndPlaceHeldPiece};
 }
 
 TEST_F(JigsawTest, ThePiecesAreDraggedTurnedAndPlacedToTheRewardScreen) {

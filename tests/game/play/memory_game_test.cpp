@@ -10,7 +10,7 @@
 
 #include "game/play/memory_game.h"
 #include "game/vp/sprite.h"
-#include "tests/game/play/minigame_harness.h"
+#include "tests/game/play/level_players.h"
 
 namespace qntest {
 namespace {
@@ -32,10 +32,6 @@ CPickableObject* Object(const char* name) {
 size_t Unlocks() {
     return Game()->GetUnlockContainer()->GetSpriteRef()->GetChildren().GetCount();
 }
-
-// The centres of the locks and the keys' start places (demo/quillmere/scenes/memory.txt).
-constexpr int kLockX = 200, kLock1Y = 200, kLock2Y = 400, kLock3Y = 600;
-constexpr int kKeyX = 700, kKey3Y = 200, kKey1Y = 400, kKey2Y = 600;
 
 void ExpectAtHome(const char* key) {
     CPickableObject* object = Object(key);

@@ -23,11 +23,6 @@ namespace {
 // Frames a run may take at the most; a level not over by then fails the test.
 constexpr int kLastFrame = 2500;
 
-bool LevelUnderWay() {
-    auto* timer = WindowCast<CTimer>(Find("Timer"));
-    return timer && !timer->IsPaused() && !Find("fadeLogic");
-}
-
 bool RewardShown() {
     auto* reward = WindowCast<CRewardWindow>(Find("rewardScreen"));
     return reward && reward->HasFlags(TWindow::kVisible) && !Find("fadeLogic");
@@ -48,6 +43,13 @@ TestImage ReadCapture(const TTexturePtr& capture) {
     return image;
 }
 
+// Writes <build>/screenshots/<shot>.png.
+bool WriteScreenshot(const std::string& shot, const TestImage& image) {
+    const std::filesystem::path folder = std::filesystem::path(QN_SCREENSHOT_DIR);
+    std::filesystem::create_directories(folder);
+    return WritePng((folder / (shot + ".png")).string(), image);
+}
+
 // The engine harness's event pushes, for the free input functions.
 struct TInput : EngineHarness {
     using EngineHarness::Push;
@@ -61,17 +63,9 @@ TTexturePtr& MidGameCapture() {
 }
 
 struct TRun {
-    std::string script;
-    std::vector<TMove> moves;
-    std::string shot;
-    size_t next = 0;
-    int lastMoveFrame = -1;
-    int captureFrame = -1;
-    TTexturePtr capture;
-    bool saved = false;
+    std::unique_ptr<TLevelRun> level;
     std::function<void()> beforeLevel;
     bool followFade = false;
-    bool rewardClicked = false;
     std::string fadeTarget;
 };
 
@@ -104,66 +98,79 @@ std::string MinigameHarness::FadeTarget() {
 
 bool MinigameHarness::Play(const std::string& script, uint32_t seed, std::vector<TMove> moves,
                            const std::string& shot) {
-    TRun run;
-    run.beforeLevel = std::move(Current().beforeLevel);
-    run.followFade = Current().followFade;
-    Current() = std::move(run);
-    Current().script = script;
-    Current().moves = std::move(moves);
-    Current().shot = shot;
-    auto init = [seed] {
+    Current().level = std::make_unique<TLevelRun>(std::move(moves), shot, Current().followFade);
+    auto init = [seed, script] {
         TPlatform::Instance()->GetData()->GetRandom().Seed(seed);
         if (Current().beforeLevel) Current().beforeLevel();
         auto* modal = new TModalWindow();
         modal->SetName("GameModalWindow");
-        EXPECT_TRUE(Manager()->RunWindowFile(modal, Current().script.c_str()));
+        EXPECT_TRUE(Manager()->RunWindowFile(modal, script.c_str()));
         Manager()->PushModal(modal);
-        Current().capture = TTexture::Create(1024, 768, true, TTexture::kPlain);
     };
     auto frames = [](int frame) {
-        TRun& run = Current();
-        if (run.next < run.moves.size()) {
-            if (run.lastMoveFrame < 0) {
-                if (LevelUnderWay()) run.lastMoveFrame = frame;
-                return;
-            }
-            if (frame - run.lastMoveFrame < run.moves[run.next].afterFrames) return;
-            run.lastMoveFrame = frame;
-            run.moves[run.next++].act();
-            return;
-        }
-        if (run.captureFrame < 0) {
-            if (!RewardShown()) return;
-            // The reward screen has been drawn for a while: its celebration is on.
-            run.captureFrame = frame + 20;
-            return;
-        }
-        if (frame == run.captureFrame) TRenderer::GetInstance()->SetCaptureTexture(run.capture);
-        if (frame < run.captureFrame + 2) return;
-        if (run.capture) {
-            const std::filesystem::path folder = std::filesystem::path(QN_SCREENSHOT_DIR);
-            std::filesystem::create_directories(folder);
-            run.saved = WritePng((folder / (run.shot + ".png")).string(), ReadCapture(run.capture));
-            run.capture.reset();
-            MidGameCapture().reset();
-        }
-        if (run.followFade) {
-            if (!run.rewardClicked) {
-                run.rewardClicked = true;
-                Click(512, 384);
-                return;
-            }
-            if (CFade* fade = FadeToNext()) run.fadeTarget = Str(fade->GetTarget());
-            if (run.fadeTarget.empty() || Find("fadeLogic")) return;
-        }
-        TPlatform::Instance()->PostQuit(0);
+        if (Current().level->Frame(frame)) TPlatform::Instance()->PostQuit(0);
     };
     const int code = RunGame(init, frames);
     EXPECT_LT(Game().frames, kLastFrame);
-    EXPECT_EQ(Current().next, Current().moves.size()) << "moves made before the run ended";
+    EXPECT_TRUE(Current().level->AllMovesMade()) << "moves made before the run ended";
+    const bool saved = Current().level->Saved();
+    Current().fadeTarget = Current().level->FadeTarget();
+    // Nothing of the engine's outlives its run.
+    Current().level.reset();
     Current().beforeLevel = nullptr;
     Current().followFade = false;
-    return code == 0 && Current().saved;
+    return code == 0 && saved;
+}
+
+TLevelRun::TLevelRun(std::vector<TMove> moves, std::string shot, bool followFade)
+    : m_moves(std::move(moves)), m_shot(std::move(shot)), m_followFade(followFade) {}
+
+bool TLevelRun::Frame(int frame) {
+    if (m_next < m_moves.size()) {
+        if (m_lastMoveFrame < 0) {
+            if (LevelUnderWay()) m_lastMoveFrame = frame;
+            return false;
+        }
+        TMove& move = m_moves[m_next];
+        if (frame - m_lastMoveFrame < move.afterFrames) return false;
+        m_lastMoveFrame = frame;
+        if (move.again && !move.again()) {
+            ++m_next;
+            return false;
+        }
+        move.act();
+        if (!move.again) ++m_next;
+        return false;
+    }
+    if (m_captureFrame < 0) {
+        if (!RewardShown()) return false;
+        // The reward screen has been drawn for a while: its celebration is on.
+        m_captureFrame = frame + 20;
+        m_capture = TTexture::Create(1024, 768, true, TTexture::kPlain);
+        return false;
+    }
+    if (frame == m_captureFrame) TRenderer::GetInstance()->SetCaptureTexture(m_capture);
+    if (frame < m_captureFrame + 2) return false;
+    if (m_capture) {
+        m_saved = WriteScreenshot(m_shot, ReadCapture(m_capture));
+        m_capture.reset();
+        MidGameCapture().reset();
+    }
+    if (m_followFade) {
+        if (!m_rewardClicked) {
+            m_rewardClicked = true;
+            Click(512, 384);
+            return false;
+        }
+        if (CFade* fade = FadeToNext()) m_fadeTarget = Str(fade->GetTarget());
+        if (m_fadeTarget.empty() || Find("fadeLogic")) return false;
+    }
+    return true;
+}
+
+bool LevelUnderWay() {
+    auto* timer = WindowCast<CTimer>(Find("Timer"));
+    return timer && !timer->IsPaused() && !Find("fadeLogic");
 }
 
 void CaptureNextFrame() {
@@ -173,10 +180,7 @@ void CaptureNextFrame() {
 
 bool SaveCapturedFrame(const std::string& shot) {
     const TTexturePtr& capture = MidGameCapture();
-    if (!capture) return false;
-    const std::filesystem::path folder = std::filesystem::path(QN_SCREENSHOT_DIR);
-    std::filesystem::create_directories(folder);
-    return WritePng((folder / (shot + ".png")).string(), ReadCapture(capture));
+    return capture && WriteScreenshot(shot, ReadCapture(capture));
 }
 
 uint32_t CapturedPixel(int x, int y) {

@@ -11,15 +11,46 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/texture.h"
 #include "game/vp/values.h"
 #include "tests/game/level_test_support.h"
 
 namespace qntest {
 
-// One move: run `act` `afterFrames` frames after the previous move (the first: after the level began).
+// One move: run `act` `afterFrames` frames after the previous move (the first: after the level began). With
+// `again`, the move is made over and over, `afterFrames` apart, for as long as `again` answers true just
+// before it (a move whose `again` is false at once is never made).
 struct TMove {
     int afterFrames;
     std::function<void()> act;
+    std::function<bool()> again = nullptr;
+};
+
+// One level played, a frame at a time: the run waits for the level to be under way, makes the moves, waits
+// for the reward screen and writes its screenshot to <build>/screenshots/<shot>.png. Following the fade,
+// it then clicks the reward screen away and is over when the fade towards the next level script is.
+class TLevelRun {
+public:
+    TLevelRun(std::vector<TMove> moves, std::string shot, bool followFade);
+    // Steps the run at this frame; true once it is over.
+    bool Frame(int frame);
+
+    bool AllMovesMade() const { return m_next == m_moves.size(); }
+    bool Saved() const { return m_saved; }
+    // The script the followed fade went to ("" until one came).
+    const std::string& FadeTarget() const { return m_fadeTarget; }
+
+private:
+    std::vector<TMove> m_moves;
+    std::string m_shot;
+    bool m_followFade;
+    size_t m_next = 0;
+    int m_lastMoveFrame = -1;
+    int m_captureFrame = -1;
+    QN50::TTexturePtr m_capture;
+    bool m_saved = false;
+    bool m_rewardClicked = false;
+    std::string m_fadeTarget;
 };
 
 class MinigameHarness : public LevelHarness {
@@ -50,6 +81,8 @@ void MoveTo(int x, int y);
 void RightClick(int x, int y);
 // Press at the start, move in steps to the end, release there.
 void Drag(int fromX, int fromY, int toX, int toY);
+// A level's clock runs and no fade is on: its opening is over and it is the player's turn.
+bool LevelUnderWay();
 // Reads back the frame that ends next; its pixels (0xRRGGBB) can be read two frames later.
 void CaptureNextFrame();
 uint32_t CapturedPixel(int x, int y);

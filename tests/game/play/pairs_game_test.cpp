@@ -13,7 +13,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "game/play/pairs_game.h"
-#include "tests/game/play/minigame_harness.h"
+#include "tests/game/play/level_players.h"
 
 namespace qntest {
 namespace {
@@ -41,16 +41,8 @@ bool Found(const char* name) {
     return false;
 }
 
-// The centres of the cards (demo/quillmere/scenes/pairs.txt).
-struct TPoint2 {
-    int x, y;
-};
-constexpr TPoint2 kStarA{232, 230}, kMoonA{512, 230}, kSunB{792, 230}, kMoonB{232, 500}, kSunA{512, 500},
-    kStarB{792, 500}, kNothing{900, 700};
-
-void ClickAt(TPoint2 point) {
-    Click(point.x, point.y);
-}
+// Away from every card.
+constexpr TSpot kNothing{900, 700};
 
 TEST(PairsNames, AFirstCardEndingInAnyLetterButAWantsOneEndingInA) {
     const std::pair<const char*, const char*> cases[] = {
@@ -65,9 +57,9 @@ TEST_F(PairsGameTest, TheCardsArePlayedToTheRewardScreen) {
          [] {
              ASSERT_NE(Game(), nullptr);
              EXPECT_TRUE(Game()->HasCardBack());
-             ClickAt(kStarA);
+             ClickSpot(kStarA);
          }},
-        {3, [] { ClickAt(kMoonA); }},
+        {3, [] { ClickSpot(kMoonA); }},
         {3, [] { CaptureNextFrame(); }},
         // No pair: both stay up; the next click turns them back and turns the sun.
         {3,
@@ -80,30 +72,30 @@ TEST_F(PairsGameTest, TheCardsArePlayedToTheRewardScreen) {
              EXPECT_EQ(CapturedPixel(kStarB.x, kStarB.y), 0x3050A0u);
              EXPECT_EQ(CapturedPixel(kSunA.x - 55, kSunA.y - 75), 0x3050A0u);
              EXPECT_EQ(CapturedPixel(100, 640), 0x2A2040u);  // the card back's own place shows nothing
-             ClickAt(kSunB);
+             ClickSpot(kSunB);
          }},
         {3,
          [] {
              EXPECT_EQ(Turned(), "sun b/-");
-             ClickAt(kNothing);
+             ClickSpot(kNothing);
          }},
         // A click on no card turns the lone card back; the same card twice is no pair.
         {3,
          [] {
              EXPECT_EQ(Turned(), "-/-");
-             ClickAt(kSunA);
+             ClickSpot(kSunA);
          }},
-        {3, [] { ClickAt(kSunA); }},
+        {3, [] { ClickSpot(kSunA); }},
         {3,
          [] {
              EXPECT_EQ(Turned(), "sun a/sun a");
              EXPECT_FALSE(Game()->IsMatchShowing());
-             ClickAt(kStarA);
+             ClickSpot(kStarA);
          }},
         {3,
          [] {
              EXPECT_EQ(Turned(), "star a/-");
-             ClickAt(kStarB);
+             ClickSpot(kStarB);
              matchAt = Time();
          }},
         // A pair: it sparkles and is found 1500 ms later, at the draw pass.
@@ -119,14 +111,14 @@ TEST_F(PairsGameTest, TheCardsArePlayedToTheRewardScreen) {
              EXPECT_TRUE(Found("star b"));
              EXPECT_FALSE(Game()->IsMatchShowing());
              EXPECT_EQ(Turned(), "-/-");
-             ClickAt(kMoonB);
+             ClickSpot(kMoonB);
          }},
-        {3, [] { ClickAt(kMoonA); }},
+        {3, [] { ClickSpot(kMoonA); }},
         // Clicking on before 1500 ms finds the pair at once; the sparkles play out their time.
         {3,
          [] {
              EXPECT_TRUE(Game()->IsMatchShowing());
-             ClickAt(kSunA);
+             ClickSpot(kSunA);
          }},
         {3,
          [] {
@@ -135,15 +127,15 @@ TEST_F(PairsGameTest, TheCardsArePlayedToTheRewardScreen) {
              EXPECT_TRUE(Game()->IsMatchShowing());
              EXPECT_EQ(Turned(), "sun a/-");
              // A found card is no longer hit: the click is on nothing and turns the sun back.
-             ClickAt(kMoonA);
+             ClickSpot(kMoonA);
          }},
         {3,
          [] {
              EXPECT_EQ(Turned(), "-/-");
              EXPECT_FALSE(Game()->IsLevelEnded());
-             ClickAt(kSunB);
+             ClickSpot(kSunB);
          }},
-        {3, [] { ClickAt(kSunA); }},
+        {3, [] { ClickSpot(kSunA); }},
         {3, [] { EXPECT_TRUE(Game()->IsMatchShowing()); }},
     };
     EXPECT_TRUE(Play("find/pairs/pairs.lua", 41, std::move(moves), "pairs"));
@@ -160,11 +152,11 @@ TEST_F(PairsGameTest, TurningTheLastCardEndsTheLevel) {
     }
     std::ofstream(coords, std::ios::trunc) << kept;
     std::vector<TMove> moves = {
-        {5, [] { ClickAt(kStarA); }},
-        {3, [] { ClickAt(kStarB); }},
-        {3, [] { ClickAt(kMoonA); }},
-        {3, [] { ClickAt(kMoonB); }},
-        {3, [] { ClickAt(kSunA); }},
+        {5, [] { ClickSpot(kStarA); }},
+        {3, [] { ClickSpot(kStarB); }},
+        {3, [] { ClickSpot(kMoonA); }},
+        {3, [] { ClickSpot(kMoonB); }},
+        {3, [] { ClickSpot(kSunA); }},
         {3,
          [] {
              EXPECT_TRUE(Found("star a"));

@@ -12,7 +12,7 @@
 #include "engine/ui/widgets/text.h"
 #include "game/level_timer.h"
 #include "game/play/spot_the_difference.h"
-#include "tests/game/play/minigame_harness.h"
+#include "tests/game/play/level_players.h"
 
 namespace qntest {
 namespace {
@@ -29,9 +29,6 @@ std::string Remaining() {
     auto* text = FindAs<TText>("remainingDiffs");
     return text ? Str(text->GetLabel()) : "(none)";
 }
-
-// The centres of the garden's differences (demo/quillmere/scenes/spot.txt).
-constexpr int kLampA[] = {355, 230}, kLampB[] = {859, 230}, kCatA[] = {130, 560}, kFlowerB[] = {904, 500};
 
 TEST(SpotTheDifferenceNames, PartnersDifferInTheLastLetterOnly) {
     const std::pair<const char*, const char*> cases[] = {
@@ -78,7 +75,7 @@ TEST_F(SpotTheDifferenceTest, TheGardenIsPlayedToTheRewardScreen) {
         {10,
          [] {
              EXPECT_FALSE(Game()->IsHintShowing()) << Time() - hintAt;
-             Click(kLampB[0], kLampB[1]);
+             ClickSpot(kLampB);
          }},
         // The right-hand lamp finds the pair: both circled, the count shown.
         {3,
@@ -87,20 +84,20 @@ TEST_F(SpotTheDifferenceTest, TheGardenIsPlayedToTheRewardScreen) {
              EXPECT_EQ(Game()->GetCircleCount(), 2u);
              EXPECT_EQ(Remaining(), "Differences 1 of 3");
              EXPECT_EQ(Str(Game()->GetObjects().front()->Name()), "lamp b");
-             Click(kLampA[0], kLampA[1]);
+             ClickSpot(kLampA);
          }},
         // A found difference is no longer hit: a miss.
         {3,
          [] {
              EXPECT_EQ(Game()->GetFoundPairCount(), 1);
-             EXPECT_EQ(Game()->GetMissCross()->GetPosition().x, static_cast<float>(kLampA[0]));
-             Click(kCatA[0], kCatA[1]);
+             EXPECT_EQ(Game()->GetMissCross()->GetPosition().x, static_cast<float>(kLampA.x));
+             ClickSpot(kCatA);
          }},
         {3,
          [] {
              EXPECT_EQ(Remaining(), "Differences 2 of 3");
              EXPECT_FALSE(Game()->IsLevelEnded());
-             Click(kFlowerB[0], kFlowerB[1]);
+             ClickSpot(kFlowerB);
          }},
         {2, [] { EXPECT_TRUE(Game() == nullptr || Game()->IsLevelEnded()); }},
     };
@@ -155,15 +152,15 @@ TEST_F(SpotTheDifferenceTest, AnObjectWithoutItsTwinCannotHoldTheLevelBack) {
          [] {
              ASSERT_NE(Game(), nullptr);
              EXPECT_EQ(Remaining(), "Differences 0 of 2");
-             Click(kCatA[0], kCatA[1]);
+             ClickSpot(kCatA);
          }},
         {3,
          [] {
              EXPECT_EQ(Game()->GetFoundPairCount(), 0);
-             EXPECT_EQ(Game()->GetMissCross()->GetPosition().x, static_cast<float>(kCatA[0]));
-             Click(kLampA[0], kLampA[1]);
+             EXPECT_EQ(Game()->GetMissCross()->GetPosition().x, static_cast<float>(kCatA.x));
+             ClickSpot(kLampA);
          }},
-        {3, [] { Click(kFlowerB[0], kFlowerB[1]); }},
+        {3, [] { ClickSpot(kFlowerB); }},
     };
     EXPECT_TRUE(Play("find/spot/spot.lua", 40, std::move(moves), "spot_the_difference_unpaired"));
     EXPECT_NE(LogText().find("'cat a' has no partner 'cat b' and is taken out of play"), std::string::npos);

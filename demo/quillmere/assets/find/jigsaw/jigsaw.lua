@@ -6,7 +6,7 @@ MakeDialog{
         Jigsaw{ name = "jigsawGame", x = 0, y = 0, w = 1024, h = 768, levelName = "jigsaw",
                 nextLevelScript = "find/match/match.lua", time = 300,
                 stackOriginX = 660, stackOriginY = 200, xRange = 220, yRange = 360,
-                placedSFX = "audio/sfx/placed.ogg" },
+                placedSFX = "audio/sfx/placed.ogg", music = "audio/music/voyage.ogg" },
     },
     Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "JIGSAW_TITLE", font = kTitleFont },
 }

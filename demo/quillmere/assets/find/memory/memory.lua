@@ -4,7 +4,8 @@ ReadFile( "scripts/styles.lua" )
 MakeDialog{
     Bitmap{ name = "sceneImage", x = 0, y = 0, w = 1024, h = 768,
         MemoryGame{ name = "memoryGame", x = 0, y = 0, w = 1024, h = 768, levelName = "memory",
-                    nextLevelScript = "find/jigsaw/jigsaw.lua", time = 300, unlockAnim = "memory/unlock" },
+                    nextLevelScript = "find/jigsaw/jigsaw.lua", time = 300, unlockAnim = "memory/unlock",
+                    music = "audio/music/voyage.ogg" },
     },
     Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "MEMORY_TITLE", font = kTitleFont },
 }

@@ -5,7 +5,8 @@ ReadFile( "scripts/styles.lua" )
 MakeDialog{
     Bitmap{ name = "sceneImage", x = 0, y = 0, w = 1024, h = 768,
         PairsWindow{ name = "pairsGame", x = 0, y = 0, w = 1024, h = 768, levelName = "pairs",
-                     nextLevelScript = "find/memory/memory.lua", time = 300 },
+                     nextLevelScript = "find/memory/memory.lua", time = 300,
+                     music = "audio/music/voyage.ogg" },
     },
     Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "PAIRS_TITLE", font = kTitleFont },
 }

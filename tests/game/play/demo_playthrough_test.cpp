@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: MIT
+// The demo played from its first start as a person plays it, by mouse and keyboard events alone. The game
+// runs in the test process through its own callbacks (start script, events, frames, shutdown) on a copy of
+// the demo's content, on a driven clock and a fixed random seed. The first run asks for a player's name,
+// which is typed; "New game" leads into the gangway, and every level is played by its player
+// (level_players.h) to its reward screen, whose screenshot is kept, and on through the fade into the next
+// level its script names, until the chain ends at the closing screen. Its button leads back to the main
+// menu, which offers a new game again: the continue point is empty, and the key items found on the way are
+// the player's in the preferences. A game left midway is offered as "continue" by a second run of the
+// program, and "continue" leads into the level it was left in.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/app/platform_data.h"
+#include "engine/base/format.h"
+#include "engine/sound/sound.h"
+#include "engine/sound/sound_instance.h"
+#include "engine/ui/widgets/text.h"
+#include "game/play/play_window_types.h"
+#include "game/vp/audio_manager.h"
+#include "tests/game/play/level_players.h"
+
+namespace qntest {
+namespace {
+
+using namespace QN50;
+
+constexpr uint32_t kSeed = 41;
+
+// The demo's levels from "New game" on, and the closing screen their chain ends at.
+const std::vector<std::string> kChain = {
+    "find/gangway/gangway.lua", "find/pairs/pairs.lua",   "find/memory/memory.lua", "find/jigsaw/jigsaw.lua",
+    "find/match/match.lua",     "find/flip/flip.lua",     "find/rotate/rotate.lua", "find/hold/hold.lua",
+    "find/spot/spot.lua",       "find/cabin/cabin.lua",   "scripts/outro.lua"};
+
+// The first-player dialog's name field and OK (scripts/newplayer.lua); the main menu's first button ("New
+// game" or "Continue") and "Quit" (scripts/mainmenu.lua); the closing screen's way back (scripts/outro.lua).
+constexpr TSpot kNameField{512, 348}, kNameOk{512, 444}, kNewGameOrContinue{512, 254}, kQuit{512, 654},
+    kToMainMenu{512, 584};
+
+std::string TopModalName() {
+    TModalWindow* top = Manager()->GetTopModal();
+    return top ? Str(top->GetName()) : "(none)";
+}
+
+bool Shown(const char* name) {
+    TWindow* window = Find(name);
+    return window && window->HasFlags(TWindow::kVisible);
+}
+
+bool MainMenuUp() {
+    return TopModalName() == "scripts/mainmenu.lua" && !Find("fadeLogic");
+}
+
+// One stage of a run: it is stepped at every frame until it answers that it is over.
+using TStage = std::function<bool(int frame)>;
+
+// Waits until `ready` answers true, then acts once.
+TStage When(std::function<bool()> ready, std::function<void()> act) {
+    return [ready, act](int) {
+        if (!ready()) return false;
+        act();
+        return true;
+    };
+}
+
+// Writes a screenshot of the next frame.
+TStage Screenshot(const std::string& shot) {
+    auto step = std::make_shared<int>(0);
+    return [step, shot](int) {
+        if ((*step)++ == 0) CaptureNextFrame();
+        if (*step < 3) return false;
+        EXPECT_TRUE(SaveCapturedFrame(shot)) << shot;
+        return true;
+    };
+}
+
+// The levels played one after the other from `script` on, each to its reward screen (its screenshot
+// "demo_<n>_<folder>") and through the fade into the next script, until a fade goes to `until`. While a
+// level is under way, the sounds it loops are noted by name (without their options).
+struct TChain {
+    std::string script;
+    std::vector<std::string> played;
+    std::map<std::string, std::set<std::string>> loops;
+    std::unique_ptr<TLevelRun> run;
+};
+
+void NoteLoops(std::set<std::string>& loops) {
+    for (const TSoundInstancePtr& instance : vpCAudioManagerKV::Instance()->GetPlayingInstances()) {
+        if (!instance->IsLooping() || !instance->GetSound()) continue;
+        const std::string name = Str(instance->GetSound()->GetName());
+        loops.insert(name.substr(0, name.find('?')));
+    }
+}
+
+TStage PlayLevels(std::shared_ptr<TChain> chain, std::string until) {
+    return [chain, until](int frame) {
+        if (!chain->run) {
+            std::vector<TMove> moves = LevelPlayer(chain->script);
+            chain->played.push_back(chain->script);
+            if (moves.empty()) {
+                ADD_FAILURE() << "no player for " << chain->script;
+                TPlatform::Instance()->PostQuit(1);
+                return false;
+            }
+            const std::string folder = chain->script.substr(5, chain->script.find('/', 5) - 5);
+            const std::string number = std::to_string(100 + chain->played.size()).substr(1);
+            chain->run = std::make_unique<TLevelRun>(std::move(moves), "demo_" + number + "_" + folder, true);
+        }
+        if (LevelUnderWay()) NoteLoops(chain->loops[chain->script]);
+        if (!chain->run->Frame(frame)) return false;
+        EXPECT_TRUE(chain->run->AllMovesMade()) << chain->script;
+        EXPECT_TRUE(chain->run->Saved()) << chain->script;
+        chain->script = chain->run->FadeTarget();
+        chain->run.reset();
+        if (chain->script != until) return false;
+        chain->played.push_back(chain->script);
+        return true;
+    };
+}
+
+class DemoPlaythroughTest : public MinigameHarness {
+protected:
+    void SetUp() override {
+        LevelHarness::SetUp();
+        CopyDemoAssets(true);
+        AddPlayWindowTypes();
+        m_asTheProgram = true;
+        m_giveUpFrame = 20000;
+    }
+
+    // Each character as a key and as text.
+    static void Type(const std::string& text) {
+        for (char c : text) {
+            PushKey(SDLK_a, SDL_SCANCODE_A, true, 0);
+            PushText(std::string(1, c).c_str());
+            PushKey(SDLK_a, SDL_SCANCODE_A, false, 0);
+        }
+    }
+
+    // The first run's dialog answered with the name, and the main menu up.
+    static std::vector<TStage> NewPlayer(const std::string& name) {
+        return {
+            When([] { return TopModalName() == "scripts/newplayer.lua"; },
+                 [name] {
+                     ClickSpot(kNameField);
+                     Type(name);
+                 }),
+            When([] { return Shown("okbutton"); }, [] { ClickSpot(kNameOk); }),
+            When([] { return MainMenuUp() && Shown("newGame"); }, [] {}),
+        };
+    }
+
+    // Runs the game through the stages; the program's exit code. A run must end by itself (the menu's
+    // "Quit" or a close request) after its last stage.
+    int RunStages(std::vector<TStage> stages) {
+        static std::vector<TStage> run;
+        static size_t next;
+        run = std::move(stages);
+        next = 0;
+        const int code = RunGame([] { TPlatform::Instance()->GetData()->GetRandom().Seed(kSeed); },
+                                 [](int frame) {
+                                     if (next < run.size() && run[next](frame)) ++next;
+                                 });
+        EXPECT_EQ(next, run.size()) << "stages passed";
+        // Nothing of the engine's outlives its run.
+        run.clear();
+        return code;
+    }
+
+    static void CloseRequest() {
+        SDL_Event close;
+        SDL_zero(close);
+        close.type = SDL_QUIT;
+        Push(close);
+    }
+};
+
+TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {
+    // The first run, in a process of its own as every run of the program is: a new player plays the first
+    // three levels and closes the game once the fourth is under way.
+    const std::vector<std::string> firstThree(kChain.begin(), kChain.begin() + 3);
+    const std::string left = kChain[3];
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static std::string stored;
+        auto chain = std::make_shared<TChain>();
+        chain->script = kChain.front();
+        std::vector<TStage> stages = NewPlayer("Ada");
+        stages.push_back(When([] { return true; }, [] { ClickSpot(kNewGameOrContinue); }));
+        stages.push_back(PlayLevels(chain, left));
+        stages.push_back(When(LevelUnderWay, [] {
+            stored = Str(CGameGlobals::Get()->GetCompletedLevelName());
+            CloseRequest();
+        }));
+        const int code = RunStages(std::move(stages));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(stored, left);
+        chain->played.pop_back();
+        EXPECT_EQ(chain->played, firstThree);
+        std::fflush(stdout);
+        _exit(HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run failed";
+
+    // The second run: no name asked for; the menu welcomes the player back and offers to continue, which
+    // leads into the level left, played on to the next.
+    static std::string firstModal, welcome, storedAfter;
+    static bool continueOffered = false, newGameOffered = true, leftLevel = false;
+    auto chain = std::make_shared<TChain>();
+    chain->script = left;
+    std::vector<TStage> stages = {
+        When([] { return Manager()->GetTopModal() != nullptr; }, [] { firstModal = TopModalName(); }),
+        When(MainMenuUp,
+             [] {
+                 welcome = Str(static_cast<TText*>(Find("welcome"))->GetLabel());
+                 continueOffered = Shown("continue");
+                 newGameOffered = Shown("newGame");
+             }),
+        Screenshot("demo_continue_menu"),
+        When([] { return true; }, [] { ClickSpot(kNewGameOrContinue); }),
+        When(LevelUnderWay, [] { leftLevel = FindAs<CJigsaw>("jigsawGame") != nullptr; }),
+        PlayLevels(chain, kChain[4]),
+        When(LevelUnderWay,
+             [] {
+                 storedAfter = Str(CGameGlobals::Get()->GetCompletedLevelName());
+                 CloseRequest();
+             }),
+    };
+    EXPECT_EQ(RunStages(std::move(stages)), 0);
+    EXPECT_EQ(firstModal, "scripts/mainmenu.lua");
+    EXPECT_EQ(welcome, "Welcome, Ada!");
+    EXPECT_TRUE(continueOffered);
+    EXPECT_FALSE(newGameOffered);
+    EXPECT_TRUE(leftLevel);
+    EXPECT_EQ(chain->played, (std::vector<std::string>{left, kChain[4]}));
+    EXPECT_EQ(chain->loops[left], std::set<std::string>{"audio/music/voyage.ogg"});
+    EXPECT_EQ(storedAfter, kChain[4]);
+}
+
+}  // namespace
+}  // namespace qntest
