@@ -186,6 +186,49 @@ protected:
     }
 };
 
+TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAndBackToTheMenu) {
+    static std::string continuePoint = "(not read)", welcome, outroTitle;
+    static bool newGameOffered = false, continueOffered = true;
+    static std::set<std::string> keyItems;
+    auto chain = std::make_shared<TChain>();
+    chain->script = kChain.front();
+    std::vector<TStage> stages = NewPlayer("Ada");
+    stages.push_back([](int) {
+        welcome = Str(static_cast<TText*>(Find("welcome"))->GetLabel());
+        return true;
+    });
+    stages.push_back(Screenshot("demo_00_menu"));
+    stages.push_back(When([] { return true; }, [] { ClickSpot(kNewGameOrContinue); }));
+    stages.push_back(PlayLevels(chain, "scripts/outro.lua"));
+    stages.push_back(When([] { return Shown("outroTitle") && !Find("fadeLogic"); },
+                          [] { outroTitle = Str(static_cast<TText*>(Find("outroTitle"))->GetLabel()); }));
+    stages.push_back(Screenshot("demo_" + std::to_string(kChain.size()) + "_outro"));
+    stages.push_back(When([] { return true; }, [] { ClickSpot(kToMainMenu); }));
+    stages.push_back(When([] { return MainMenuUp(); },
+                          [] {
+                              newGameOffered = Shown("newGame");
+                              continueOffered = Shown("continue");
+                              CGameGlobals* globals = CGameGlobals::Get();
+                              continuePoint = Str(globals->GetCompletedLevelName());
+                              for (int i = 0;; ++i) {
+                                  const TString item = globals->GetPrefs().GetString(
+                                      FormatString("KeyItem%d", i), TString(), globals->GetCurrentUser());
+                                  if (item.IsEmpty()) break;
+                                  keyItems.insert(Str(item));
+                              }
+                              ClickSpot(kQuit);
+                          }));
+    EXPECT_EQ(RunStages(std::move(stages)), 0);
+    EXPECT_EQ(welcome, "Welcome, Ada!");
+    EXPECT_EQ(chain->played, kChain);
+    EXPECT_EQ(outroTitle, "The voyage is over");
+    EXPECT_TRUE(newGameOffered);
+    EXPECT_FALSE(continueOffered);
+    EXPECT_EQ(continuePoint, "");
+    EXPECT_EQ(keyItems, (std::set<std::string>{"brass key", "medal", "ship log"}));
+    EXPECT_TRUE(Game().shutdownCalled);
+}
+
 TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {
     // The first run, in a process of its own as every run of the program is: a new player plays the first
     // three levels and closes the game once the fourth is under way.
