@@ -13,7 +13,10 @@ LÖVE (the yardstick): from launch until it has ended on love.event.quit() in it
 of the sprite yardstick (YARDSTICK/conf.lua, by default ../shared/bench/bunnymark beside the project).
 Peak memory is the peak resident set of each run (quillmere's ends just after its first frame).
 
-Warm cache: an untimed first start of each program has read everything it needs. Cold cache: before each run
+The first frame is the main menu as a returning player sees it: an untimed first start runs the demo with its
+start script replaced by one that makes a player ("Bench") and quits (an overlay of the asset folder whose
+scripts/mainloop.lua does only that); every timed start runs the demo's own assets. Warm cache: that first start
+and an untimed second one have read everything the program needs. Cold cache: before each run
 the file pages of the program, the libraries it maps, its data and user folders and the shader cache are
 dropped from the page cache with posix_fadvise(POSIX_FADV_DONTNEED): the system-wide drop_caches would disturb
 everything else on the machine. Pages that other running processes have mapped stay; the share of the pages
@@ -75,7 +78,8 @@ class Bench:
         os.makedirs(runtime, mode=0o700)
         shutil.copy2(args.quillmere, self.program)
         self.assets = os.path.realpath(args.assets)
-        os.symlink(self.assets, os.path.join(self.program_dir, "assets"))
+        self.assets_link = os.path.join(self.program_dir, "assets")
+        os.symlink(self.assets, self.assets_link)
         self.love = shutil.which("love")
         conf = os.path.join(args.yardstick, "conf.lua")
         if self.love and os.path.isfile(conf):
@@ -91,6 +95,35 @@ class Bench:
         self.shader_cache = os.path.join(cache_home, "mesa_shader_cache")
         # Files each program maps, noted during its first (untimed) run.
         self.mapped = {"quillmere": set(), "love": set()}
+
+    def make_player(self):
+        """An untimed start whose start script only makes a player, through an overlay of the assets."""
+        overlay = os.path.join(self.work, "player_assets")
+        os.makedirs(os.path.join(overlay, "scripts"))
+        for name in os.listdir(self.assets):
+            if name != "scripts":
+                os.symlink(os.path.join(self.assets, name), os.path.join(overlay, name))
+        scripts = os.path.join(self.assets, "scripts")
+        for name in os.listdir(scripts):
+            if name != "mainloop.lua":
+                os.symlink(os.path.join(scripts, name), os.path.join(overlay, "scripts", name))
+        with open(os.path.join(overlay, "scripts", "mainloop.lua"), "w") as f:
+            f.write('return function()\n'
+                    '    if GetNumUsers() == 0 then CreateNewUser( "Bench" ) end\n'
+                    '    PostMessage( CreateNamedMessage( kQuitNow, "quit" ) )\n'
+                    'end\n')
+        os.remove(self.assets_link)
+        os.symlink(overlay, self.assets_link)
+        process = subprocess.Popen([self.program], cwd=self.work, env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            process.wait(timeout=self.args.timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        os.remove(self.assets_link)
+        os.symlink(self.assets, self.assets_link)
+        return process.returncode == 0
 
     def log_path(self):
         found = glob.glob(os.path.join(self.data, "*", "*", "logfile.txt"))
@@ -246,6 +279,9 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         bench = Bench(args, work)
         # Untimed: leaves the user folder as a returning player has it, and notes what each program maps.
+        if not bench.make_player():
+            print("startup: the first start, which makes a player, failed", file=sys.stderr)
+            return 1
         if bench.run_quillmere(first=True) is None:
             return 1
         if bench.love:
