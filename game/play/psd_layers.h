@@ -10,11 +10,8 @@
 
 class vpITexture;
 
-namespace Magick {
-class Blob;
-}  // namespace Magick
-
-// The layers of a layered Photoshop file, read through ImageMagick (kept out of this header). Only the PSD
+// The layers of a layered Photoshop file, read through ImageMagick (kept out of this header, and loaded
+// when the first file is read). Only the PSD
 // reader is ever asked to decode the bytes, whatever they hold. Main thread only.
 class CPsdLayers {
 public:
@@ -58,7 +55,7 @@ public:
     std::vector<uint8_t> GetRgba(size_t index) const;
 
 private:
-    bool WriteRgba(size_t index, Magick::Blob& blob) const;
+    bool WriteRgba(size_t index, std::vector<uint8_t>* rgba) const;
 
     struct TImages;
     std::unique_ptr<TImages> m_images;

@@ -43,6 +43,21 @@ bool Library::Open(const std::string& path) {
     return m_handle != nullptr;
 }
 
+bool Library::OpenInstalled(const std::string& soname) {
+    Close();
+    m_error.clear();
+    if (soname.empty() || soname.find('/') != std::string::npos) {
+        m_error = "not a library name: " + soname;
+        return false;
+    }
+    m_handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle) {
+        const char* reason = dlerror();
+        m_error = reason ? reason : "the library did not load";
+    }
+    return m_handle != nullptr;
+}
+
 void Library::Close() {
     if (m_handle) dlclose(m_handle);
     m_handle = nullptr;

@@ -22,6 +22,10 @@ public:
     // case) loads the ".so" of the same name. False when the path is not absolute or the system refuses
     // the file; Error() then says why (the loader's own reason).
     bool Open(const std::string& path);
+    // Loads a library installed on the system by its file name without folder (its soname, such as
+    // "libz.so.1"), found where the system's loader finds the libraries a program is linked against: for a
+    // library the program could have been linked with, loaded only when first needed.
+    bool OpenInstalled(const std::string& soname);
     void Close();
     bool IsOpen() const { return m_handle != nullptr; }
 

@@ -54,4 +54,28 @@ TEST(Library, KeepsTheReasonOfEveryFailure) {
     EXPECT_NE(library.Error().find("question"), std::string::npos) << library.Error();
 }
 
+TEST(Library, LoadsAnInstalledLibraryByItsNameAlone) {
+    shim::Library library;
+    // The C library is installed on every system this runs on.
+    ASSERT_TRUE(library.OpenInstalled("libc.so.6")) << library.Error();
+    auto length = library.Function<size_t (*)(const char*)>("strlen");
+    ASSERT_NE(length, nullptr) << library.Error();
+    EXPECT_EQ(length("four"), 4u);
+
+    const struct {
+        const char* name;
+        const char* error;  // the start of the reason kept
+    } refused[] = {
+        {"", "not a library name: "},
+        {"/lib/x86_64-linux-gnu/libc.so.6", "not a library name: /lib"},
+        {"../answer.so", "not a library name: ../answer.so"},
+        {"libquillmere-missing.so.1", "libquillmere-missing.so.1"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(library.OpenInstalled(c.name)) << c.name;
+        EXPECT_FALSE(library.IsOpen());
+        EXPECT_NE(library.Error().find(c.error), std::string::npos) << library.Error();
+    }
+}
+
 }  // namespace
