@@ -113,7 +113,8 @@ void TAsset::EnsureLoaded() {
         manager->PumpLoader();
         TLoadEnded& ended = LoadEnded();
         std::unique_lock<std::mutex> lock(ended.mutex);
-        if (ended.signal.wait_for(lock, kEnsureLoadedPoll, [this] { return GetState() != kNotLoaded; })) break;
+        if (ended.signal.wait_for(lock, kEnsureLoadedPoll, [this] { return GetState() != kNotLoaded; }))
+            break;
     }
     if (rendererLock) rendererLock->RelockAll(holds);
 }

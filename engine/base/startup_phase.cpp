@@ -15,8 +15,8 @@ namespace {
 constexpr int kPhaseCount = static_cast<int>(TStartupPhaseId::kCount);
 
 constexpr std::array<const char*, kPhaseCount> kPhaseNames = {
-    "other",   "settings", "file index", "strings", "preferences", "sound",
-    "device",  "glyph calibration",       "scripts", "fonts",       "textures",   "first frame"};
+    "other",  "settings",          "file index", "strings", "preferences", "sound",
+    "device", "glyph calibration", "scripts",    "fonts",   "textures",    "first frame"};
 
 double SteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -35,12 +35,6 @@ struct TImageLibrary {
     decltype(&MagickExportImagePixels) exportPixels = nullptr;
 };
 
-template <typename TFunction>
-bool Bind(shim::Library& library, const char* name, TFunction* function) {
-    *function = library.Function<TFunction>(name);
-    return *function != nullptr;
-}
-
 // Loaded and started once, on first use; null (said in the log once) when it cannot be loaded.
 const TImageLibrary* ImageLibrary() {
     static const TImageLibrary* loaded = []() -> const TImageLibrary* {
@@ -48,22 +42,23 @@ const TImageLibrary* ImageLibrary() {
         static shim::Library* library = new shim::Library;
         static TImageLibrary functions;
         bool bound = library->OpenInstalled(QN_MAGICKWAND_LIBRARY);
-        bound = bound && Bind(*library, "MagickWandGenesis", &functions.genesis) &&
-                Bind(*library, "NewMagickWand", &functions.newWand) &&
-                Bind(*library, "DestroyMagickWand", &functions.destroyWand) &&
-                Bind(*library, "MagickSetFormat", &functions.setFormat) &&
-                Bind(*library, "MagickReadImageBlob", &functions.readBlob) &&
-                Bind(*library, "MagickGetException", &functions.exception) &&
-                Bind(*library, "MagickRelinquishMemory", &functions.relinquish) &&
-                Bind(*library, "MagickGetNumberImages", &functions.imageCount) &&
-                Bind(*library, "MagickSetIteratorIndex", &functions.select) &&
-                Bind(*library, "MagickGetImageProperty", &functions.property) &&
-                Bind(*library, "MagickGetImagePage", &functions.page) &&
-                Bind(*library, "MagickGetImageWidth", &functions.width) &&
-                Bind(*library, "MagickGetImageHeight", &functions.height) &&
-                Bind(*library, "MagickExportImagePixels", &functions.exportPixels);
+        bound = bound && library->Bind("MagickWandGenesis", &functions.genesis) &&
+                library->Bind("NewMagickWand", &functions.newWand) &&
+                library->Bind("DestroyMagickWand", &functions.destroyWand) &&
+                library->Bind("MagickSetFormat", &functions.setFormat) &&
+                library->Bind("MagickReadImageBlob", &functions.readBlob) &&
+                library->Bind("MagickGetException", &functions.exception) &&
+                library->Bind("MagickRelinquishMemory", &functions.relinquish) &&
+                library->Bind("MagickGetNumberImages", &functions.imageCount) &&
+                library->Bind("MagickSetIteratorIndex", &functions.select) &&
+                library->Bind("MagickGetImageProperty", &functions.property) &&
+                library->Bind("MagickGetImagePage", &functions.page) &&
+                library->Bind("MagickGetImageWidth", &functions.width) &&
+                library->Bind("MagickGetImageHeight", &functions.height) &&
+                library->Bind("MagickExportImagePixels", &functions.exportPixels);
         if (!bound) {
-            Log(QN50::FormatString("The image library that reads scenes cannot be loaded: %s", library->Error().c_str()));
+            Log(QN50::FormatString("The image library that reads scenes cannot be loaded: %s",
+                                   library->Error().c_str()));
             return nullptr;
         }
         functions.genesis();
@@ -115,8 +110,9 @@ bool CPsdLayers::Read(const void* bytes, size_t length, const TString& source) {
     // The PSD reader only, never a reader picked from the bytes; warnings do not fail the read.
     if (!images->wand || magick->setFormat(images->wand, "PSD") == MagickFalse ||
         magick->readBlob(images->wand, bytes, length) == MagickFalse) {
-        Log(QN50::FormatString("Scene '%s' cannot be read: %s", source,
-                         images->wand ? DescribeFailure(*magick, images->wand) : TString("out of memory")));
+        Log(QN50::FormatString(
+            "Scene '%s' cannot be read: %s", source,
+            images->wand ? DescribeFailure(*magick, images->wand) : TString("out of memory")));
         return false;
     }
     std::vector<SLayer> layers;
@@ -137,7 +133,8 @@ bool CPsdLayers::Read(const void* bytes, size_t length, const TString& source) {
         layer.pageHeight = static_cast<int32_t>(pageHeight);
         const size_t columns = magick->width(images->wand), rows = magick->height(images->wand);
         if (columns > static_cast<size_t>(kMaxSide) || rows > static_cast<size_t>(kMaxSide)) {
-            Log(QN50::FormatString("Scene '%s': layer '%s' is larger than %d pixels", source, layer.label, kMaxSide));
+            Log(QN50::FormatString("Scene '%s': layer '%s' is larger than %d pixels", source, layer.label,
+                                   kMaxSide));
             return false;
         }
         layer.columns = static_cast<int32_t>(columns);
@@ -165,7 +162,8 @@ bool CPsdLayers::ReadFile(const TString& path) {
     if (length > kMaxFileBytes) {
         m_images.reset();
         m_layers.clear();
-        Log(QN50::FormatString("Scene '%s' is larger than %d MiB", path, static_cast<int>(kMaxFileBytes >> 20)));
+        Log(QN50::FormatString("Scene '%s' is larger than %d MiB", path,
+                               static_cast<int>(kMaxFileBytes >> 20)));
         return false;
     }
     std::vector<uint8_t> bytes(length > 0 ? static_cast<size_t>(length) : 0);
@@ -181,8 +179,10 @@ bool CPsdLayers::WriteRgba(size_t index, std::vector<uint8_t>* rgba) const {
     rgba->resize(static_cast<size_t>(layer.columns) * layer.rows * 4);
     if (magick.select(m_images->wand, static_cast<ssize_t>(index)) == MagickFalse ||
         magick.exportPixels(m_images->wand, 0, 0, static_cast<size_t>(layer.columns),
-                            static_cast<size_t>(layer.rows), "RGBA", CharPixel, rgba->data()) == MagickFalse) {
-        Log(QN50::FormatString("Layer '%s' cannot be converted: %s", layer.label, DescribeFailure(magick, m_images->wand)));
+                            static_cast<size_t>(layer.rows), "RGBA", CharPixel,
+                            rgba->data()) == MagickFalse) {
+        Log(QN50::FormatString("Layer '%s' cannot be converted: %s", layer.label,
+                               DescribeFailure(magick, m_images->wand)));
         rgba->clear();
         return false;
     }

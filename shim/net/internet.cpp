@@ -2,13 +2,13 @@
 #include "shim/net/internet.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "shim/gfx/log.h"
+#include "shim/win/library.h"
 
 namespace shim {
 
@@ -55,37 +55,29 @@ struct TCurlApi {
     decltype(&curl_slist_free_all) slist_free_all = nullptr;
 };
 
-template <typename TFunction>
-bool Bind(void* library, const char* name, TFunction* function) {
-    *function = reinterpret_cast<TFunction>(dlsym(library, name));
-    return *function != nullptr;
-}
-
 // The library's functions, loaded and initialised once; null when it cannot be loaded (said in the log).
 const TCurlApi* Curl() {
-    static const TCurlApi* api = [] () -> const TCurlApi* {
-        // The name the program would have been linked against, found where the system keeps libraries.
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char* reason = dlerror();
-            Log("Internet: libcurl cannot be loaded: %s", reason ? reason : "");
+    static const TCurlApi* api = []() -> const TCurlApi* {
+        static shim::Library* library = new shim::Library;
+        // The name the program would have been linked against.
+        if (!library->OpenInstalled("libcurl.so.4")) {
+            Log("Internet: libcurl cannot be loaded: %s", library->Error().c_str());
             return nullptr;
         }
         static TCurlApi loaded;
-        const bool bound =
-            Bind(library, "curl_global_init", &loaded.global_init) &&
-            Bind(library, "curl_easy_init", &loaded.easy_init) &&
-            Bind(library, "curl_easy_setopt", &loaded.easy_setopt) &&
-            Bind(library, "curl_easy_cleanup", &loaded.easy_cleanup) &&
-            Bind(library, "curl_multi_init", &loaded.multi_init) &&
-            Bind(library, "curl_multi_add_handle", &loaded.multi_add_handle) &&
-            Bind(library, "curl_multi_remove_handle", &loaded.multi_remove_handle) &&
-            Bind(library, "curl_multi_perform", &loaded.multi_perform) &&
-            Bind(library, "curl_multi_info_read", &loaded.multi_info_read) &&
-            Bind(library, "curl_multi_poll", &loaded.multi_poll) &&
-            Bind(library, "curl_multi_cleanup", &loaded.multi_cleanup) &&
-            Bind(library, "curl_slist_append", &loaded.slist_append) &&
-            Bind(library, "curl_slist_free_all", &loaded.slist_free_all);
+        const bool bound = library->Bind("curl_global_init", &loaded.global_init) &&
+                           library->Bind("curl_easy_init", &loaded.easy_init) &&
+                           library->Bind("curl_easy_setopt", &loaded.easy_setopt) &&
+                           library->Bind("curl_easy_cleanup", &loaded.easy_cleanup) &&
+                           library->Bind("curl_multi_init", &loaded.multi_init) &&
+                           library->Bind("curl_multi_add_handle", &loaded.multi_add_handle) &&
+                           library->Bind("curl_multi_remove_handle", &loaded.multi_remove_handle) &&
+                           library->Bind("curl_multi_perform", &loaded.multi_perform) &&
+                           library->Bind("curl_multi_info_read", &loaded.multi_info_read) &&
+                           library->Bind("curl_multi_poll", &loaded.multi_poll) &&
+                           library->Bind("curl_multi_cleanup", &loaded.multi_cleanup) &&
+                           library->Bind("curl_slist_append", &loaded.slist_append) &&
+                           library->Bind("curl_slist_free_all", &loaded.slist_free_all);
         if (!bound || loaded.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
             Log("Internet: libcurl cannot be used");
             return nullptr;
@@ -297,7 +289,7 @@ bool SetUpTransfer(InternetHandle* request) {
         curl->easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request->verb.c_str());
         if (!request->body.empty()) {
             curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(request->body.size()));
+                              static_cast<curl_off_t>(request->body.size()));
             curl->easy_setopt(easy, CURLOPT_POSTFIELDS, request->body.data());
         }
     }
@@ -312,8 +304,8 @@ bool SetUpTransfer(InternetHandle* request) {
         size_t end = request->extraHeaders.find_first_of("\r\n", start);
         if (end == std::string::npos) end = request->extraHeaders.size();
         if (end > start) {
-            request->headerList = curl->slist_append(request->headerList,
-                                                    request->extraHeaders.substr(start, end - start).c_str());
+            request->headerList = curl->slist_append(
+                request->headerList, request->extraHeaders.substr(start, end - start).c_str());
         }
         start = end + 1;
     }

@@ -35,6 +35,12 @@ public:
     TFunction Function(const char* name) {
         return reinterpret_cast<TFunction>(Symbol(name));
     }
+    // Function into *function; false when the export is missing (Error() says why).
+    template <typename TFunction>
+    bool Bind(const char* name, TFunction* function) {
+        *function = Function<TFunction>(name);
+        return *function != nullptr;
+    }
 
     // The file Open loads for a path: "x.dll" gives "x.so", any other path itself.
     static std::string NativePath(const std::string& path);

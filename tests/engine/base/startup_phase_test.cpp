@@ -17,7 +17,9 @@ namespace {
 
 class StartupPhaseTest : public ::testing::Test {
 protected:
-    void SetUp() override { RestartStartupTiming([this] { return m_now; }); }
+    void SetUp() override {
+        RestartStartupTiming([this] { return m_now; });
+    }
     void TearDown() override {
         RestartStartupTiming();
         InitLog("");
