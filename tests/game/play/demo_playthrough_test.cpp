@@ -226,6 +226,8 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
     EXPECT_FALSE(continueOffered);
     EXPECT_EQ(continuePoint, "");
     EXPECT_EQ(keyItems, (std::set<std::string>{"brass key", "medal", "ship log"}));
+    // Every script of the way ran without an error, the levels' effects included.
+    EXPECT_EQ(LogText().find("Lua error"), std::string::npos) << LogText();
     EXPECT_TRUE(Game().shutdownCalled);
 }
 

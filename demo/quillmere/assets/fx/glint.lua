@@ -19,6 +19,10 @@ Anim(fExpire(fGreater(pAge, 2)))
 
 local wait = 0
 
+-- Spawn hands the new particles to Create; their Init values are all they need.
+function Create()
+end
+
 function Update(seconds)
     wait = wait - seconds
     if wait <= 0 then

@@ -11,6 +11,6 @@ MakeDialog{
         Button{ name = "hintButton", x = 904, y = 680, w = 100, h = 60, label = "",
                 command = function() ShowHint() end },
     },
-    Hints{ name = "Hints", x = 0, y = 0, w = 1, h = 1 },
+    Hints{ name = "Hints", x = 0, y = 0, w = 120, h = 520 },
     Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "SPOT_TITLE", font = kTitleFont },
 }
