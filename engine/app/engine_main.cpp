@@ -25,6 +25,7 @@
 #include "shim/app/timer.h"
 #include "shim/host/host_window.h"
 #include "shim/win/library.h"
+#include "shim/win/machine.h"
 
 namespace QN50 {
 
@@ -92,6 +93,8 @@ TPlatformData* CreatePlatformData(void* instance, void* previousInstance, const 
 int EngineMain(void* instance, void* previousInstance, const char* commandLine, int showCommand,
                TGameInitCallback init, TGameEventCallback event, TGameDrawCallback draw,
                TGameUpdateCallback update, TGameShutdownCallback shutdown, bool allowMultiple) {
+    // Pictures are decoded and uploaded in large blocks that are freed at once: they go back to the system.
+    shim::ReturnLargeBlocksToSystem();
     TTestHookLibrary testHook;
     testHook.Call(&commandLine);
     SetCommandLine(commandLine ? commandLine : "");

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <ifaddrs.h>
+#include <malloc.h>
 #include <net/if.h>
 #include <netpacket/packet.h>
 #include <sys/random.h>
@@ -47,6 +48,11 @@ std::string ProgramFolder() {
     const char* slash = std::strrchr(path, '/');
     if (!slash) return std::string();
     return std::string(path, static_cast<size_t>(slash - path + 1));
+}
+
+void ReturnLargeBlocksToSystem() {
+    // Setting the bound at all keeps the allocator from moving it.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 }  // namespace shim

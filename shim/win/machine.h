@@ -17,4 +17,10 @@ void FillRandom(uint8_t* out, size_t size);
 // The folder of the running program with a trailing "/"; empty when the system does not tell.
 std::string ProgramFolder();
 
+// From now on every block of 128 KiB or more is taken from the system on its own and given back when it
+// is freed. Without this the allocator raises that bound to the largest block freed so far, and keeps
+// later blocks of that size (decoded pictures, texture uploads) in its heap after they are freed: memory
+// the process holds but no longer uses.
+void ReturnLargeBlocksToSystem();
+
 }  // namespace shim
