@@ -166,7 +166,11 @@ private:
     void Resolve(TGlBackBuffer& backBuffer);
 
     // gl_draw.cpp
-    HRESULT PrepareDraw(const uint8_t* vertices, uint32_t stride);
+    // `first` and `count` give the vertices the draw reads.
+    HRESULT PrepareDraw(const uint8_t* vertices, uint32_t stride, uint32_t first, uint32_t count);
+    // Whether blending by source alpha would leave every pixel of the draw as the source has it: the
+    // fragments' alpha is exactly 1.
+    bool DrawIsOpaque(const uint8_t* vertices, uint32_t stride, uint32_t first, uint32_t count) const;
     void ApplyFixedFunction(const uint8_t* vertices, uint32_t stride, uint32_t width, uint32_t height);
     void ApplyProgram(GLuint program);
     void ApplyLighting();

@@ -306,7 +306,7 @@ HRESULT TGlDevice::DrawPrimitiveUP(TGfxPrimitiveType type, uint32_t primitiveCou
     if (m_lost) return D3D_OK;
     const uint32_t count = VertexCountFor(type, primitiveCount);
     if (!m_inScene || vertices == nullptr || count == 0) return D3DERR_INVALIDCALL;
-    const HRESULT hr = PrepareDraw(static_cast<const uint8_t*>(vertices), stride);
+    const HRESULT hr = PrepareDraw(static_cast<const uint8_t*>(vertices), stride, 0, count);
     if (Failed(hr)) return hr;
     m_shared->gl.DrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(count));
     return DrainGlErrors(m_shared->gl) ? D3DERR_OUTOFVIDEOMEMORY : D3D_OK;
@@ -337,7 +337,7 @@ HRESULT TGlDevice::DrawIndexedPrimitiveUP(TGfxPrimitiveType type, uint32_t minIn
         }
         if (index < minIndex || index >= end) return D3DERR_INVALIDCALL;
     }
-    const HRESULT hr = PrepareDraw(static_cast<const uint8_t*>(vertices), stride);
+    const HRESULT hr = PrepareDraw(static_cast<const uint8_t*>(vertices), stride, minIndex, vertexCount);
     if (Failed(hr)) return hr;
     m_shared->gl.DrawElements(GlPrimitive(type), static_cast<GLsizei>(count),
                               indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, indices);
@@ -362,7 +362,61 @@ GLuint TGlDevice::CurrentProgram() {
     return program;
 }
 
-HRESULT TGlDevice::PrepareDraw(const uint8_t* vertices, uint32_t stride) {
+bool TGlDevice::DrawIsOpaque(const uint8_t* vertices, uint32_t stride, uint32_t first, uint32_t count) const {
+    // Source-alpha blending, with the alpha channel blended alike or taken from the source.
+    const TGfxStateBlock& s = m_state;
+    if (s.RenderState(D3DRS_SRCBLEND) != D3DBLEND_SRCALPHA ||
+        s.RenderState(D3DRS_DESTBLEND) != D3DBLEND_INVSRCALPHA ||
+        s.RenderState(D3DRS_BLENDOP) != D3DBLENDOP_ADD) {
+        return false;
+    }
+    if (s.RenderState(D3DRS_SEPARATEALPHABLENDENABLE) != 0 &&
+        (s.RenderState(D3DRS_SRCBLENDALPHA) != D3DBLEND_ONE ||
+         s.RenderState(D3DRS_DESTBLENDALPHA) != D3DBLEND_ZERO ||
+         s.RenderState(D3DRS_BLENDOPALPHA) != D3DBLENDOP_ADD)) {
+        return false;
+    }
+    // Fixed function, unlit, one stage, whose alpha is a product or choice of exact ones.
+    if (m_layout.pretransformed ? false : s.RenderState(D3DRS_LIGHTING) != 0) return false;
+    if (m_vertexShader || m_pixelShader) return false;
+    if (m_caps.MaxTextureBlendStages > 1 && s.StageState(1, D3DTSS_COLOROP) != D3DTOP_DISABLE) return false;
+    const uint32_t op = s.StageState(0, D3DTSS_ALPHAOP);
+    if (s.StageState(0, D3DTSS_COLOROP) == D3DTOP_DISABLE) return false;
+    if (op != D3DTOP_MODULATE && op != D3DTOP_SELECTARG1 && op != D3DTOP_SELECTARG2) return false;
+    const TGlTextureCore* core = m_textures[0] ? GlTextureCore(m_textures[0].get()) : nullptr;
+    bool vertexAlphaUsed = false;
+    auto exactOne = [&](uint32_t arg) {
+        if ((arg & ~D3DTA_SELECTMASK) != 0) return false;
+        switch (arg & D3DTA_SELECTMASK) {
+            case D3DTA_TEXTURE:
+                // A texture without alpha reads alpha 1; a stage without a texture passes the vertex
+                // colour on.
+                if (core != nullptr && core->Name() != 0) return core->Format() == D3DFMT_X8R8G8B8;
+                vertexAlphaUsed = true;
+                return true;
+            case D3DTA_DIFFUSE:
+            case D3DTA_CURRENT:
+                vertexAlphaUsed = true;
+                return true;
+            case D3DTA_TFACTOR:
+                return (s.RenderState(D3DRS_TEXTUREFACTOR) >> 24) == 0xFF;
+            default:
+                return false;
+        }
+    };
+    const bool one1 = op == D3DTOP_SELECTARG2 || exactOne(s.StageState(0, D3DTSS_ALPHAARG1));
+    const bool one2 = op == D3DTOP_SELECTARG1 || exactOne(s.StageState(0, D3DTSS_ALPHAARG2));
+    if (!one1 || !one2) return false;
+    if (!vertexAlphaUsed || m_layout.diffuse < 0) return true;
+    // The packed colour's alpha is its last byte in memory.
+    const uint8_t* alpha = vertices + static_cast<size_t>(first) * stride + m_layout.diffuse + 3;
+    for (uint32_t i = 0; i < count; ++i, alpha += stride) {
+        if (*alpha != 0xFF) return false;
+    }
+    return true;
+}
+
+HRESULT TGlDevice::PrepareDraw(const uint8_t* vertices, uint32_t stride, uint32_t first, uint32_t count) {
     if (!m_hasLayout || stride < m_layout.size) return D3DERR_INVALIDCALL;
     TGlTarget target;
     HRESULT hr = BindTarget(&target);
@@ -396,7 +450,10 @@ HRESULT TGlDevice::PrepareDraw(const uint8_t* vertices, uint32_t stride) {
         cache.Scissor(left, target.GlY(top, h), w, h);
     }
 
-    const bool blend = m_state.RenderState(D3DRS_ALPHABLENDENABLE) != 0;
+    // Blending that cannot change a pixel costs a read of the target for every one: the opaque
+    // background of a 2-D frame is drawn as a copy.
+    const bool blend =
+        m_state.RenderState(D3DRS_ALPHABLENDENABLE) != 0 && !DrawIsOpaque(vertices, stride, first, count);
     cache.Enable(TGlCap::Blend, blend);
     if (blend) {
         const uint32_t src = m_state.RenderState(D3DRS_SRCBLEND), dst = m_state.RenderState(D3DRS_DESTBLEND);

@@ -146,6 +146,85 @@ TEST_F(GlDeviceTest, EveryBlendModeWithColourAndAlphaWriteMatchesTheBlendEquatio
     }
 }
 
+TEST_F(GlDeviceTest, SourceAlphaBlendingBlendsEveryDrawWhoseAlphaIsNotOneEverywhere) {
+    const uint32_t background = 0xFF204060;
+    struct TCase {
+        const char* name;
+        TGfxFormat format;  // of a 1 x 1 texture, or D3DFMT_UNKNOWN for none
+        uint32_t texel;
+        uint32_t corners[4];  // vertex colours: top left, top right, bottom right, bottom left
+        int x, y;             // the pixel looked at
+        uint32_t expected;
+    };
+    const auto blend = [&](uint32_t source) {
+        return Reference(BlendTable(0, true, true), source, background);
+    };
+    const TCase cases[] = {
+        {"an opaque texture, opaque vertices",
+         D3DFMT_X8R8G8B8,
+         0x00C08040,
+         {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+         8,
+         8,
+         0xFFC08040},
+        {"an opaque texture, half-transparent vertices",
+         D3DFMT_X8R8G8B8,
+         0x00C08040,
+         {0x80FFFFFF, 0x80FFFFFF, 0x80FFFFFF, 0x80FFFFFF},
+         8,
+         8,
+         blend(0x80C08040)},
+        {"a half-transparent texture, opaque vertices",
+         D3DFMT_A8R8G8B8,
+         0x80C08040,
+         {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+         8,
+         8,
+         blend(0x80C08040)},
+        {"no texture, opaque vertices",
+         D3DFMT_UNKNOWN,
+         0,
+         {0xFF10E010, 0xFF10E010, 0xFF10E010, 0xFF10E010},
+         8,
+         8,
+         0xFF10E010},
+        {"no texture, transparent vertices",
+         D3DFMT_UNKNOWN,
+         0,
+         {0x4010E010, 0x4010E010, 0x4010E010, 0x4010E010},
+         8,
+         8,
+         blend(0x4010E010)},
+        {"an opaque texture, one transparent corner",
+         D3DFMT_X8R8G8B8,
+         0x00C08040,
+         {0xFFFFFFFF, 0xFFFFFFFF, 0x00FFFFFF, 0xFFFFFFFF},
+         15,
+         15,
+         background},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Setup2d();
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        m_device->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, 0);
+        m_device->SetTexture(0,
+                             c.format == D3DFMT_UNKNOWN ? nullptr : MakeTexture(1, 1, {c.texel}, c.format));
+        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0), D3D_OK);
+        const TColorVertex quad[4] = {{0, 0, 0.1f, c.corners[0], 0, 0},
+                                      {16, 0, 0.1f, c.corners[1], 1, 0},
+                                      {16, 16, 0.1f, c.corners[2], 1, 1},
+                                      {0, 16, 0.1f, c.corners[3], 0, 1}};
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+        EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(TColorVertex)), D3D_OK);
+        ASSERT_EQ(m_device->EndScene(), D3D_OK);
+        m_device->SetTexture(0, nullptr);
+        EXPECT_TRUE(ColorNear(ReadBackBuffer()[c.y * kSize + c.x], c.expected, 8, false));
+    }
+}
+
 TEST_F(GlDeviceTest, ScissorLimitsDrawsAndClears) {
     Setup2d();
     ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
