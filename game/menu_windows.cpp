@@ -120,7 +120,7 @@ void TMainMenu::PostChildrenInit(const TWindowStyle& style) {
 void TMainMenu::Draw() {
     if (TWindowManager* manager = TWindowManager::Get()) manager->Invalidate();
     TRender2dScope scope;
-    if (scope.HasBegun() && m_animations) m_animations->Draw(TDrawSpec(), 0);
+    if (scope.HasBegun() && m_animations) m_animations->Draw(TDrawSpec(), -1);
 }
 
 void TMainMenu::SetWelcomeName() {

@@ -264,6 +264,7 @@ TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {
     // The second run: no name asked for; the menu welcomes the player back and offers to continue, which
     // leads into the level left, played on to the next.
     static std::string firstModal, welcome, storedAfter;
+    static uint32_t pennant = 0;
     static bool continueOffered = false, newGameOffered = true, leftLevel = false;
     auto chain = std::make_shared<TChain>();
     chain->script = left;
@@ -276,6 +277,11 @@ TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {
                  newGameOffered = Shown("newGame");
              }),
         Screenshot("demo_continue_menu"),
+        // The menu's pennant waves beside the game's name.
+        [](int) {
+            pennant = CapturedPixel(322, 76);
+            return true;
+        },
         When([] { return true; }, [] { ClickSpot(kNewGameOrContinue); }),
         When(LevelUnderWay, [] { leftLevel = FindAs<CJigsaw>("jigsawGame") != nullptr; }),
         PlayLevels(chain, kChain[4]),
@@ -288,6 +294,7 @@ TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {
     EXPECT_EQ(RunStages(std::move(stages)), 0);
     EXPECT_EQ(firstModal, "scripts/mainmenu.lua");
     EXPECT_EQ(welcome, "Welcome, Ada!");
+    EXPECT_EQ(pennant, 0xC83C30u);
     EXPECT_TRUE(continueOffered);
     EXPECT_FALSE(newGameOffered);
     EXPECT_TRUE(leftLevel);

@@ -1,10 +1,14 @@
--- The game's main menu: a new game or the player's continue point, the player choice, options, high
--- scores and credits. "Quit" closes it for good: the start script's loop ends with the game.
+-- The game's main menu under the game's name and its waving pennant: a new game or the player's continue
+-- point, the player choice, options, high scores and credits. "Quit" closes it for good: the start
+-- script's loop ends with the game.
 ReadFile( "scripts/styles.lua" )
 
 MakeDialog{
     Bitmap{ name = "backdrop", image = "images/backdrop", x = 0, y = 0 },
     MainMenu{ name = "mainmenu", x = 0, y = 0, w = 1024, h = 768,
+              AnimTex0 = "anims/menu/pennant.xml", AnimX0 = 330, AnimY0 = 84,
+        Text{ name = "menutitle", x = kCenter, y = 60, w = 400, h = 60, label = "windowtitle", font = kTitleFont,
+              flags = kHAlignCenter },
         Text{ name = "welcome", x = kCenter, y = 150, w = 800, h = 40, label = "", font = kTextFont,
               flags = kHAlignCenter },
         MenuButton( "newGame", kCenter, 230, "MAINMENU_NEWGAME",
