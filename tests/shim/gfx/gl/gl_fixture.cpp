@@ -95,15 +95,28 @@ void GlDeviceTest::Setup2d(uint32_t width, uint32_t height) {
     d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
 }
 
+namespace {
+
+void Quad(IGfxDevice& device, float x0, float y0, float x1, float y1, float z, uint32_t color, float u0,
+          float v0, float u1, float v1) {
+    const TColorVertex quad[4] = {
+        {x0, y0, z, color, u0, v0},
+        {x1, y0, z, color, u1, v0},
+        {x1, y1, z, color, u1, v1},
+        {x0, y1, z, color, u0, v1},
+    };
+    EXPECT_EQ(device.DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(TColorVertex)), D3D_OK);
+}
+
+}  // namespace
+
 void GlDeviceTest::DrawQuad(float x0, float y0, float x1, float y1, uint32_t color, float u0, float v0,
                             float u1, float v1) {
-    const TColorVertex quad[4] = {
-        {x0, y0, 0.1f, color, u0, v0},
-        {x1, y0, 0.1f, color, u1, v0},
-        {x1, y1, 0.1f, color, u1, v1},
-        {x0, y1, 0.1f, color, u0, v1},
-    };
-    EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(TColorVertex)), D3D_OK);
+    Quad(*m_device, x0, y0, x1, y1, 0.1f, color, u0, v0, u1, v1);
+}
+
+void GlDeviceTest::DrawQuadAtDepth(float x0, float y0, float x1, float y1, float z, uint32_t color) {
+    Quad(*m_device, x0, y0, x1, y1, z, color, 0, 0, 0, 0);
 }
 
 std::vector<uint32_t> GlDeviceTest::DrawTexture(std::shared_ptr<IGfxTexture> texture, uint32_t width,

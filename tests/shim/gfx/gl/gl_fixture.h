@@ -65,6 +65,8 @@ protected:
     // A quad from (x0, y0) to (x1, y1) in pixels as a fan of format-2 vertices.
     void DrawQuad(float x0, float y0, float x1, float y1, uint32_t color, float u0 = 0, float v0 = 0,
                   float u1 = 1, float v1 = 1);
+    // The same at depth z, without texture coordinates.
+    void DrawQuadAtDepth(float x0, float y0, float x1, float y1, float z, uint32_t color);
     // Draws the texture 1:1 at the top left of the back buffer, blending off, and returns those pixels.
     std::vector<uint32_t> DrawTexture(std::shared_ptr<IGfxTexture> texture, uint32_t width, uint32_t height);
     // A new w x h A8R8G8B8 render-target texture as the target, without depth, with the 2-D states.

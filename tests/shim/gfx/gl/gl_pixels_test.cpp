@@ -270,13 +270,7 @@ TEST_F(GlDeviceTest, DepthRunsFromZeroToOneAsGiven) {
     Setup2d();
     m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     m_device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
-    auto quad = [this](float z, uint32_t color) {
-        const TColorVertex v[4] = {{0, 0, z, color, 0, 0},
-                                   {16, 0, z, color, 0, 0},
-                                   {16, 16, z, color, 0, 0},
-                                   {0, 16, z, color, 0, 0}};
-        EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(TColorVertex)), D3D_OK);
-    };
+    auto quad = [this](float z, uint32_t color) { DrawQuadAtDepth(0, 0, 16, 16, z, color); };
     // A depth of 0.4 is nearer than a cleared 0.5 (it would not be if depth were GL's -1..1 halved).
     ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.5f, 0), D3D_OK);
     ASSERT_EQ(m_device->BeginScene(), D3D_OK);
@@ -297,11 +291,7 @@ TEST_F(GlDeviceTest, DepthRunsFromZeroToOneAsGiven) {
 TEST_F(GlDeviceTest, DepthClearsTakeEffectInTheOrderGivenWhateverDrawsComeBetween) {
     Setup2d();
     auto quad = [this](float x0, float x1, float z, uint32_t color) {
-        const TColorVertex v[4] = {{x0, 0, z, color, 0, 0},
-                                   {x1, 0, z, color, 0, 0},
-                                   {x1, kSize, z, color, 0, 0},
-                                   {x0, kSize, z, color, 0, 0}};
-        EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(TColorVertex)), D3D_OK);
+        DrawQuadAtDepth(x0, 0, x1, kSize, z, color);
     };
     const TGfxRect left{0, 0, kSize / 2, kSize};
     struct TCase {

@@ -126,17 +126,10 @@ TEST_F(GlWindowTest, FramesInTheWindowAreTheFramesATextureTargetGets) {
              clear(0xFF000000);
              m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
              m_device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
-             auto quad = [this](float x0, float y0, float x1, float y1, float z, uint32_t color) {
-                 const TColorVertex v[4] = {{x0, y0, z, color, 0, 0},
-                                            {x1, y0, z, color, 0, 0},
-                                            {x1, y1, z, color, 0, 0},
-                                            {x0, y1, z, color, 0, 0}};
-                 EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(TColorVertex)), D3D_OK);
-             };
              Frame([&] {
-                 quad(4, 4, 40, 40, 0.3f, 0xFFFF0000);
-                 quad(20, 20, 60, 60, 0.6f, 0xFF00FF00);
-                 quad(30, 0, 50, 64, 0.1f, 0xFF0000FF);
+                 DrawQuadAtDepth(4, 4, 40, 40, 0.3f, 0xFFFF0000);
+                 DrawQuadAtDepth(20, 20, 60, 60, 0.6f, 0xFF00FF00);
+                 DrawQuadAtDepth(30, 0, 50, 64, 0.1f, 0xFF0000FF);
              });
          }},
         {"points and lines",
