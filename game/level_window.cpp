@@ -56,6 +56,10 @@ CGameWindow::CGameWindow() {
 
 CGameWindow::~CGameWindow() {
     m_layeredEffects.clear();
+    if (TClockPtr given = m_effectClock.lock()) {
+        TFxSpriteAnimTask* task = TFxSpriteAnimTask::Find();
+        if (task && task->GetClock() == given) task->SetClock(m_effectClockBefore.lock());
+    }
     --g_levelWindowCount;
     if (lua_State* L = GetGameLuaState()) {
         // An older level window still alive does not get the function back: it is cleared instead, so
@@ -121,7 +125,7 @@ void CGameWindow::OnInit(vpIWindowStyle* style) {
         const TString name = style->GetString(key);
         if (name.IsEmpty()) break;
         std::shared_ptr<vpIFxSprite> fx = factory->CreateFxSprite(name, 0);
-        fx->GetAnimTask()->SetClock(clock);
+        RunEffectOnLevelClock(*fx);
         fx->SetPosition(vpV3d(static_cast<float>(style->GetNumber(FormatString("%sX", key))),
                               static_cast<float>(style->GetNumber(FormatString("%sY", key))), 1.0f));
         m_layeredEffects.push_back(
@@ -131,6 +135,18 @@ void CGameWindow::OnInit(vpIWindowStyle* style) {
     StartTimer(0, 1);
     m_beginPending = true;
     m_soundsPending = true;
+}
+
+void CGameWindow::RunEffectOnLevelClock(vpIFxSprite& effect) {
+    std::shared_ptr<vpIClock> clock = GetTimerTask()->GetClock();
+    std::shared_ptr<vpIFxAnimTask> task = effect.GetAnimTask();
+    const TClockPtr& mine = clock->GetClockRef();
+    TFxSpriteAnimTask* shared = TFxSpriteAnimTask::Find();
+    if (mine && shared && shared->GetClock() != mine) {
+        m_effectClockBefore = shared->GetClock();
+        m_effectClock = mine;
+    }
+    task->SetClock(clock);
 }
 
 void CGameWindow::ApplyToLayeredEffects(const TString& sceneName) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/base/clock.h"
 #include "engine/base/string.h"
 #include "engine/ui/asset_map.h"
 #include "game/conversation_window.h"
@@ -107,6 +108,11 @@ public:
 
     // Attaches the effects of the named sub-scene (exact name) and detaches every other one.
     void ApplyToLayeredEffects(const QN50::TString& sceneName);
+    // Runs the one effect task, which steps every effect of the game, on the clock of this window's timer
+    // task, so that the level's effects stop while its modal is covered. When the window goes while the
+    // task is still on that clock, the task gets back the clock it ran on before, or the engine's time
+    // when that one has gone too: a modal taken off the stack while covered leaves its clock standing.
+    void RunEffectOnLevelClock(vpIFxSprite& effect);
     // The window "Timer" anywhere under the screen, or null.
     CTimer* GetTimer();
     // The window "Dialogue" anywhere under the screen; when there is none, "scripts/dialogue.lua" is run in
@@ -167,6 +173,9 @@ private:
     void PlayCutScene(const QN50::TString& movie);
 
     TLuaBindingOwner m_binding{this};
+    // The clock this window gave the effect task, and the one the task ran on before.
+    std::weak_ptr<QN50::TClock> m_effectClock;
+    std::weak_ptr<QN50::TClock> m_effectClockBefore;
 };
 
 // A view of the engine window (null allowed) as a vp window, for the window manager's operations.

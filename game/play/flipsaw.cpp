@@ -41,10 +41,9 @@ void CFlipsaw::SetUpBoard() {
     m_board->BuildFromTexture();
     m_board->Shuffle();
     m_board->PlaceTiles();
-    std::shared_ptr<vpIClock> clock = GetTimerTask()->GetClock();
     for (auto& sparkle : m_sparkles) {
         std::shared_ptr<vpIFxSprite> effect = factory->CreateFxSprite("fx/hint.lua", 1);
-        effect->GetAnimTask()->SetClock(clock);
+        RunEffectOnLevelClock(*effect);
         sparkle = std::make_unique<CEphemeralSprite>(std::dynamic_pointer_cast<vpCFxSpriteKV>(effect),
                                                      m_sparkleContainer);
     }

@@ -18,8 +18,11 @@ vpWindowPtr FindOnScreen(const char* name) {
     return vpGetWindowManager()->GetScreen()->FindChild(name);
 }
 
-std::shared_ptr<vpCFxSpriteKV> NewEffect(const char* description) {
-    return std::dynamic_pointer_cast<vpCFxSpriteKV>(vpGetEngineFactory()->CreateFxSprite(description, 1));
+// An effect of the level on layer 1, stopping with the level's modal.
+std::shared_ptr<vpCFxSpriteKV> NewEffect(CGameWindow& level, const char* description) {
+    std::shared_ptr<vpIFxSprite> effect = vpGetEngineFactory()->CreateFxSprite(description, 1);
+    level.RunEffectOnLevelClock(*effect);
+    return std::dynamic_pointer_cast<vpCFxSpriteKV>(effect);
 }
 
 vpPoint SpritePoint(const vpSpritePtr& sprite) {
@@ -70,10 +73,11 @@ void CHiddenObjectGame::OnInit(vpIWindowStyle* style) {
     CPickableObjectGame::OnInit(style);
     vpIEngineFactory* factory = vpGetEngineFactory();
     m_effectLayer = factory->CreateSpriteFromTexture(factory->CreateTexture(0, 0), 0);
-    m_freeHintEffect = std::make_unique<CEphemeralSprite>(NewEffect("fx/freehint.lua"), m_effectLayer, GetPlatform());
-    m_hintEffect = std::make_unique<CEphemeralSprite>(NewEffect("fx/hint.lua"), m_effectLayer, GetPlatform());
-    m_trailEffect =
-        std::make_unique<CEphemeralMovingSprite>(NewEffect("fx/hinttrail.lua"), m_effectLayer, GetPlatform());
+    m_freeHintEffect =
+        std::make_unique<CEphemeralSprite>(NewEffect(*this, "fx/freehint.lua"), m_effectLayer, GetPlatform());
+    m_hintEffect = std::make_unique<CEphemeralSprite>(NewEffect(*this, "fx/hint.lua"), m_effectLayer, GetPlatform());
+    m_trailEffect = std::make_unique<CEphemeralMovingSprite>(NewEffect(*this, "fx/hinttrail.lua"), m_effectLayer,
+                                                             GetPlatform());
     // The tutorial lines belong to the first level of a game only.
     CGameGlobals* globals = CGameGlobals::Get();
     const TString completed = globals ? globals->GetCompletedLevelName() : TString();

@@ -3,8 +3,8 @@
 
 #include "engine/files/file_index.h"
 #include "engine/render/renderer.h"
+#include "game/level_window.h"
 #include "game/vp/engine_factory.h"
-#include "game/vp/window.h"
 
 using namespace QN50;
 
@@ -15,13 +15,12 @@ TString PairPartnerName(const TString& name) {
     return ToEngine(text);
 }
 
-void CPairEffects::Create(vpIWindow& window) {
+void CPairEffects::Create(CGameWindow& level) {
     vpIEngineFactory* factory = vpGetEngineFactory();
-    std::shared_ptr<vpIClock> clock = window.GetTimerTask()->GetClock();
     for (std::shared_ptr<vpIFxSprite>& effect : m_effects) {
         effect = factory->CreateFxSprite("fx/hint.lua", 1);
         // The FX task is shared by every effect: it takes the level's clock again each time.
-        effect->GetAnimTask()->SetClock(clock);
+        level.RunEffectOnLevelClock(*effect);
     }
     m_container = factory->CreateSpriteFromTexture(factory->CreateTexture(0, 0), 0);
     for (const std::shared_ptr<vpIFxSprite>& effect : m_effects) {

@@ -18,6 +18,7 @@
 #include "game/level_timer.h"
 #include "game/reward_window.h"
 #include "game/vp/audio_manager.h"
+#include "game/vp/engine_factory.h"
 #include "game/vp/prefs.h"
 #include "tests/game/level_test_support.h"
 
@@ -226,6 +227,147 @@ TEST_F(LevelFlowTest, ALevelRunsFromItsTitleToTheNextLevelScript) {
         EXPECT_EQ(ticks.back().volume, toBlack ? 0.0f : 1.0f) << i;
     }
 }
+
+// ---- Effects of a level with particles, and those made after it ----
+
+// How the game leaves its first level, which has a particle effect.
+struct TEffectsCase {
+    const char* name;
+    // The first level's script: "glint.lua" goes on to a level without effects, "glint_first.lua" to
+    // "glint.lua".
+    const char* firstScript;
+    // Each level with particles is left while a dialog covers it, by closing the dialog and the level's
+    // modal at once, and its next level script is run in a new modal, instead of fading into it.
+    bool closeModal;
+    // Levels with a particle effect that the run passes through.
+    int particleLevels;
+};
+
+// A level script run in a new modal pushed on the stack.
+void RunLevelScript(const TString& script) {
+    auto* modal = new TModalWindow();
+    modal->SetName("GameModalWindow");
+    EXPECT_TRUE(Manager()->RunWindowFile(modal, script));
+    Manager()->PushModal(modal);
+}
+
+void PrintTo(const TEffectsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LevelEffectsTest : public LevelHarness, public ::testing::WithParamInterface<TEffectsCase> {
+protected:
+    void SetUp() override {
+        LevelHarness::SetUp();
+        CopyDemoAssets();
+        // Levels are started from a menu, whose modal stays under them.
+        Write("assets/scripts/mainloop.lua",
+              "return function() PushModal('menu') while true do WaitForMessage() end end\n");
+        const std::string glint = ", particle0='fx/glint.lua', particle0X=300, particle0Y=300";
+        Write("assets/find/test/glint_first.lua",
+              qntest::LevelScript("levelName='one', nextLevelScript='find/test/glint.lua'" + glint, "glint"));
+        Write("assets/find/test/glint.lua",
+              qntest::LevelScript("levelName='two', nextLevelScript='find/test/plain.lua'" + glint, "glint"));
+        Write("assets/find/test/plain.lua", qntest::LevelScript("levelName='plain'", "plain"));
+    }
+};
+
+TEST_P(LevelEffectsTest, AnEffectMadeAfterALevelWithParticlesRunsWithTheClock) {
+    struct TRun {
+        int particleLevels = 0;
+        // Particle levels whose effect moved while they ran, and whose effect moved under their fade out.
+        int movedWhileRunning = 0;
+        int movedUnderFade = 0;
+        // Frames of the level without effects, and those in which the effect made there moved.
+        int laterFrames = 0;
+        int laterMoved = 0;
+    };
+    static TEffectsCase c;
+    static TRun run;
+    static uint64_t level;
+    static int movingFrames;
+    static bool leaving;
+    static std::vector<float> seen;
+    static std::shared_ptr<vpIFxSprite> later;
+    c = GetParam();
+    run = TRun();
+    level = 0;
+    seen.clear();
+
+    auto frames = [](int frame) {
+        if (frame == 2) StartGame(c.firstScript);
+        // The effect must not outlive the engine.
+        if (frame == kGiveUpFrame) later.reset();
+        const bool fading = Find("fadeLogic") != nullptr;
+
+        if (auto* glint = static_cast<TTestLevel*>(WindowCast<CGameWindow>(Find("glint")))) {
+            if (glint->GetBindingId() != level) {
+                level = glint->GetBindingId();
+                ++run.particleLevels;
+                glint->ApplyToLayeredEffects("");
+                movingFrames = 0;
+                leaving = false;
+                seen.clear();
+            }
+            vpCFxSpriteKV* effect = glint->Particle(0);
+            ASSERT_NE(effect, nullptr);
+            const std::vector<float> state = ParticleState(*effect);
+            if (!leaving && !fading) {
+                if (!state.empty() && state != seen) ++movingFrames;
+                seen = state;
+                if (movingFrames == 5) {
+                    ++run.movedWhileRunning;
+                    leaving = true;
+                    if (c.closeModal) {
+                        // A dialog over the level, then one close down through the level's modal.
+                        const TString levelModal = glint->GetParentModal()->GetIdString();
+                        Manager()->PushModal(new TModalWindow());
+                        Manager()->DoPopModal(levelModal);
+                        RunLevelScript(glint->GetNextLevelScript());
+                    } else {
+                        glint->RunFade(false, true);
+                    }
+                }
+            } else if (leaving && state != seen) {
+                ++run.movedUnderFade;
+                seen = state;
+            }
+        }
+
+        auto* plain = WindowCast<CGameWindow>(Find("plain"));
+        if (!plain || fading) return;
+        if (!later) {
+            later = vpGetEngineFactory()->CreateFxSprite("fx/glint.lua", 0);
+            plain->GetEffectsRoot()->AddChild(static_cast<vpCFxSpriteKV*>(later.get())->GetSprite());
+            seen.clear();
+        }
+        const std::vector<float> state = ParticleState(*static_cast<vpCFxSpriteKV*>(later.get()));
+        if (!state.empty() && state != seen) ++run.laterMoved;
+        seen = state;
+        if (++run.laterFrames == 20) {
+            later.reset();
+            TPlatform::Instance()->PostQuit(0);
+        }
+    };
+    EXPECT_EQ(RunGame(nullptr, frames), 0);
+
+    EXPECT_EQ(run.particleLevels, c.particleLevels);
+    EXPECT_EQ(run.movedWhileRunning, c.particleLevels);
+    // A level's effects stop with its modal.
+    EXPECT_EQ(run.movedUnderFade, 0);
+    // One step a frame, each moving every spark; the first frame only shows the effect.
+    EXPECT_EQ(run.laterFrames, 20);
+    EXPECT_EQ(run.laterMoved, 19);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, LevelEffectsTest,
+                         ::testing::Values(TEffectsCase{"FadeIntoTheNextLevel", "find/test/glint.lua", false, 1},
+                                           TEffectsCase{"FadeThroughTwoSuchLevels", "find/test/glint_first.lua",
+                                                        false, 2},
+                                           TEffectsCase{"CloseItUnderADialog", "find/test/glint.lua", true, 1},
+                                           TEffectsCase{"CloseTwoSuchLevelsUnderADialog",
+                                                        "find/test/glint_first.lua", true, 2}),
+                         [](const ::testing::TestParamInfo<TEffectsCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace qntest

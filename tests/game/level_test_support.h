@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/app/platform.h"
+#include "engine/render/particle_collection.h"
 #include "engine/ui/modal_window.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/window_manager.h"
@@ -72,9 +73,26 @@ public:
         return true;
     }
     void OnPause() override { ++pauses; }
+    // The layered effect at that place (animated textures first) when it is a particle effect, else null.
+    vpCFxSpriteKV* Particle(size_t index) const {
+        if (index >= m_layeredEffects.size()) return nullptr;
+        auto* particle = dynamic_cast<SLayeredParticle*>(m_layeredEffects[index].get());
+        return particle ? dynamic_cast<vpCFxSpriteKV*>(particle->sprite.get()) : nullptr;
+    }
     std::vector<std::string> messages;
     int pauses = 0;
 };
+
+// Every live particle of the effect, member by member: it changes whenever the effect is stepped, and is
+// empty before its first step.
+inline std::vector<float> ParticleState(const vpCFxSpriteKV& effect) {
+    std::vector<float> state;
+    if (!effect.sprite) return state;
+    const QN50::TParticleCollection& particles = effect.sprite->GetParticles().GetCollection();
+    const int32_t floats = particles.GetFloatsPerParticle();
+    for (const float* particle : particles.GetLiveList()) state.insert(state.end(), particle, particle + floats);
+    return state;
+}
 
 // The fade towards a level script (not from black), or null.
 inline CFade* FadeToNext() {

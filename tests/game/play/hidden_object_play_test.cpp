@@ -289,6 +289,55 @@ TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOut
     EXPECT_EQ(FadeTarget(), "scripts/outro.lua");
 }
 
+// The hint sparkle runs on the level's own clock: it stands still while a dialog covers the level and runs
+// on once the dialog has gone.
+TEST_F(HiddenObjectPlayTest, TheHintSparkleStandsStillWhileADialogCoversTheLevel) {
+    static int stage = 0, since = 0;
+    static std::vector<float> seen;
+    static bool ranBefore = false, stoodStill = false, ranAfter = false;
+    static TModalWindow* dialog = nullptr;
+    stage = 0;
+    auto init = [] {
+        TPlatform::Instance()->GetData()->GetRandom().Seed(7);
+        CGameGlobals::Get()->SetCompletedLevelName("find/rotate/rotate.lua");
+        auto* modal = new TModalWindow();
+        modal->SetName("GameModalWindow");
+        EXPECT_TRUE(Manager()->RunWindowFile(modal, "find/hold/hold.lua"));
+        Manager()->PushModal(modal);
+    };
+    auto frames = [](int frame) {
+        if (stage == 0) {
+            auto* timer = FindAs<CTimer>("Timer");
+            if (!timer || timer->IsPaused() || Find("fadeLogic")) return;
+            // The hint button (scripts/styles.lua's button, at 20, 700).
+            ClickSpot({120, 724});
+        } else if (frame - since < 5) {
+            return;
+        } else {
+            ASSERT_TRUE(HiddenObjectLevel()->GetHintEffect()->IsRunning());
+            const std::vector<float> state = ParticleState(*HiddenObjectLevel()->GetHintEffect()->GetEffect());
+            if (stage == 2) {
+                ranBefore = !state.empty() && state != seen;
+                dialog = new TModalWindow();
+                Manager()->PushModal(dialog);
+            } else if (stage == 3) {
+                stoodStill = state == seen;
+                Manager()->DoPopModal(dialog->GetIdString());
+            } else if (stage == 4) {
+                ranAfter = state != seen;
+                TPlatform::Instance()->PostQuit(0);
+            }
+            seen = state;
+        }
+        since = frame;
+        ++stage;
+    };
+    EXPECT_EQ(RunGame(init, frames), 0);
+    EXPECT_TRUE(ranBefore);
+    EXPECT_TRUE(stoodStill);
+    EXPECT_TRUE(ranAfter);
+}
+
 // The lines the gangway shows after 20 s without a find and after 20 s more, for a player whose continue
 // point is the given one, who finds the lantern at once or not.
 struct TTutorialCase {
