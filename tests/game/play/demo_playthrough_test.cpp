@@ -226,6 +226,16 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
     EXPECT_FALSE(continueOffered);
     EXPECT_EQ(continuePoint, "");
     EXPECT_EQ(keyItems, (std::set<std::string>{"brass key", "medal", "ship log"}));
+    // Each level played its music, and its ambient sound where it has one, over and over.
+    const std::string voyage = "audio/music/voyage.ogg", puzzle = "audio/music/puzzle.ogg";
+    const std::map<std::string, std::set<std::string>> loops = {
+        {kChain[0], {voyage, "audio/sfx/waves.ogg"}},  {kChain[1], {voyage}},
+        {kChain[2], {voyage}},                         {kChain[3], {voyage}},
+        {kChain[4], {puzzle}},                         {kChain[5], {puzzle, "audio/sfx/waves.ogg"}},
+        {kChain[6], {puzzle}},                         {kChain[7], {voyage, "find/hold/creak.ogg"}},
+        {kChain[8], {puzzle, "audio/sfx/birds.ogg"}},  {kChain[9], {voyage, "find/cabin/clock.ogg"}},
+    };
+    EXPECT_EQ(chain->loops, loops);
     // Every script of the way ran without an error, the levels' effects included.
     EXPECT_EQ(LogText().find("Lua error"), std::string::npos) << LogText();
     EXPECT_TRUE(Game().shutdownCalled);

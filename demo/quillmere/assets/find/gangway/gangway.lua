@@ -5,9 +5,10 @@ ReadFile( "scripts/styles.lua" )
 MakeDialog{
     Bitmap{ name = "sceneImage", x = 0, y = 0, w = 1024, h = 768,
         HiddenObjectGame{ name = "hiddenObjectGame", x = 0, y = 0, w = 1024, h = 768, levelName = "gangway",
-                          nextLevelScript = "find/pairs/pairs.lua", time = 600, randomObjectCount = 6 },
+                          nextLevelScript = "find/pairs/pairs.lua", time = 600, randomObjectCount = 6,
+                          music = "audio/music/voyage.ogg", ambient = "audio/sfx/waves.ogg" },
     },
-    Hints{ name = "Hints", x = 0, y = 0, w = 1, h = 1 },
+    Hints{ name = "Hints", x = 0, y = 0, w = 120, h = 520 },
     MenuButton( "hintButton", 20, 700, "HINT", { command = function() ShowHint() end } ),
     Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "GANGWAY_TITLE", font = kTitleFont },
 }

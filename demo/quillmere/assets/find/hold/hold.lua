@@ -6,9 +6,9 @@ MakeDialog{
     Bitmap{ name = "sceneImage", x = 0, y = 0, w = 1024, h = 768,
         HiddenObjectGame{ name = "hiddenObjectGame", x = 0, y = 0, w = 1024, h = 768, levelName = "hold",
                           nextLevelScript = "find/spot/spot.lua", time = 600, randomObjectCount = 5,
-                          ambient = "find/hold/creak.ogg" },
+                          music = "audio/music/voyage.ogg", ambient = "find/hold/creak.ogg" },
     },
-    Hints{ name = "Hints", x = 0, y = 0, w = 1, h = 1 },
+    Hints{ name = "Hints", x = 0, y = 0, w = 120, h = 520 },
     MenuButton( "hintButton", 20, 700, "HINT", { command = function() ShowHint() end } ),
     Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "HOLD_TITLE", font = kTitleFont },
 }
