@@ -5,6 +5,8 @@ SetNumParticles(8)
 SetTexture("spark.png")
 SetBlendMode(kBlendAdditiveAlpha)
 
+-- From where the effect stands on the screen (the reward screen's centre).
+pPosition:Init(dLocus)
 pVelocity:Init(f2dRotation(fOpenCycle(0, 6.2831853, 8)) * 160)
 pUp:Init(f2dRotation(fOpenCycle(0, 6.2831853, 8)))
 pScale:Init(Value(4))

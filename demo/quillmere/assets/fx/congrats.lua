@@ -5,6 +5,8 @@ SetNumParticles(36)
 SetTexture("spark.png")
 SetBlendMode(kBlendAdditiveAlpha)
 
+-- From where the effect stands on the screen (the reward screen's centre).
+pPosition:Init(dLocus)
 pVelocity:Init(f2dRotation(fOpenCycle(0, 6.2831853, 12)) * 90)
 pUp:Init(f2dRotation(fOpenCycle(0, 6.2831853, 12)))
 pScale:Init(fClosedCycle(2, 1.5, 3))

@@ -5,6 +5,8 @@ SetNumParticles(16)
 SetTexture("spark.png")
 SetBlendMode(kBlendAdditiveAlpha)
 
+-- From where the effect stands on the screen (the reward screen's centre).
+pPosition:Init(dLocus)
 pVelocity:Init(f2dRotation(fOpenCycle(0, 6.2831853, 16)) * 220)
 pUp:Init(f2dRotation(fOpenCycle(0, 6.2831853, 16)))
 pScale:Init(Value(1))
