@@ -271,9 +271,9 @@ TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run failed";
 
-    // The second run: no name asked for; the menu welcomes the player back and offers to continue, which
-    // leads into the level left, played on to the next.
-    static std::string firstModal, welcome, storedAfter;
+    // The second run: no name asked for; the menu welcomes the player back, the key item found is kept, and
+    // the menu offers to continue, which leads into the level left, played on to the next.
+    static std::string firstModal, welcome, storedAfter, keyItem;
     static uint32_t pennant = 0;
     static bool continueOffered = false, newGameOffered = true, leftLevel = false;
     auto chain = std::make_shared<TChain>();
@@ -283,6 +283,8 @@ TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {
         When(MainMenuUp,
              [] {
                  welcome = Str(static_cast<TText*>(Find("welcome"))->GetLabel());
+                 CGameGlobals* globals = CGameGlobals::Get();
+                 keyItem = Str(globals->GetPrefs().GetString("KeyItem0", TString(), globals->GetCurrentUser()));
                  continueOffered = Shown("continue");
                  newGameOffered = Shown("newGame");
              }),
@@ -304,6 +306,8 @@ TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {
     EXPECT_EQ(RunStages(std::move(stages)), 0);
     EXPECT_EQ(firstModal, "scripts/mainmenu.lua");
     EXPECT_EQ(welcome, "Welcome, Ada!");
+    // The gangway's key item, found in the first run, is still the player's.
+    EXPECT_EQ(keyItem, "brass key");
     EXPECT_EQ(pennant, 0xC83C30u);
     EXPECT_TRUE(continueOffered);
     EXPECT_FALSE(newGameOffered);
