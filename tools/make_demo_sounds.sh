@@ -22,7 +22,7 @@ tune() {
         sox -R -n -r 44100 -c 2 -b 16 "$work/n$i.wav" synth "$beat" pluck "$note" fade 0 "$beat" 0.05 vol 0.5
         i=$((i + 1))
     done
-    length=$(echo "$beat * $#" | bc)
+    length=$(awk -v beat="$beat" -v notes="$#" 'BEGIN { print beat * notes }')
     files=$(i=0; for _ in "$@"; do printf '%s ' "$work/n$i.wav"; i=$((i + 1)); done)
     # shellcheck disable=SC2086  # the note files are words
     sox -R $files "$work/melody.wav"
