@@ -75,9 +75,10 @@ void CHiddenObjectGame::OnInit(vpIWindowStyle* style) {
     m_effectLayer = factory->CreateSpriteFromTexture(factory->CreateTexture(0, 0), 0);
     m_freeHintEffect =
         std::make_unique<CEphemeralSprite>(NewEffect(*this, "fx/freehint.lua"), m_effectLayer, GetPlatform());
-    m_hintEffect = std::make_unique<CEphemeralSprite>(NewEffect(*this, "fx/hint.lua"), m_effectLayer, GetPlatform());
-    m_trailEffect = std::make_unique<CEphemeralMovingSprite>(NewEffect(*this, "fx/hinttrail.lua"), m_effectLayer,
-                                                             GetPlatform());
+    m_hintEffect =
+        std::make_unique<CEphemeralSprite>(NewEffect(*this, "fx/hint.lua"), m_effectLayer, GetPlatform());
+    m_trailEffect = std::make_unique<CEphemeralMovingSprite>(NewEffect(*this, "fx/hinttrail.lua"),
+                                                             m_effectLayer, GetPlatform());
     // The tutorial lines belong to the first level of a game only.
     CGameGlobals* globals = CGameGlobals::Get();
     const TString completed = globals ? globals->GetCompletedLevelName() : TString();

@@ -360,14 +360,13 @@ TEST_P(LevelEffectsTest, AnEffectMadeAfterALevelWithParticlesRunsWithTheClock) {
     EXPECT_EQ(run.laterMoved, 19);
 }
 
-INSTANTIATE_TEST_SUITE_P(Leaving, LevelEffectsTest,
-                         ::testing::Values(TEffectsCase{"FadeIntoTheNextLevel", "find/test/glint.lua", false, 1},
-                                           TEffectsCase{"FadeThroughTwoSuchLevels", "find/test/glint_first.lua",
-                                                        false, 2},
-                                           TEffectsCase{"CloseItUnderADialog", "find/test/glint.lua", true, 1},
-                                           TEffectsCase{"CloseTwoSuchLevelsUnderADialog",
-                                                        "find/test/glint_first.lua", true, 2}),
-                         [](const ::testing::TestParamInfo<TEffectsCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Leaving, LevelEffectsTest,
+    ::testing::Values(TEffectsCase{"FadeIntoTheNextLevel", "find/test/glint.lua", false, 1},
+                      TEffectsCase{"FadeThroughTwoSuchLevels", "find/test/glint_first.lua", false, 2},
+                      TEffectsCase{"CloseItUnderADialog", "find/test/glint.lua", true, 1},
+                      TEffectsCase{"CloseTwoSuchLevelsUnderADialog", "find/test/glint_first.lua", true, 2}),
+    [](const ::testing::TestParamInfo<TEffectsCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace qntest

@@ -20,8 +20,8 @@
 #include "engine/ui/screen.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
-#include "game/game_entry.h"
 #include "game/fade.h"
+#include "game/game_entry.h"
 #include "game/game_globals.h"
 #include "game/level_window.h"
 #include "tests/engine/app/engine_harness.h"
@@ -90,7 +90,8 @@ inline std::vector<float> ParticleState(const vpCFxSpriteKV& effect) {
     if (!effect.sprite) return state;
     const QN50::TParticleCollection& particles = effect.sprite->GetParticles().GetCollection();
     const int32_t floats = particles.GetFloatsPerParticle();
-    for (const float* particle : particles.GetLiveList()) state.insert(state.end(), particle, particle + floats);
+    for (const float* particle : particles.GetLiveList())
+        state.insert(state.end(), particle, particle + floats);
     return state;
 }
 

@@ -315,7 +315,8 @@ TEST_F(HiddenObjectPlayTest, TheHintSparkleStandsStillWhileADialogCoversTheLevel
             return;
         } else {
             ASSERT_TRUE(HiddenObjectLevel()->GetHintEffect()->IsRunning());
-            const std::vector<float> state = ParticleState(*HiddenObjectLevel()->GetHintEffect()->GetEffect());
+            const std::vector<float> state =
+                ParticleState(*HiddenObjectLevel()->GetHintEffect()->GetEffect());
             if (stage == 2) {
                 ranBefore = !state.empty() && state != seen;
                 dialog = new TModalWindow();
