@@ -70,6 +70,11 @@ set(QN_TEST_ENV
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
   "QN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
   "QN_BINARY_DIR=${PROJECT_BINARY_DIR}")
+# LeakSanitizer's exit scan can crash on llvmpipe's rasteriser threads, which live to the end of the
+# process; under the sanitizers Mesa rasterises on the drawing thread instead.
+if(QN_SANITIZE)
+  list(APPEND QN_TEST_ENV LP_NUM_THREADS=0)
+endif()
 
 if(QN_TSAN)
   add_custom_target(qn_tsan_tests)
