@@ -13,6 +13,8 @@
 #   desktop_close WINDOW               asks the window to close, as a close button does
 #   desktop_wait [SECONDS]             waits for the program to end; sets DESKTOP_STATUS to its exit status
 #                                      (not from a subshell: only this shell can wait for the program)
+#   desktop_fail TEXT                  ends the test with the text, the tails of DESKTOP_REPORT's files and,
+#                                      outside a subshell, the exit status of a program that has ended
 
 DESKTOP_CLOSER=${DESKTOP_CLOSER:-}
 DESKTOP_PID=
@@ -23,6 +25,12 @@ DESKTOP_REPORT=${DESKTOP_REPORT:-}
 
 desktop_fail() {
   echo "FAIL: $*" >&2
+  # A program that has ended says how, when this is the shell that started it (not a subshell).
+  local status=0
+  if [[ -n "$DESKTOP_PID" && $BASHPID == "$$" ]] && ! kill -0 "$DESKTOP_PID" 2>/dev/null; then
+    wait "$DESKTOP_PID" 2>/dev/null || status=$?
+    echo "--- the program ended with status $status" >&2
+  fi
   local file
   for file in $DESKTOP_REPORT; do
     [[ -f $file ]] && { echo "--- last lines of $file:" >&2; tail -n 20 "$file" >&2; }
@@ -83,10 +91,12 @@ desktop_wait() {
     if ! kill -0 "$DESKTOP_PID" 2>/dev/null; then
       DESKTOP_STATUS=0
       wait "$DESKTOP_PID" || DESKTOP_STATUS=$?
+      DESKTOP_PID=
       return 0
     fi
     sleep 0.1
   done
   kill "$DESKTOP_PID" 2>/dev/null || true
+  DESKTOP_PID=
   desktop_fail "the program did not end within $seconds s"
 }

@@ -60,8 +60,10 @@ if [[ "${1:-}" == "--on-display" ]]; then
   # Inside a host window (here the root window): no single-instance check and no log.
   rm -f "$log"
   root=$(xwininfo -root | awk '/Window id:/ {print $4}')
-  desktop_start "$program" "-wnd=$root"
-  window=$(desktop_window Quillmere)
+  # Its output apart from the first run's, so that a failure shows what this run said.
+  DESKTOP_REPORT="$work/hosted_out.txt $log"
+  desktop_start "$program" "-wnd=$root" >"$work/hosted_out.txt"
+  window=$(desktop_window Quillmere) || desktop_fail "the hosted run opened no window"
   desktop_close "$window"
   desktop_wait 30
   [[ "$DESKTOP_STATUS" == 0 ]] || desktop_fail "hosted run ended with $DESKTOP_STATUS"
