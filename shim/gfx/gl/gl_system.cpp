@@ -138,11 +138,6 @@ private:
 };
 
 #if defined(QN_ASAN) || defined(QN_TSAN)
-struct TTlsIndex {
-    unsigned long module, offset;
-};
-extern "C" void* __tls_get_addr(TTlsIndex* index);
-
 // The GL libraries are unloaded when the window system shuts down, before the leak check at exit; their
 // own allocations then show up without a module name and the suppressions that name those libraries
 // cannot match them (and the thread checker refuses to see a suppressed library go). Sanitizer builds
@@ -158,12 +153,6 @@ void KeepDriverMapped() {
                     dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
                     break;
                 }
-            }
-            // The leak check reads every thread's thread-local blocks and fails on one that a loaded
-            // library (the driver's compiler) has not yet given this thread; they are made here at once.
-            if (info->dlpi_tls_modid != 0) {
-                TTlsIndex index{info->dlpi_tls_modid, 0};
-                __tls_get_addr(&index);
             }
             return 0;
         },
