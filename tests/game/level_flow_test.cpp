@@ -243,14 +243,6 @@ struct TEffectsCase {
     int particleLevels;
 };
 
-// A level script run in a new modal pushed on the stack.
-void RunLevelScript(const TString& script) {
-    auto* modal = new TModalWindow();
-    modal->SetName("GameModalWindow");
-    EXPECT_TRUE(Manager()->RunWindowFile(modal, script));
-    Manager()->PushModal(modal);
-}
-
 void PrintTo(const TEffectsCase& c, std::ostream* out) {
     *out << c.name;
 }
@@ -323,7 +315,7 @@ TEST_P(LevelEffectsTest, AnEffectMadeAfterALevelWithParticlesRunsWithTheClock) {
                         const TString levelModal = glint->GetParentModal()->GetIdString();
                         Manager()->PushModal(new TModalWindow());
                         Manager()->DoPopModal(levelModal);
-                        RunLevelScript(glint->GetNextLevelScript());
+                        qntest::RunLevelScript(glint->GetNextLevelScript());
                     } else {
                         glint->RunFade(false, true);
                     }

@@ -129,6 +129,14 @@ inline TTestLevel* BuildLevel(const std::string& keys, const std::string& name =
     return static_cast<TTestLevel*>(modal->FindChild(name.c_str(), -1));
 }
 
+// Runs a level script file inside a new pushed modal, as the fade starts a level.
+inline void RunLevelScript(const QN50::TString& script) {
+    auto* modal = new QN50::TModalWindow();
+    modal->SetName("GameModalWindow");
+    EXPECT_TRUE(Manager()->RunWindowFile(modal, script));
+    Manager()->PushModal(modal);
+}
+
 // The engine with the game in it: the game's init with the test level type and a player, on a driven clock
 // that a frame moves on by kFrameMs; the game's event, update and draw callbacks. The test's body runs at
 // the end of init (`onInit`) or at every frame after the update (`onFrame`, frame numbers from 1); it ends

@@ -300,10 +300,7 @@ TEST_F(HiddenObjectPlayTest, TheHintSparkleStandsStillWhileADialogCoversTheLevel
     auto init = [] {
         TPlatform::Instance()->GetData()->GetRandom().Seed(7);
         CGameGlobals::Get()->SetCompletedLevelName("find/rotate/rotate.lua");
-        auto* modal = new TModalWindow();
-        modal->SetName("GameModalWindow");
-        EXPECT_TRUE(Manager()->RunWindowFile(modal, "find/hold/hold.lua"));
-        Manager()->PushModal(modal);
+        qntest::RunLevelScript("find/hold/hold.lua");
     };
     auto frames = [](int frame) {
         if (stage == 0) {
@@ -364,10 +361,7 @@ TEST_P(TutorialLinesTest, TheFirstLevelShowsEachLineOnce) {
     auto init = [] {
         TPlatform::Instance()->GetData()->GetRandom().Seed(7);
         CGameGlobals::Get()->SetCompletedLevelName(c->continuePoint);
-        auto* modal = new TModalWindow();
-        modal->SetName("GameModalWindow");
-        EXPECT_TRUE(Manager()->RunWindowFile(modal, "find/gangway/gangway.lua"));
-        Manager()->PushModal(modal);
+        qntest::RunLevelScript("find/gangway/gangway.lua");
     };
     auto frames = [](int frame) {
         if (stage == 0) {

@@ -102,10 +102,7 @@ bool MinigameHarness::Play(const std::string& script, uint32_t seed, std::vector
     auto init = [seed, script] {
         TPlatform::Instance()->GetData()->GetRandom().Seed(seed);
         if (Current().beforeLevel) Current().beforeLevel();
-        auto* modal = new TModalWindow();
-        modal->SetName("GameModalWindow");
-        EXPECT_TRUE(Manager()->RunWindowFile(modal, script.c_str()));
-        Manager()->PushModal(modal);
+        qntest::RunLevelScript(script.c_str());
     };
     auto frames = [](int frame) {
         if (Current().level->Frame(frame)) TPlatform::Instance()->PostQuit(0);
