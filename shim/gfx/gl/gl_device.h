@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shim/gfx/device.h"
 #include "shim/gfx/gl/gl_context.h"
@@ -171,6 +172,13 @@ private:
     // Whether blending by source alpha would leave every pixel of the draw as the source has it: the
     // fragments' alpha is exactly 1.
     bool DrawIsOpaque(const uint8_t* vertices, uint32_t stride, uint32_t first, uint32_t count) const;
+    // Whether every pixel of a fixed-function triangle draw samples stage 0's texture exactly at a texel
+    // centre: each triangle moves the texture by whole texels onto the target, unscaled, unturned and
+    // without perspective. Filtering between texels then weighs one texel fully, as point sampling does,
+    // so the draw takes the cheaper point sampling for the same pixels. `indices` may be null.
+    bool DrawSamplesTexelCentres(TGfxPrimitiveType type, const uint8_t* vertices, uint32_t stride,
+                                 uint32_t first, uint32_t vertexCount, const void* indices,
+                                 TGfxFormat indexFormat, uint32_t indexCount);
     void ApplyFixedFunction(const uint8_t* vertices, uint32_t stride, uint32_t width, uint32_t height);
     void ApplyProgram(GLuint program);
     void ApplyLighting();
@@ -193,6 +201,10 @@ private:
     std::shared_ptr<IGfxVertexDeclaration> m_declaration;
     TGfxVertexLayout m_layout;
     bool m_hasLayout = false;
+    // Whether the draw being prepared samples stage 0 at texel centres only (DrawSamplesTexelCentres),
+    // and the texel offsets of its vertices found on the way.
+    bool m_pointSampleStage0 = false;
+    std::vector<double> m_texelOffsets;
     std::shared_ptr<TGlVertexShader> m_vertexShader;
     std::shared_ptr<TGlPixelShader> m_pixelShader;
     GLuint m_compiled[3] = {};  // by TGfxShaderProgram

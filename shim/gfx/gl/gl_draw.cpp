@@ -306,7 +306,10 @@ HRESULT TGlDevice::DrawPrimitiveUP(TGfxPrimitiveType type, uint32_t primitiveCou
     if (m_lost) return D3D_OK;
     const uint32_t count = VertexCountFor(type, primitiveCount);
     if (!m_inScene || vertices == nullptr || count == 0) return D3DERR_INVALIDCALL;
-    const HRESULT hr = PrepareDraw(static_cast<const uint8_t*>(vertices), stride, 0, count);
+    const auto* bytes = static_cast<const uint8_t*>(vertices);
+    m_pointSampleStage0 =
+        DrawSamplesTexelCentres(type, bytes, stride, 0, count, nullptr, D3DFMT_UNKNOWN, count);
+    const HRESULT hr = PrepareDraw(bytes, stride, 0, count);
     if (Failed(hr)) return hr;
     m_shared->gl.DrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(count));
     return DrainGlErrors(m_shared->gl) ? D3DERR_OUTOFVIDEOMEMORY : D3D_OK;
@@ -337,7 +340,10 @@ HRESULT TGlDevice::DrawIndexedPrimitiveUP(TGfxPrimitiveType type, uint32_t minIn
         }
         if (index < minIndex || index >= end) return D3DERR_INVALIDCALL;
     }
-    const HRESULT hr = PrepareDraw(static_cast<const uint8_t*>(vertices), stride, minIndex, vertexCount);
+    const auto* bytes = static_cast<const uint8_t*>(vertices);
+    m_pointSampleStage0 =
+        DrawSamplesTexelCentres(type, bytes, stride, minIndex, vertexCount, indices, indexFormat, count);
+    const HRESULT hr = PrepareDraw(bytes, stride, minIndex, vertexCount);
     if (Failed(hr)) return hr;
     m_shared->gl.DrawElements(GlPrimitive(type), static_cast<GLsizei>(count),
                               indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, indices);
@@ -360,6 +366,104 @@ GLuint TGlDevice::CurrentProgram() {
     m_shared->cache.Invalidate();
     m_programs[key] = program;
     return program;
+}
+
+bool TGlDevice::DrawSamplesTexelCentres(TGfxPrimitiveType type, const uint8_t* vertices, uint32_t stride,
+                                        uint32_t first, uint32_t vertexCount, const void* indices,
+                                        TGfxFormat indexFormat, uint32_t indexCount) {
+    const TGfxStateBlock& s = m_state;
+    if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) return false;
+    if (indexCount < 3) return false;
+    if (m_vertexShader || m_pixelShader || m_layout.texCoord < 0 || m_layout.position < 0) return false;
+    if (s.StageState(0, D3DTSS_COLOROP) == D3DTOP_DISABLE || s.StageState(0, D3DTSS_TEXCOORDINDEX) != 0)
+        return false;
+    const auto linear = [](uint32_t filter) {
+        return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC;
+    };
+    if (!linear(s.SamplerState(0, D3DSAMP_MINFILTER)) && !linear(s.SamplerState(0, D3DSAMP_MAGFILTER)))
+        return false;
+    const TGlTextureCore* core = m_textures[0] ? GlTextureCore(m_textures[0].get()) : nullptr;
+    // A chain of levels could be sampled between two of them, and samples of a multisampled target lie
+    // off the pixel centres.
+    if (core == nullptr || core->Name() == 0 || core->IsCube() || core->HasMipmaps()) return false;
+    if (m_renderTarget == m_backBuffer && m_backBuffer->Multisampled()) return false;
+
+    // Each vertex's texture coordinates in texels less its position in target pixels (whose centres
+    // lie on whole coordinates). A triangle whose three vertices share the offsets maps pixel centres
+    // onto texels by that shift; texel centres lie half a texel off whole coordinates.
+    const auto texelsWide = static_cast<double>(core->LevelWidth(0));
+    const auto texelsHigh = static_cast<double>(core->LevelHeight(0));
+    TGfxMatrix transform;
+    double viewX = 0, viewY = 0, halfWidth = 0, halfHeight = 0;
+    if (!m_layout.pretransformed) {
+        transform = s.World() * s.View() * s.Projection();
+        // Affine only: w stays 1, no perspective.
+        if (transform.m[0][3] != 0 || transform.m[1][3] != 0 || transform.m[2][3] != 0 ||
+            transform.m[3][3] != 1)
+            return false;
+        viewX = s.viewport.X;
+        viewY = s.viewport.Y;
+        halfWidth = s.viewport.Width * 0.5;
+        halfHeight = s.viewport.Height * 0.5;
+    }
+    m_texelOffsets.resize(static_cast<size_t>(vertexCount) * 3);
+    const uint8_t* vertex = vertices + static_cast<size_t>(first) * stride;
+    for (uint32_t i = 0; i < vertexCount; ++i, vertex += stride) {
+        float position[4];
+        float uv[2];
+        std::memcpy(position, vertex + m_layout.position, sizeof(float) * (m_layout.pretransformed ? 4 : 3));
+        std::memcpy(uv, vertex + m_layout.texCoord, sizeof(uv));
+        double x = position[0], y = position[1], rhw = 1;
+        if (m_layout.pretransformed) {
+            rhw = position[3];
+        } else {
+            const TGfxMatrix& m = transform;
+            const double clipX =
+                position[0] * m.m[0][0] + position[1] * m.m[1][0] + position[2] * m.m[2][0] + m.m[3][0];
+            const double clipY =
+                position[0] * m.m[0][1] + position[1] * m.m[1][1] + position[2] * m.m[2][1] + m.m[3][1];
+            x = viewX + (clipX + 1) * halfWidth;
+            y = viewY + (1 - clipY) * halfHeight;
+        }
+        double* offsets = &m_texelOffsets[static_cast<size_t>(i) * 3];
+        offsets[0] = uv[0] * texelsWide - x;
+        offsets[1] = uv[1] * texelsHigh - y;
+        offsets[2] = rhw;
+    }
+
+    // Sampling error left to filtering: far below what an 8-bit weight can show.
+    constexpr double kTolerance = 1.0 / 1024;
+    const auto centred = [&](double offset) {
+        const double fraction = offset - std::floor(offset);
+        return std::fabs(fraction - 0.5) <= kTolerance;
+    };
+    const auto vertexAt = [&](uint32_t position) -> const double* {
+        uint32_t index = first + position;
+        if (indexFormat == D3DFMT_INDEX16) {
+            uint16_t value;
+            std::memcpy(&value, static_cast<const uint8_t*>(indices) + static_cast<size_t>(position) * 2, 2);
+            index = value;
+        } else if (indexFormat == D3DFMT_INDEX32) {
+            std::memcpy(&index, static_cast<const uint8_t*>(indices) + static_cast<size_t>(position) * 4, 4);
+        }
+        return &m_texelOffsets[static_cast<size_t>(index - first) * 3];
+    };
+    const auto aligned = [&](const double* a, const double* b, const double* c) {
+        for (int k = 0; k < 2; ++k) {
+            if (std::fabs(a[k] - b[k]) > kTolerance || std::fabs(a[k] - c[k]) > kTolerance || !centred(a[k]))
+                return false;
+        }
+        // Pretransformed vertices of different depth weigh their coordinates by perspective.
+        return a[2] == b[2] && a[2] == c[2];
+    };
+    const uint32_t triangles = type == D3DPT_TRIANGLELIST ? indexCount / 3 : indexCount - 2;
+    for (uint32_t t = 0; t < triangles; ++t) {
+        uint32_t p0 = 3 * t, p1 = 3 * t + 1, p2 = 3 * t + 2;
+        if (type == D3DPT_TRIANGLESTRIP) p0 = t, p1 = t + 1, p2 = t + 2;
+        if (type == D3DPT_TRIANGLEFAN) p0 = 0, p1 = t + 1, p2 = t + 2;
+        if (!aligned(vertexAt(p0), vertexAt(p1), vertexAt(p2))) return false;
+    }
+    return true;
 }
 
 bool TGlDevice::DrawIsOpaque(const uint8_t* vertices, uint32_t stride, uint32_t first, uint32_t count) const {
@@ -606,8 +710,8 @@ void TGlDevice::ApplySampler(uint32_t stage, TGlTextureCore& core) {
         min = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
     if (core.HasMipmaps() && mipFilter == D3DTEXF_LINEAR)
         min = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    const GLint mag =
-        magFilter == D3DTEXF_LINEAR || magFilter == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST;
+    GLint mag = magFilter == D3DTEXF_LINEAR || magFilter == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST;
+    if (stage == 0 && m_pointSampleStage0) min = mag = GL_NEAREST;
     const GLint wrapS = GlAddress(m_state.SamplerState(stage, D3DSAMP_ADDRESSU));
     const GLint wrapT = GlAddress(m_state.SamplerState(stage, D3DSAMP_ADDRESSV));
     if (!core.SamplerDiffers(min, mag, wrapS, wrapT)) return;

@@ -105,6 +105,7 @@ public:
                m_sampler[3] != wrapT;
     }
     void ApplySampler(GLint minFilter, GLint magFilter, GLint wrapS, GLint wrapT);
+    GLint MagFilter() const { return m_sampler[1]; }
 
 private:
     struct TLevel {

@@ -329,4 +329,9 @@ uint64_t GlStateChangeCount(IGfxDevice& device) {
     return gl != nullptr ? gl->StateChangeCount() : 0;
 }
 
+bool GlTextureFiltered(IGfxBaseTexture& texture) {
+    const TGlTextureCore* core = GlTextureCore(&texture);
+    return core != nullptr && core->MagFilter() == GL_LINEAR;
+}
+
 }  // namespace shim::gfx

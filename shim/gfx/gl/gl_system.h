@@ -28,4 +28,8 @@ TCreated<IGfxSystem> OpenGlSystem(void* sdlWindow, const TGlSystemOptions& optio
 // repeated states cost nothing). 0 for a device that is not a GL device.
 uint64_t GlStateChangeCount(IGfxDevice& device);
 
+// Whether GL last sampled the texture between texels (filtered) rather than at the nearest one, for
+// tests that check which filter a draw took. False for a texture that is not a GL texture.
+bool GlTextureFiltered(IGfxBaseTexture& texture);
+
 }  // namespace shim::gfx

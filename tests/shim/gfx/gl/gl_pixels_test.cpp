@@ -479,6 +479,88 @@ TEST_F(GlTexturedQuadTest, IndexedDrawsReadTheirVerticesThroughTheIndices) {
     Check();
 }
 
+// A filtered draw that lays its texture on the target unscaled, by whole pixels, shows each texel as it is
+// (and may sample it as the nearest texel); any other mapping keeps filtering between texels.
+TEST_F(GlDeviceTest, FilteredDrawsSampleTexelsExactlyWhereTheyMapOneToOne) {
+    constexpr uint32_t kTexels = 16;
+    const std::vector<uint32_t> texels = Pattern(kTexels, kTexels, 7);
+    std::shared_ptr<IGfxTexture> texture = MakeTexture(kTexels, kTexels, texels);
+    const auto quad = [](float x0, float y0, float x1, float y1, float u0 = 0, float u1 = 1) {
+        return std::vector<TColorVertex>{{x0, y0, 0.1f, 0xFFFFFFFF, u0, 0},
+                                         {x1, y0, 0.1f, 0xFFFFFFFF, u1, 0},
+                                         {x1, y1, 0.1f, 0xFFFFFFFF, u1, 1},
+                                         {x0, y1, 0.1f, 0xFFFFFFFF, u0, 1}};
+    };
+    const auto screenQuad = [](float rhw0, float rhw1) {
+        return std::vector<TScreenVertex>{{7.5f, 7.5f, 0.5f, rhw0, 0xFFFFFFFF, 0, 0},
+                                          {23.5f, 7.5f, 0.5f, rhw1, 0xFFFFFFFF, 1, 0},
+                                          {23.5f, 23.5f, 0.5f, rhw1, 0xFFFFFFFF, 1, 1},
+                                          {7.5f, 23.5f, 0.5f, rhw0, 0xFFFFFFFF, 0, 1}};
+    };
+    const auto fan = [this](const auto& vertices) {
+        return m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, vertices.data(), sizeof(vertices[0]));
+    };
+    // Quads as an indexed triangle list, as batched sprites are drawn.
+    const auto list = [this](std::vector<TColorVertex> vertices) {
+        std::vector<uint16_t> indices;
+        for (uint16_t q = 0; q < vertices.size() / 4; ++q) {
+            for (uint16_t corner : {0, 1, 2, 0, 2, 3})
+                indices.push_back(static_cast<uint16_t>(q * 4 + corner));
+        }
+        return m_device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<uint32_t>(vertices.size()),
+                                                static_cast<uint32_t>(indices.size() / 3), indices.data(),
+                                                D3DFMT_INDEX16, vertices.data(), sizeof(TColorVertex));
+    };
+    const auto joined = [](std::vector<TColorVertex> a, const std::vector<TColorVertex>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct TCase {
+        const char* name;
+        bool oneToOne;
+        std::function<HRESULT()> draw;
+        TGfxMatrix world = TGfxMatrix::Identity();
+        uint32_t fvf = kFvfColor;
+    };
+    const TGfxMatrix identity = TGfxMatrix::Identity();
+    const TCase cases[] = {
+        {"a quad of the texture's size", true, [&] { return fan(quad(8, 8, 24, 24)); }},
+        {"moved by whole pixels", true, [&] { return fan(quad(0, 0, 16, 16)); }, Translation(8, 8, 0)},
+        {"pretransformed", true, [&] { return fan(screenQuad(0.5f, 0.5f)); }, identity, kFvfScreen},
+        {"batched quads at whole pixels", true,
+         [&] { return list(joined(quad(8, 8, 24, 24), quad(40, 30, 56, 46))); }},
+        {"half a pixel off", false, [&] { return fan(quad(8.5f, 8, 24.5f, 24)); }},
+        {"scaled up", false, [&] { return fan(quad(8, 8, 40, 40)); }},
+        {"mirrored", false, [&] { return fan(quad(8, 8, 24, 24, 1, 0)); }},
+        {"one quad of a batch scaled", false,
+         [&] { return list(joined(quad(8, 8, 24, 24), quad(40, 30, 60, 46))); }},
+        {"pretransformed with perspective", false, [&] { return fan(screenQuad(0.5f, 0.25f)); }, identity,
+         kFvfScreen},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Setup2d();
+        m_device->SetFVF(c.fvf);
+        m_device->SetTransform(D3DTS_WORLD, c.world);
+        m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        m_device->SetTexture(0, texture);
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+        ASSERT_EQ(c.draw(), D3D_OK);
+        ASSERT_EQ(m_device->EndScene(), D3D_OK);
+        EXPECT_EQ(GlTextureFiltered(*texture), !c.oneToOne);
+        if (!c.oneToOne) continue;
+        const std::vector<uint32_t> pixels = ReadBackBuffer();
+        for (uint32_t y = 0; y < kTexels; ++y) {
+            for (uint32_t x = 0; x < kTexels; ++x)
+                ASSERT_EQ(pixels[(y + 8) * kSize + x + 8], texels[y * kTexels + x])
+                    << "texel " << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(GlDeviceTest, UntexturedStagePassesTheVertexColourAndAlphaThrough) {
     std::shared_ptr<IGfxSurface> surface = UseTargetTexture(8, 8);
     ASSERT_TRUE(surface);
