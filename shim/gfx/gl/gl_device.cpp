@@ -40,9 +40,6 @@ TGlDevice::~TGlDevice() {
     const TGlApi& gl = m_shared->gl;
     m_shared->cache.UseProgram(0);
     for (auto& entry : m_programs) gl.DeleteProgram(entry.second);
-    for (GLuint program : m_stagePrograms) {
-        if (program != 0) gl.DeleteProgram(program);
-    }
     for (GLuint shader : m_compiled) {
         if (shader != 0) gl.DeleteShader(shader);
     }

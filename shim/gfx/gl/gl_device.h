@@ -180,8 +180,6 @@ private:
                                  uint32_t first, uint32_t vertexCount, const void* indices,
                                  TGfxFormat indexFormat, uint32_t indexCount);
     void ApplyFixedFunction(const uint8_t* vertices, uint32_t stride, uint32_t width, uint32_t height);
-    // The program that stands for fixed-function texture stages set up as one of the stage programs, or 0.
-    GLuint StageProgram();
     void ApplyProgram(GLuint program);
     void ApplyLighting();
     void ApplyStages();
@@ -211,8 +209,6 @@ private:
     std::shared_ptr<TGlPixelShader> m_pixelShader;
     GLuint m_compiled[3] = {};  // by TGfxShaderProgram
     std::map<std::pair<GLuint, GLuint>, GLuint> m_programs;
-    GLuint m_stagePrograms[2] = {};  // by TGlStageProgram, made on first use
-    bool m_stageProgramsFailed = false;
     float m_vertexConstants[256][4] = {};
     float m_pixelConstants[32][4] = {};
     bool m_inScene = false;

@@ -595,10 +595,8 @@ HRESULT TGlDevice::PrepareDraw(const uint8_t* vertices, uint32_t stride, uint32_
         ApplyProgram(program);
         ApplyArrays(vertices, stride, true);
     } else {
-        // Fixed-function state is set whole either way; a stage program draws it where it can, faster on
-        // a software rasteriser, which takes the fixed-function texture fetch as a projective one.
+        cache.UseProgram(0);
         ApplyFixedFunction(vertices, stride, width, height);
-        cache.UseProgram(StageProgram());
     }
     return D3D_OK;
 }
@@ -633,56 +631,6 @@ void TGlDevice::ApplyFixedFunction(const uint8_t* vertices, uint32_t stride, uin
 
     ApplyStages();
     ApplyArrays(vertices, stride, false);
-}
-
-GLuint TGlDevice::StageProgram() {
-    const TGfxStateBlock& s = m_state;
-    if (m_stageProgramsFailed || m_layout.texCoord < 0 || s.StageState(0, D3DTSS_TEXCOORDINDEX) != 0)
-        return 0;
-    if (!m_layout.pretransformed && s.RenderState(D3DRS_LIGHTING) != 0) return 0;
-    if (m_caps.MaxTextureBlendStages > 1 && s.StageState(1, D3DTSS_COLOROP) != D3DTOP_DISABLE) return 0;
-    const TGlTextureCore* core = m_textures[0] ? GlTextureCore(m_textures[0].get()) : nullptr;
-    if (core == nullptr || core->Name() == 0 || core->IsCube()) return 0;
-    // One half of the stage (colour or alpha) as copy (0), modulate (1) or neither (-1). Arguments with
-    // modifiers (complement, alpha replicate) are neither.
-    const auto half = [&](uint32_t op, uint32_t arg1, uint32_t arg2) {
-        const uint32_t a1 = s.StageState(0, arg1), a2 = s.StageState(0, arg2);
-        const auto texture = [](uint32_t arg) { return arg == D3DTA_TEXTURE; };
-        const auto diffuse = [](uint32_t arg) { return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; };
-        switch (s.StageState(0, op)) {
-            case D3DTOP_SELECTARG1:
-                return texture(a1) ? 0 : -1;
-            case D3DTOP_SELECTARG2:
-                return texture(a2) ? 0 : -1;
-            case D3DTOP_MODULATE:
-                return (texture(a1) && diffuse(a2)) || (diffuse(a1) && texture(a2)) ? 1 : -1;
-            default:
-                return -1;
-        }
-    };
-    const int colour = half(D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2);
-    const int alpha = half(D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2);
-    if (colour < 0 || colour != alpha) return 0;
-    const auto kind = colour == 0 ? TGlStageProgram::Copy : TGlStageProgram::Modulate;
-    GLuint& program = m_stagePrograms[static_cast<size_t>(kind)];
-    if (program != 0) return program;
-    const TGlApi& gl = m_shared->gl;
-    std::string error;
-    const GLuint vertex =
-        CompileShader(gl, GL_VERTEX_SHADER, StageShaderSource(kind, GL_VERTEX_SHADER), &error);
-    const GLuint fragment = vertex != 0 ? CompileShader(gl, GL_FRAGMENT_SHADER,
-                                                        StageShaderSource(kind, GL_FRAGMENT_SHADER), &error)
-                                        : 0;
-    if (fragment != 0) program = LinkProgram(gl, vertex, fragment, &error);
-    if (vertex != 0) gl.DeleteShader(vertex);
-    if (fragment != 0) gl.DeleteShader(fragment);
-    m_shared->cache.ForgetProgram();
-    if (program == 0) {
-        // Fixed function draws everything then, as before.
-        WarnOnce("the texture stage programs do not build: " + error);
-        m_stageProgramsFailed = true;
-    }
-    return program;
 }
 
 void TGlDevice::ApplyLighting() {

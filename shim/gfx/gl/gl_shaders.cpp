@@ -54,31 +54,6 @@ void main() {
 }
 )glsl";
 
-// Texture stage 0 on its own, as a program: the texture (copy) or the texture times the vertex colour
-// (modulate), with texture coordinates that are never projective. The vertex stage is the fixed-function
-// transform, so a draw covers the same pixels with it as without.
-const char* const kStageVertex = R"glsl(#version 120
-void main() {
-    gl_Position = ftransform();
-    gl_FrontColor = gl_Color;
-    gl_TexCoord[0] = gl_MultiTexCoord0;
-}
-)glsl";
-
-const char* const kStageCopy = R"glsl(#version 120
-uniform sampler2D s0;
-void main() {
-    gl_FragColor = texture2D(s0, gl_TexCoord[0].xy);
-}
-)glsl";
-
-const char* const kStageModulate = R"glsl(#version 120
-uniform sampler2D s0;
-void main() {
-    gl_FragColor = texture2D(s0, gl_TexCoord[0].xy) * gl_Color;
-}
-)glsl";
-
 std::string ShaderLog(const TGlApi& gl, GLuint object, bool program) {
     GLint length = 0;
     if (program) {
@@ -105,11 +80,6 @@ const char* BuiltinShaderSource(TGfxShaderProgram program) {
             return kToonPixel;
     }
     return nullptr;
-}
-
-const char* StageShaderSource(TGlStageProgram program, GLenum stage) {
-    if (stage == GL_VERTEX_SHADER) return kStageVertex;
-    return program == TGlStageProgram::Copy ? kStageCopy : kStageModulate;
 }
 
 GLuint CompileShader(const TGlApi& gl, GLenum stage, const char* source, std::string* error) {

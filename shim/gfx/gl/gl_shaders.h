@@ -15,11 +15,6 @@ constexpr int kToonPixelConstants = 4;   // c2 material colour, c3 light colour
 // GLSL 1.20 source of a built-in program, or null.
 const char* BuiltinShaderSource(TGfxShaderProgram program);
 
-// Texture stage 0 alone as a program, for the settings fixed function draws most: the texture, or the
-// texture times the vertex colour.
-enum class TGlStageProgram { Copy, Modulate };
-const char* StageShaderSource(TGlStageProgram program, GLenum stage);
-
 // Compiles one stage; 0 and the compiler's log in *error on failure.
 GLuint CompileShader(const TGlApi& gl, GLenum stage, const char* source, std::string* error);
 // Links a vertex and a fragment shader and points the sampler uniforms s0, s2 and s3 at texture units

@@ -90,8 +90,6 @@ public:
     void EnvColor(int unit, const float color[4]);
 
     void UseProgram(GLuint program);
-    // A program was put in use behind the cache's back (linking one does); the next UseProgram sends.
-    void ForgetProgram() { m_programKnown = false; }
     void BindFramebuffer(GLuint draw, GLuint read);
     GLuint DrawFramebuffer() const { return m_drawFbo; }
 

@@ -561,41 +561,6 @@ TEST_F(GlDeviceTest, FilteredDrawsSampleTexelsExactlyWhereTheyMapOneToOne) {
     }
 }
 
-// The texture alone and the texture times the vertex colour draw as a texture times a constant colour
-// does (through the texture factor): the same pixels, filtered, scaled and blended.
-TEST_F(GlDeviceTest, TextureStagesDrawAlikeWhicheverColourSourceTheyModulate) {
-    std::vector<uint32_t> texels = Pattern(8, 8, 3);
-    for (size_t i = 0; i < texels.size(); ++i) texels[i] = (texels[i] & 0x00FFFFFFu) | ((i * 37 % 256) << 24);
-    std::shared_ptr<IGfxTexture> texture = MakeTexture(8, 8, texels);
-    const auto draw = [&](uint32_t op, uint32_t arg2, uint32_t vertexColor, uint32_t factor) {
-        std::shared_ptr<IGfxSurface> target = UseTargetTexture(32, 32);
-        EXPECT_TRUE(target);
-        m_device->SetTexture(0, texture);
-        m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-        m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-        m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        m_device->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
-        for (uint32_t colorOrAlpha : {0u, 1u}) {
-            m_device->SetTextureStageState(0, colorOrAlpha ? D3DTSS_ALPHAOP : D3DTSS_COLOROP, op);
-            m_device->SetTextureStageState(0, colorOrAlpha ? D3DTSS_ALPHAARG1 : D3DTSS_COLORARG1,
-                                           D3DTA_TEXTURE);
-            m_device->SetTextureStageState(0, colorOrAlpha ? D3DTSS_ALPHAARG2 : D3DTSS_COLORARG2, arg2);
-        }
-        EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060, 1.0f, 0), D3D_OK);
-        EXPECT_EQ(m_device->BeginScene(), D3D_OK);
-        DrawQuad(1, 3, 29, 30, vertexColor);
-        EXPECT_EQ(m_device->EndScene(), D3D_OK);
-        return ReadTarget(target);
-    };
-    const uint32_t tint = MakeColor(0xA0, 0xFF, 0x80, 0x30);
-    EXPECT_EQ(draw(D3DTOP_MODULATE, D3DTA_DIFFUSE, tint, 0xFFFFFFFF),
-              draw(D3DTOP_MODULATE, D3DTA_TFACTOR, 0xFFFFFFFF, tint));
-    EXPECT_EQ(draw(D3DTOP_SELECTARG1, D3DTA_DIFFUSE, tint, 0xFFFFFFFF),
-              draw(D3DTOP_MODULATE, D3DTA_TFACTOR, tint, 0xFFFFFFFF));
-}
-
 TEST_F(GlDeviceTest, UntexturedStagePassesTheVertexColourAndAlphaThrough) {
     std::shared_ptr<IGfxSurface> surface = UseTargetTexture(8, 8);
     ASSERT_TRUE(surface);
