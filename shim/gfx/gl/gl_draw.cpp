@@ -145,6 +145,19 @@ TGfxVector TransformPoint(const TGfxVector& v, const TGfxMatrix& m, float w) {
                       v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + w * m.m[3][2]};
 }
 
+// Entry i of an index buffer of 16- or 32-bit indices.
+uint32_t IndexAt(const void* indices, TGfxFormat format, uint32_t i) {
+    const auto* bytes = static_cast<const uint8_t*>(indices);
+    if (format == D3DFMT_INDEX16) {
+        uint16_t value;
+        std::memcpy(&value, bytes + static_cast<size_t>(i) * 2, 2);
+        return value;
+    }
+    uint32_t value;
+    std::memcpy(&value, bytes + static_cast<size_t>(i) * 4, 4);
+    return value;
+}
+
 struct TArg {
     GLint source;
     GLint operand;
@@ -330,14 +343,7 @@ HRESULT TGlDevice::DrawIndexedPrimitiveUP(TGfxPrimitiveType type, uint32_t minIn
     // past the caller's vertices.
     const uint64_t end = static_cast<uint64_t>(minIndex) + vertexCount;
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t index = 0;
-        if (indexFormat == D3DFMT_INDEX16) {
-            uint16_t value;
-            std::memcpy(&value, static_cast<const uint8_t*>(indices) + i * 2, 2);
-            index = value;
-        } else {
-            std::memcpy(&index, static_cast<const uint8_t*>(indices) + static_cast<size_t>(i) * 4, 4);
-        }
+        const uint32_t index = IndexAt(indices, indexFormat, i);
         if (index < minIndex || index >= end) return D3DERR_INVALIDCALL;
     }
     const auto* bytes = static_cast<const uint8_t*>(vertices);
@@ -438,14 +444,8 @@ bool TGlDevice::DrawSamplesTexelCentres(TGfxPrimitiveType type, const uint8_t* v
         return std::fabs(fraction - 0.5) <= kTolerance;
     };
     const auto vertexAt = [&](uint32_t position) -> const double* {
-        uint32_t index = first + position;
-        if (indexFormat == D3DFMT_INDEX16) {
-            uint16_t value;
-            std::memcpy(&value, static_cast<const uint8_t*>(indices) + static_cast<size_t>(position) * 2, 2);
-            index = value;
-        } else if (indexFormat == D3DFMT_INDEX32) {
-            std::memcpy(&index, static_cast<const uint8_t*>(indices) + static_cast<size_t>(position) * 4, 4);
-        }
+        const uint32_t index =
+            indices != nullptr ? IndexAt(indices, indexFormat, position) : first + position;
         return &m_texelOffsets[static_cast<size_t>(index - first) * 3];
     };
     const auto aligned = [&](const double* a, const double* b, const double* c) {
