@@ -14,6 +14,7 @@ namespace shim::gfx {
 struct TGfxLightSlot {
     TGfxLight light;
     bool enabled = false;
+    bool operator==(const TGfxLightSlot&) const = default;
 };
 
 // The settable state of a device with the defaults a new or reset device has. Both devices keep one
@@ -53,6 +54,8 @@ public:
     TGfxViewport viewport;
     TGfxRect scissor;
     uint32_t fvf = 0;
+
+    bool operator==(const TGfxStateBlock&) const = default;
 
 private:
     std::array<uint32_t, kRenderStateCount> m_render{};

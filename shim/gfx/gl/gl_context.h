@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -74,6 +75,14 @@ public:
     TEglQuerySurface eglQuerySurface = nullptr;
 
     uint64_t NewSerial() { return m_nextSerial++; }
+
+    // Set by the device, which may hold draws back (see TGlDevice, frames that repeat): carries them out.
+    // Called before anything changes what a held draw reads or reads what it draws; only on the owning
+    // thread, whose context the draws need.
+    std::function<void()> carryOutHeldDraws;
+    void CarryOutHeldDraws() {
+        if (carryOutHeldDraws && OnOwnerThread()) carryOutHeldDraws();
+    }
     bool OnOwnerThread() const { return std::this_thread::get_id() == owner; }
 
     void Register(TGlVolatile* object);

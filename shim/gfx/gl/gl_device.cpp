@@ -31,11 +31,16 @@ std::shared_ptr<TGlDevice> TGlDevice::Create(std::shared_ptr<TGlShared> shared, 
     }
     if (Failed(device->MakeBackBuffer(params, message))) return nullptr;
     device->InitGlState();
+    TGlDevice* raw = device.get();
+    device->m_shared->carryOutHeldDraws = [raw] { raw->CarryOutHeld(); };
+    SDL_AddEventWatch(&TGlDevice::WatchWindowEvents, raw);
     return device;
 }
 
 TGlDevice::~TGlDevice() {
+    SDL_DelEventWatch(&TGlDevice::WatchWindowEvents, this);
     TGlScope scope(*m_shared);
+    m_shared->carryOutHeldDraws = nullptr;
     if (!scope.Usable() || scope.Foreign()) return;
     const TGlApi& gl = m_shared->gl;
     m_shared->cache.UseProgram(0);
@@ -612,6 +617,7 @@ HRESULT TGlDevice::Reset(const TGfxPresentParams& params) {
     QN_DEVICE_THREAD(scope);
     if (m_lost && !m_resettable) return D3DERR_DEVICELOST;
     m_inScene = false;
+    ForgetFrames();
     for (auto& texture : m_textures) texture.reset();
     m_vertexShader.reset();
     m_pixelShader.reset();
@@ -645,6 +651,7 @@ void TGlDevice::SimulateDeviceLoss(bool resettable) {
     m_lost = true;
     m_resettable = resettable;
     m_inScene = false;
+    ForgetFrames();
     m_shared->deviceLost = true;
     m_shared->UnloadAll();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,6 +53,62 @@ public:
     GLuint name;
 };
 
+// The device state a draw or clear reads, as a frame's record keeps it (see TGlDevice, frames that repeat).
+struct TGlDrawState {
+    TGfxStateBlock state;
+    std::shared_ptr<IGfxBaseTexture> textures[kMaxTextureStages];
+    std::shared_ptr<IGfxVertexDeclaration> declaration;
+    TGfxVertexLayout layout;
+    bool hasLayout = false;
+    std::shared_ptr<TGlVertexShader> vertexShader;
+    std::shared_ptr<TGlPixelShader> pixelShader;
+    float vertexConstants[256][4] = {};
+    float pixelConstants[32][4] = {};
+    std::shared_ptr<IGfxSurface> renderTarget, depth;
+    // What the objects were, for comparing once the record has let go of them: a texture's contents are
+    // told apart by the serials each call keeps.
+    const void* textureKeys[kMaxTextureStages] = {};
+    const void* renderTargetKey = nullptr;
+    const void* depthKey = nullptr;
+
+    // Whether a draw would come out the same in both (constants count where a program reads them).
+    bool SameAs(const TGlDrawState& other) const;
+    // Lets go of the textures, the declaration and the targets; the shaders stay (the device keeps their
+    // programs for its life anyway).
+    void DropObjects();
+};
+
+// A clear or draw as a frame's record keeps it.
+struct TGlRecordedCall {
+    enum class TKind : uint8_t { Clear, Draw, DrawIndexed };
+    TKind kind = TKind::Clear;
+    uint32_t state = 0;  // index of its TGlDrawState in the record
+    uint64_t textureSerials[kMaxTextureStages] = {};
+    // Clear
+    uint32_t rectCount = 0, flags = 0, stencil = 0;
+    TGfxColor color = 0;
+    float z = 0.0f;
+    // Draws
+    TGfxPrimitiveType type = D3DPT_POINTLIST;
+    uint32_t primitiveCount = 0, minIndex = 0, vertexCount = 0, stride = 0, indexCount = 0;
+    TGfxFormat indexFormat = D3DFMT_UNKNOWN;
+    // Bytes in the record's data: a clear's rectangles; a draw's vertices from the first (zeros before
+    // `minIndex`), then its indices.
+    size_t offset = 0, bytes = 0, indexBytes = 0;
+
+    // The same call, apart from where its state and bytes are kept.
+    bool SameAs(const TGlRecordedCall& other) const;
+};
+
+struct TGlFrameRecord {
+    std::vector<TGlRecordedCall> calls;
+    std::vector<std::unique_ptr<TGlDrawState>> states;
+    std::vector<uint8_t> data;
+    bool usable = true;  // every call was carried out without a failure
+
+    void Reset();
+};
+
 // The Direct3D 9-shaped device over an OpenGL 2.1 compatibility context. States are recorded as set and
 // turned into GL state at each draw through the tracked-state cache. How the conventions meet:
 //  * storage: every texture target is a framebuffer object whose GL row 0 is the device's top row, so
@@ -63,6 +120,13 @@ public:
 //    (+1/W in x, +1/H in y), which puts pixel centres on integer coordinates as the device defines them;
 //  * winding: with y turned, a triangle clockwise on the device's screen is counter-clockwise for GL, so
 //    culling clockwise triangles culls GL front faces.
+// Frames that repeat: the clears and draws of each frame drawn in the back buffer are recorded. While a
+// frame makes the same calls as the one before (the same states, vertices, indices and texture contents),
+// they are held back; a frame that starts by clearing the whole back buffer, uses no depth buffer and ends
+// the same as the one before is not drawn again, and Present leaves the window showing it. At the first
+// call that differs (or anything that reads or changes what the held calls touch) the held calls are
+// carried out in order, and the frame goes on drawn as usual. Frames that keep changing are recorded less
+// and less often, so a moving picture pays little for it.
 class TGlDevice final : public IGfxDevice {
 public:
     // Builds the device on the system's context; `message` says why when it returns null.
@@ -150,6 +214,8 @@ public:
     void AllowReset() override;
 
     uint64_t StateChangeCount() const { return m_shared->cache.IssuedCalls(); }
+    // Frames Present left undrawn because they repeated the one before.
+    uint64_t RepeatedFrames() const { return m_repeatedFrames; }
 
 private:
     TGlDevice(std::shared_ptr<TGlShared> shared, const TGfxCaps& caps);
@@ -162,11 +228,43 @@ private:
 
     // gl_targets.cpp
     HRESULT BindTarget(TGlTarget* bound);
+    HRESULT CarryOutClear(uint32_t rectCount, const TGfxRect* rects, uint32_t flags, TGfxColor color, float z,
+                          uint32_t stencil);
+    // Whether a clear covers the whole back buffer's colour.
+    bool ClearsWholeBackBuffer(uint32_t rectCount, uint32_t flags) const;
+
+    // gl_repeat.cpp
+    // Records a call of the frame; true when it is held back (the frame repeats the last so far), false
+    // when it is to be carried out now (after any calls held before it).
+    bool RecordCall(TGlRecordedCall call, const void* bytes, size_t size, const void* indices, size_t indexBytes,
+                    bool mayHold);
+    // Carries out the calls held so far; the frame is drawn as usual from here on.
+    void CarryOutHeld();
+    // A clear is carried out with `clearFlags` in place of its own.
+    HRESULT CarryOut(const TGlRecordedCall& call, uint32_t clearFlags);
+    void SaveDrawState(TGlDrawState* saved) const;
+    void LoadDrawState(const TGlDrawState& saved);
+    // A call carried out failed: the frame is not one to compare the next with.
+    void CallFailed() { m_record.usable = false; }
+    // Present: whether the frame, which repeated the last one so far, may be left undrawn (the window still
+    // shows the last one); its depth clears are carried out then.
+    bool KeepShownFrame();
+    // After Present: the record becomes the one the next frame is compared with; `matched` tells whether
+    // the frame repeated the one before in full.
+    void FinishFrame(bool matched);
+    void ForgetFrames();
+    static int WatchWindowEvents(void* device, SDL_Event* event);
     // Carries out a clear of the bound depth buffer that was put off (TGlDepthSurface::PendingClear).
     void ClearPendingDepth(const TGlTarget& target);
     void Resolve(TGlBackBuffer& backBuffer);
 
     // gl_draw.cpp
+    HRESULT CarryOutDraw(TGfxPrimitiveType type, uint32_t count, const uint8_t* vertices, uint32_t stride,
+                         uint32_t minIndex, uint32_t vertexCount, const void* indices, TGfxFormat indexFormat);
+    // Bytes of `count` vertices `stride` apart, the last one only as long as the layout reads.
+    size_t VertexBytes(uint32_t count, uint32_t stride) const;
+    // Whether a draw may be held back: one into the back buffer that leaves depth alone.
+    bool MayHoldDraw() const;
     // `first` and `count` give the vertices the draw reads.
     HRESULT PrepareDraw(const uint8_t* vertices, uint32_t stride, uint32_t first, uint32_t count);
     // Whether blending by source alpha would leave every pixel of the draw as the source has it: the
@@ -217,6 +315,20 @@ private:
     SDL_Cursor* m_cursor = nullptr;
     bool m_cursorShown = true;
     std::set<std::string> m_warned;
+
+    // Frames that repeat (gl_repeat.cpp).
+    enum class TRepeat { Drawing, Matching };
+    TRepeat m_repeat = TRepeat::Drawing;
+    bool m_recording = true;
+    TGlFrameRecord m_record, m_previous;
+    std::unique_ptr<TGlDrawState> m_scratchState;
+    uint32_t m_held = 0;      // calls of m_record held back
+    bool m_compared = false;  // the frame is compared with m_previous
+    std::pair<uint32_t, uint32_t> m_alikeStates{UINT32_MAX, UINT32_MAX};
+    uint32_t m_changingFrames = 0, m_framesToSkipRecording = 0;
+    int m_shownWidth = 0, m_shownHeight = 0;  // the window's framebuffer when a frame was last shown
+    std::atomic<bool> m_windowDamaged{false};
+    uint64_t m_repeatedFrames = 0;
 };
 
 }  // namespace shim::gfx

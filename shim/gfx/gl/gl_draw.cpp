@@ -319,13 +319,19 @@ HRESULT TGlDevice::DrawPrimitiveUP(TGfxPrimitiveType type, uint32_t primitiveCou
     if (m_lost) return D3D_OK;
     const uint32_t count = VertexCountFor(type, primitiveCount);
     if (!m_inScene || vertices == nullptr || count == 0) return D3DERR_INVALIDCALL;
-    const auto* bytes = static_cast<const uint8_t*>(vertices);
-    m_pointSampleStage0 =
-        DrawSamplesTexelCentres(type, bytes, stride, 0, count, nullptr, D3DFMT_UNKNOWN, count);
-    const HRESULT hr = PrepareDraw(bytes, stride, 0, count);
-    if (Failed(hr)) return hr;
-    m_shared->gl.DrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(count));
-    return DrainGlErrors(m_shared->gl) ? D3DERR_OUTOFVIDEOMEMORY : D3D_OK;
+    if (!m_hasLayout || stride < m_layout.size) return D3DERR_INVALIDCALL;
+    TGlRecordedCall call;
+    call.kind = TGlRecordedCall::TKind::Draw;
+    call.type = type;
+    call.primitiveCount = primitiveCount;
+    call.stride = stride;
+    call.vertexCount = count;
+    call.indexCount = count;
+    if (RecordCall(call, vertices, VertexBytes(count, stride), nullptr, 0, MayHoldDraw())) return D3D_OK;
+    const HRESULT hr = CarryOutDraw(type, count, static_cast<const uint8_t*>(vertices), stride, 0, count, nullptr,
+                                    D3DFMT_UNKNOWN);
+    if (Failed(hr)) CallFailed();
+    return hr;
 }
 
 HRESULT TGlDevice::DrawIndexedPrimitiveUP(TGfxPrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
@@ -346,14 +352,52 @@ HRESULT TGlDevice::DrawIndexedPrimitiveUP(TGfxPrimitiveType type, uint32_t minIn
         const uint32_t index = IndexAt(indices, indexFormat, i);
         if (index < minIndex || index >= end) return D3DERR_INVALIDCALL;
     }
+    if (!m_hasLayout || stride < m_layout.size) return D3DERR_INVALIDCALL;
     const auto* bytes = static_cast<const uint8_t*>(vertices);
+    TGlRecordedCall call;
+    call.kind = TGlRecordedCall::TKind::DrawIndexed;
+    call.type = type;
+    call.primitiveCount = primitiveCount;
+    call.stride = stride;
+    call.minIndex = minIndex;
+    call.vertexCount = vertexCount;
+    call.indexCount = count;
+    call.indexFormat = indexFormat;
+    const size_t indexBytes = static_cast<size_t>(count) * (indexFormat == D3DFMT_INDEX16 ? 2 : 4);
+    if (RecordCall(call, bytes + static_cast<size_t>(minIndex) * stride, VertexBytes(vertexCount, stride), indices,
+                   indexBytes, MayHoldDraw())) {
+        return D3D_OK;
+    }
+    const HRESULT hr = CarryOutDraw(type, count, bytes, stride, minIndex, vertexCount, indices, indexFormat);
+    if (Failed(hr)) CallFailed();
+    return hr;
+}
+
+HRESULT TGlDevice::CarryOutDraw(TGfxPrimitiveType type, uint32_t count, const uint8_t* vertices, uint32_t stride,
+                                uint32_t minIndex, uint32_t vertexCount, const void* indices,
+                                TGfxFormat indexFormat) {
     m_pointSampleStage0 =
-        DrawSamplesTexelCentres(type, bytes, stride, minIndex, vertexCount, indices, indexFormat, count);
-    const HRESULT hr = PrepareDraw(bytes, stride, minIndex, vertexCount);
+        DrawSamplesTexelCentres(type, vertices, stride, minIndex, vertexCount, indices, indexFormat, count);
+    const HRESULT hr = PrepareDraw(vertices, stride, minIndex, vertexCount);
     if (Failed(hr)) return hr;
-    m_shared->gl.DrawElements(GlPrimitive(type), static_cast<GLsizei>(count),
-                              indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, indices);
+    if (indices == nullptr) {
+        m_shared->gl.DrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(count));
+    } else {
+        m_shared->gl.DrawElements(GlPrimitive(type), static_cast<GLsizei>(count),
+                                  indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, indices);
+    }
     return DrainGlErrors(m_shared->gl) ? D3DERR_OUTOFVIDEOMEMORY : D3D_OK;
+}
+
+size_t TGlDevice::VertexBytes(uint32_t count, uint32_t stride) const {
+    return static_cast<size_t>(count - 1) * stride + m_layout.size;
+}
+
+bool TGlDevice::MayHoldDraw() const {
+    // A draw that reads or writes depth depends on what earlier frames left there.
+    const bool depth = m_depth && (m_state.RenderState(D3DRS_ZENABLE) != 0 ||
+                                   m_state.RenderState(D3DRS_ZWRITEENABLE) != 0);
+    return m_renderTarget == m_backBuffer && !depth;
 }
 
 GLuint TGlDevice::CurrentProgram() {

@@ -150,6 +150,7 @@ HRESULT TGlTextureCore::Allocate() {
     DrainGlErrors(gl);
     gl.GenTextures(1, &m_name);
     m_serial = m_shared->NewSerial();
+    ContentChanged();
     m_sampler[0] = m_sampler[1] = m_sampler[2] = m_sampler[3] = -1;
     m_shared->BindForEdit(Target(), m_name);
     gl.TexParameteri(Target(), GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(m_glLevels - 1));
@@ -194,6 +195,7 @@ void TGlTextureCore::ClearUnwrittenLevels() {
 void TGlTextureCore::Unload() {
     if (m_name != 0) m_shared->DeleteTexture(m_name, m_serial);
     m_name = 0;
+    ContentChanged();
 }
 
 void TGlTextureCore::Reload() {
@@ -271,6 +273,9 @@ HRESULT TGlTextureCore::Unlock(uint32_t face, uint32_t level) {
 void TGlTextureCore::Upload(uint32_t face, uint32_t level, const TGfxRect& rect, const uint8_t* data) {
     const TGlApi& gl = m_shared->gl;
     const uint32_t width = LevelWidth(level);
+    // Draws the device still holds back sample what the texture held when they were made.
+    m_shared->CarryOutHeldDraws();
+    ContentChanged();
     m_shared->BindForEdit(Target(), m_name);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(width));
     const uint8_t* first = data + (static_cast<size_t>(rect.top) * width + rect.left) * 4;
@@ -658,6 +663,7 @@ HRESULT TGlBackBuffer::LockRect(TGfxLockedRect* locked, const TGfxRect* rect, ui
         return D3DERR_INVALIDCALL;
     }
     if (m_shared->deviceLost) return D3DERR_DEVICELOST;
+    m_shared->CarryOutHeldDraws();
     HRESULT hr = BeginUse();
     if (Failed(hr)) return hr;
     m_lockData.resize(static_cast<size_t>(m_desc.Width) * m_desc.Height * 4);

@@ -90,6 +90,10 @@ public:
     }
     GLuint Name() const { return m_name; }
     uint64_t Serial() const { return m_serial; }
+    // Changes whenever what the device holds may change (an upload, a clear, drawing into it, a loss),
+    // and differs between textures: equal content serials mean the same pixels.
+    uint64_t ContentSerial() const { return m_contentSerial; }
+    void ContentChanged() { m_contentSerial = m_shared->NewSerial(); }
     uint32_t VisibleLevels() const { return m_visibleLevels; }
     bool HasMipmaps() const { return m_glLevels > 1; }
     TGfxFormat Format() const { return m_format; }
@@ -133,6 +137,7 @@ private:
     uint32_t m_visibleLevels = 1, m_glLevels = 1;
     GLuint m_name = 0;
     uint64_t m_serial = 0;
+    uint64_t m_contentSerial = 0;
     std::vector<TLevel> m_levels;
     uint32_t m_unwrittenLevels = 0;
     GLint m_sampler[4] = {-1, -1, -1, -1};

@@ -329,6 +329,11 @@ uint64_t GlStateChangeCount(IGfxDevice& device) {
     return gl != nullptr ? gl->StateChangeCount() : 0;
 }
 
+uint64_t GlRepeatedFrames(IGfxDevice& device) {
+    auto* gl = dynamic_cast<TGlDevice*>(&device);
+    return gl != nullptr ? gl->RepeatedFrames() : 0;
+}
+
 bool GlTextureFiltered(IGfxBaseTexture& texture) {
     const TGlTextureCore* core = GlTextureCore(&texture);
     return core != nullptr && core->MagFilter() == GL_LINEAR;

@@ -32,4 +32,8 @@ uint64_t GlStateChangeCount(IGfxDevice& device);
 // tests that check which filter a draw took. False for a texture that is not a GL texture.
 bool GlTextureFiltered(IGfxBaseTexture& texture);
 
+// Frames the device left undrawn because they repeated the one before (for tests). 0 for a device that is
+// not a GL device.
+uint64_t GlRepeatedFrames(IGfxDevice& device);
+
 }  // namespace shim::gfx

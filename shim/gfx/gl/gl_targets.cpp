@@ -44,6 +44,9 @@ HRESULT TGlDevice::BindTarget(TGlTarget* bound) {
             return D3D_OK;
         }
     }
+    // What the texture holds changes with what is drawn into it.
+    uint32_t face = 0, level = 0;
+    if (TGlTextureCore* core = target->PixelTexture(&face, &level)) core->ContentChanged();
     TGlAttachment depth;
     if (depthSurface != nullptr) depth = depthSurface->Attachment();
     const GLuint fbo = m_shared->Framebuffer(target->Attachment(), depth);
@@ -114,6 +117,38 @@ HRESULT TGlDevice::Clear(uint32_t rectCount, const TGfxRect* rects, uint32_t fla
     if ((rectCount > 0) != (rects != nullptr)) return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 && !m_depth) return D3DERR_INVALIDCALL;
     if (m_lost) return D3D_OK;
+    TGlRecordedCall call;
+    call.kind = TGlRecordedCall::TKind::Clear;
+    call.rectCount = rectCount;
+    call.flags = flags;
+    call.color = color;
+    call.z = z;
+    call.stencil = stencil;
+    // Only a frame that starts by clearing the whole picture can be left undrawn: nothing an earlier
+    // frame drew shows through it.
+    const bool mayHold = m_renderTarget == m_backBuffer &&
+                         (!m_record.calls.empty() || ClearsWholeBackBuffer(rectCount, flags));
+    if (RecordCall(call, rects, static_cast<size_t>(rectCount) * sizeof(TGfxRect), nullptr, 0, mayHold)) {
+        return D3D_OK;
+    }
+    const HRESULT hr = CarryOutClear(rectCount, rects, flags, color, z, stencil);
+    if (Failed(hr)) CallFailed();
+    return hr;
+}
+
+bool TGlDevice::ClearsWholeBackBuffer(uint32_t rectCount, uint32_t flags) const {
+    if (rectCount != 0 || (flags & D3DCLEAR_TARGET) == 0 || !m_backBuffer) return false;
+    const TGfxSurfaceDesc desc = m_backBuffer->Describe();
+    const TGfxViewport& vp = m_state.viewport;
+    TGfxRect area{static_cast<int32_t>(vp.X), static_cast<int32_t>(vp.Y),
+                  static_cast<int32_t>(vp.X + vp.Width), static_cast<int32_t>(vp.Y + vp.Height)};
+    if (m_state.RenderState(D3DRS_SCISSORTESTENABLE)) area = Intersect(area, m_state.scissor);
+    return area.left <= 0 && area.top <= 0 && area.right >= static_cast<int32_t>(desc.Width) &&
+           area.bottom >= static_cast<int32_t>(desc.Height);
+}
+
+HRESULT TGlDevice::CarryOutClear(uint32_t rectCount, const TGfxRect* rects, uint32_t flags, TGfxColor color,
+                                 float z, uint32_t stencil) {
     TGlTarget target;
     HRESULT hr = BindTarget(&target);
     if (Failed(hr)) return hr;
@@ -180,6 +215,14 @@ HRESULT TGlDevice::Present() {
     TGlScope scope(*m_shared);
     if (!scope.Usable() || scope.Foreign() || m_inScene || !m_backBuffer) return D3DERR_INVALIDCALL;
     if (m_lost) return D3DERR_DEVICELOST;
+    const bool matched =
+        m_repeat == TRepeat::Matching && m_held == m_record.calls.size() && m_held == m_previous.calls.size();
+    if (matched && KeepShownFrame()) {
+        ++m_repeatedFrames;
+        FinishFrame(true);
+        return D3D_OK;
+    }
+    CarryOutHeld();
     // A frame drawn in the window is there already; one drawn into the texture is scaled into it.
     if (m_backBuffer->InTexture()) {
         Resolve(*m_backBuffer);
@@ -212,6 +255,8 @@ HRESULT TGlDevice::Present() {
     m_shared->gl.Flush();
     SDL_GL_SwapWindow(m_shared->window);
     m_backBuffer->EndFrame();
+    m_shared->WindowFramebufferSize(&m_shownWidth, &m_shownHeight);
+    FinishFrame(matched);
     return D3D_OK;
 }
 
@@ -229,6 +274,7 @@ HRESULT TGlDevice::GetRenderTargetData(std::shared_ptr<IGfxSurface> renderTarget
         return D3DERR_INVALIDCALL;
     }
     if (m_lost) return D3DERR_DEVICELOST;
+    CarryOutHeld();
     if (auto* backBuffer = dynamic_cast<TGlBackBuffer*>(source)) {
         // The back buffer's scenes are not finished for other threads (see EndScene), and the window and
         // the resolving framebuffers belong to the main context.
