@@ -320,13 +320,12 @@ HRESULT TGlDevice::DrawPrimitiveUP(TGfxPrimitiveType type, uint32_t primitiveCou
     const uint32_t count = VertexCountFor(type, primitiveCount);
     if (!m_inScene || vertices == nullptr || count == 0) return D3DERR_INVALIDCALL;
     if (!m_hasLayout || stride < m_layout.size) return D3DERR_INVALIDCALL;
-    TGlRecordedCall call;
-    call.kind = TGlRecordedCall::TKind::Draw;
-    call.type = type;
-    call.primitiveCount = primitiveCount;
-    call.stride = stride;
-    call.vertexCount = count;
-    call.indexCount = count;
+    const TGlRecordedCall call{.kind = TGlRecordedCall::TKind::Draw,
+                               .type = type,
+                               .primitiveCount = primitiveCount,
+                               .vertexCount = count,
+                               .stride = stride,
+                               .indexCount = count};
     if (RecordCall(call, vertices, VertexBytes(count, stride), nullptr, 0, MayHoldDraw())) return D3D_OK;
     const HRESULT hr = CarryOutDraw(type, count, static_cast<const uint8_t*>(vertices), stride, 0, count, nullptr,
                                     D3DFMT_UNKNOWN);
@@ -354,15 +353,14 @@ HRESULT TGlDevice::DrawIndexedPrimitiveUP(TGfxPrimitiveType type, uint32_t minIn
     }
     if (!m_hasLayout || stride < m_layout.size) return D3DERR_INVALIDCALL;
     const auto* bytes = static_cast<const uint8_t*>(vertices);
-    TGlRecordedCall call;
-    call.kind = TGlRecordedCall::TKind::DrawIndexed;
-    call.type = type;
-    call.primitiveCount = primitiveCount;
-    call.stride = stride;
-    call.minIndex = minIndex;
-    call.vertexCount = vertexCount;
-    call.indexCount = count;
-    call.indexFormat = indexFormat;
+    const TGlRecordedCall call{.kind = TGlRecordedCall::TKind::DrawIndexed,
+                               .type = type,
+                               .primitiveCount = primitiveCount,
+                               .minIndex = minIndex,
+                               .vertexCount = vertexCount,
+                               .stride = stride,
+                               .indexCount = count,
+                               .indexFormat = indexFormat};
     const size_t indexBytes = static_cast<size_t>(count) * (indexFormat == D3DFMT_INDEX16 ? 2 : 4);
     if (RecordCall(call, bytes + static_cast<size_t>(minIndex) * stride, VertexBytes(vertexCount, stride), indices,
                    indexBytes, MayHoldDraw())) {

@@ -117,13 +117,12 @@ HRESULT TGlDevice::Clear(uint32_t rectCount, const TGfxRect* rects, uint32_t fla
     if ((rectCount > 0) != (rects != nullptr)) return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 && !m_depth) return D3DERR_INVALIDCALL;
     if (m_lost) return D3D_OK;
-    TGlRecordedCall call;
-    call.kind = TGlRecordedCall::TKind::Clear;
-    call.rectCount = rectCount;
-    call.flags = flags;
-    call.color = color;
-    call.z = z;
-    call.stencil = stencil;
+    const TGlRecordedCall call{.kind = TGlRecordedCall::TKind::Clear,
+                               .rectCount = rectCount,
+                               .flags = flags,
+                               .stencil = stencil,
+                               .color = color,
+                               .z = z};
     // Only a frame that starts by clearing the whole picture can be left undrawn: nothing an earlier
     // frame drew shows through it.
     const bool mayHold = m_renderTarget == m_backBuffer &&
