@@ -65,7 +65,11 @@ set(QN_TEST_ENV
   SDL_VIDEODRIVER=offscreen
   SDL_AUDIODRIVER=dummy
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1"
-  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+  # The exit scan finds dynamically loaded libraries' thread-local blocks through the threads' own
+  # vectors of them (which it reaches from their static blocks), not through its record of the calls that
+  # made them: that record, read at exit, held garbage for the GL driver's libraries in some layouts and
+  # crashed the scan.
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
   "QN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"

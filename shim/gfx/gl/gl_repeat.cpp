@@ -132,9 +132,10 @@ bool TGlDevice::RecordCall(TGlRecordedCall call, const void* bytes, size_t size,
     bool same = mayHold && index < m_previous.calls.size();
     if (same) {
         const TGlRecordedCall& before = m_previous.calls[index];
+        const size_t size = call.bytes + call.indexBytes;
         same = call.SameAs(before) &&
-               std::memcmp(data.data() + call.offset, m_previous.data.data() + before.offset,
-                           call.bytes + call.indexBytes) == 0;
+               (size == 0 ||
+                std::memcmp(data.data() + call.offset, m_previous.data.data() + before.offset, size) == 0);
         // Consecutive calls mostly share their states: a pair found alike once is not compared again.
         if (same && (call.state != m_alikeStates.first || before.state != m_alikeStates.second)) {
             same = m_record.states[call.state]->SameAs(*m_previous.states[before.state]);
