@@ -240,14 +240,13 @@ private:
                     bool mayHold);
     // Carries out the calls held so far; the frame is drawn as usual from here on.
     void CarryOutHeld();
-    // A clear is carried out with `clearFlags` in place of its own.
-    HRESULT CarryOut(const TGlRecordedCall& call, uint32_t clearFlags);
+    HRESULT CarryOut(const TGlRecordedCall& call);
     void SaveDrawState(TGlDrawState* saved) const;
     void LoadDrawState(const TGlDrawState& saved);
     // A call carried out failed: the frame is not one to compare the next with.
     void CallFailed() { m_record.usable = false; }
     // Present: whether the frame, which repeated the last one so far, may be left undrawn (the window still
-    // shows the last one); its depth clears are carried out then.
+    // shows the last one).
     bool KeepShownFrame();
     // After Present: the record becomes the one the next frame is compared with; `matched` tells whether
     // the frame repeated the one before in full.

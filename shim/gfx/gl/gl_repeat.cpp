@@ -163,19 +163,19 @@ void TGlDevice::CarryOutHeld() {
             LoadDrawState(*m_record.states[call.state]);
             loaded = call.state;
         }
-        if (Failed(CarryOut(call, call.flags))) CallFailed();
+        if (Failed(CarryOut(call))) CallFailed();
     }
     LoadDrawState(*current);
     m_held = 0;
 }
 
-HRESULT TGlDevice::CarryOut(const TGlRecordedCall& call, uint32_t clearFlags) {
+HRESULT TGlDevice::CarryOut(const TGlRecordedCall& call) {
     const uint8_t* bytes = m_record.data.data() + call.offset;
     switch (call.kind) {
         case TGlRecordedCall::TKind::Clear: {
             std::vector<TGfxRect> rects(call.rectCount);
             if (call.rectCount > 0) std::memcpy(rects.data(), bytes, call.bytes);
-            return CarryOutClear(call.rectCount, call.rectCount > 0 ? rects.data() : nullptr, clearFlags,
+            return CarryOutClear(call.rectCount, call.rectCount > 0 ? rects.data() : nullptr, call.flags,
                                  call.color, call.z, call.stencil);
         }
         case TGlRecordedCall::TKind::Draw:
@@ -197,18 +197,8 @@ bool TGlDevice::KeepShownFrame() {
     int width = 0, height = 0;
     m_shared->WindowFramebufferSize(&width, &height);
     if (width != m_shownWidth || height != m_shownHeight) return false;
-    // The picture stays as it is shown, but the depth buffer is cleared as the frame asked: a frame after
-    // this one may draw with depth without clearing it.
-    auto current = std::make_unique<TGlDrawState>();
-    SaveDrawState(current.get());
-    for (uint32_t i = 0; i < m_held; ++i) {
-        const TGlRecordedCall& call = m_record.calls[i];
-        const uint32_t depthFlags = call.flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
-        if (call.kind != TGlRecordedCall::TKind::Clear || depthFlags == 0) continue;
-        LoadDrawState(*m_record.states[call.state]);
-        CarryOut(call, depthFlags);
-    }
-    LoadDrawState(*current);
+    // The depth buffer too is as this frame would leave it: the last frame made the same clears of the same
+    // surface and drew nothing that reads or writes depth.
     return true;
 }
 
