@@ -232,6 +232,9 @@ private:
                           uint32_t stencil);
     // Whether a clear covers the whole back buffer's colour.
     bool ClearsWholeBackBuffer(uint32_t rectCount, uint32_t flags) const;
+    // What a clear of a width x height target reaches: the viewport, within the scissor rectangle when
+    // the scissor test is on.
+    TGfxRect ClearArea(int32_t width, int32_t height) const;
 
     // gl_repeat.cpp
     // Records a call of the frame; true when it is held back (the frame repeats the last so far), false
@@ -245,8 +248,8 @@ private:
     void LoadDrawState(const TGlDrawState& saved);
     // A call carried out failed: the frame is not one to compare the next with.
     void CallFailed() { m_record.usable = false; }
-    // Present: whether the frame, which repeated the last one so far, may be left undrawn (the window still
-    // shows the last one).
+    // Present, for a frame that repeated the last one in full: whether it may be left undrawn, the window
+    // still showing the last one.
     bool KeepShownFrame();
     // After Present: the record becomes the one the next frame is compared with; `matched` tells whether
     // the frame repeated the one before in full.

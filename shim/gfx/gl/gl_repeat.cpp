@@ -132,10 +132,10 @@ bool TGlDevice::RecordCall(TGlRecordedCall call, const void* bytes, size_t size,
     bool same = mayHold && index < m_previous.calls.size();
     if (same) {
         const TGlRecordedCall& before = m_previous.calls[index];
-        const size_t size = call.bytes + call.indexBytes;
+        const size_t kept = call.bytes + call.indexBytes;
         same = call.SameAs(before) &&
-               (size == 0 ||
-                std::memcmp(data.data() + call.offset, m_previous.data.data() + before.offset, size) == 0);
+               (kept == 0 ||
+                std::memcmp(data.data() + call.offset, m_previous.data.data() + before.offset, kept) == 0);
         // Consecutive calls mostly share their states: a pair found alike once is not compared again.
         if (same && (call.state != m_alikeStates.first || before.state != m_alikeStates.second)) {
             same = m_record.states[call.state]->SameAs(*m_previous.states[before.state]);
@@ -189,11 +189,7 @@ HRESULT TGlDevice::CarryOut(const TGlRecordedCall& call) {
 }
 
 bool TGlDevice::KeepShownFrame() {
-    const bool damaged = m_windowDamaged.exchange(false);
-    if (m_repeat != TRepeat::Matching || m_held != m_record.calls.size() ||
-        m_held != m_previous.calls.size() || damaged) {
-        return false;
-    }
+    if (m_windowDamaged.exchange(false)) return false;
     int width = 0, height = 0;
     m_shared->WindowFramebufferSize(&width, &height);
     if (width != m_shownWidth || height != m_shownHeight) return false;

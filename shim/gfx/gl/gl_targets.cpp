@@ -138,12 +138,16 @@ HRESULT TGlDevice::Clear(uint32_t rectCount, const TGfxRect* rects, uint32_t fla
 bool TGlDevice::ClearsWholeBackBuffer(uint32_t rectCount, uint32_t flags) const {
     if (rectCount != 0 || (flags & D3DCLEAR_TARGET) == 0 || !m_backBuffer) return false;
     const TGfxSurfaceDesc desc = m_backBuffer->Describe();
+    const TGfxRect whole{0, 0, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)};
+    return ClearArea(whole.right, whole.bottom) == whole;
+}
+
+TGfxRect TGlDevice::ClearArea(int32_t width, int32_t height) const {
     const TGfxViewport& vp = m_state.viewport;
     TGfxRect area{static_cast<int32_t>(vp.X), static_cast<int32_t>(vp.Y),
                   static_cast<int32_t>(vp.X + vp.Width), static_cast<int32_t>(vp.Y + vp.Height)};
     if (m_state.RenderState(D3DRS_SCISSORTESTENABLE)) area = Intersect(area, m_state.scissor);
-    return area.left <= 0 && area.top <= 0 && area.right >= static_cast<int32_t>(desc.Width) &&
-           area.bottom >= static_cast<int32_t>(desc.Height);
+    return Intersect(area, TGfxRect{0, 0, width, height});
 }
 
 HRESULT TGlDevice::CarryOutClear(uint32_t rectCount, const TGfxRect* rects, uint32_t flags, TGfxColor color,
@@ -153,11 +157,7 @@ HRESULT TGlDevice::CarryOutClear(uint32_t rectCount, const TGfxRect* rects, uint
     if (Failed(hr)) return hr;
     const auto width = static_cast<int32_t>(target.width), height = static_cast<int32_t>(target.height);
 
-    const TGfxViewport& vp = m_state.viewport;
-    TGfxRect area{static_cast<int32_t>(vp.X), static_cast<int32_t>(vp.Y),
-                  static_cast<int32_t>(vp.X + vp.Width), static_cast<int32_t>(vp.Y + vp.Height)};
-    if (m_state.RenderState(D3DRS_SCISSORTESTENABLE)) area = Intersect(area, m_state.scissor);
-    area = Intersect(area, TGfxRect{0, 0, width, height});
+    const TGfxRect area = ClearArea(width, height);
 
     const TGlApi& gl = m_shared->gl;
     TGlStateCache& cache = m_shared->cache;
