@@ -52,7 +52,7 @@ std::string ProgramFolder() {
 
 void ReturnLargeBlocksToSystem() {
     // Setting the bound at all keeps the allocator from moving it.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 }
 
 }  // namespace shim

@@ -17,6 +17,14 @@ bool TGlApi::Load(std::string* missing) {
 #undef QN_GL_LOAD
     ProvokingVertex = reinterpret_cast<decltype(ProvokingVertex)>(SDL_GL_GetProcAddress("glProvokingVertex"));
     ClipControl = reinterpret_cast<decltype(ClipControl)>(SDL_GL_GetProcAddress("glClipControl"));
+    FenceSync = reinterpret_cast<decltype(FenceSync)>(SDL_GL_GetProcAddress("glFenceSync"));
+    ClientWaitSync = reinterpret_cast<decltype(ClientWaitSync)>(SDL_GL_GetProcAddress("glClientWaitSync"));
+    DeleteSync = reinterpret_cast<decltype(DeleteSync)>(SDL_GL_GetProcAddress("glDeleteSync"));
+    if (FenceSync == nullptr || ClientWaitSync == nullptr || DeleteSync == nullptr) {
+        FenceSync = nullptr;
+        ClientWaitSync = nullptr;
+        DeleteSync = nullptr;
+    }
     return ok;
 }
 

@@ -38,6 +38,10 @@ struct TGlApi {
 #undef QN_GL_MEMBER
     decltype(&::glProvokingVertex) ProvokingVertex = nullptr;  // optional: GL 3.2 or its extension
     decltype(&::glClipControl) ClipControl = nullptr;          // optional: GL 4.5 or its extension
+    // Optional: GL 3.2 or GL_ARB_sync; all three or none.
+    decltype(&::glFenceSync) FenceSync = nullptr;
+    decltype(&::glClientWaitSync) ClientWaitSync = nullptr;
+    decltype(&::glDeleteSync) DeleteSync = nullptr;
 
     // Looks every function up; on failure `missing` names the ones not found and false is returned.
     bool Load(std::string* missing);

@@ -42,6 +42,7 @@ TGlDevice::~TGlDevice() {
     TGlScope scope(*m_shared);
     m_shared->carryOutHeldDraws = nullptr;
     if (!scope.Usable() || scope.Foreign()) return;
+    DropFrameFences();
     const TGlApi& gl = m_shared->gl;
     m_shared->cache.UseProgram(0);
     for (auto& entry : m_programs) gl.DeleteProgram(entry.second);
@@ -618,6 +619,7 @@ HRESULT TGlDevice::Reset(const TGfxPresentParams& params) {
     if (m_lost && !m_resettable) return D3DERR_DEVICELOST;
     m_inScene = false;
     ForgetFrames();
+    DropFrameFences();
     for (auto& texture : m_textures) texture.reset();
     m_vertexShader.reset();
     m_pixelShader.reset();
@@ -652,6 +654,7 @@ void TGlDevice::SimulateDeviceLoss(bool resettable) {
     m_resettable = resettable;
     m_inScene = false;
     ForgetFrames();
+    DropFrameFences();
     m_shared->deviceLost = true;
     m_shared->UnloadAll();
 }

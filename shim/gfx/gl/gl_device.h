@@ -239,8 +239,8 @@ private:
     // gl_repeat.cpp
     // Records a call of the frame; true when it is held back (the frame repeats the last so far), false
     // when it is to be carried out now (after any calls held before it).
-    bool RecordCall(TGlRecordedCall call, const void* bytes, size_t size, const void* indices, size_t indexBytes,
-                    bool mayHold);
+    bool RecordCall(TGlRecordedCall call, const void* bytes, size_t size, const void* indices,
+                    size_t indexBytes, bool mayHold);
     // Carries out the calls held so far; the frame is drawn as usual from here on.
     void CarryOutHeld();
     HRESULT CarryOut(const TGlRecordedCall& call);
@@ -255,6 +255,11 @@ private:
     // the frame repeated the one before in full.
     void FinishFrame(bool matched);
     void ForgetFrames();
+    // Present: hands the frame on to be drawn, then waits until at most kFramesInFlight frames are
+    // waiting to be drawn, this one among them.
+    void HandOnFrame();
+    // Drops the fences of frames handed on (reset, loss, end of the device).
+    void DropFrameFences();
     static int WatchWindowEvents(void* device, SDL_Event* event);
     // Carries out a clear of the bound depth buffer that was put off (TGlDepthSurface::PendingClear).
     void ClearPendingDepth(const TGlTarget& target);
@@ -262,7 +267,8 @@ private:
 
     // gl_draw.cpp
     HRESULT CarryOutDraw(TGfxPrimitiveType type, uint32_t count, const uint8_t* vertices, uint32_t stride,
-                         uint32_t minIndex, uint32_t vertexCount, const void* indices, TGfxFormat indexFormat);
+                         uint32_t minIndex, uint32_t vertexCount, const void* indices,
+                         TGfxFormat indexFormat);
     // Bytes of `count` vertices `stride` apart, the last one only as long as the layout reads.
     size_t VertexBytes(uint32_t count, uint32_t stride) const;
     // Whether a draw may be held back: one into the back buffer that leaves depth alone.
@@ -331,6 +337,13 @@ private:
     int m_shownWidth = 0, m_shownHeight = 0;  // the window's framebuffer when a frame was last shown
     std::atomic<bool> m_windowDamaged{false};
     uint64_t m_repeatedFrames = 0;
+
+    // Frames handed on to be drawn (Present): a fence after each of the last ones, oldest first from
+    // m_nextFence. Present returns only once the frame kFramesInFlight before the one it presents is
+    // drawn.
+    static constexpr uint32_t kFramesInFlight = 2;
+    GLsync m_frameFences[kFramesInFlight] = {};
+    uint32_t m_nextFence = 0;
 };
 
 }  // namespace shim::gfx

@@ -249,14 +249,40 @@ HRESULT TGlDevice::Present() {
                            rect.target.left, windowHeight - rect.target.top, rect.target.right,
                            windowHeight - rect.target.bottom, GL_COLOR_BUFFER_BIT, filter);
     }
-    // The frame is handed on to be drawn: a swap that shows nothing (an offscreen surface's) would leave
-    // it queued, and the next frame's clear would drop it undrawn.
-    m_shared->gl.Flush();
+    HandOnFrame();
     SDL_GL_SwapWindow(m_shared->window);
     m_backBuffer->EndFrame();
     m_shared->WindowFramebufferSize(&m_shownWidth, &m_shownHeight);
     FinishFrame(matched);
     return D3D_OK;
+}
+
+void TGlDevice::HandOnFrame() {
+    const TGlApi& gl = m_shared->gl;
+    // Flushed here: a swap that shows nothing (an offscreen surface's) hands nothing on, and frames
+    // would pile up unstarted.
+    GLsync fence = gl.FenceSync != nullptr ? gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0) : nullptr;
+    gl.Flush();
+    // Frames drawn ahead of the screen hold their memory and show the player's input late: a driver
+    // that lets them queue without bound (a software rasteriser falling behind) would be one second and
+    // hundreds of megabytes behind.
+    GLsync& oldest = m_frameFences[m_nextFence];
+    if (oldest != nullptr) {
+        constexpr GLuint64 kWaitStep = 100'000'000;  // nanoseconds
+        while (gl.ClientWaitSync(oldest, 0, kWaitStep) == GL_TIMEOUT_EXPIRED) {
+        }
+        gl.DeleteSync(oldest);
+    }
+    oldest = fence;
+    m_nextFence = (m_nextFence + 1) % kFramesInFlight;
+}
+
+void TGlDevice::DropFrameFences() {
+    for (GLsync& fence : m_frameFences) {
+        if (fence != nullptr) m_shared->gl.DeleteSync(fence);
+        fence = nullptr;
+    }
+    m_nextFence = 0;
 }
 
 HRESULT TGlDevice::GetRenderTargetData(std::shared_ptr<IGfxSurface> renderTarget,

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The back buffer in the window: frames drawn straight into the window's framebuffer look exactly as frames
 // drawn into a texture do, what the window shows once a frame is presented (1:1, scaled with bars, through
-// multisampling), a lockable back buffer, and render targets that borrow the back buffer's depth buffer.
+// multisampling), a lockable back buffer, render targets that borrow the back buffer's depth buffer, and
+// how far presented frames may run ahead of their drawing.
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL2/SDL.h>
+
 #include <functional>
 #include <string>
 
@@ -248,6 +253,35 @@ TEST_F(GlWindowTest, ALockableBackBufferReadsTheFrameAndWritesItsRectangle) {
             ASSERT_EQ(pixels[y * kSize + x], expected) << "at " << x << ", " << y;
         }
     }
+}
+
+TEST_F(GlWindowTest, PresentReturnsOnlyOnceTheFrameTwoBeforeIsDrawn) {
+    // Fences of the test's own, put in before each Present, tell which frames GL has finished.
+    const auto fenceSync = reinterpret_cast<PFNGLFENCESYNCPROC>(SDL_GL_GetProcAddress("glFenceSync"));
+    const auto clientWaitSync =
+        reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
+    const auto deleteSync = reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
+    ASSERT_TRUE(fenceSync && clientWaitSync && deleteSync);
+    Setup2d();
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    std::vector<GLsync> fences;
+    for (int frame = 0; frame < 8; ++frame) {
+        // Frames far slower to draw than to send: without a bound they would queue up undrawn.
+        Frame([&] {
+            ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+            for (int i = 0; i < 3000; ++i)
+                DrawQuad(0, 0, kSize, kSize, 0x08FFFFFFu - static_cast<uint32_t>(frame));
+        });
+        fences.push_back(fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+        Present();
+        for (size_t i = 0; i + 2 < fences.size(); ++i) {
+            EXPECT_NE(clientWaitSync(fences[i], 0, 0), static_cast<GLenum>(GL_TIMEOUT_EXPIRED))
+                << "frame " << i << " not drawn when frame " << frame << " was presented";
+        }
+    }
+    for (GLsync fence : fences) deleteSync(fence);
 }
 
 }  // namespace
