@@ -12,6 +12,9 @@ quillmere, from its launch:
 LÖVE (the yardstick): from launch until it has ended on love.event.quit() in its first love.draw, with the window
 of the sprite yardstick (YARDSTICK/conf.lua, by default ../shared/bench/bunnymark beside the project).
 Peak memory is the peak resident set of each run (quillmere's ends just after its first frame).
+That first LÖVE frame draws nothing. Beside it, LÖVE once more with a first frame that draws one rectangle
+before it quits: the rasteriser compiles code for the first triangles a program draws, which costs time and
+memory that a frame without triangles never pays (quillmere's first frame draws the menu).
 
 The first frame is the main menu as a returning player sees it: an untimed first start runs the demo with its
 start script replaced by one that makes a player ("Bench") and quits (an overlay of the asset folder whose
@@ -70,9 +73,11 @@ class Bench:
         self.program_dir = os.path.join(work, "program")
         self.program = os.path.join(self.program_dir, "quillmere")
         self.love_dir = os.path.join(work, "love")
+        self.love_drawing_dir = os.path.join(work, "love_drawing")
         self.data = os.path.join(work, "data")
         os.makedirs(self.program_dir)
         os.makedirs(self.love_dir)
+        os.makedirs(self.love_drawing_dir)
         os.makedirs(self.data)
         runtime = os.path.join(work, "runtime")
         os.makedirs(runtime, mode=0o700)
@@ -86,6 +91,9 @@ class Bench:
             shutil.copy(conf, self.love_dir)
             with open(os.path.join(self.love_dir, "main.lua"), "w") as f:
                 f.write("function love.draw() love.event.quit() end\n")
+            shutil.copy(conf, self.love_drawing_dir)
+            with open(os.path.join(self.love_drawing_dir, "main.lua"), "w") as f:
+                f.write('function love.draw() love.graphics.rectangle("fill", 0, 0, 32, 32) love.event.quit() end\n')
         elif self.love:
             print(f"startup: no {conf}: LÖVE is left out", file=sys.stderr)
             self.love = None
@@ -178,9 +186,9 @@ class Bench:
         return {"first": float(line.group(5)) - launch, "exit": end - launch,
                 "main": float(line.group(4)) - launch, "memory": usage.ru_maxrss, "phases": phases}
 
-    def run_love(self, first=False):
+    def run_love(self, first=False, drawing=False):
         launch = time.monotonic()
-        process = subprocess.Popen([self.love, "love"], cwd=self.work, env=self.env,
+        process = subprocess.Popen([self.love, "love_drawing" if drawing else "love"], cwd=self.work, env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if first:
             # Its libraries are all loaded once its window is up; a short look is enough.
@@ -193,7 +201,8 @@ class Bench:
     def evict(self, name):
         files = set(self.mapped[name])
         files.add(self.program if name == "quillmere" else self.love)
-        trees = [self.data, self.shader_cache] + ([self.assets] if name == "quillmere" else [self.love_dir])
+        trees = [self.data, self.shader_cache] + (
+            [self.assets] if name == "quillmere" else [self.love_dir, self.love_drawing_dir])
         for tree in trees:
             for root, _, names in os.walk(tree):
                 files.update(os.path.join(root, n) for n in names)
@@ -244,7 +253,7 @@ def median(values):
     return statistics.median(values) if values else 0.0
 
 
-def report(cache, quill, love, evicted):
+def report(cache, quill, love, love_drawing, evicted):
     q_first = median([r["first"] for r in quill])
     q_exit = median([r["exit"] for r in quill])
     q_main = median([r["main"] for r in quill])
@@ -261,6 +270,11 @@ def report(cache, quill, love, evicted):
         print(f"  love:      first frame and out {l_first:.3f} s, peak {l_mem:.0f} KiB")
         print(f"  ratios quillmere/love: first frame {q_first / l_first:.2f}, exit {q_exit / l_first:.2f}, "
               f"peak memory {q_mem / l_mem:.2f}")
+    if love_drawing:
+        d_first = median([r["first"] for r in love_drawing])
+        d_mem = median([r["memory"] for r in love_drawing])
+        print(f"  love drawing a rectangle in its first frame: {d_first:.3f} s, peak {d_mem:.0f} KiB; "
+              f"ratios quillmere/that: first frame {q_first / d_first:.2f}, peak memory {q_mem / d_mem:.2f}")
     names = list(quill[0]["phases"].keys())
     order = [n for n in SHARES if n in names] + [n for n in names if n not in SHARES]
     shares = []
@@ -286,9 +300,10 @@ def main():
             return 1
         if bench.love:
             bench.run_love(first=True)
+            bench.run_love(drawing=True)
         caches = ["warm", "cold"] if args.cache == "both" else [args.cache]
         for cache in caches:
-            quill, love, evicted = [], [], []
+            quill, love, love_drawing, evicted = [], [], [], []
             for _ in range(args.repeats):
                 if cache == "cold":
                     evicted.append(bench.evict("quillmere"))
@@ -299,9 +314,12 @@ def main():
                     if cache == "cold":
                         evicted.append(bench.evict("love"))
                     love.append(bench.run_love())
+                    if cache == "cold":
+                        evicted.append(bench.evict("love"))
+                    love_drawing.append(bench.run_love(drawing=True))
             if not quill:
                 return 1
-            report(cache, quill, love, median(evicted) if evicted else None)
+            report(cache, quill, love, love_drawing, median(evicted) if evicted else None)
     with open("/proc/loadavg") as f:
         print("load average afterwards " + " ".join(f.read().split()[:3]))
     return 0
