@@ -20,11 +20,7 @@ bool TGlApi::Load(std::string* missing) {
     FenceSync = reinterpret_cast<decltype(FenceSync)>(SDL_GL_GetProcAddress("glFenceSync"));
     ClientWaitSync = reinterpret_cast<decltype(ClientWaitSync)>(SDL_GL_GetProcAddress("glClientWaitSync"));
     DeleteSync = reinterpret_cast<decltype(DeleteSync)>(SDL_GL_GetProcAddress("glDeleteSync"));
-    if (FenceSync == nullptr || ClientWaitSync == nullptr || DeleteSync == nullptr) {
-        FenceSync = nullptr;
-        ClientWaitSync = nullptr;
-        DeleteSync = nullptr;
-    }
+    if (FenceSync == nullptr || ClientWaitSync == nullptr || DeleteSync == nullptr) DropSync();
     return ok;
 }
 

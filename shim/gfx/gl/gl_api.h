@@ -42,6 +42,12 @@ struct TGlApi {
     decltype(&::glFenceSync) FenceSync = nullptr;
     decltype(&::glClientWaitSync) ClientWaitSync = nullptr;
     decltype(&::glDeleteSync) DeleteSync = nullptr;
+    // Forgets the fence functions: the context does not offer them.
+    void DropSync() {
+        FenceSync = nullptr;
+        ClientWaitSync = nullptr;
+        DeleteSync = nullptr;
+    }
 
     // Looks every function up; on failure `missing` names the ones not found and false is returned.
     bool Load(std::string* missing);

@@ -253,11 +253,7 @@ TCreated<IGfxSystem> OpenGlSystem(void* sdlWindow, const TGlSystemOptions& optio
         // The window can take frames straight in only where GL's clip origin can be turned over.
         if (major * 10 + minor < 45 && !HasExtension(shared->gl, "GL_ARB_clip_control"))
             shared->gl.ClipControl = nullptr;
-        if (major * 10 + minor < 32 && !HasExtension(shared->gl, "GL_ARB_sync")) {
-            shared->gl.FenceSync = nullptr;
-            shared->gl.ClientWaitSync = nullptr;
-            shared->gl.DeleteSync = nullptr;
-        }
+        if (major * 10 + minor < 32 && !HasExtension(shared->gl, "GL_ARB_sync")) shared->gl.DropSync();
         if (major * 10 + minor < 32 && !HasExtension(shared->gl, "GL_EXT_vertex_array_bgra") &&
             !HasExtension(shared->gl, "GL_ARB_vertex_array_bgra")) {
             Append(&result.message, "packed vertex colours (GL 3.2 or GL_ARB_vertex_array_bgra) are needed");
