@@ -26,7 +26,9 @@ everything else on the machine. Pages that other running processes have mapped s
 that did leave is printed.
 
 Prints medians of REPEATS runs per program and cache state, the ratios (below 1: quillmere is faster or smaller)
-and quillmere's phases as shares of its time to the first frame.
+and quillmere's phases as shares of its time to the first frame; then, from one more untimed run of each, what
+is resident at the first frame: the pages of the rasteriser's code generator (libLLVM), of the other mapped
+files, and anonymous memory.
 """
 import argparse
 import glob
@@ -45,6 +47,19 @@ MARKER = re.compile(
     r"steady clock ([0-9.]+) s at start, ([0-9.]+) s now")
 # Phases reported as the benchmark's shares first, then the rest of the line in its order.
 SHARES = ["settings", "fonts", "strings", "textures"]
+# LÖVE's side of the untimed run that shows what is resident at the first frame: with STARTUP_SMAPS set,
+# love.draw sends what it drew to GL (so the rasteriser has compiled its code for it) and copies its
+# /proc/self/smaps there. The timed runs leave the variable unset and do neither.
+LOVE_NOTE_RESIDENT = """function note_resident()
+    local out = os.getenv("STARTUP_SMAPS")
+    if not out then return end
+    love.graphics.flushBatch()
+    local from, to = io.open("/proc/self/smaps"), io.open(out, "w")
+    to:write(from:read("*a"))
+    from:close()
+    to:close()
+end
+"""
 
 
 def parse_args():
@@ -90,10 +105,12 @@ class Bench:
         if self.love and os.path.isfile(conf):
             shutil.copy(conf, self.love_dir)
             with open(os.path.join(self.love_dir, "main.lua"), "w") as f:
-                f.write("function love.draw() love.event.quit() end\n")
+                f.write(LOVE_NOTE_RESIDENT + "function love.draw() note_resident() love.event.quit() end\n")
             shutil.copy(conf, self.love_drawing_dir)
             with open(os.path.join(self.love_drawing_dir, "main.lua"), "w") as f:
-                f.write('function love.draw() love.graphics.rectangle("fill", 0, 0, 32, 32) love.event.quit() end\n')
+                f.write(LOVE_NOTE_RESIDENT +
+                        'function love.draw() love.graphics.rectangle("fill", 0, 0, 32, 32) note_resident() '
+                        'love.event.quit() end\n')
         elif self.love:
             print(f"startup: no {conf}: LÖVE is left out", file=sys.stderr)
             self.love = None
@@ -147,7 +164,8 @@ class Bench:
         except OSError:
             pass
 
-    def run_quillmere(self, first=False):
+    def run_quillmere(self, first=False, resident=None):
+        """resident: a dict that receives the resident set by kind when the first frame is shown."""
         log = self.log_path()
         if log:
             os.remove(log)
@@ -167,6 +185,12 @@ class Bench:
             time.sleep(0.001)
         if first:
             self.note_mapped("quillmere", process.pid)
+        if resident is not None and line is not None:
+            try:
+                with open(f"/proc/{process.pid}/smaps") as f:
+                    resident.update(resident_by_kind(f.read()))
+            except OSError:
+                pass
         if process.poll() is None:
             process.send_signal(signal.SIGTERM)
         try:
@@ -186,9 +210,13 @@ class Bench:
         return {"first": float(line.group(5)) - launch, "exit": end - launch,
                 "main": float(line.group(4)) - launch, "memory": usage.ru_maxrss, "phases": phases}
 
-    def run_love(self, first=False, drawing=False):
+    def run_love(self, first=False, drawing=False, resident=None):
+        env = self.env
+        smaps = os.path.join(self.work, "love.smaps")
+        if resident is not None:
+            env = dict(self.env, STARTUP_SMAPS=smaps)
         launch = time.monotonic()
-        process = subprocess.Popen([self.love, "love_drawing" if drawing else "love"], cwd=self.work, env=self.env,
+        process = subprocess.Popen([self.love, "love_drawing" if drawing else "love"], cwd=self.work, env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if first:
             # Its libraries are all loaded once its window is up; a short look is enough.
@@ -196,6 +224,10 @@ class Bench:
                 time.sleep(0.001)
             self.note_mapped("love", process.pid)
         _, _, usage = os.wait4(process.pid, 0)
+        if resident is not None and os.path.isfile(smaps):
+            with open(smaps) as f:
+                resident.update(resident_by_kind(f.read()))
+            os.remove(smaps)
         return {"first": time.monotonic() - launch, "memory": usage.ru_maxrss}
 
     def evict(self, name):
@@ -222,6 +254,28 @@ class Bench:
             finally:
                 os.close(fd)
         return 1.0 - left / total if total else 1.0
+
+
+def resident_by_kind(smaps):
+    """KiB resident by kind, from the text of /proc/PID/smaps: the rasteriser's code generator (libLLVM, whose
+    pages grow when the first triangles are drawn), the other mapped files, and anonymous memory."""
+    kinds = {"code generator": 0, "other files": 0, "anonymous": 0}
+    kind = None
+    for line in smaps.splitlines():
+        parts = line.split()
+        if not parts:
+            continue
+        if re.match(r"^[0-9a-f]+-[0-9a-f]+$", parts[0]):
+            path = parts[5] if len(parts) > 5 else ""
+            if not path.startswith("/"):
+                kind = "anonymous"
+            elif os.path.basename(path).startswith("libLLVM"):
+                kind = "code generator"
+            else:
+                kind = "other files"
+        elif parts[0] == "Rss:" and kind:
+            kinds[kind] += int(parts[1])
+    return kinds
 
 
 def resident_pages(fd):
@@ -301,6 +355,12 @@ def main():
         if bench.love:
             bench.run_love(first=True)
             bench.run_love(drawing=True)
+        # Untimed, warm: what each program has resident at its first frame, by kind.
+        resident = {"quillmere": {}, "love": {}, "love drawing": {}}
+        bench.run_quillmere(resident=resident["quillmere"])
+        if bench.love:
+            bench.run_love(resident=resident["love"])
+            bench.run_love(drawing=True, resident=resident["love drawing"])
         caches = ["warm", "cold"] if args.cache == "both" else [args.cache]
         for cache in caches:
             quill, love, love_drawing, evicted = [], [], [], []
@@ -320,6 +380,12 @@ def main():
             if not quill:
                 return 1
             report(cache, quill, love, love_drawing, median(evicted) if evicted else None)
+        print("resident at the first frame, one untimed run each, MiB "
+              "(the rasteriser's code generator + other mapped files + anonymous = all):")
+        for name, kinds in resident.items():
+            if kinds:
+                mib = [kinds[k] / 1024 for k in ("code generator", "other files", "anonymous")]
+                print(f"  {name + ':':14} {mib[0]:5.1f} + {mib[1]:5.1f} + {mib[2]:5.1f} = {sum(mib):5.1f}")
     with open("/proc/loadavg") as f:
         print("load average afterwards " + " ".join(f.read().split()[:3]))
     return 0
