@@ -527,6 +527,11 @@ void TFramework::RenderFrame() {
     // Once only: the hook is taken out before it runs.
     std::function<void()> hook = std::move(m_firstPresentHook);
     m_firstPresentHook = nullptr;
+    // A presented frame may still be being drawn; the first one counts as shown once it is drawn.
+    std::shared_ptr<IGfxQuery> drawn;
+    if (Succeeded(m_device->CreateQuery(D3DQUERYTYPE_EVENT, &drawn)) && Succeeded(drawn->Issue(D3DISSUE_END))) {
+        while (drawn->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) std::this_thread::yield();
+    }
     hook();
 }
 

@@ -96,7 +96,7 @@ public:
     void SetCallbacks(const TFrameworkCallbacks& callbacks);
     // Runs first thing in Shutdown (the engine sets its "shutdown" setting there).
     void SetShutdownHook(std::function<void()> hook);
-    // Called once, after the first frame has been presented.
+    // Called once, after the first frame has been presented and drawn.
     void SetFirstPresentHook(std::function<void()> hook);
 
     // The window, hidden until its device exists, of the given size and centred on its display. Not

@@ -37,6 +37,9 @@ public:
     // stays in D3DERR_DEVICELOST until AllowReset.
     virtual void SimulateDeviceLoss(bool resettable) = 0;
     virtual void AllowReset() = 0;
+
+    // D3DQUERYTYPE_EVENT only (see IGfxQuery); another type fails with D3DERR_NOTAVAILABLE.
+    virtual HRESULT CreateQuery(TGfxQueryType type, std::shared_ptr<IGfxQuery>* query) = 0;
 };
 
 // Result of a creation: the object, or null and every reason it could not be made (one per line).

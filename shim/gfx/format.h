@@ -69,6 +69,11 @@ constexpr uint32_t D3DLOCK_NOOVERWRITE = 0x00001000;
 constexpr uint32_t D3DLOCK_NOSYSLOCK = 0x00000800;
 constexpr uint32_t D3DLOCK_READONLY = 0x00000010;
 
+// Queries.
+enum TGfxQueryType : uint32_t { D3DQUERYTYPE_EVENT = 8 };
+constexpr uint32_t D3DISSUE_END = 0x1;
+constexpr uint32_t D3DGETDATA_FLUSH = 0x1;
+
 enum TGfxMultiSampleType : uint32_t {
     D3DMULTISAMPLE_NONE = 0,
     D3DMULTISAMPLE_NONMASKABLE = 1,

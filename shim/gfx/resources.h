@@ -71,4 +71,15 @@ public:
     virtual ~IGfxPixelShader() = default;
 };
 
+// An event query (the only kind): Issue(D3DISSUE_END) marks everything the device has been asked to do so
+// far; GetData answers S_OK once the device has done all of it and S_FALSE while some is still being done.
+// With D3DGETDATA_FLUSH the pending work is also sent on, so that polling is sure to end. A query never
+// issued answers S_OK. `data`, when given (size 4), receives 1 with S_OK. Device thread only.
+class IGfxQuery {
+public:
+    virtual ~IGfxQuery() = default;
+    virtual HRESULT Issue(uint32_t flags) = 0;
+    virtual HRESULT GetData(void* data, uint32_t size, uint32_t flags) = 0;
+};
+
 }  // namespace shim::gfx

@@ -664,4 +664,65 @@ void TGlDevice::AllowReset() {
     m_resettable = true;
 }
 
+namespace {
+
+// An event query over a GL fence. Where GL has no fences (before 3.2 without GL_ARB_sync), Issue waits
+// until GL has finished instead.
+class TGlQuery final : public IGfxQuery {
+public:
+    explicit TGlQuery(std::shared_ptr<TGlShared> shared) : m_shared(std::move(shared)) {}
+    ~TGlQuery() override { Drop(); }
+
+    HRESULT Issue(uint32_t flags) override {
+        if ((flags & D3DISSUE_END) == 0) return D3DERR_INVALIDCALL;
+        TGlScope scope(*m_shared);
+        if (!scope.Usable()) return D3DERR_INVALIDCALL;
+        // Draws the device holds back were asked for before the event.
+        m_shared->CarryOutHeldDraws();
+        Drop();
+        const TGlApi& gl = m_shared->gl;
+        if (gl.FenceSync != nullptr) {
+            m_fence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        } else {
+            gl.Finish();
+        }
+        return D3D_OK;
+    }
+
+    HRESULT GetData(void* data, uint32_t size, uint32_t flags) override {
+        if (data != nullptr && size < sizeof(uint32_t)) return D3DERR_INVALIDCALL;
+        TGlScope scope(*m_shared);
+        if (m_fence != nullptr && scope.Usable()) {
+            const GLbitfield flush = (flags & D3DGETDATA_FLUSH) != 0 ? GL_SYNC_FLUSH_COMMANDS_BIT : 0;
+            if (m_shared->gl.ClientWaitSync(m_fence, flush, 0) == GL_TIMEOUT_EXPIRED) return S_FALSE;
+            Drop();
+        }
+        if (data != nullptr) {
+            const uint32_t done = 1;
+            std::memcpy(data, &done, sizeof(done));
+        }
+        return D3D_OK;
+    }
+
+private:
+    void Drop() {
+        if (m_fence == nullptr) return;
+        TGlScope scope(*m_shared);
+        if (scope.Usable()) m_shared->gl.DeleteSync(m_fence);
+        m_fence = nullptr;
+    }
+
+    std::shared_ptr<TGlShared> m_shared;
+    GLsync m_fence = nullptr;
+};
+
+}  // namespace
+
+HRESULT TGlDevice::CreateQuery(TGfxQueryType type, std::shared_ptr<IGfxQuery>* query) {
+    if (query == nullptr) return D3DERR_INVALIDCALL;
+    if (type != D3DQUERYTYPE_EVENT) return D3DERR_NOTAVAILABLE;
+    *query = std::make_shared<TGlQuery>(m_shared);
+    return D3D_OK;
+}
+
 }  // namespace shim::gfx

@@ -212,6 +212,7 @@ public:
     HRESULT SetDialogBoxMode(bool enable) override;
     void SimulateDeviceLoss(bool resettable) override;
     void AllowReset() override;
+    HRESULT CreateQuery(TGfxQueryType type, std::shared_ptr<IGfxQuery>* query) override;
 
     uint64_t StateChangeCount() const { return m_shared->cache.IssuedCalls(); }
     // Frames Present left undrawn because they repeated the one before.

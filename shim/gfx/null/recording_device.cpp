@@ -335,6 +335,20 @@ public:
     }
 };
 
+// Nothing is drawn behind the caller's back here: every event has happened once it is issued.
+class TRecQuery final : public IGfxQuery, public TRecResource {
+public:
+    using TRecResource::TRecResource;
+    HRESULT Issue(uint32_t flags) override { return (flags & D3DISSUE_END) != 0 ? D3D_OK : D3DERR_INVALIDCALL; }
+    HRESULT GetData(void* data, uint32_t size, uint32_t) override {
+        if (data == nullptr) return D3D_OK;
+        if (size < sizeof(uint32_t)) return D3DERR_INVALIDCALL;
+        const uint32_t done = 1;
+        std::memcpy(data, &done, sizeof(done));
+        return D3D_OK;
+    }
+};
+
 class TRecDeclaration final : public IGfxVertexDeclaration, public TRecResource {
 public:
     TRecDeclaration(int64_t id, const TGfxVertexLayout& layout) : TRecResource(id), layout(layout) {}
@@ -908,6 +922,19 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
         m_resettable = true;
         m_shared->Record("AllowReset", {}, D3D_OK);
+    }
+    HRESULT CreateQuery(TGfxQueryType type, std::shared_ptr<IGfxQuery>* query) override {
+        std::lock_guard<std::recursive_mutex> lock(m_shared->mutex);
+        HRESULT hr = Injected("CreateQuery");
+        if (hr == D3D_OK && query == nullptr) hr = D3DERR_INVALIDCALL;
+        if (hr == D3D_OK && type != D3DQUERYTYPE_EVENT) hr = D3DERR_NOTAVAILABLE;
+        int64_t id = 0;
+        if (hr == D3D_OK) {
+            id = m_shared->NewId();
+            *query = std::make_shared<TRecQuery>(id);
+        }
+        m_shared->Record("CreateQuery", {static_cast<int64_t>(type)}, hr, id);
+        return hr;
     }
 
 private:

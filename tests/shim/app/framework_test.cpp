@@ -6,12 +6,15 @@
 #include "tests/shim/gfx/surface_pixels.h"
 #include "tests/shim/gfx/window_pixels.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,8 @@ struct TRecorder {
     int quitAfter = 0;
     int quitCode = 0;
     bool handleClose = true;
+    // Drawn in the scene after the two rectangles.
+    std::function<void(IGfxDevice*)> extraDraw;
 };
 
 void Rect(IGfxDevice* device, float left, float top, float right, float bottom, uint32_t color) {
@@ -95,6 +100,7 @@ TFrameworkCallbacks Callbacks(TRecorder* r) {
                              device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
                              Rect(device, 100, 50, 300, 150, 0xFFFF0000);
                              Rect(device, 900, 600, 1024, 768, 0xFF00FF00);
+                             if (rec->extraDraw) rec->extraDraw(device);
                              device->EndScene();
                          }
                          if (++rec->frames == rec->quitAfter) rec->framework->PostQuitMessage(rec->quitCode);
@@ -253,17 +259,39 @@ TEST_F(FrameworkTest, PendingMessagesAreHandledBeforeTheFrameAndQuitEndsTheLoop)
     EXPECT_EQ(m_framework.MainLoop(), 0);
 }
 
-TEST_F(FrameworkTest, TheFirstPresentHookRunsOnceAfterTheFirstFrameIsShown) {
-    ASSERT_EQ(m_framework.CreateDevice(Hint(320, 240)), D3D_OK) << m_framework.LastError();
+TEST_F(FrameworkTest, TheFirstPresentHookRunsOnceTheFirstFrameIsDrawn) {
+    // The window's own size: frames go straight into it, and its swap need not wait for them.
+    ASSERT_EQ(m_framework.CreateDevice(Hint(640, 480)), D3D_OK) << m_framework.LastError();
     int calls = 0;
-    m_framework.SetFirstPresentHook([this, &calls] {
+    // The first frame is far slower to draw than to send; a fence of the test's own, put in after its
+    // draws, tells whether GL has drawn it when the hook runs.
+    const auto fenceSync = reinterpret_cast<PFNGLFENCESYNCPROC>(SDL_GL_GetProcAddress("glFenceSync"));
+    const auto clientWaitSync =
+        reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
+    const auto deleteSync = reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
+    ASSERT_TRUE(fenceSync && clientWaitSync && deleteSync);
+    GLsync firstFrameDrawn = nullptr;
+    m_recorder.extraDraw = [&](IGfxDevice* device) {
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        for (int i = 0; i < 3000; ++i) Rect(device, 0, 0, 640, 480, 0x08FFFFFF);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        firstFrameDrawn = fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        m_recorder.extraDraw = nullptr;
+    };
+    m_framework.SetFirstPresentHook([&] {
         ++calls;
         m_recorder.calls.push_back("first present");
+        ASSERT_NE(firstFrameDrawn, nullptr);
+        EXPECT_NE(clientWaitSync(firstFrameDrawn, 0, 0), static_cast<GLenum>(GL_TIMEOUT_EXPIRED))
+            << "the first frame was not drawn yet";
     });
     m_recorder.calls.clear();
     m_recorder.quitAfter = 3;
     EXPECT_EQ(m_framework.MainLoop(), 0);
     EXPECT_EQ(calls, 1);
+    if (firstFrameDrawn != nullptr) deleteSync(firstFrameDrawn);
     const std::vector<std::string> firstFrame(m_recorder.calls.begin(), m_recorder.calls.begin() + 3);
     EXPECT_EQ(firstFrame, (std::vector<std::string>{"move", "render", "first present"}));
     // A later loop shows no first frame again.

@@ -284,5 +284,39 @@ TEST_F(GlWindowTest, PresentReturnsOnlyOnceTheFrameTwoBeforeIsDrawn) {
     for (GLsync fence : fences) deleteSync(fence);
 }
 
+TEST_F(GlWindowTest, AnEventQueryAnswersOnlyOnceEverythingAskedBeforeItIsDrawn) {
+    const auto fenceSync = reinterpret_cast<PFNGLFENCESYNCPROC>(SDL_GL_GetProcAddress("glFenceSync"));
+    const auto clientWaitSync =
+        reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
+    const auto deleteSync = reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
+    ASSERT_TRUE(fenceSync && clientWaitSync && deleteSync);
+    std::shared_ptr<IGfxQuery> query;
+    EXPECT_EQ(m_device->CreateQuery(static_cast<TGfxQueryType>(9), &query), D3DERR_NOTAVAILABLE);
+    ASSERT_EQ(m_device->CreateQuery(D3DQUERYTYPE_EVENT, &query), D3D_OK);
+    uint32_t done = 0;
+    EXPECT_EQ(query->GetData(&done, sizeof(done), 0), D3D_OK) << "a query never issued has nothing to wait for";
+    EXPECT_EQ(done, 1u);
+    EXPECT_EQ(query->Issue(0), D3DERR_INVALIDCALL);
+
+    Setup2d();
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    // Far slower to draw than to send; a fence of the test's own tells when GL has drawn it.
+    Frame([&] {
+        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+        for (int i = 0; i < 3000; ++i) DrawQuad(0, 0, kSize, kSize, 0x08FFFFFFu);
+    });
+    const GLsync fence = fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ASSERT_EQ(query->Issue(D3DISSUE_END), D3D_OK);
+    HRESULT answer;
+    while ((answer = query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH)) == S_FALSE) {
+    }
+    EXPECT_EQ(answer, D3D_OK);
+    EXPECT_NE(clientWaitSync(fence, 0, 0), static_cast<GLenum>(GL_TIMEOUT_EXPIRED))
+        << "the query answered before the frame was drawn";
+    deleteSync(fence);
+}
+
 }  // namespace
 }  // namespace shim::gfx::test
