@@ -3,11 +3,10 @@
 // and the frame loop, and a PNG of what a frame drew.
 #include "shim/app/framework.h"
 #include "shim/gfx/present_rect.h"
+#include "tests/shim/gfx/gl_fences.h"
 #include "tests/shim/gfx/surface_pixels.h"
 #include "tests/shim/gfx/window_pixels.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -265,11 +264,8 @@ TEST_F(FrameworkTest, TheFirstPresentHookRunsOnceTheFirstFrameIsDrawn) {
     int calls = 0;
     // The first frame is far slower to draw than to send; a fence of the test's own, put in after its
     // draws, tells whether GL has drawn it when the hook runs.
-    const auto fenceSync = reinterpret_cast<PFNGLFENCESYNCPROC>(SDL_GL_GetProcAddress("glFenceSync"));
-    const auto clientWaitSync =
-        reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
-    const auto deleteSync = reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
-    ASSERT_TRUE(fenceSync && clientWaitSync && deleteSync);
+    const test::TGlFences gl;
+    ASSERT_TRUE(gl.Loaded());
     GLsync firstFrameDrawn = nullptr;
     m_recorder.extraDraw = [&](IGfxDevice* device) {
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
@@ -277,21 +273,20 @@ TEST_F(FrameworkTest, TheFirstPresentHookRunsOnceTheFirstFrameIsDrawn) {
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         for (int i = 0; i < 3000; ++i) Rect(device, 0, 0, 640, 480, 0x08FFFFFF);
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-        firstFrameDrawn = fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        firstFrameDrawn = gl.Put();
         m_recorder.extraDraw = nullptr;
     };
     m_framework.SetFirstPresentHook([&] {
         ++calls;
         m_recorder.calls.push_back("first present");
         ASSERT_NE(firstFrameDrawn, nullptr);
-        EXPECT_NE(clientWaitSync(firstFrameDrawn, 0, 0), static_cast<GLenum>(GL_TIMEOUT_EXPIRED))
-            << "the first frame was not drawn yet";
+        EXPECT_TRUE(gl.Signalled(firstFrameDrawn)) << "the first frame was not drawn yet";
     });
     m_recorder.calls.clear();
     m_recorder.quitAfter = 3;
     EXPECT_EQ(m_framework.MainLoop(), 0);
     EXPECT_EQ(calls, 1);
-    if (firstFrameDrawn != nullptr) deleteSync(firstFrameDrawn);
+    if (firstFrameDrawn != nullptr) gl.deleteSync(firstFrameDrawn);
     const std::vector<std::string> firstFrame(m_recorder.calls.begin(), m_recorder.calls.begin() + 3);
     EXPECT_EQ(firstFrame, (std::vector<std::string>{"move", "render", "first present"}));
     // A later loop shows no first frame again.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/shim/gfx/gl/gl_fixture.h"
+#include "tests/shim/gfx/gl_fences.h"
 #include "tests/shim/gfx/window_pixels.h"
 
 namespace shim::gfx::test {
@@ -257,11 +258,8 @@ TEST_F(GlWindowTest, ALockableBackBufferReadsTheFrameAndWritesItsRectangle) {
 
 TEST_F(GlWindowTest, PresentReturnsOnlyOnceTheFrameTwoBeforeIsDrawn) {
     // Fences of the test's own, put in before each Present, tell which frames GL has finished.
-    const auto fenceSync = reinterpret_cast<PFNGLFENCESYNCPROC>(SDL_GL_GetProcAddress("glFenceSync"));
-    const auto clientWaitSync =
-        reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
-    const auto deleteSync = reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
-    ASSERT_TRUE(fenceSync && clientWaitSync && deleteSync);
+    const TGlFences gl;
+    ASSERT_TRUE(gl.Loaded());
     Setup2d();
     m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
     m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -274,22 +272,18 @@ TEST_F(GlWindowTest, PresentReturnsOnlyOnceTheFrameTwoBeforeIsDrawn) {
             for (int i = 0; i < 3000; ++i)
                 DrawQuad(0, 0, kSize, kSize, 0x08FFFFFFu - static_cast<uint32_t>(frame));
         });
-        fences.push_back(fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+        fences.push_back(gl.Put());
         Present();
         for (size_t i = 0; i + 2 < fences.size(); ++i) {
-            EXPECT_NE(clientWaitSync(fences[i], 0, 0), static_cast<GLenum>(GL_TIMEOUT_EXPIRED))
-                << "frame " << i << " not drawn when frame " << frame << " was presented";
+            EXPECT_TRUE(gl.Signalled(fences[i])) << "frame " << i << " not drawn when frame " << frame << " was presented";
         }
     }
-    for (GLsync fence : fences) deleteSync(fence);
+    for (GLsync fence : fences) gl.deleteSync(fence);
 }
 
 TEST_F(GlWindowTest, AnEventQueryAnswersOnlyOnceEverythingAskedBeforeItIsDrawn) {
-    const auto fenceSync = reinterpret_cast<PFNGLFENCESYNCPROC>(SDL_GL_GetProcAddress("glFenceSync"));
-    const auto clientWaitSync =
-        reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
-    const auto deleteSync = reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
-    ASSERT_TRUE(fenceSync && clientWaitSync && deleteSync);
+    const TGlFences gl;
+    ASSERT_TRUE(gl.Loaded());
     std::shared_ptr<IGfxQuery> query;
     EXPECT_EQ(m_device->CreateQuery(static_cast<TGfxQueryType>(9), &query), D3DERR_NOTAVAILABLE);
     ASSERT_EQ(m_device->CreateQuery(D3DQUERYTYPE_EVENT, &query), D3D_OK);
@@ -307,15 +301,14 @@ TEST_F(GlWindowTest, AnEventQueryAnswersOnlyOnceEverythingAskedBeforeItIsDrawn) 
         ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
         for (int i = 0; i < 3000; ++i) DrawQuad(0, 0, kSize, kSize, 0x08FFFFFFu);
     });
-    const GLsync fence = fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    const GLsync fence = gl.Put();
     ASSERT_EQ(query->Issue(D3DISSUE_END), D3D_OK);
     HRESULT answer;
     while ((answer = query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH)) == S_FALSE) {
     }
     EXPECT_EQ(answer, D3D_OK);
-    EXPECT_NE(clientWaitSync(fence, 0, 0), static_cast<GLenum>(GL_TIMEOUT_EXPIRED))
-        << "the query answered before the frame was drawn";
-    deleteSync(fence);
+    EXPECT_TRUE(gl.Signalled(fence)) << "the query answered before the frame was drawn";
+    gl.deleteSync(fence);
 }
 
 }  // namespace
