@@ -529,7 +529,8 @@ void TFramework::RenderFrame() {
     m_firstPresentHook = nullptr;
     // A presented frame may still be being drawn; the first one counts as shown once it is drawn.
     std::shared_ptr<IGfxQuery> drawn;
-    if (Succeeded(m_device->CreateQuery(D3DQUERYTYPE_EVENT, &drawn)) && Succeeded(drawn->Issue(D3DISSUE_END))) {
+    if (Succeeded(m_device->CreateQuery(D3DQUERYTYPE_EVENT, &drawn)) &&
+        Succeeded(drawn->Issue(D3DISSUE_END))) {
         while (drawn->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) std::this_thread::yield();
     }
     hook();

@@ -339,7 +339,9 @@ public:
 class TRecQuery final : public IGfxQuery, public TRecResource {
 public:
     using TRecResource::TRecResource;
-    HRESULT Issue(uint32_t flags) override { return (flags & D3DISSUE_END) != 0 ? D3D_OK : D3DERR_INVALIDCALL; }
+    HRESULT Issue(uint32_t flags) override {
+        return (flags & D3DISSUE_END) != 0 ? D3D_OK : D3DERR_INVALIDCALL;
+    }
     HRESULT GetData(void* data, uint32_t size, uint32_t) override {
         if (data == nullptr) return D3D_OK;
         if (size < sizeof(uint32_t)) return D3DERR_INVALIDCALL;

@@ -13,7 +13,8 @@ struct TGlFences {
     PFNGLFENCESYNCPROC fenceSync = reinterpret_cast<PFNGLFENCESYNCPROC>(SDL_GL_GetProcAddress("glFenceSync"));
     PFNGLCLIENTWAITSYNCPROC clientWaitSync =
         reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
-    PFNGLDELETESYNCPROC deleteSync = reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
+    PFNGLDELETESYNCPROC deleteSync =
+        reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
 
     bool Loaded() const { return fenceSync != nullptr && clientWaitSync != nullptr && deleteSync != nullptr; }
     GLsync Put() const { return fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0); }

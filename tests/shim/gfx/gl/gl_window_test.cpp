@@ -3,10 +3,6 @@
 // drawn into a texture do, what the window shows once a frame is presented (1:1, scaled with bars, through
 // multisampling), a lockable back buffer, render targets that borrow the back buffer's depth buffer, and
 // how far presented frames may run ahead of their drawing.
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <SDL2/SDL.h>
-
 #include <functional>
 #include <string>
 
@@ -48,6 +44,17 @@ protected:
         ASSERT_EQ(m_device->BeginScene(), D3D_OK);
         draws();
         ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    }
+
+    // A frame far slower to draw than to send (Setup2d first): 3,000 blended quads over the whole target.
+    void SlowFrame(uint32_t color) {
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        Frame([&] {
+            ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+            for (int i = 0; i < 3000; ++i) DrawQuad(0, 0, kSize, kSize, color);
+        });
     }
 
     void Triangle(float x0, float y0, float x1, float y1, float x2, float y2, uint32_t color) {
@@ -261,21 +268,15 @@ TEST_F(GlWindowTest, PresentReturnsOnlyOnceTheFrameTwoBeforeIsDrawn) {
     const TGlFences gl;
     ASSERT_TRUE(gl.Loaded());
     Setup2d();
-    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     std::vector<GLsync> fences;
     for (int frame = 0; frame < 8; ++frame) {
-        // Frames far slower to draw than to send: without a bound they would queue up undrawn.
-        Frame([&] {
-            ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
-            for (int i = 0; i < 3000; ++i)
-                DrawQuad(0, 0, kSize, kSize, 0x08FFFFFFu - static_cast<uint32_t>(frame));
-        });
+        // Without a bound, these frames would queue up undrawn.
+        SlowFrame(0x08FFFFFFu - static_cast<uint32_t>(frame));
         fences.push_back(gl.Put());
         Present();
         for (size_t i = 0; i + 2 < fences.size(); ++i) {
-            EXPECT_TRUE(gl.Signalled(fences[i])) << "frame " << i << " not drawn when frame " << frame << " was presented";
+            EXPECT_TRUE(gl.Signalled(fences[i]))
+                << "frame " << i << " not drawn when frame " << frame << " was presented";
         }
     }
     for (GLsync fence : fences) gl.deleteSync(fence);
@@ -288,19 +289,14 @@ TEST_F(GlWindowTest, AnEventQueryAnswersOnlyOnceEverythingAskedBeforeItIsDrawn) 
     EXPECT_EQ(m_device->CreateQuery(static_cast<TGfxQueryType>(9), &query), D3DERR_NOTAVAILABLE);
     ASSERT_EQ(m_device->CreateQuery(D3DQUERYTYPE_EVENT, &query), D3D_OK);
     uint32_t done = 0;
-    EXPECT_EQ(query->GetData(&done, sizeof(done), 0), D3D_OK) << "a query never issued has nothing to wait for";
+    EXPECT_EQ(query->GetData(&done, sizeof(done), 0), D3D_OK)
+        << "a query never issued has nothing to wait for";
     EXPECT_EQ(done, 1u);
     EXPECT_EQ(query->Issue(0), D3DERR_INVALIDCALL);
 
     Setup2d();
-    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    // Far slower to draw than to send; a fence of the test's own tells when GL has drawn it.
-    Frame([&] {
-        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
-        for (int i = 0; i < 3000; ++i) DrawQuad(0, 0, kSize, kSize, 0x08FFFFFFu);
-    });
+    SlowFrame(0x08FFFFFFu);
+    // A fence of the test's own tells when GL has drawn the frame.
     const GLsync fence = gl.Put();
     ASSERT_EQ(query->Issue(D3DISSUE_END), D3D_OK);
     HRESULT answer;
