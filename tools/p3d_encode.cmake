@@ -3,7 +3,7 @@
 # protoc writes messages that miss required fields with a warning only, so fixtures of rejected files come
 # from text too; the warning is kept out of the build output.
 execute_process(
-  COMMAND ${PROTOC} --encode=QnProtoBuf.P3dFile -I ${SCHEMA_ROOT} engine/model/proto/p3dfile.proto
+  COMMAND ${PROTOC} --encode=QnProtoBuf.P3dFile -I ${SCHEMA_ROOT} engine/render/proto/p3dfile.proto
   WORKING_DIRECTORY ${SCHEMA_ROOT}
   INPUT_FILE ${INPUT}
   OUTPUT_FILE ${OUTPUT}

@@ -2,7 +2,7 @@
 #include "engine/model/camera.h"
 
 #include "engine/model/p3d_convert.h"
-#include "engine/model/proto/camera.pb.h"
+#include "engine/render/proto/camera.pb.h"
 
 namespace QN50 {
 

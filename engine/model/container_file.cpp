@@ -14,7 +14,7 @@
 #include "engine/model/dae_reader.h"
 #include "engine/model/model_effects.h"
 #include "engine/model/p3d_parse.h"
-#include "engine/model/proto/p3dfile.pb.h"
+#include "engine/render/proto/p3dfile.pb.h"
 #include "engine/render/texture_atlas.h"
 
 namespace QN50 {

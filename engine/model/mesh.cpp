@@ -7,7 +7,7 @@
 #include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/model/p3d_convert.h"
-#include "engine/model/proto/mesh.pb.h"
+#include "engine/render/proto/mesh.pb.h"
 #include "engine/render/renderer.h"
 
 namespace QN50 {

@@ -4,10 +4,10 @@
 #include "engine/assets/asset_manager.h"
 #include "engine/model/container_file.h"
 #include "engine/model/p3d_convert.h"
-#include "engine/model/proto/model.pb.h"
 #include "engine/model/skeletal_animation.h"
 #include "engine/model/skeleton.h"
 #include "engine/model/skin_mesh.h"
+#include "engine/render/proto/model.pb.h"
 #include "engine/render/renderer.h"
 
 namespace QN50 {

@@ -2,9 +2,9 @@
 #include "engine/model/model_effects.h"
 
 #include "engine/model/p3d_convert.h"
-#include "engine/model/proto/effect.pb.h"
 #include "engine/render/draw_cache.h"
 #include "engine/render/effect_p3d.h"
+#include "engine/render/proto/effect.pb.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_impl.h"
 #include "engine/render/silhouette.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "engine/model/p3d_convert.h"
 
-#include "engine/model/proto/mat.pb.h"
-#include "engine/model/proto/material.pb.h"
-#include "engine/model/proto/quat.pb.h"
+#include "engine/render/proto/mat.pb.h"
+#include "engine/render/proto/material.pb.h"
+#include "engine/render/proto/quat.pb.h"
 
 namespace QN50 {
 

@@ -3,7 +3,7 @@
 
 #include <google/protobuf/io/coded_stream.h>
 
-#include "engine/model/proto/p3dfile.pb.h"
+#include "engine/render/proto/p3dfile.pb.h"
 
 namespace QN50 {
 

@@ -5,8 +5,8 @@
 
 #include "engine/assets/asset_manager.h"
 #include "engine/model/p3d_convert.h"
-#include "engine/model/proto/skeletalanimation.pb.h"
 #include "engine/model/skeleton.h"
+#include "engine/render/proto/skeletalanimation.pb.h"
 
 namespace QN50 {
 

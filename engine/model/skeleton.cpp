@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "engine/model/p3d_convert.h"
-#include "engine/model/proto/skeleton.pb.h"
 #include "engine/model/skeletal_animation.h"
 #include "engine/model/skin_mesh.h"
 #include "engine/render/animation.h"
+#include "engine/render/proto/skeleton.pb.h"
 #include "engine/render/renderer.h"
 
 namespace QN50 {

@@ -5,8 +5,8 @@
 
 #include "engine/assets/asset_manager.h"
 #include "engine/model/p3d_convert.h"
-#include "engine/model/proto/skin.pb.h"
 #include "engine/model/skeleton.h"
+#include "engine/render/proto/skin.pb.h"
 #include "engine/render/renderer.h"
 
 namespace QN50 {

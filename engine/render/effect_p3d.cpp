@@ -5,8 +5,8 @@
 #include <atomic>
 
 #include "engine/base/log.h"
-#include "engine/model/proto/effect.pb.h"
 #include "engine/render/effect.h"
+#include "engine/render/proto/effect.pb.h"
 
 namespace QN50 {
 

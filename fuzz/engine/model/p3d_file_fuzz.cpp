@@ -7,8 +7,8 @@
 #include "engine/files/file_system.h"
 #include "engine/model/container_file.h"
 #include "engine/model/p3d_parse.h"
-#include "engine/model/proto/p3dfile.pb.h"
 #include "engine/render/effect.h"
+#include "engine/render/proto/p3dfile.pb.h"
 
 using namespace QN50;
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/model/mesh.h"
-#include "engine/model/proto/camera.pb.h"
+#include "engine/render/proto/camera.pb.h"
 
 namespace QN50 {
 namespace {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "engine/model/model_effects.h"
-#include "engine/model/proto/skin.pb.h"
 #include "engine/model/p3d_convert.h"
 #include "engine/model/skin_mesh.h"
+#include "engine/render/proto/skin.pb.h"
 #include "engine/render/renderer.h"
 #include "tests/engine/model/model_test_support.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/model/proto/p3dfile.pb.h"
+#include "engine/render/proto/p3dfile.pb.h"
 #include "tests/engine/assets/test_asset.h"
 #include "tests/engine/model/model_test_support.h"
 

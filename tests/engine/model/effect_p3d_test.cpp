@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/assets/asset_manager.h"
-#include "engine/model/proto/effect.pb.h"
 #include "engine/render/effect.h"
+#include "engine/render/proto/effect.pb.h"
 #include "engine/render/renderer_impl.h"
 #include "engine/render/vertex_set.h"
 #include "shim/gfx/null/recording_device.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/model/proto/effect.pb.h"
 #include "engine/render/draw_cache.h"
-#include "engine/render/effect_p3d.h"
 #include "engine/render/dx_texture_data.h"
+#include "engine/render/effect_p3d.h"
+#include "engine/render/proto/effect.pb.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_impl.h"
 #include "shim/gfx/null/recording_device.h"

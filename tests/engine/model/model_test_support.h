@@ -16,7 +16,7 @@
 #include "engine/base/tls.h"
 #include "engine/files/file_system.h"
 #include "engine/model/container_file.h"
-#include "engine/model/proto/p3dfile.pb.h"
+#include "engine/render/proto/p3dfile.pb.h"
 #include "tests/engine/files/file_test_support.h"
 
 namespace QN50::test {

@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "engine/model/proto/mat.pb.h"
-#include "engine/model/proto/material.pb.h"
-#include "engine/model/proto/quat.pb.h"
+#include "engine/render/proto/mat.pb.h"
+#include "engine/render/proto/material.pb.h"
+#include "engine/render/proto/quat.pb.h"
 
 namespace QN50 {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/proto/p3dfile.pb.h"
+#include "engine/render/proto/p3dfile.pb.h"
 
 namespace QN50 {
 namespace {
