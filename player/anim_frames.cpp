@@ -10,7 +10,7 @@
 #include "player/player.h"
 #include "player/script/char_case.h"
 #include "shim/canvas/canvas.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 #include <libalglib/interpolation.h>
 

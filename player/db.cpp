@@ -8,8 +8,8 @@
 #include "player/player.h"
 #include "player/scene_host.h"
 #include "player/text_table.h"
+#include "shim/log/log.h"
 #include "shim/win/ini_file.h"
-#include "shim/gfx/log.h"
 
 namespace zp {
 

@@ -12,7 +12,7 @@
 #include "player/sound_player.h"
 #include "player/text_table.h"
 #include "player/user_folder.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 #include "shim/win/ini_file.h"
 
 #include <algorithm>

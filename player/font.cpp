@@ -3,7 +3,7 @@
 
 #include "player/byte_stream.h"
 #include "shim/canvas/canvas.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 #include <zlib.h>
 

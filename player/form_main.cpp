@@ -11,7 +11,7 @@
 #include "player/sound_player.h"
 #include "player/startup.h"
 #include "shim/canvas/canvas_window.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 #include "shim/vcl/message_box.h"
 #include "shim/win/folders.h"
 #include "shim/win/ini_file.h"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "player/script/char_case.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 namespace zp {
 

@@ -9,7 +9,7 @@
 #include "player/player.h"
 #include "player/scene_host.h"
 #include "player/user_folder.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 #include <filesystem>
 #include <system_error>

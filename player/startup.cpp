@@ -2,7 +2,7 @@
 #include "player/startup.h"
 
 #include "player/convert.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 #include "shim/win/directory.h"
 #include "shim/win/folders.h"
 #include "shim/win/ini_file.h"

@@ -2,7 +2,7 @@
 #include "player/store.h"
 
 #include "player/byte_stream.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 namespace zp {
 

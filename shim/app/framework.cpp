@@ -10,9 +10,9 @@
 
 #include "shim/app/event_translator.h"
 #include "shim/gfx/gl/gl_system.h"
-#include "shim/gfx/log.h"
 #include "shim/gfx/present_rect.h"
 #include "shim/host/host_link.h"
+#include "shim/log/log.h"
 
 namespace shim::app {
 

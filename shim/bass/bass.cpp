@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 namespace shim::bass {
 

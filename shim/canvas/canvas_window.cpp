@@ -3,7 +3,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 namespace shim::canvas {
 

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 namespace shim::canvas {
 

@@ -7,7 +7,7 @@
 #include <exception>
 #include <thread>
 
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 namespace shim::canvas {
 

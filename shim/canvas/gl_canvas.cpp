@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "shim/gfx/gl/gl_api.h"
-#include "shim/gfx/log.h"
 #include "shim/gfx/present_rect.h"
+#include "shim/log/log.h"
 
 namespace shim::canvas {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "shim/canvas/canvas.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 namespace shim::canvas {
 

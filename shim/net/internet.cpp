@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 #include "shim/win/library.h"
 
 namespace shim {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "shim/canvas/canvas_window.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 namespace shim::vcl {
 

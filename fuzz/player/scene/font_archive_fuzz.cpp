@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as a font archive; each font it holds measures a text made of the input's first bytes.
 #include "player/font.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "player/player.h"
 #include "player/script/calc_pool.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 #include <cstdlib>
 #include <filesystem>

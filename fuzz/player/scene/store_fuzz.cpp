@@ -2,7 +2,7 @@
 // Any bytes as a store: the directory, then every entry it lists (the first 64).
 #include "player/file_util.h"
 #include "player/store.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shim/gfx/gl/gl_resources.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 namespace shim::gfx {
 

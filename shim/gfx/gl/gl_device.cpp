@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "shim/gfx/gl/gl_shaders.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 namespace shim::gfx {
 

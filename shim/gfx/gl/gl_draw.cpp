@@ -6,7 +6,7 @@
 
 #include "shim/gfx/gl/gl_device.h"
 #include "shim/gfx/gl/gl_shaders.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 namespace shim::gfx {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 namespace shim::gfx {
 

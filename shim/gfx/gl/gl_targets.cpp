@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "shim/gfx/gl/gl_device.h"
-#include "shim/gfx/log.h"
 #include "shim/gfx/present_rect.h"
+#include "shim/log/log.h"
 
 namespace shim::gfx {
 

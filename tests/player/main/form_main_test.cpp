@@ -9,7 +9,7 @@
 #include "shim/canvas/canvas_window.h"
 #include "shim/canvas/screenshot.h"
 #include "shim/canvas/truetype_face.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 #include "shim/win/folders.h"
 #include "shim/win/ini_file.h"
 #include "tests/player/media_fixture.h"

@@ -4,7 +4,7 @@
 #include "player/db.h"
 #include "player/element.h"
 #include "player/player.h"
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 #include "tools/scene_writer.h"
 
 #include <gtest/gtest.h>

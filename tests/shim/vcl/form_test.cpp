@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 #include "shim/vcl/application.h"
 #include "shim/vcl/message_box.h"
 

@@ -6,8 +6,8 @@
 
 namespace shim {
 
-// Every stand-in under shim/ reports through this one hook. The engine installs its own log writer at
-// start-up; until then (and in tests) lines go to stderr. The hook may be called from any thread, one
+// Every stand-in under shim/ reports through this one hook. A program may install its own writer; without
+// one (and in tests) lines go to stderr. The hook may be called from any thread, one
 // line at a time, without a trailing line break; lines are handed over one after another, so the hook
 // must not call Log itself.
 using TLogHook = std::function<void(std::string_view line)>;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 #include <cstdarg>
 #include <cstdio>

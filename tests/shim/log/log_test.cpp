@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "shim/gfx/log.h"
+#include "shim/log/log.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "shim/gfx/result.h"
 
 namespace shim {
 namespace {
@@ -14,8 +12,7 @@ namespace {
 TEST(ShimLog, LinesGoToTheInstalledHookWholeAndTheDefaultComesBack) {
     std::vector<std::string> lines;
     SetLogHook([&lines](std::string_view line) { lines.emplace_back(line); });
-    Log("code 0x%x named %s", static_cast<unsigned>(gfx::D3DERR_DEVICELOST),
-        gfx::ResultName(gfx::D3DERR_DEVICELOST));
+    Log("code 0x%x named %s", 0x88760868u, "D3DERR_DEVICELOST");
     const std::string longText(2000, 'x');
     Log("%s!", longText.c_str());
     TLogHook previous = SetLogHook(nullptr);
@@ -24,7 +21,6 @@ TEST(ShimLog, LinesGoToTheInstalledHookWholeAndTheDefaultComesBack) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "code 0x88760868 named D3DERR_DEVICELOST");
     EXPECT_EQ(lines[1], longText + "!");
-    EXPECT_STREQ(gfx::ResultName(gfx::MakeDeviceError(1)), "Unknown error");
 }
 
 }  // namespace
