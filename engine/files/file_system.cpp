@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
 #include <system_error>
 
+#include "engine/base/format.h"
+#include "engine/base/log.h"
 #include "engine/base/mutex.h"
 #include "engine/base/settings.h"
 #include "engine/files/file_index.h"
@@ -67,6 +70,24 @@ bool IsExcludedKey(const std::string& key) {
     return state.excluded.count(key) != 0;
 }
 
+// A relative path whose ".." steps climb above its start.
+bool LeavesFolder(const std::string& path) {
+    int depth = 0;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string_view part(path.data() + start, end - start);
+        if (part == "..") {
+            if (--depth < 0) return true;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 // name keeps the caller's case (with "/" for "\"); key is its lower-cased form. The index lock is held.
 std::string ResolveLocked(const std::string& name, const std::string& key, bool mustExist) {
     TIndexState& state = State();
@@ -87,7 +108,12 @@ std::string ResolveLocked(const std::string& name, const std::string& key, bool 
         if (!StartsWith(key, kRootPrefixes[root])) continue;
         // Without its folder the prefix leads nowhere (never to the top of the file system).
         if (state.roots[root].empty()) return std::string();
-        std::string path = JoinPath(state.roots[root], key.substr(std::strlen(kRootPrefixes[root])));
+        const std::string rest = key.substr(std::strlen(kRootPrefixes[root]));
+        if (LeavesFolder(rest)) {
+            Log(FormatString("File name %s leads out of the folder it names and is refused", ToEngine(name)));
+            return std::string();
+        }
+        std::string path = JoinPath(state.roots[root], rest);
         if (mustExist && !shim::PathAccess(path, shim::kAccessReadWrite)) return std::string();
         state.names[key] = path;
         return path;

@@ -7,14 +7,12 @@
 #include <string>
 
 #include "engine/files/file.h"
+#include "engine/files/xml_guard.h"
 #include "engine/files/zxml.h"
 
 namespace QN50 {
 
 namespace {
-
-// Longer than the longest step TinyXML takes from the lead byte of a UTF-8 sequence.
-constexpr size_t kParsePadding = 8;
 
 void SetDocumentError(TiXmlDocument& document, int error) {
     document.SetError(error, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
@@ -63,7 +61,7 @@ bool XmlLoadFile(TiXmlDocument& document, TFile* file, TiXmlEncoding encoding) {
         return false;
     }
     TXmlText text;
-    switch (ReadXmlText(*file, text)) {
+    switch (ReadXmlDocument(*file, name.c_str(), text)) {
         case EXmlText::kOk:
             break;
         case EXmlText::kEmpty:
@@ -74,15 +72,52 @@ bool XmlLoadFile(TiXmlDocument& document, TFile* file, TiXmlEncoding encoding) {
         case EXmlText::kUnreadable:
             SetDocumentError(document, TiXmlBase::TIXML_ERROR_OPENING_FILE);
             return false;
+        case EXmlText::kTooLarge:
+        case EXmlText::kTooDeep:
+            SetDocumentError(document, TiXmlBase::TIXML_ERROR);
+            return false;
     }
-    std::string normalised = NormaliseLineEnds(text.bytes.get(), text.length);
-    text = TXmlText();
+    return XmlParseDocument(document, text, encoding);
+}
+
+EXmlText ReadXmlDocument(TFile& file, const TString& name, TXmlText& out) {
+    const EXmlText result = ReadXmlText(file, out);
+    if (result == EXmlText::kTooLarge) LogXmlRefused(name, EXmlLimit::kTooLarge);
+    if (result != EXmlText::kOk) return result;
+    switch (XmlCheckDocument(name, std::string_view(out.bytes.get(), out.length))) {
+        case EXmlLimit::kWithin:
+            return EXmlText::kOk;
+        case EXmlLimit::kTooLarge:
+            out = TXmlText();
+            return EXmlText::kTooLarge;
+        case EXmlLimit::kTooDeep:
+            out = TXmlText();
+            return EXmlText::kTooDeep;
+    }
+    return EXmlText::kOk;
+}
+
+bool XmlParseDocument(TiXmlDocument& document, const TXmlText& text, TiXmlEncoding encoding) {
+    if (!text.bytes) return XmlParseText(document, "", 0, encoding);
+    const std::string normalised = NormaliseLineEnds(text.bytes.get(), text.length);
     return XmlParseText(document, normalised.data(), normalised.size(), encoding);
 }
 
 bool XmlParseText(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding) {
-    std::string padded(text ? text : "", text ? strnlen(text, length) : 0);
-    padded.append(kParsePadding, '\0');
+    const size_t size = text ? strnlen(text, length) : 0;
+    const TString name = document.Value()[0] ? document.Value() : "(text in memory)";
+    if (size > kXmlMaxBytes) {
+        LogXmlRefused(name, EXmlLimit::kTooLarge);
+        SetDocumentError(document, TiXmlBase::TIXML_ERROR);
+        return false;
+    }
+    std::string padded(text ? text : "", size);
+    padded.append(kXmlParsePadding, '\0');
+    if (TinyXmlNestingDepth(padded.c_str(), encoding) > kXmlMaxDepth) {
+        LogXmlRefused(name, EXmlLimit::kTooDeep);
+        SetDocumentError(document, TiXmlBase::TIXML_ERROR);
+        return false;
+    }
     document.Parse(padded.c_str(), nullptr, encoding);
     return !document.Error();
 }

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "engine/files/file.h"
+#include "engine/files/xml_guard.h"
 
 namespace QN50 {
 
@@ -31,9 +32,8 @@ EXmlText Inflate(TFile& file, int64_t fileLength, TXmlText& out) {
     if (static_cast<int64_t>(packed) > fileLength - static_cast<int64_t>(kZxmlHeaderBytes)) {
         return EXmlText::kUnreadable;
     }
-    if (plain > kZxmlMaxPlainSize || plain > kMaxInflateRatio * packed + kInflateSlack) {
-        return EXmlText::kUnreadable;
-    }
+    if (plain > kMaxInflateRatio * packed + kInflateSlack) return EXmlText::kUnreadable;
+    if (plain > kXmlMaxBytes) return EXmlText::kTooLarge;
 
     std::unique_ptr<char[]> source = Allocate(packed);
     std::unique_ptr<char[]> text = Allocate(plain);
@@ -61,6 +61,7 @@ EXmlText ReadXmlText(TFile& file, TXmlText& out) {
     if (file.Read(magic, 4) == 4 && std::memcmp(magic, "ZXML", 4) == 0) return Inflate(file, length, out);
 
     file.Seek(0, kSeekStart);
+    if (static_cast<uint64_t>(length) > kXmlMaxBytes) return EXmlText::kTooLarge;
     std::unique_ptr<char[]> text = Allocate(static_cast<uint64_t>(length));
     if (!text || file.Read(text.get(), static_cast<size_t>(length)) != static_cast<size_t>(length)) {
         return EXmlText::kUnreadable;

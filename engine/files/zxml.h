@@ -15,9 +15,6 @@ class TFile;
 // The XML loader and the string tables read files through ReadXmlText, so both agree on this layout.
 
 constexpr size_t kZxmlHeaderBytes = 12;
-// The largest text a container may declare. Settings, animations and string tables stay far below it; a
-// larger claim is a corrupt header and is refused before anything is allocated.
-constexpr uint32_t kZxmlMaxPlainSize = 256u << 20;
 
 // The whole text of a file, followed by a zero byte.
 struct TXmlText {
@@ -30,10 +27,13 @@ enum class EXmlText {
     kEmpty,       // the file has no bytes
     kHeaderCut,   // a container whose sizes are cut short
     kUnreadable,  // a short read, sizes the file cannot hold, a bad zlib stream, or no memory
+    kTooLarge,    // the text is (or a container says it is) larger than any document may be (kXmlMaxBytes)
+    kTooDeep,     // elements nest deeper than any document may (ReadXmlDocument only)
 };
 
 // Reads an open file whole from its start: a container is inflated (its sizes checked against the file
-// and against zlib's largest ratio first), anything else is taken as it stands.
+// and against zlib's largest ratio first), anything else is taken as it stands. Nothing larger than
+// kXmlMaxBytes is read.
 EXmlText ReadXmlText(TFile& file, TXmlText& out);
 
 }  // namespace QN50

@@ -351,7 +351,11 @@ bool TDaeFile::Load() {
     {
         TFile file;
         if (!file.Open(GetPath(), kFileRead)) return false;
-        XmlLoadFile(document, &file, TIXML_ENCODING_UTF8);
+        // Size and nesting are checked before anything is built: the parser and the reader recurse.
+        TXmlText text;
+        const EXmlText read = ReadXmlDocument(file, GetPath(), text);
+        if (read == EXmlText::kTooLarge || read == EXmlText::kTooDeep) return false;
+        XmlParseDocument(document, text, TIXML_ENCODING_UTF8);
     }
     const TiXmlElement* root = document.RootElement();
     if (!root) {

@@ -15,7 +15,7 @@
 #include "engine/services/hiscores.h"
 #include "engine/services/hiscores_state.h"
 #include "engine/files/xml_file.h"
-#include "engine/services/xml_guard.h"
+#include "engine/files/xml_guard.h"
 
 namespace QN50 {
 

@@ -8,7 +8,7 @@
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "engine/files/file.h"
-#include "engine/files/zxml.h"
+#include "engine/files/xml_file.h"
 
 namespace QN50 {
 
@@ -94,7 +94,7 @@ bool TStringTable::AddFile(const TString& fileName) {
     TFile file;
     if (!file.Open(fileName, kFileRead)) return false;
     TXmlText xml;
-    switch (ReadXmlText(file, xml)) {
+    switch (ReadXmlDocument(file, fileName, xml)) {
         case EXmlText::kOk:
             break;
         case EXmlText::kEmpty:
@@ -102,6 +102,9 @@ bool TStringTable::AddFile(const TString& fileName) {
         case EXmlText::kHeaderCut:
         case EXmlText::kUnreadable:
             Log(FormatString("String file %s is damaged and was not read.", fileName));
+            return false;
+        case EXmlText::kTooLarge:
+        case EXmlText::kTooDeep:
             return false;
     }
 

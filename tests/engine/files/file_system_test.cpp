@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,30 @@ TEST_F(FileSystem, UserNamesCreateFoldersAndAgreeOnCase) {
     EXPECT_TRUE(std::filesystem::is_directory(m_root / "Common/x"));
     EXPECT_FALSE(file.Open("desktop:sub/shot.png", kFileWrite));
     EXPECT_FALSE(std::filesystem::exists(m_root / "Desk"));
+}
+
+TEST_F(FileSystem, DataFolderNamesStayInTheirFolder) {
+    Write("outside.ogg", "secret");
+    Write("User Data/in.ogg", "mine");
+    std::filesystem::create_directories(m_root / "Desk");
+    Write("Desk/note.txt", "desk");
+    // Each name leads out of the folder it names: refused for reading and writing, and said in the log.
+    for (const char* name : {"user:../outside.ogg", "USER:..\\outside.ogg", "common:a/../../outside.ogg",
+                             "desktop:../outside.ogg", "user:./../User Data/in.ogg"}) {
+        EXPECT_EQ(Contents(name), "<none>") << name;
+        EXPECT_TRUE(ResolvePath(name, false).IsEmpty()) << name;
+        std::string logged = name;
+        std::replace(logged.begin(), logged.end(), '\\', '/');
+        EXPECT_NE(LogText().find("File name " + logged + " leads out of the folder it names"), std::string::npos)
+            << name;
+    }
+    TFile file;
+    EXPECT_FALSE(file.Open("user:../made.txt", kFileWrite));
+    EXPECT_FALSE(std::filesystem::exists(m_root / "made.txt"));
+    // Steps that stay inside are the folder's own business.
+    Write("User Data/sub/x", "");
+    EXPECT_EQ(Contents("user:sub/../in.ogg"), "mine");
+    EXPECT_EQ(Contents("desktop:./note.txt"), "desk");
 }
 
 TEST_F(FileSystem, DataFolderNamesNeedReadAndWriteAccessAndARoot) {

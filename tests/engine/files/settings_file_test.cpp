@@ -81,6 +81,21 @@ TEST_F(SettingsFile, MissingOrMalformedFilesChangeNothing) {
     EXPECT_EQ(LogText().find("none.xml"), std::string::npos);
 }
 
+TEST_F(SettingsFile, ADeeplyNestedFileIsRefusedBeforeItIsParsed) {
+    // 100,000 levels once overflowed the parser's stack; the plain and the compressed form are both refused.
+    std::string deep = "<settings><gamename>Deep</gamename>";
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    Write({{"deep.xml", deep}, {"deep.zxml", Compress(deep)}});
+    for (const char* path : {"::deep.xml", "::deep.zxml"}) {
+        ClearConfig();
+        EXPECT_FALSE(LoadSettingsFile(path));
+        EXPECT_FALSE(HasConfig("gamename"));
+        EXPECT_NE(LogText().find(std::string("XML document ") + path + " nests elements deeper than 256 levels"),
+                  std::string::npos)
+            << LogText();
+    }
+}
+
 TEST_F(SettingsFile, CheatLock) {
     InstallCheatLock();
     SetConfig("computerid", "ABCDEFGHIJKLMNOP");

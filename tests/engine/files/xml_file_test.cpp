@@ -116,6 +116,37 @@ TEST_F(XmlFiles, Failures) {
     EXPECT_FALSE(empty.Error());
 }
 
+TEST_F(XmlFiles, DocumentsBeyondTheLimitsAreRefusedAndNamed) {
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    Write("deep.xml", deep);
+    TiXmlDocument file;
+    EXPECT_FALSE(XmlLoadFile(file, "user:deep.xml"));
+    EXPECT_EQ(file.ErrorId(), TiXmlBase::TIXML_ERROR);
+    EXPECT_EQ(file.RootElement(), nullptr);
+    EXPECT_NE(LogText().find("XML document user:deep.xml nests elements deeper than 256 levels"),
+              std::string::npos);
+
+    // Text in memory is held to TinyXML's own reading: here a character reference hides the nesting from a
+    // plain XML reader, not from TinyXML.
+    std::string hidden = "<a>&#";
+    for (int i = 0; i < 300; ++i) hidden += "<b>";
+    hidden += "#1;</a>";
+    TiXmlDocument text("reply");
+    EXPECT_TRUE(XmlParseText(text, hidden.c_str(), hidden.size()));
+    std::string shown = "<a>&#1;";
+    for (int i = 0; i < 300; ++i) shown += "<b>";
+    EXPECT_FALSE(XmlParseText(text, shown.c_str(), shown.size()));
+    EXPECT_EQ(text.ErrorId(), TiXmlBase::TIXML_ERROR);
+    EXPECT_NE(LogText().find("XML document reply nests elements deeper"), std::string::npos);
+
+    // One just within the limit reads.
+    TiXmlDocument within;
+    std::string nested;
+    for (int i = 0; i < 256; ++i) nested = "<a>" + nested + "</a>";
+    EXPECT_TRUE(XmlParseText(within, nested.c_str(), nested.size()));
+}
+
 TEST_F(XmlFiles, SavingKeepsTheByteOrderMark) {
     TiXmlDocument document;
     document.LinkEndChild(new TiXmlElement("one"));

@@ -322,6 +322,9 @@ TEST_F(ContainerTest, ColladaDocumentsAreCheckedBeforeTheReader) {
     AddAsset("d/broken.dae", "<COLLADA><asset></COLLADA>");
     AddAsset("d/good.dae", "<COLLADA version=\"1.4.1\"/>");
     AddAsset("d/failing.dae", "<COLLADA result=\"fail\"/>");
+    std::string deep = "<COLLADA><library_visual_scenes><visual_scene>";
+    for (int i = 0; i < 100000; ++i) deep += "<node>";
+    AddAsset("d/deep.dae", deep);
 
     SetDaeReader(nullptr);
     EXPECT_EQ(TContainerFile::Get("d/good.dae?first", true)->GetState(), TAsset::kFailed) << "no reader yet";
@@ -339,6 +342,7 @@ TEST_F(ContainerTest, ColladaDocumentsAreCheckedBeforeTheReader) {
         {"d/missing.dae", TAsset::kFailed, nullptr},
         {"d/good.dae?x", TAsset::kLoaded, nullptr},
         {"d/failing.dae", TAsset::kFailed, nullptr},
+        {"d/deep.dae", TAsset::kFailed, "XML document d/deep.dae nests elements deeper than 256 levels"},
     };
     for (const TCase& test : cases) {
         TContainerFilePtr container = TContainerFile::Get(test.name, true);

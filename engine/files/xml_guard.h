@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <tinyxml.h>
+
+#include <cstddef>
+#include <string_view>
+
+#include "engine/base/string.h"
+
+namespace QN50 {
+
+// Every XML document the engine reads keeps to these limits, and one beyond them is refused before anything
+// is built from it, with a log line naming it. XML readers build their trees by recursion (TinyXML's parser
+// and destructor, the engine's own walks over nested elements), so nesting is what exhausts a stack, also
+// the small stack of a script fiber; the size bounds the memory a tree takes. The deepest documents the
+// engine reads (COLLADA skeletons) nest a few dozen levels, the largest (COLLADA meshes) some tens of MB.
+constexpr int kXmlMaxDepth = 256;
+constexpr size_t kXmlMaxBytes = size_t{64} << 20;
+
+// TinyXML steps over a whole UTF-8 sequence at a time, so a text that ends inside one leads it past the
+// terminator: texts are given to it followed by this many zero bytes.
+constexpr size_t kXmlParsePadding = 8;
+
+// How deep elements nest in the text as an XML reader tokenises it: comments, CDATA sections, processing
+// instructions, declarations and quoted attribute values are passed over, an empty element counts as a
+// level, an end tag closes the innermost open element whatever its name, and a "<" that starts no markup is
+// text. Counting stops once it passes stopAbove. One pass, without recursion; the text ends at its end or
+// at its first zero byte.
+int XmlNestingDepth(std::string_view text, int stopAbove = kXmlMaxDepth);
+
+// How deep TinyXML's parser recurses on the text with the encoding it is given, up to where it stops. Its
+// own way of reading is followed, with its own character routines: it reads some malformed text in ways of
+// its own (an unquoted attribute value may hold a "<", a numeric character reference runs to the next ";",
+// a UTF-8 lead byte is stepped over with whatever follows it). Where TinyXML stops at an error this may count
+// on, never less. Counting stops once it passes stopAbove. text is zero-terminated and followed by
+// kXmlParsePadding more zero bytes.
+int TinyXmlNestingDepth(const char* text, TiXmlEncoding encoding, int stopAbove = kXmlMaxDepth);
+
+enum class EXmlLimit { kWithin, kTooLarge, kTooDeep };
+
+// Checks a document's text against kXmlMaxBytes and kXmlMaxDepth (by XmlNestingDepth); beyond them the log
+// says so, naming the document.
+EXmlLimit XmlCheckDocument(const TString& name, std::string_view text);
+// The log line of a document refused for a limit.
+void LogXmlRefused(const TString& name, EXmlLimit limit);
+
+// TinyXML parses nested elements by recursion, so a few hundred kilobytes of "<a><a><a>..." exhaust the
+// stack; and it steps over a UTF-8 sequence by the length of its lead byte, so a broken one can hide a "<"
+// from it or carry it past the end of the text. Text that comes from outside (score files, server replies)
+// passes this stricter check first. It accepts plain well-formed XML in whole UTF-8 sequences (elements with
+// quoted attributes, text, comments, CDATA sections, the "<?xml ...?>" declaration, several top-level
+// elements) nested at most maxDepth deep, and refuses everything else, including forms TinyXML would read
+// differently (unquoted attribute values, "<!DOCTYPE", other "<?" instructions, a stray "<"). Non-recursive;
+// the text ends at length or at its first zero byte.
+bool XmlIsPlainAndShallow(const char* text, size_t length, int maxDepth);
+
+}  // namespace QN50
