@@ -7,6 +7,10 @@
 
 #include "engine/sound/sound_data_source.h"
 
+namespace shim::vorbis {
+class TInput;
+}
+
 namespace QN50 {
 
 // Limits on what an Ogg Vorbis file may ask for: a sound decoded into memory, and the compressed copy of
@@ -25,7 +29,8 @@ public:
     TOggDataSource(const TOggDataSource&) = delete;
     TOggDataSource& operator=(const TOggDataSource&) = delete;
 
-    // A damaged stretch in the middle of the stream is skipped; other decoding errors end the read there.
+    // A damaged stretch in the middle of the stream is skipped (logged once per source); reading goes on
+    // after it.
     uint32_t Read(void* destination, uint32_t position, uint32_t count) override;
     uint64_t GetByteLength() const override { return m_byteLength; }
     uint32_t GetRate() const override { return m_rate; }
@@ -34,15 +39,18 @@ public:
 
     // Opens the file under the name, else the name + ".ogg" (false without a log line when neither
     // exists): streamed from the file, or read into memory and decoded from there. A file that does not
-    // decode logs "OGG file could not be opened".
+    // decode logs "OGG file could not be opened" with the reason; a damaged one that does logs that it
+    // is damaged.
     virtual bool Open(const TString& name, bool stream);
     // Opens a compressed file held in memory (the source keeps the bytes).
     bool OpenMemory(std::vector<uint8_t> file);
 
 private:
     struct TDecoder;
-    // Opens the decoder over a data source of the given callbacks; on failure the data source is closed.
-    bool OpenDecoder(void* dataSource, const void* callbacks);
+    // Opens the decoder over the file's bytes.
+    bool OpenDecoder(std::unique_ptr<shim::vorbis::TInput> input);
+    // One log line the first time damage is met.
+    void NoteDamage();
 
     uint32_t m_rate = 0;
     uint32_t m_channels = 0;
@@ -50,6 +58,8 @@ private:
     uint64_t m_byteLength = 0;
     std::unique_ptr<TDecoder> m_decoder;
     uint32_t m_position = 0;
+    TString m_name;
+    bool m_damageLogged = false;
 };
 
 // Makes the Ogg Vorbis sources of ".ogg" files. Sounds not streamed that are shorter than 2 s, and every

@@ -245,6 +245,8 @@ std::unique_ptr<TDecoder> TBass::OpenSource(const TSoundSource& source, EError* 
     if (!decoder) {
         Log("Audio: %s: %s", name, message.c_str());
         *error = EError::Format;
+    } else if (decoder->Damaged()) {
+        Log("Audio: %s is damaged; its damaged parts are skipped", name);
     }
     return decoder;
 }

@@ -31,6 +31,8 @@ public:
     // The next Read starts at the frame; false (position unchanged or at the start) when it lies past the
     // end or the sound cannot seek.
     virtual bool Seek(uint64_t frame) = 0;
+    // True when parts of the sound were found damaged (they are skipped).
+    virtual bool Damaged() const { return false; }
 
 protected:
     int m_rate = 0;

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Ogg Vorbis source over arbitrary bytes held in memory: opening, reading (with a seek back to the
-// start, as a loop does) and the decoded copy of short sounds. Seed with the sound test fixtures.
-// Known finds inside the libraries, reproduced with vorbisfile alone: libogg 1.3.5 can pass a negative size
-// to memmove in ogg_stream_pagein when reading on after a seek in some damaged streams, and libvorbis leaks
-// small blocks on some broken headers (tests/lsan.supp names it).
+// start, as a loop does) and the decoded copy of short sounds. Seed with fuzz/corpus/ogg_source and the
+// sound test fixtures. libvorbis leaks small blocks on some broken headers (tests/lsan.supp names it).
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -242,3 +242,25 @@ TEST(MemDataSource, AShortReadLeavesNoUnwrittenBytesToPlay) {
 }
 
 }  // namespace
+
+TEST_F(OggSources, DamagedPagesAreSkippedAndLoggedOnceAndLoopsReadTheSameAgain) {
+    for (const char* name : {"damaged_resync.ogg", "damaged_continued.ogg"}) {
+        Write(std::string("assets/") + name, Fixture(name));
+    }
+    ScanFolder("assets", "");
+    for (const char* name : {"damaged_resync.ogg", "damaged_continued.ogg", "damaged.ogg"}) {
+        for (const bool stream : {true, false}) {
+            SCOPED_TRACE(testing::Message() << name << " stream " << stream);
+            const std::string line = std::string("OGG file is damaged; its damaged parts are skipped: ") + name;
+            const int before = Count(line);
+            auto source = std::make_shared<TOggDataSource>();
+            ASSERT_TRUE(source->Open(name, stream));
+            const std::vector<uint8_t> first = ReadAll(*source);
+            ASSERT_GT(first.size(), 0u);
+            EXPECT_LE(first.size(), source->GetByteLength());
+            // Round and round, as looping music is read: each time from the start, the same sound.
+            for (int loop = 0; loop < 3; ++loop) EXPECT_EQ(ReadAll(*source), first);
+            EXPECT_EQ(Count(line), before + 1);
+        }
+    }
+}

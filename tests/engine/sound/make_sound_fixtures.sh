@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Ogg Vorbis fixtures of the sound tests in the folder given: tones of known lengths, rates and
-# channel counts, an empty sound, a damaged and a truncated file, and files that are not Ogg at all.
+# channel counts, an empty sound, damaged and truncated files, and files that are not Ogg at all.
 set -euo pipefail
 out=$1
+damage="$(cd "$(dirname "$0")/../../fixtures" && pwd)/damage_ogg.py"
 mkdir -p "$out"
 cd "$out"
 : "${SOX:=sox}" "${OGGENC:=oggenc}"
@@ -26,6 +27,9 @@ rm -f empty.wav
 cp music10.ogg damaged.ogg
 size=$(stat -c %s damaged.ogg)
 dd if=/dev/zero of=damaged.ogg bs=1 seek=$((size / 2)) count=2000 conv=notrunc status=none
+# Pages damaged so that seeking back to the start by bisection trips over a stale page.
+"${PYTHON:-python3}" "$damage" resync music10.ogg damaged_resync.ogg
+"${PYTHON:-python3}" "$damage" continued music10.ogg damaged_continued.ogg
 head -c 100 t05.ogg > truncated.ogg
 printf 'This is no sound at all.\n' > notogg.ogg
 printf 'Speex stand-in\n' > voice.spx

@@ -41,14 +41,23 @@ public:
 
 class SoundOutput : public qntest::TempTree {
 protected:
-    void WriteTone(const std::string& path) {
-        std::ifstream in(std::string(QN_SOUND_FIXTURES) + "/t05.ogg", std::ios::binary);
+    void WriteTone(const std::string& path, const char* fixture = "t05.ogg") {
+        std::ifstream in(std::string(QN_SOUND_FIXTURES) + "/" + fixture, std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
         Write(path, bytes.str());
         ScanFolder("assets", "");
         RegisterOggDataSourceBuilder();
         RegisterSoundAssets();
+    }
+
+    // The 16-bit stereo samples SDL's disk driver wrote.
+    static std::vector<int16_t> Capture(const std::string& path) {
+        std::ifstream raw(path, std::ios::binary);
+        std::vector<char> data((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+        std::vector<int16_t> samples(data.size() / 2);
+        std::memcpy(samples.data(), data.data(), samples.size() * 2);
+        return samples;
     }
 };
 
@@ -80,10 +89,7 @@ TEST_F(SoundOutput, ANamedSoundPlaysFromAnAssetFolderThroughTheDiskDriver) {
     manager.reset();
     assets.reset();
 
-    std::ifstream raw(capture, std::ios::binary);
-    std::vector<char> data((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples(data.size() / 2);
-    std::memcpy(samples.data(), data.data(), samples.size() * 2);
+    const std::vector<int16_t> samples = Capture(capture);
     // The tone is a 440 Hz sine at half of full scale (-6 dB), stereo.
     size_t first = samples.size();
     size_t last = 0;
@@ -101,6 +107,42 @@ TEST_F(SoundOutput, ANamedSoundPlaysFromAnAssetFolderThroughTheDiskDriver) {
     EXPECT_NEAR(seconds, 0.5, 0.01);
     EXPECT_NEAR(peak, 16384, 1000);
     EXPECT_NEAR(std::sqrt(sum / static_cast<double>(last - first + 1)), 16384 / std::sqrt(2.0), 800);
+}
+
+TEST_F(SoundOutput, DamagedMusicLoopsOnAndOnThroughTheDiskDriver) {
+    const std::string capture = (m_root / "music.raw").string();
+    ASSERT_EQ(setenv("SDL_AUDIODRIVER", "disk", 1), 0);
+    ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1), 0);
+    WriteTone("assets/audio/music/resync.ogg", "damaged_resync.ogg");
+    WriteTone("assets/audio/music/continued.ogg", "damaged_continued.ogg");
+    auto assets = std::make_unique<TAssetManager>();
+    auto manager = std::make_unique<TSoundManager>();
+    // Music as the game plays it: one streamed from its file, one held compressed in memory, both looping.
+    std::vector<TSoundInstancePtr> music;
+    for (const char* name : {"audio/music/resync?group=1", "audio/music/continued?group=1,inmemory"}) {
+        TSoundPtr sound = TSound::Get(name);
+        ASSERT_TRUE(sound) << name;
+        ASSERT_LT(sound->GetLength(), 2.2) << name;  // so that it starts over at least twice below
+        music.push_back(sound->Play(true, 0.0f));
+        ASSERT_TRUE(music.back()) << name;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
+    while (std::chrono::steady_clock::now() < end) {
+        manager->DeliverCompletions();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (const TSoundInstancePtr& instance : music) EXPECT_FALSE(instance->IsDonePlaying());
+    manager.reset();
+    assets.reset();
+
+    // Still sounding in the last half second written.
+    const std::vector<int16_t> samples = Capture(capture);
+    ASSERT_GT(samples.size(), 44100u * 2 * 3);
+    int loud = 0;
+    for (size_t i = samples.size() - 44100; i < samples.size(); ++i) loud += std::abs(samples[i]) > 1000;
+    EXPECT_GT(loud, 5000);
+    EXPECT_NE(LogText().find("OGG file is damaged; its damaged parts are skipped: audio/music/resync"),
+              std::string::npos);
 }
 
 TEST_F(SoundOutput, TheMainThreadAndTheServiceThreadShareTheManager) {

@@ -196,6 +196,24 @@ TEST_F(PulledBass, LoopingStreamsStartOverAndReportTheirPositionWithinTheLoop) {
     EXPECT_EQ(m_bass.ChannelIsActive(once), EActive::Stopped);
 }
 
+TEST_F(PulledBass, DamagedOggMusicLoopsOnAndMovesWhereAsked) {
+    for (const char* name : {"damaged_resync.ogg", "damaged_continued.ogg"}) {
+        SCOPED_TRACE(name);
+        const HSTREAM stream = m_bass.StreamCreateFile(TSoundSource::File(Fixture(name)), kLoop);
+        ASSERT_NE(stream, 0u);
+        ASSERT_TRUE(m_bass.ChannelPlay(stream, true));
+        // About six seconds: the two-second sound starts over twice and still sounds at the end.
+        for (int second = 0; second < 6; ++second) Pull(m_bass, 44100);
+        EXPECT_EQ(m_bass.ChannelIsActive(stream), EActive::Playing);
+        EXPECT_GT(Peak(Pull(m_bass, 44100 / 2)), 1000);
+        // Moved into the middle, as a script's music position does.
+        ASSERT_TRUE(m_bass.ChannelSetPosition(stream, 44100 * 4));
+        EXPECT_EQ(m_bass.ChannelGetPosition(stream), 44100 * 4);
+        Pull(m_bass, 1000);
+        ASSERT_TRUE(m_bass.ChannelStop(stream));
+    }
+}
+
 TEST_F(PulledBass, AFourthPlaybackOfThreeTakesOverTheLongestPlaying) {
     const HSAMPLE sample = Sample(std::vector<int16_t>(44100, 100), 1, 44100, 3, kOverrideLongest);
     std::vector<HCHANNEL> channels;
