@@ -30,12 +30,12 @@ for damage in resync continued; do
   pid=$!
   # A loaded machine may take minutes to start the program.
   limit=$((SECONDS + 240))
-  until grep -q "quillmere demo: the menu is up" "$work/out.txt" 2>/dev/null; do
+  until grep -q "First frame shown" "$log" 2>/dev/null; do
     kill -0 "$pid" 2>/dev/null || fail "$damage: the program ended early"
-    ((SECONDS < limit)) || fail "$damage: no main menu"
+    ((SECONDS < limit)) || fail "$damage: no first frame"
     sleep 0.2
   done
-  # Eight seconds of sound written after the menu came up (the driver writes in real time).
+  # Eight seconds of sound written after the first frame, the main menu's (the driver writes in real time).
   start=$(stat -c %s "$SDL_DISKAUDIOFILE" 2>/dev/null || echo 0)
   limit=$((SECONDS + 120))
   until (($(stat -c %s "$SDL_DISKAUDIOFILE") - start >= 8 * 176400)); do
