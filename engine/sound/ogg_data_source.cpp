@@ -34,7 +34,8 @@ public:
 
     uint64_t Size() const override { return m_size; }
     size_t ReadAt(uint64_t offset, void* target, size_t count) override {
-        if (offset >= m_size || FileSeek(m_file, static_cast<int64_t>(offset), kSeekStart) != 0) return 0;
+        if (count == 0 || offset >= m_size || FileSeek(m_file, static_cast<int64_t>(offset), kSeekStart) != 0)
+            return 0;
         return FileRead(m_file, target, count);
     }
 

@@ -77,7 +77,7 @@ uint64_t FindCapture(TInput& input, uint64_t from, uint64_t size) {
 }  // namespace
 
 size_t TMemoryInput::ReadAt(uint64_t offset, void* target, size_t count) {
-    if (!m_bytes || offset >= m_bytes->size()) return 0;
+    if (!m_bytes || offset >= m_bytes->size() || count == 0) return 0;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(count, m_bytes->size() - offset));
     std::memcpy(target, m_bytes->data() + offset, n);
     return n;
