@@ -310,7 +310,7 @@ TEST_F(DemoDialogsTest, TheCreditsOptionsAndPlayerChoiceBuildTheirWindows) {
     EXPECT_EQ(RunGame(init), 0);
     const std::vector<std::string> expected = {
         "menu: Welcome, Bo! newGame",
-        "hiscore state 0 Easy",
+        "hiscore state 0 Easy voyage",
         "submit",
         "credits with heading",
         "options with sliders",

@@ -25,14 +25,15 @@ if [[ "${1:-}" == "--on-display" ]]; then
   geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
   [[ "$geometry" == "1024x768" ]] || desktop_fail "window of $geometry"
   # Under load the first frames can take a while: look again until the demo asks for its first player (the
-  # dialog's panel).
+  # dialog's card, whose pixel at 28,56 shows at 300,300).
+  card=$(desktop_pixel "$(cd "$(dirname "$program")" && pwd -P)/assets/images/panel.png" 28 56)
   for _ in $(seq 1 20); do
     sleep 0.5
     desktop_screenshot "$window" "$work/menu.png"
     pixel=$(desktop_pixel "$work/menu.png" 300 300)
-    [[ "$pixel" == "38,51,81" ]] && break
+    [[ "$pixel" == "$card" ]] && break
   done
-  [[ "$pixel" == "38,51,81" ]] || desktop_fail "no first-player dialog: $pixel"
+  [[ "$pixel" == "$card" ]] || desktop_fail "no first-player dialog: $pixel"
   desktop_click "$window" 300 200
   desktop_type "$window" "hi"
   # Alt+F1 shows the statistics overlay: red text on black in the 300 x 64 box at the top left.

@@ -42,9 +42,13 @@ if [[ "${1:-}" == "--on-display" ]]; then
     sox -t raw -r 44100 -e signed -b 16 -c 2 "$SDL_DISKAUDIOFILE" -n trim "$1" "$2" stat 2>&1 |
       awk '/^Maximum amplitude/ {print $3}'
   }
-  blue=63,111,176   # the buttons' face
-  pressed=36,69,111 # a radio button's face while it is on
-  panel=38,51,81    # the dialog's panel
+  # The colours to look for, read from the demo's pictures where the window shows them: a push button's
+  # face (at 48,24 of the button), a player's button on and off (at 108,24), the dialog's card (at 28,56).
+  pictures=$(cd "$(dirname "$program")" && pwd -P)/assets/images
+  blue=$(desktop_pixel "$pictures/button.png" 48 24)
+  pressed=$(desktop_pixel "$pictures/player_on.png" 108 24)
+  unpressed=$(desktop_pixel "$pictures/player_off.png" 108 24)
+  panel=$(desktop_pixel "$pictures/panel.png" 28 56)
   thumb=232,200,114 # a slider's thumb
 
   desktop_start "$program" >"$work/out.txt"
@@ -67,10 +71,10 @@ if [[ "${1:-}" == "--on-display" ]]; then
   desktop_click "$window" 512 348
   desktop_type "$window" "Bea"
   desktop_key "$window" Return
-  # Back in the choice, Bea is the current player: her button stands pressed (darker than its face).
+  # Back in the choice, Bea is the current player: her button is the one lit.
   wait_for_pixel 460 166 $pressed "the player choice did not come back with Bea chosen"
-  [[ "$(desktop_pixel "$work/shot.png" 460 114)" == "$blue" ]] || desktop_fail "Ada's button stays pressed"
-  [[ "$(desktop_pixel "$work/shot.png" 460 218)" != "$blue" ]] || desktop_fail "a third player's button shows"
+  [[ "$(desktop_pixel "$work/shot.png" 460 114)" == "$unpressed" ]] || desktop_fail "Ada's button stays on"
+  [[ "$(desktop_pixel "$work/shot.png" 460 218)" != "$unpressed" ]] || desktop_fail "a third player's button shows"
   cp "$work/shot.png" "${QN_BINARY_DIR:-$work}/quillmere_players.png"
   desktop_click "$window" 512 114
   desktop_click "$window" 762 664

@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -74,6 +76,15 @@ TStage When(std::function<bool()> ready, std::function<void()> act) {
     };
 }
 
+// Waits for a level to be under way, reading its opening conversation, then acts once.
+TStage WhenUnderWay(std::function<void()> act) {
+    return [act](int frame) {
+        if (ReadConversation(frame) || !LevelUnderWay()) return false;
+        act();
+        return true;
+    };
+}
+
 // Writes a screenshot of the next frame.
 TStage Screenshot(const std::string& shot) {
     auto step = std::make_shared<int>(0);
@@ -85,15 +96,71 @@ TStage Screenshot(const std::string& shot) {
     };
 }
 
+// What a level showed while its opening conversation's first line was on screen: the title's text, how
+// much of the title's plaque showed and how many pixels of the title's colour lay on it, the portrait, and
+// how much of the portrait's picture showed where the conversation puts it.
+struct TOpening {
+    std::string title;
+    double plaque = 0.0;
+    int titlePixels = 0;
+    std::string portrait;
+    double portraitShown = 0.0;
+};
+
 // The levels played one after the other from `script` on, each to its reward screen (its screenshot
-// "demo_<n>_<folder>") and through the fade into the next script, until a fade goes to `until`. While a
-// level is under way, the sounds it loops are noted by name (without their options).
+// "demo_<n>_<folder>", and "demo_<n>_<folder>_begin" while its opening conversation begins) and through
+// the fade into the next script, until a fade goes to `until`. While a level is under way, the sounds it
+// loops are noted by name (without their options).
 struct TChain {
     std::string script;
     std::vector<std::string> played;
     std::map<std::string, std::set<std::string>> loops;
+    std::map<std::string, TOpening> openings;
+    std::map<std::string, size_t> linesRead;
     std::unique_ptr<TLevelRun> run;
 };
+
+// Pixels of the captured frame inside the rectangle within `tolerance` of the colour (0xRRGGBB) on each
+// channel.
+int PixelsOfColour(const TestImage& frame, const TRect& rect, uint32_t colour, int tolerance) {
+    int count = 0;
+    for (int y = std::max(rect.top, 0); y < std::min(rect.bottom, frame.height); ++y) {
+        for (int x = std::max(rect.left, 0); x < std::min(rect.right, frame.width); ++x) {
+            bool close = true;
+            for (int shift : {0, 8, 16}) {
+                const int a = static_cast<int>((frame.At(x, y) >> shift) & 0xFF);
+                const int b = static_cast<int>((colour >> shift) & 0xFF);
+                if (std::abs(a - b) > tolerance) close = false;
+            }
+            if (close) ++count;
+        }
+    }
+    return count;
+}
+
+// Captures the frame of the opening conversation's first line, saves it as the shot and notes what it
+// showed.
+std::function<bool(int)> WatchOpening(TOpening& opening, const std::string& shot) {
+    auto step = std::make_shared<int>(0);
+    return [step, &opening, shot](int) {
+        if ((*step)++ == 0) CaptureNextFrame();
+        if (*step < 3) return false;
+        EXPECT_TRUE(SaveCapturedFrame(shot)) << shot;
+        const TestImage frame = CapturedFrame();
+        if (TWindow* title = Find("title"); title && title->HasFlags(TWindow::kVisible)) {
+            const TRect rect = title->GetGlobalRect();
+            opening.title = Str(static_cast<TText*>(Find("titletext"))->GetLabel());
+            opening.plaque = PictureShownAt("images/titlebanner.png", rect.left, rect.top);
+            opening.titlePixels = PixelsOfColour(frame, rect, 0xF0DCA0, 24);
+        }
+        opening.portrait = ConversationPortrait();
+        if (TWindow* portrait = Find("convMugShotImg"); portrait && !opening.portrait.empty()) {
+            const TRect rect = portrait->GetGlobalRect();
+            opening.portraitShown = PictureShownAt(opening.portrait + ".png", rect.left, rect.top);
+        }
+        return true;
+    };
+}
 
 void NoteLoops(std::set<std::string>& loops) {
     for (const TSoundInstancePtr& instance : vpCAudioManagerKV::Instance()->GetPlayingInstances()) {
@@ -115,12 +182,15 @@ TStage PlayLevels(std::shared_ptr<TChain> chain, std::string until) {
             }
             const std::string folder = chain->script.substr(5, chain->script.find('/', 5) - 5);
             const std::string number = std::to_string(100 + chain->played.size()).substr(1);
-            chain->run = std::make_unique<TLevelRun>(std::move(moves), "demo_" + number + "_" + folder, true);
+            const std::string shot = "demo_" + number + "_" + folder;
+            chain->run = std::make_unique<TLevelRun>(std::move(moves), shot, true);
+            chain->run->WatchOpening(WatchOpening(chain->openings[chain->script], shot + "_begin"));
         }
         if (LevelUnderWay()) NoteLoops(chain->loops[chain->script]);
         if (!chain->run->Frame(frame)) return false;
         EXPECT_TRUE(chain->run->AllMovesMade()) << chain->script;
         EXPECT_TRUE(chain->run->Saved()) << chain->script;
+        chain->linesRead[chain->script] = chain->run->LinesRead().size();
         chain->script = chain->run->FadeTarget();
         chain->run.reset();
         if (chain->script != until) return false;
@@ -236,8 +306,34 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
         {kChain[8], {puzzle, "audio/sfx/birds.ogg"}},  {kChain[9], {voyage, "find/cabin/clock.ogg"}},
     };
     EXPECT_EQ(chain->loops, loops);
-    // Every script of the way ran without an error, the levels' effects included.
+    // Every level showed its title on its plaque while its opening conversation began, with the speaker's
+    // portrait beside the first line; the hidden-object levels talked before and after, the minigames
+    // said one line before.
+    const std::map<std::string, std::pair<std::string, std::string>> openings = {
+        {kChain[0], {"The Gangway", "character1"}},          {kChain[1], {"Pairs", "character3"}},
+        {kChain[2], {"Key and Lock", "character8"}},         {kChain[3], {"The Torn Chart", "character4"}},
+        {kChain[4], {"Four in a Line", "character2"}},       {kChain[5], {"The Harbour Picture", "character5"}},
+        {kChain[6], {"The Compass Rose", "character6"}},     {kChain[7], {"The Hold", "character1"}},
+        {kChain[8], {"Spot the Difference", "character3"}},  {kChain[9], {"The Captain's Cabin", "character1"}},
+    };
+    for (const auto& [script, expected] : openings) {
+        SCOPED_TRACE(script);
+        const TOpening& opening = chain->openings[script];
+        EXPECT_EQ(opening.title, expected.first);
+        EXPECT_GT(opening.plaque, 0.6);
+        EXPECT_GT(opening.titlePixels, 150);
+        EXPECT_EQ(opening.portrait, "conversation/" + expected.second);
+        EXPECT_GT(opening.portraitShown, 0.97);
+    }
+    const std::map<std::string, size_t> lines = {
+        {kChain[0], 6}, {kChain[1], 1}, {kChain[2], 1}, {kChain[3], 1}, {kChain[4], 1},
+        {kChain[5], 1}, {kChain[6], 1}, {kChain[7], 5}, {kChain[8], 1}, {kChain[9], 5},
+    };
+    EXPECT_EQ(chain->linesRead, lines);
+    // Every script of the way ran without an error, the levels' effects included, and every text it asked
+    // for was there.
     EXPECT_EQ(LogText().find("Lua error"), std::string::npos) << LogText();
+    EXPECT_EQ(LogText().find("Missing string"), std::string::npos) << LogText();
     EXPECT_TRUE(Game().shutdownCalled);
 }
 
@@ -255,7 +351,7 @@ TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {
         std::vector<TStage> stages = NewPlayer("Ada");
         stages.push_back(When([] { return true; }, [] { ClickSpot(kNewGameOrContinue); }));
         stages.push_back(PlayLevels(chain, left));
-        stages.push_back(When(LevelUnderWay, [] {
+        stages.push_back(WhenUnderWay([] {
             stored = Str(CGameGlobals::Get()->GetCompletedLevelName());
             CloseRequest();
         }));
@@ -295,13 +391,13 @@ TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {
             return true;
         },
         When([] { return true; }, [] { ClickSpot(kNewGameOrContinue); }),
-        When(LevelUnderWay, [] { leftLevel = FindAs<CJigsaw>("jigsawGame") != nullptr; }),
+        When([] { return Find("jigsawGame") != nullptr; },
+             [] { leftLevel = FindAs<CJigsaw>("jigsawGame") != nullptr; }),
         PlayLevels(chain, kChain[4]),
-        When(LevelUnderWay,
-             [] {
-                 storedAfter = Str(CGameGlobals::Get()->GetCompletedLevelName());
-                 CloseRequest();
-             }),
+        WhenUnderWay([] {
+            storedAfter = Str(CGameGlobals::Get()->GetCompletedLevelName());
+            CloseRequest();
+        }),
     };
     EXPECT_EQ(RunStages(std::move(stages)), 0);
     EXPECT_EQ(firstModal, "scripts/mainmenu.lua");

@@ -60,6 +60,12 @@ std::string DialogueLine() {
 // still empty while the tutorial lines come).
 constexpr TSpot kDialoguePanel{512, 700};
 
+// The gangway's tutorial lines, spoken by the ship's cat.
+const std::string kStuckLine = "<font color='f0c870'>Whiskers, the ship's cat</font><br>The names on the list are "
+                               "hidden all over the scene. Click a thing when you see it.";
+const std::string kHelpLine = "<font color='f0c870'>Whiskers, the ship's cat</font><br>Stuck? Press the hint button "
+                              "at the bottom left and a sparkle shows where to look.";
+
 // Gangway centres (demo/quillmere/scenes/gangway.txt).
 constexpr TSpot kFinds[] = {{165, 580}, {855, 617}, {500, 475}, {322, 295}, {670, 550}, {904, 324}, {555, 135}, {965, 170}};
 constexpr TSpot kLantern{322, 295}, kCoin = kGangwayCoin, kChest = kGangwayChest, kKey = kGangwayKey,
@@ -89,7 +95,8 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
         // The level at its start: the list panel on the left of the deck.
         {3, [] {
              EXPECT_TRUE(SaveCapturedFrame("gangway_start"));
-             EXPECT_EQ(CapturedPixel(20, 300), 0x2A3A48u);
+             // Most of the panel shows; its list and the hint compass lie over the rest.
+             EXPECT_GT(PictureShownAt("gui/hudpanel.png", 0, 120), 0.8);
              IdleTwentySeconds();
          }},
         // Nothing found yet: the completely-stuck line. The scene takes no click while it is open.
@@ -140,8 +147,8 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
     EXPECT_TRUE(Play("find/gangway/gangway.lua", 7, std::move(moves), "gangway_end"));
     EXPECT_EQ(listed, 8u);
     EXPECT_TRUE(ownFont);
-    EXPECT_EQ(stuckLine, "The names on the list are hidden all over the scene. Click one when you see it.");
-    EXPECT_EQ(helpLine, "Stuck? Press the hint button and a sparkle shows where to look.");
+    EXPECT_EQ(stuckLine, kStuckLine);
+    EXPECT_EQ(helpLine, kHelpLine);
     const std::set<std::string> lines = {"That doesn't fit here.", "Not here.", "That does nothing.",
                                          "Try somewhere else."};
     EXPECT_TRUE(lines.count(bubble)) << bubble;
@@ -304,6 +311,7 @@ TEST_F(HiddenObjectPlayTest, TheHintSparkleStandsStillWhileADialogCoversTheLevel
     };
     auto frames = [](int frame) {
         if (stage == 0) {
+            if (ReadConversation(frame)) return;
             auto* timer = FindAs<CTimer>("Timer");
             if (!timer || timer->IsPaused() || Find("fadeLogic")) return;
             // The hint button (scripts/styles.lua's button, at 20, 700).
@@ -365,6 +373,7 @@ TEST_P(TutorialLinesTest, TheFirstLevelShowsEachLineOnce) {
     };
     auto frames = [](int frame) {
         if (stage == 0) {
+            if (ReadConversation(frame)) return;
             auto* timer = FindAs<CTimer>("Timer");
             if (!timer || timer->IsPaused() || Find("fadeLogic")) return;
             if (c->findAtOnce) ClickSpot(kLantern);
@@ -383,9 +392,6 @@ TEST_P(TutorialLinesTest, TheFirstLevelShowsEachLineOnce) {
     EXPECT_EQ(RunGame(init, frames), 0);
     EXPECT_EQ(lines, c->lines);
 }
-
-const std::string kStuckLine = "The names on the list are hidden all over the scene. Click one when you see it.";
-const std::string kHelpLine = "Stuck? Press the hint button and a sparkle shows where to look.";
 
 INSTANTIATE_TEST_SUITE_P(
     Gangway, TutorialLinesTest,

@@ -3,11 +3,14 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/app/platform_data.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/ui/widgets/image.h"
+#include "engine/ui/widgets/text.h"
 #include "game/level_timer.h"
 #include "game/play/play_window_types.h"
 #include "game/reward_window.h"
@@ -123,6 +126,16 @@ TLevelRun::TLevelRun(std::vector<TMove> moves, std::string shot, bool followFade
     : m_moves(std::move(moves)), m_shot(std::move(shot)), m_followFade(followFade) {}
 
 bool TLevelRun::Frame(int frame) {
+    // The opening and closing conversations; what comes up while the moves are made is theirs to handle.
+    const bool talking = m_lastMoveFrame < 0 || m_next == m_moves.size();
+    if (talking && ConversationShown()) {
+        const std::string line = ConversationLine();
+        if (m_lines.empty() || m_lines.back() != line) m_lines.push_back(line);
+        const bool opening = !m_rewardClicked && m_lastMoveFrame < 0 && m_lines.size() == 1;
+        if (opening && m_openingWatcher && !m_openingWatcher(frame)) return false;
+        ReadConversation(frame);
+        return false;
+    }
     if (m_next < m_moves.size()) {
         if (m_lastMoveFrame < 0) {
             if (LevelUnderWay()) m_lastMoveFrame = frame;
@@ -165,6 +178,34 @@ bool TLevelRun::Frame(int frame) {
     return true;
 }
 
+bool ReadConversation(int frame) {
+    static int lastClick = -TLevelRun::kTalkFrames;
+    if (!ConversationShown()) return false;
+    if (frame < lastClick) lastClick = frame - TLevelRun::kTalkFrames;  // a new run
+    if (frame - lastClick >= TLevelRun::kTalkFrames) {
+        lastClick = frame;
+        const TRect strip = Find("convNext")->GetGlobalRect();
+        Click((strip.left + strip.right) / 2, (strip.top + strip.bottom) / 2);
+    }
+    return true;
+}
+
+bool ConversationShown() {
+    TWindow* strip = Find("convNext");
+    TWindow* dialogue = Find("Dialogue");
+    return strip && dialogue && dialogue->HasFlags(TWindow::kEnabled) && !Find("fadeLogic");
+}
+
+std::string ConversationLine() {
+    auto* text = WindowCast<TText>(Find("convTxt"));
+    return text ? Str(text->GetLabel()) : "";
+}
+
+std::string ConversationPortrait() {
+    auto* portrait = WindowCast<TImage>(Find("convMugShotImg"));
+    return portrait && portrait->GetTexture() ? Str(portrait->GetTexture()->GetName()) : "";
+}
+
 bool LevelUnderWay() {
     auto* timer = WindowCast<CTimer>(Find("Timer"));
     return timer && !timer->IsPaused() && !Find("fadeLogic");
@@ -178,6 +219,34 @@ void CaptureNextFrame() {
 bool SaveCapturedFrame(const std::string& shot) {
     const TTexturePtr& capture = MidGameCapture();
     return capture && WriteScreenshot(shot, ReadCapture(capture));
+}
+
+TestImage CapturedFrame() {
+    const TTexturePtr& capture = MidGameCapture();
+    return capture ? ReadCapture(capture) : TestImage();
+}
+
+double PictureShownAt(const std::string& picture, int x, int y) {
+    TestImage expected;
+    if (!ReadPng(std::string(QN_DEMO_ROOT) + "/assets/" + picture, expected) || expected.pixels.empty()) {
+        ADD_FAILURE() << "cannot read " << picture;
+        return 0.0;
+    }
+    const TestImage frame = CapturedFrame();
+    int shown = 0;
+    for (int py = 0; py < expected.height; ++py) {
+        for (int px = 0; px < expected.width; ++px) {
+            if (x + px < 0 || y + py < 0 || x + px >= frame.width || y + py >= frame.height) continue;
+            const uint32_t want = expected.At(px, py), got = frame.At(x + px, y + py);
+            bool close = true;
+            for (int shift : {0, 8, 16}) {
+                const int a = static_cast<int>((want >> shift) & 0xFF), b = static_cast<int>((got >> shift) & 0xFF);
+                if (std::abs(a - b) > 8) close = false;
+            }
+            if (close) ++shown;
+        }
+    }
+    return static_cast<double>(shown) / (static_cast<double>(expected.width) * expected.height);
 }
 
 uint32_t CapturedPixel(int x, int y) {

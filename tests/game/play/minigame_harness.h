@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/render/texture.h"
+#include "tests/engine/ui/golden_image.h"
 #include "game/vp/values.h"
 #include "tests/game/level_test_support.h"
 
@@ -28,12 +29,21 @@ struct TMove {
 
 // One level played, a frame at a time: the run waits for the level to be under way, makes the moves, waits
 // for the reward screen and writes its screenshot to <build>/screenshots/<shot>.png. Following the fade,
-// it then clicks the reward screen away and is over when the fade towards the next level script is.
+// it then clicks the reward screen away and is over when the fade towards the next level script is. A
+// conversation on screen (the level's opening and closing ones, a hint line) is read a line at a time: a
+// click on its strip every kTalkFrames frames.
 class TLevelRun {
 public:
+    static constexpr int kTalkFrames = 20;
+
     TLevelRun(std::vector<TMove> moves, std::string shot, bool followFade);
     // Steps the run at this frame; true once it is over.
     bool Frame(int frame);
+    // Set before the first frame: while the opening conversation's first line is on screen, `watcher` runs
+    // at every frame (before any click on the conversation) until it answers true.
+    void WatchOpening(std::function<bool(int frame)> watcher) { m_openingWatcher = std::move(watcher); }
+    // The lines of the conversations read, in order.
+    const std::vector<std::string>& LinesRead() const { return m_lines; }
 
     bool AllMovesMade() const { return m_next == m_moves.size(); }
     bool Saved() const { return m_saved; }
@@ -51,6 +61,8 @@ private:
     bool m_saved = false;
     bool m_rewardClicked = false;
     std::string m_fadeTarget;
+    std::function<bool(int)> m_openingWatcher;
+    std::vector<std::string> m_lines;
 };
 
 class MinigameHarness : public LevelHarness {
@@ -83,9 +95,21 @@ void RightClick(int x, int y);
 void Drag(int fromX, int fromY, int toX, int toY);
 // A level's clock runs and no fade is on: its opening is over and it is the player's turn.
 bool LevelUnderWay();
+// A conversation's strip is on screen; the line it shows.
+bool ConversationShown();
+// While a conversation is on screen: a click on its strip every TLevelRun::kTalkFrames frames, and true.
+bool ReadConversation(int frame);
+std::string ConversationLine();
+// The portrait the conversation shows ("conversation/character3"), "" for none.
+std::string ConversationPortrait();
 // Reads back the frame that ends next; its pixels (0xRRGGBB) can be read two frames later.
 void CaptureNextFrame();
 uint32_t CapturedPixel(int x, int y);
+// The frame read back by CaptureNextFrame (two frames on), 0xFFRRGGBB pixels.
+TestImage CapturedFrame();
+// How many pixels of the picture (a PNG under the demo's assets, e.g. "conversation/character1.png") show
+// on the captured frame with its top left corner at (x, y), each channel within 8: 0 to 1.
+double PictureShownAt(const std::string& picture, int x, int y);
 // Writes the frame read back by CaptureNextFrame (two frames on) to <build>/screenshots/<shot>.png.
 bool SaveCapturedFrame(const std::string& shot);
 // The driven time in milliseconds.

@@ -1,7 +1,7 @@
 -- The second hidden-object level: the captain's cabin at night, with the store room behind its door. The
 -- keyring lying in the cabin opens the sea chest in the store room; a candle glows in the cabin and a
 -- lantern's light plays on the store room's net.
-ReadFile( "scripts/styles.lua" )
+ReadFile( "scripts/levelparts.lua" )
 
 MakeDialog{
     Bitmap{ name = "sceneImage", x = 0, y = 0, w = 1024, h = 768,
@@ -14,5 +14,5 @@ MakeDialog{
     },
     Hints{ name = "Hints", x = 0, y = 0, w = 120, h = 520 },
     MenuButton( "hintButton", 20, 700, "HINT", { command = function() ShowHint() end } ),
-    Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "CABIN_TITLE", font = kTitleFont },
+    LevelTitle( "CABIN_TITLE" ),
 }

@@ -1,6 +1,6 @@
 -- Flip tiles: the harbour picture cut into twelve tiles and shuffled; two picks change places, a tile
 -- arriving home sparkles, and the level ends when the picture is whole again.
-ReadFile( "scripts/styles.lua" )
+ReadFile( "scripts/levelparts.lua" )
 
 MakeDialog{
     Bitmap{ name = "flipImage", x = 0, y = 0, w = 1024, h = 768, image = "images/backdrop",
@@ -10,6 +10,5 @@ MakeDialog{
                        TileTexture = "find/flip/harbour.png",
                        music = "audio/music/puzzle.ogg", ambient = "audio/sfx/waves.ogg" },
     },
-    Text{ name = "title", x = 0, y = 0, w = 400, h = 50, label = "FLIP_TITLE", font = kTitleFont,
-          flags = kHAlignCenter },
+    LevelTitle( "FLIP_TITLE" ),
 }

@@ -1,6 +1,6 @@
 -- The first hidden-object level: find what the list on the left names on a ship's deck; the coin from the
 -- deck opens the chest, and the hint button (which the level's tutorial line points at) shows the way.
-ReadFile( "scripts/styles.lua" )
+ReadFile( "scripts/levelparts.lua" )
 
 MakeDialog{
     Bitmap{ name = "sceneImage", x = 0, y = 0, w = 1024, h = 768,
@@ -10,5 +10,5 @@ MakeDialog{
     },
     Hints{ name = "Hints", x = 0, y = 0, w = 120, h = 520 },
     MenuButton( "hintButton", 20, 700, "HINT", { command = function() ShowHint() end } ),
-    Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "GANGWAY_TITLE", font = kTitleFont },
+    LevelTitle( "GANGWAY_TITLE" ),
 }

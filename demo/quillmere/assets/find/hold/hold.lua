@@ -1,6 +1,6 @@
 -- The third hidden-object level: the ship's hold. The list asks for a random few of the hold's things; the
 -- crowbar lying about opens the nailed crate, and the spyglass inside is there to find once it is open.
-ReadFile( "scripts/styles.lua" )
+ReadFile( "scripts/levelparts.lua" )
 
 MakeDialog{
     Bitmap{ name = "sceneImage", x = 0, y = 0, w = 1024, h = 768,
@@ -10,5 +10,5 @@ MakeDialog{
     },
     Hints{ name = "Hints", x = 0, y = 0, w = 120, h = 520 },
     MenuButton( "hintButton", 20, 700, "HINT", { command = function() ShowHint() end } ),
-    Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "HOLD_TITLE", font = kTitleFont },
+    LevelTitle( "HOLD_TITLE" ),
 }

@@ -1,5 +1,5 @@
 -- Jigsaw: drag the four pieces from the stack into the frame; the right button turns the piece in hand.
-ReadFile( "scripts/styles.lua" )
+ReadFile( "scripts/levelparts.lua" )
 
 MakeDialog{
     Bitmap{ name = "sceneImage", x = 0, y = 0, w = 1024, h = 768,
@@ -8,5 +8,5 @@ MakeDialog{
                 stackOriginX = 660, stackOriginY = 200, xRange = 220, yRange = 360,
                 placedSFX = "audio/sfx/placed.ogg", music = "audio/music/voyage.ogg" },
     },
-    Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "JIGSAW_TITLE", font = kTitleFont },
+    LevelTitle( "JIGSAW_TITLE" ),
 }

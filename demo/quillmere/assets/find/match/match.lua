@@ -1,6 +1,6 @@
 -- Match three: swap any two pieces of the engine shed; four alike in a line vanish and those above fall.
 -- The board has no end of its own: "Done" ends the level.
-ReadFile( "scripts/styles.lua" )
+ReadFile( "scripts/levelparts.lua" )
 
 MakeDialog{
     Bitmap{ name = "matchImage", x = 0, y = 0, w = 1024, h = 768, image = "images/backdrop",
@@ -9,7 +9,6 @@ MakeDialog{
                     gridXSize = 8, gridYSize = 6, xOrigin = 288, yOrigin = 200,
                     music = "audio/music/puzzle.ogg" },
     },
-    Text{ name = "title", x = 0, y = 0, w = 400, h = 50, label = "MATCH_TITLE", font = kTitleFont,
-          flags = kHAlignCenter },
+    LevelTitle( "MATCH_TITLE" ),
     MenuButton( "matchDone", 412, 620, "MATCH_DONE", { command = function() LevelSkip() end } ),
 }

@@ -1,5 +1,5 @@
 -- Key and lock: drag each key to its door; a wrong door sends every key home.
-ReadFile( "scripts/styles.lua" )
+ReadFile( "scripts/levelparts.lua" )
 
 MakeDialog{
     Bitmap{ name = "sceneImage", x = 0, y = 0, w = 1024, h = 768,
@@ -7,5 +7,5 @@ MakeDialog{
                     nextLevelScript = "find/jigsaw/jigsaw.lua", time = 300, unlockAnim = "memory/unlock",
                     music = "audio/music/voyage.ogg" },
     },
-    Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "MEMORY_TITLE", font = kTitleFont },
+    LevelTitle( "MEMORY_TITLE" ),
 }

@@ -1,6 +1,6 @@
 -- Pairs: turn two cards at a time; a pair of one colour stays face up, any other two turn back at the
 -- next click.
-ReadFile( "scripts/styles.lua" )
+ReadFile( "scripts/levelparts.lua" )
 
 MakeDialog{
     Bitmap{ name = "sceneImage", x = 0, y = 0, w = 1024, h = 768,
@@ -8,5 +8,5 @@ MakeDialog{
                      nextLevelScript = "find/memory/memory.lua", time = 300,
                      music = "audio/music/voyage.ogg" },
     },
-    Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "PAIRS_TITLE", font = kTitleFont },
+    LevelTitle( "PAIRS_TITLE" ),
 }

@@ -1,6 +1,6 @@
 -- Rotate tiles: the compass rose cut into nine tiles, each turned at random; every click turns a tile a
 -- quarter further, and the level ends when the rose stands upright again.
-ReadFile( "scripts/styles.lua" )
+ReadFile( "scripts/levelparts.lua" )
 
 MakeDialog{
     Bitmap{ name = "rotateImage", x = 0, y = 0, w = 1024, h = 768, image = "images/backdrop",
@@ -10,6 +10,5 @@ MakeDialog{
                     tileTexture = "find/rotate/compass.png",
                     music = "audio/music/puzzle.ogg" },
     },
-    Text{ name = "title", x = 0, y = 0, w = 400, h = 50, label = "ROTATE_TITLE", font = kTitleFont,
-          flags = kHAlignCenter },
+    LevelTitle( "ROTATE_TITLE" ),
 }

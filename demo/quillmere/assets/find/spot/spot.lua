@@ -1,6 +1,6 @@
 -- Spot the difference: the garden twice; click what differs on either side. The hint button sparkles on the
 -- first difference still to find.
-ReadFile( "scripts/styles.lua" )
+ReadFile( "scripts/levelparts.lua" )
 
 MakeDialog{
     Bitmap{ name = "sceneImage", x = 0, y = 0, w = 1024, h = 768,
@@ -12,5 +12,5 @@ MakeDialog{
                 command = function() ShowHint() end },
     },
     Hints{ name = "Hints", x = 0, y = 0, w = 120, h = 520 },
-    Text{ name = "title", x = 0, y = 0, w = 300, h = 40, label = "SPOT_TITLE", font = kTitleFont },
+    LevelTitle( "SPOT_TITLE" ),
 }
