@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -44,6 +45,7 @@ struct TCurlApi {
     decltype(&curl_easy_init) easy_init = nullptr;
     decltype(&curl_easy_setopt) easy_setopt = nullptr;
     decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
     decltype(&curl_multi_init) multi_init = nullptr;
     decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
     decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
@@ -69,6 +71,7 @@ const TCurlApi* Curl() {
                            library->Bind("curl_easy_init", &loaded.easy_init) &&
                            library->Bind("curl_easy_setopt", &loaded.easy_setopt) &&
                            library->Bind("curl_easy_cleanup", &loaded.easy_cleanup) &&
+                           library->Bind("curl_easy_getinfo", &loaded.easy_getinfo) &&
                            library->Bind("curl_multi_init", &loaded.multi_init) &&
                            library->Bind("curl_multi_add_handle", &loaded.multi_add_handle) &&
                            library->Bind("curl_multi_remove_handle", &loaded.multi_remove_handle) &&
@@ -150,7 +153,8 @@ struct InternetHandle {
         : kind(k),
           agent(parent.agent),
           connectTimeoutMs(parent.connectTimeoutMs),
-          receiveTimeoutMs(parent.receiveTimeoutMs) {}
+          receiveTimeoutMs(parent.receiveTimeoutMs),
+          requestTimeoutMs(parent.requestTimeoutMs) {}
     ~InternetHandle() {
         // Only a handle that set up a transfer holds anything of the library's, which is loaded by then.
         if (const TCurlApi* curl = (easy || multi || headerList) ? Curl() : nullptr) {
@@ -167,8 +171,9 @@ struct InternetHandle {
     std::string agent;
     long connectTimeoutMs = kDefaultConnectTimeoutMs;
     long receiveTimeoutMs = kDefaultReceiveTimeoutMs;
+    long requestTimeoutMs = kDefaultRequestTimeoutMs;
 
-    // Connections.
+    // Connections, and the host a request was asked of (without brackets).
     std::string host;
     uint16_t port = INTERNET_INVALID_PORT_NUMBER;
 
@@ -188,6 +193,7 @@ struct InternetHandle {
     size_t offset = 0;
     bool sent = false;
     bool done = false;
+    bool redirectRefused = false;
     CURLcode result = CURLE_OK;
 };
 
@@ -210,6 +216,34 @@ size_t OnReplyBytes(char* data, size_t size, size_t count, void* user) {
     if (Cancelled(request)) return 0;  // ends the transfer
     request->pending.append(data, size * count);
     return size * count;
+}
+
+bool SameHost(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Called before each request of a transfer goes out, the first and every redirect followed: a body goes to
+// the host asked only.
+int BeforeRequest(void* user, char*, char*, int, int) {
+    auto* request = static_cast<InternetHandle*>(user);
+    const TCurlApi* curl = Curl();
+    if (request->body.empty() || !curl) return CURL_PREREQFUNC_OK;
+    char* url = nullptr;
+    char* method = nullptr;
+    curl->easy_getinfo(request->easy, CURLINFO_EFFECTIVE_URL, &url);
+    curl->easy_getinfo(request->easy, CURLINFO_EFFECTIVE_METHOD, &method);
+    // A redirect that turned the request into a GET (301, 302, 303) leaves the body behind.
+    if (method && (std::strcmp(method, "GET") == 0 || std::strcmp(method, "HEAD") == 0)) {
+        return CURL_PREREQFUNC_OK;
+    }
+    UrlComponents parts;
+    if (url && InternetCrackUrl(url, &parts) && SameHost(parts.host, request->host)) return CURL_PREREQFUNC_OK;
+    Log("Internet: a redirect to %s was not followed: it would carry the request's body to another host",
+        parts.host.empty() ? "an unreadable address" : parts.host.c_str());
+    request->redirectRefused = true;
+    return CURL_PREREQFUNC_ABORT;
 }
 
 // The address a request goes to; a path without its leading "/" gets one.
@@ -248,6 +282,10 @@ bool Pump(InternetHandle* request) {
     return true;
 }
 
+uint32_t ResultError(const InternetHandle* request) {
+    return request->redirectRefused ? ERROR_HTTP_REDIRECT_FAILED : ErrorFromCurl(request->result);
+}
+
 bool SetUpTransfer(InternetHandle* request) {
     const TCurlApi* curl = Curl();
     if (!curl) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
@@ -269,6 +307,12 @@ bool SetUpTransfer(InternetHandle* request) {
     curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, request->connectTimeoutMs));
     curl->easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl->easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request->receiveTimeoutMs + 999) / 1000));
+    curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, request->requestTimeoutMs));
+    curl->easy_setopt(easy, CURLOPT_PREREQDATA, request);
+    if (curl->easy_setopt(easy, CURLOPT_PREREQFUNCTION, BeforeRequest) != CURLE_OK && !request->body.empty()) {
+        // A library too old to ask first: a request with a body follows no redirect at all.
+        curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    }
     {
         Globals& globals = GetGlobals();
         std::lock_guard<std::mutex> lock(globals.mutex);
@@ -321,7 +365,7 @@ bool Send(InternetHandle* request) {
     if (!SetUpTransfer(request)) return false;
     if (!Pump(request)) return false;
     if (request->done && request->result != CURLE_OK && request->offset == request->pending.size()) {
-        return Fail(ErrorFromCurl(request->result));
+        return Fail(ResultError(request));
     }
     return true;
 }
@@ -421,6 +465,9 @@ bool InternetSetOption(HINTERNET handle, int option, long milliseconds) {
         case INTERNET_OPTION_RECEIVE_TIMEOUT:
             handle->receiveTimeoutMs = milliseconds;
             return true;
+        case INTERNET_OPTION_REQUEST_TIMEOUT:
+            handle->requestTimeoutMs = milliseconds;
+            return true;
         default:
             return Fail(ERROR_INVALID_PARAMETER);
     }
@@ -453,6 +500,7 @@ HINTERNET HttpOpenRequest(HINTERNET connection, const std::string& verb, const s
     if (port == INTERNET_INVALID_PORT_NUMBER)
         port = request->secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
     request->url = RequestUrl(request->secure, parent->host, port, path);
+    request->host = parent->host;
     return request;
 }
 
@@ -481,6 +529,7 @@ HINTERNET InternetOpenUrl(HINTERNET internet, const std::string& url, const std:
     InternetHandle* request = NewRequest(root, "GET", flags, cancel);
     request->secure = parts.scheme == INTERNET_SCHEME_HTTPS;
     request->url = RequestUrl(request->secure, parts.host, parts.port, parts.path);
+    request->host = parts.host;
     request->extraHeaders = headers;
     if (!Send(request)) {
         const uint32_t error = t_lastError;
@@ -497,7 +546,7 @@ bool InternetQueryDataAvailable(HINTERNET request, size_t* available) {
     if (!available || !target->sent) return Fail(ERROR_INVALID_PARAMETER);
     if (!Pump(target)) return false;
     const size_t ready = target->pending.size() - target->offset;
-    if (ready == 0 && target->result != CURLE_OK) return Fail(ErrorFromCurl(target->result));
+    if (ready == 0 && target->result != CURLE_OK) return Fail(ResultError(target));
     *available = ready;
     return true;
 }
@@ -511,7 +560,7 @@ bool InternetReadFile(HINTERNET request, void* buffer, size_t size, size_t* read
     if (!Pump(target)) return false;
     const size_t ready = target->pending.size() - target->offset;
     if (ready == 0) {
-        if (target->result != CURLE_OK) return Fail(ErrorFromCurl(target->result));
+        if (target->result != CURLE_OK) return Fail(ResultError(target));
         return true;
     }
     const size_t count = std::min(ready, size);

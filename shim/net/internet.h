@@ -11,7 +11,9 @@
 // sent, and replies read in chunks. Over libcurl: certificates and host names are always checked against the
 // system's certificate authorities, only http and https are spoken (redirects too, at most 5, and never from
 // https down to http), proxies come from the usual environment variables (http_proxy, https_proxy,
-// no_proxy).
+// no_proxy). A request that carries a body follows no redirect to another host that would carry the body
+// along (307 and 308 do): the body, a form with a password say, goes to the host asked and nowhere else,
+// and the request fails with ERROR_HTTP_REDIRECT_FAILED instead.
 //
 // Every call may block on the network; callers run them on a worker thread. A handle is used by one thread at
 // a time. Handles of different requests are independent: closing the root or a connection handle leaves the
@@ -35,8 +37,13 @@ constexpr uint16_t INTERNET_DEFAULT_HTTPS_PORT = 443;
 // counted in whole seconds, at least one).
 constexpr int INTERNET_OPTION_CONNECT_TIMEOUT = 2;
 constexpr int INTERNET_OPTION_RECEIVE_TIMEOUT = 6;
+// Our own (the Windows functions have no such option): the longest a request may take from being sent to
+// the last byte of its reply, redirects included, so that a server sending a byte now and then cannot hold
+// it for ever.
+constexpr int INTERNET_OPTION_REQUEST_TIMEOUT = 0x10001;
 constexpr long kDefaultConnectTimeoutMs = 30000;
 constexpr long kDefaultReceiveTimeoutMs = 60000;
+constexpr long kDefaultRequestTimeoutMs = 60000;
 
 // Error codes of InternetGetLastError.
 constexpr uint32_t ERROR_INVALID_HANDLE = 6;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/shim/net/loopback_server.h"
 
@@ -146,6 +148,77 @@ TEST(ShimInternet, ASilentServerRunsIntoTheReceiveLimit) {
     EXPECT_EQ(InternetOpenUrl(internet, server.Url("/"), "", 0), nullptr);
     EXPECT_EQ(InternetGetLastError(), ERROR_INTERNET_TIMEOUT);
     EXPECT_TRUE(server.WaitForHangUps(1));
+    InternetCloseHandle(internet);
+}
+
+TEST(ShimInternet, ASlowServerRunsIntoTheRequestDeadline) {
+    // Two bytes a second keep the receive limit from ever passing; the deadline of the whole request holds.
+    LoopbackServer server([](const HttpRequest&) {
+        HttpReply reply = qntest::Reply(200, std::string(200, 'x'));
+        reply.trickleMs = 500;
+        return reply;
+    });
+    HINTERNET internet = InternetOpen("probe");
+    ASSERT_TRUE(InternetSetOption(internet, INTERNET_OPTION_REQUEST_TIMEOUT, 1500));
+    HINTERNET request = InternetOpenUrl(internet, server.Url("/"), "", 0);
+    ASSERT_NE(request, nullptr);
+    bool ok = true;
+    const std::string reply = ReadAll(request, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(InternetGetLastError(), ERROR_INTERNET_TIMEOUT);
+    EXPECT_LT(reply.size(), 10u);
+    InternetCloseHandle(request);
+    InternetCloseHandle(internet);
+}
+
+TEST(ShimInternet, ABodyGoesToTheHostAskedOnly) {
+    LoopbackServer other([](const HttpRequest&) { return qntest::Reply(200, "other"); });
+    // The same machine under another name: a different host to the client.
+    const std::string elsewhere = "http://localhost:" + std::to_string(other.Port()) + "/take";
+    LoopbackServer server([&elsewhere](const HttpRequest& request) {
+        HttpReply reply = qntest::Reply(200, "here");
+        const std::map<std::string, int> moves = {
+            {"/other307", 307}, {"/other308", 308}, {"/other303", 303}, {"/same307", 307}};
+        auto move = moves.find(request.target);
+        if (move != moves.end()) {
+            reply.status = move->second;
+            reply.headers.push_back({"Location", request.target == "/same307" ? "/take" : elsewhere});
+        }
+        return reply;
+    });
+    HINTERNET internet = InternetOpen("probe");
+    HINTERNET connection = InternetConnect(internet, "127.0.0.1", server.Port());
+    const std::string form = "name=ann&password=secret";
+    auto post = [&](const char* path, bool* sent) {
+        HINTERNET request = HttpOpenRequest(connection, "POST", path, 0);
+        *sent = HttpSendRequest(request, form.data(), form.size());
+        const uint32_t error = InternetGetLastError();
+        bool ok = false;
+        const std::string reply = *sent ? ReadAll(request, &ok) : std::string();
+        InternetCloseHandle(request);
+        if (!*sent) return std::to_string(error);
+        return reply;
+    };
+    bool sent = false;
+    for (const char* path : {"/other307", "/other308"}) {
+        EXPECT_EQ(post(path, &sent), std::to_string(ERROR_HTTP_REDIRECT_FAILED)) << path;
+        EXPECT_FALSE(sent);
+    }
+    EXPECT_TRUE(other.Requests().empty());
+
+    // The body follows a redirect on the same host, and a redirect that drops it may go anywhere.
+    EXPECT_EQ(post("/same307", &sent), "here");
+    EXPECT_EQ(post("/other303", &sent), "other");
+    const std::vector<HttpRequest> here = server.Requests();
+    ASSERT_EQ(here.size(), 5u);
+    EXPECT_EQ(here[3].target, "/take");
+    EXPECT_EQ(here[3].method, "POST");
+    EXPECT_EQ(here[3].body, form);
+    const std::vector<HttpRequest> there = other.Requests();
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_EQ(there[0].method, "GET");
+    EXPECT_EQ(there[0].body, "");
+    InternetCloseHandle(connection);
     InternetCloseHandle(internet);
 }
 

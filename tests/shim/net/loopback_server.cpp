@@ -386,7 +386,15 @@ void LoopbackServer::Serve(int socket) {
                 head += "\r\n";
                 const bool stall = reply.stallAfter < reply.body.size();
                 const std::string sent = stall ? reply.body.substr(0, reply.stallAfter) : reply.body;
-                waitForHangUp = connection.WriteAll(head + sent) && stall;
+                if (reply.trickleMs > 0) {
+                    bool open = connection.WriteAll(head);
+                    for (size_t i = 0; open && i < sent.size() && !m_stop; ++i) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(reply.trickleMs));
+                        open = connection.WriteAll(sent.substr(i, 1));
+                    }
+                } else {
+                    waitForHangUp = connection.WriteAll(head + sent) && stall;
+                }
             }
             if (waitForHangUp && connection.WaitForHangUp()) {
                 std::lock_guard<std::mutex> lock(m_mutex);

@@ -36,6 +36,8 @@ struct HttpReply {
     size_t stallAfter = std::string::npos;
     // Read the request and never answer.
     bool silent = false;
+    // Send the body a byte at a time, one every this many milliseconds, for as long as the client stays.
+    int trickleMs = 0;
 };
 
 inline HttpReply Reply(int status, std::string body) {

@@ -50,6 +50,28 @@ TEST(WebPage, LinksAsContentWritesThem) {
     for (const auto& c : cases) EXPECT_EQ(shim::WebAddressOfLink(c.link), c.address) << c.link;
 }
 
+TEST(WebPage, MailAddressesKeepTheirPlainFieldsOnly) {
+    const struct {
+        const char* address;
+        const char* kept;
+    } cases[] = {
+        {"mailto:a@b.c?subject=Hi&body=Line%0Atwo", "mailto:a@b.c?subject=Hi&body=Line%0Atwo"},
+        {"mailto:a@b.c?attach=/etc/passwd", "mailto:a@b.c"},
+        {"MAILTO:a@b.c?Subject=x&Attachment=file:///home/u/.ssh/id_rsa&CC=d@e.f", "MAILTO:a@b.c?Subject=x&CC=d@e.f"},
+        {"mailto:a@b.c?%61ttach=/etc/passwd&%73ubject=x", "mailto:a@b.c?%73ubject=x"},
+        {"mailto:a@b.c%3Fattach=/etc/passwd", "mailto:a@b.c"},
+        {"mailto:a@b.c?subject=x%26attach%3D/etc/passwd", "mailto:a@b.c?subject=x%26attach%3D/etc/passwd"},
+        {"mailto:a@b.c?X-Header=1&&=&to=g@h.i", "mailto:a@b.c?to=g@h.i"},
+        {"http://example.com/?attach=x", "http://example.com/?attach=x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shim::WithPlainMailFields(c.address), c.kept) << c.address;
+
+    qn_test::XdgOpenRecorder recorder;
+    EXPECT_FALSE(shim::OpenWebPage("mailto:?attach=/etc/passwd"));  // nothing left to write to
+    ASSERT_TRUE(shim::OpenWebPage("mailto:a@b.c?attach=/etc/passwd&subject=Hi"));
+    EXPECT_EQ(recorder.WaitForRecord(), "mailto:a@b.c?subject=Hi\n");
+}
+
 TEST(WebPage, StartsTheHandlerWithTheAddressAsItsOneArgument) {
     qn_test::XdgOpenRecorder recorder;
     // Shell syntax in the address stays text: no shell ever sees it.
