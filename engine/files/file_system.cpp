@@ -399,6 +399,31 @@ TString GetFullPath(const TString& path) {
     return ToEngine(full.lexically_normal().string());
 }
 
+std::string SetAsideDamagedFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    for (int copy = 0; copy < kMaxSetAsideCopies; ++copy) {
+        std::string aside = path;
+        aside += ".bad";
+        if (copy > 0) {
+            aside += '.';
+            aside += std::to_string(copy);
+        }
+        std::error_code error;
+        // A link is never made over an existing name, so two programs cannot both take one.
+        fs::create_hard_link(path, aside, error);
+        if (!error) {
+            fs::remove(path, error);
+            return aside;
+        }
+        if (error == std::errc::file_exists) continue;
+        // A file system without links: look first, then move.
+        if (fs::exists(aside, error) || error) continue;
+        fs::rename(path, aside, error);
+        return error ? std::string() : aside;
+    }
+    return std::string();
+}
+
 // ---- UTF-16
 
 std::unique_ptr<char16_t[]> Utf8ToWide(const TString& text) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/base/string.h"
 
@@ -90,6 +91,13 @@ int GetDesktopFolder(char* buffer, size_t size);
 
 // The absolute, normalised form of a path (the file need not exist); empty on failure.
 TString GetFullPath(const TString& path);
+
+// Moves a file that cannot be read aside for whoever wants to look into it, to the first free name of
+// path + ".bad", ".bad.1", ".bad.2" ... ".bad.N" with N below kMaxSetAsideCopies: an earlier copy is never
+// replaced. Gives the new operating-system path, or empty when the file stays where it is (every name
+// taken, or the move failed). path is an operating-system path.
+constexpr int kMaxSetAsideCopies = 100;
+std::string SetAsideDamagedFile(const std::string& path);
 
 // UTF-16 forms of the engine's UTF-8 text, for interfaces that want them. A malformed sequence becomes
 // U+FFFD.

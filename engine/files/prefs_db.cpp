@@ -12,6 +12,7 @@
 #include "engine/files/file_index.h"
 #include "engine/files/file_system.h"
 #include "engine/files/prefs_storage.h"
+#include "engine/files/settings_file.h"
 
 namespace QN50 {
 
@@ -26,9 +27,15 @@ constexpr int32_t kStackValueBytes = 256;
 
 TPrefsDB::TPrefsDB(bool commit)
     : m_cipher(GetConfig("encryptionkey")), m_commit(commit), m_storage(new TPrefsStorage(commit)) {
-    if (GetConfig("encryptionkey").IsEmpty())
+    if (GetConfig("encryptionkey").IsEmpty()) {
         Log("ERROR: No encryption key set before TPrefsDB construction!");
-    m_storage->Open(ToStd(ResolvePath("user:prefsdb.dat", false)));
+        ReportMissingDataKey();
+        // The file's values cannot be read without the key, and any written would be unreadable with it.
+        m_storage->OpenInMemory(
+            "Preferences: without the data key the preferences are kept in memory for this run");
+    } else {
+        m_storage->Open(ToStd(ResolvePath("user:prefsdb.dat", false)));
+    }
     m_key = ChooseInstallKey();
     std::string lastKey = ToStd(m_key);
     lastKey.push_back('\0');

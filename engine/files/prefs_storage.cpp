@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <iterator>
+#include <string>
 
 #include "engine/base/log.h"
+#include "engine/files/file_system.h"
 
 namespace QN50 {
 
@@ -58,11 +58,6 @@ const char* const kStatementText[] = {
     "COMMIT",
     "ROLLBACK",
 };
-
-bool Exists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
 
 bool IsDamage(int code) {
     int primary = code & 0xff;
@@ -144,6 +139,13 @@ void TPrefsStorage::Open(const std::string& path) {
                          path.c_str()));
         OpenMemory(path);
     }
+}
+
+void TPrefsStorage::OpenInMemory(const std::string& reason) {
+    Close();
+    m_path.clear();
+    Log(TString(reason.c_str()));
+    OpenMemory(std::string());
 }
 
 TPrefsStorage::EOpenResult TPrefsStorage::OpenFile(const std::string& path) {
@@ -311,25 +313,18 @@ void TPrefsStorage::Close() {
 
 bool TPrefsStorage::SetAside(const std::string& path) {
     Close();
-    // Earlier damaged copies are kept: the first free name of ".bad", ".bad.1", ...; the last one is
-    // replaced once they are all taken.
-    std::string bad = path + ".bad";
-    for (int copy = 1; copy < kMaxBadCopies && Exists(bad); ++copy) {
-        bad = path + ".bad." + std::to_string(copy);
+    // Earlier damaged copies are kept: the file goes to the first free numbered name.
+    const std::string bad = SetAsideDamagedFile(path);
+    if (bad.empty()) {
+        Log(FormatString("Preferences: %s is damaged and cannot be moved aside", path.c_str()));
+        return false;
     }
     // The journal files belong to the damaged file; left in place they would be replayed into the new one.
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         std::string from = path + suffix;
         std::string to = bad + suffix;
         std::remove(to.c_str());
-        if (std::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT) continue;
-        int error = errno;
-        if (*suffix == '\0') {
-            Log(FormatString("Preferences: %s is damaged and cannot be moved aside: %s", path.c_str(),
-                             std::strerror(error)));
-            return false;
-        }
-        std::remove(from.c_str());
+        if (std::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) std::remove(from.c_str());
     }
     Log(FormatString("Preferences: %s is damaged; it was moved to %s and a new one started", path.c_str(),
                      bad.c_str()));
@@ -438,7 +433,15 @@ void TPrefsStorage::RefreshUsers() {
 
 int TPrefsStorage::GetUserCount() {
     RefreshUsers();
-    return static_cast<int>(m_users.size());
+    return static_cast<int>(m_users.size() + m_newUsers.size());
+}
+
+int64_t TPrefsStorage::OwnerOf(int player) const {
+    if (player < 0) return 0;
+    const size_t index = static_cast<size_t>(player);
+    if (index < m_users.size()) return m_users[index];
+    if (index - m_users.size() < m_newUsers.size()) return m_newUsers[index - m_users.size()];
+    return 0;
 }
 
 bool TPrefsStorage::GetValue(int player, const std::string& key, std::string& value) {
@@ -455,6 +458,9 @@ bool TPrefsStorage::GetValue(int player, const std::string& key, std::string& va
     // that another object changed costs a second read only when it happens.
     for (int pass = 0; pass < 2; ++pass) {
         if (player >= static_cast<int>(m_users.size())) {
+            // A player made since the last commit has only kept values.
+            const int64_t made = OwnerOf(player);
+            if (made != 0) return FindPending(made, key, value);
             if (pass == 1) return false;
             RefreshUsers();
             continue;
@@ -498,36 +504,32 @@ bool TPrefsStorage::FindPending(int64_t owner, const std::string& key, std::stri
 bool TPrefsStorage::SetValue(int player, const std::string& key, const std::string& value) {
     int64_t owner = kGlobals;
     if (player != -1) {
-        if (player < 0) return false;
+        if (player < 0 || m_install == 0) return false;
         RefreshUsers();
-        if (static_cast<size_t>(player) >= m_users.size() && !AddUsers(player)) return false;
-        owner = m_users[static_cast<size_t>(player)];
+        AddUsers(player);
+        owner = OwnerOf(player);
     }
     m_pending[TPendingKey(owner, key)] = value;
     return true;
 }
 
-bool TPrefsStorage::AddUsers(int player) {
-    // The players are counted again under the write lock: another object may have added some.
-    if (m_install == 0 || !Begin()) return false;
-    bool added = LoadUsers();
-    sqlite3_stmt* add = Statement(kAddUser);
-    std::vector<int64_t> users = m_users;
-    while (added && users.size() <= static_cast<size_t>(player)) {
-        sqlite3_bind_int64(add, 1, m_install);
-        added = Step(add, "adding a player");
-        users.push_back(sqlite3_last_insert_rowid(m_db));
+void TPrefsStorage::AddUsers(int player) {
+    while (m_users.size() + m_newUsers.size() <= static_cast<size_t>(player)) {
+        m_newUsers.push_back(m_nextNewUser--);
     }
-    if (!added || !End()) {
-        Rollback();
-        return false;
-    }
-    m_users = std::move(users);
-    return true;
 }
 
 bool TPrefsStorage::RemoveUser(int player, bool commit) {
-    if (player < 0 || m_install == 0 || !Begin()) return false;
+    if (player < 0 || m_install == 0) return false;
+    if (static_cast<size_t>(player) >= m_users.size()) {
+        // A player not yet in the file: its kept values go with it.
+        const int64_t made = OwnerOf(player);
+        if (made == 0) return false;
+        m_newUsers.erase(std::find(m_newUsers.begin(), m_newUsers.end(), made));
+        DropPendingOfRemovedUsers();
+        return !commit || Commit();
+    }
+    if (!Begin()) return false;
     // Which row the index names is read under the write lock.
     bool removed = LoadUsers() && player < static_cast<int>(m_users.size());
     int64_t id = removed ? m_users[static_cast<size_t>(player)] : 0;
@@ -547,8 +549,9 @@ bool TPrefsStorage::RemoveUser(int player, bool commit) {
 
 void TPrefsStorage::DropPendingOfRemovedUsers() {
     for (auto it = m_pending.begin(); it != m_pending.end();) {
-        bool gone = it->first.first != kGlobals &&
-                    std::find(m_users.begin(), m_users.end(), it->first.first) == m_users.end();
+        const int64_t owner = it->first.first;
+        bool gone = owner != kGlobals && std::find(m_users.begin(), m_users.end(), owner) == m_users.end() &&
+                    std::find(m_newUsers.begin(), m_newUsers.end(), owner) == m_newUsers.end();
         it = gone ? m_pending.erase(it) : std::next(it);
     }
 }
@@ -560,27 +563,41 @@ bool TPrefsStorage::Commit() {
 }
 
 bool TPrefsStorage::WritePendingAndEnd() {
-    if (!WritePending() || !End()) {
+    std::vector<int64_t> added;
+    if (!WritePending(added) || !End()) {
         Rollback();
         return false;
     }
+    m_users.insert(m_users.end(), added.begin(), added.end());
+    m_newUsers.clear();
     m_pendingMeta.clear();
     m_pending.clear();
     return true;
 }
 
-bool TPrefsStorage::WritePending() {
+bool TPrefsStorage::WritePending(std::vector<int64_t>& added) {
     sqlite3_stmt* meta = Statement(kPutMeta);
     for (const auto& [key, value] : m_pendingMeta) {
         BindText(meta, 1, key);
         BindBlob(meta, 2, value);
         if (!Step(meta, "writing a storage value")) return false;
     }
+    // New players get their rows here, in the transaction that writes their values.
+    if (!m_newUsers.empty() && m_install == 0) return false;
+    sqlite3_stmt* add = Statement(kAddUser);
+    for (size_t i = 0; i < m_newUsers.size(); ++i) {
+        sqlite3_bind_int64(add, 1, m_install);
+        if (!Step(add, "adding a player")) return false;
+        added.push_back(sqlite3_last_insert_rowid(m_db));
+    }
     for (const auto& [owner, value] : m_pending) {
         bool global = owner.first == kGlobals;
         if (global && m_install == 0) return false;
+        int64_t row = owner.first;
+        const auto made = std::find(m_newUsers.begin(), m_newUsers.end(), row);
+        if (made != m_newUsers.end()) row = added[static_cast<size_t>(made - m_newUsers.begin())];
         sqlite3_stmt* put = Statement(global ? kPutGlobal : kPutUserValue);
-        sqlite3_bind_int64(put, 1, global ? m_install : owner.first);
+        sqlite3_bind_int64(put, 1, global ? m_install : row);
         BindText(put, 2, owner.second);
         BindBlob(put, 3, value);
         if (!Step(put, "writing a value")) return false;

@@ -26,20 +26,18 @@ namespace QN50 {
 //
 // Writes are kept in the object until Commit, which takes them to the file in one short transaction;
 // reads see them first. No transaction stays open between calls, so several objects (in this process or
-// others) may use one file. Players made or removed and a new installation row reach the file at once.
+// others) may use one file. Players removed and a new installation row reach the file at once; a player made
+// reaches it with its values, in the same transaction, or not at all.
 //
 // When the file cannot be used (busy, locked, read-only, missing folder) the failure is logged and the
 // object works on a database in memory for its whole life, filled from the file when the file can still
 // be read; the file is left as it is, and every commit then reports failure, since nothing outlives the
-// run. A file SQLite reports as not a database or as corrupt is renamed with ".bad" after its name (".bad.1",
-// ".bad.2", ... when earlier ones are there, at most kMaxBadCopies, the last one replaced after that) and
-// a fresh one is made in its place. Every other storage error is logged and reported by the result of the
-// operation.
+// run. A file SQLite reports as not a database or as corrupt is moved aside to ".bad" after its name
+// (".bad.1", ".bad.2", ... when earlier ones are there; SetAsideDamagedFile, which never replaces one) and a
+// fresh one is made in its place; when it cannot be moved the run goes on in memory. Every other storage
+// error is logged and reported by the result of the operation.
 class TPrefsStorage {
 public:
-    // Damaged files set aside at most, in turn.
-    static constexpr int kMaxBadCopies = 5;
-
     // commit false keeps everything in memory: the file is read but never written.
     explicit TPrefsStorage(bool commit);
     ~TPrefsStorage();
@@ -49,6 +47,8 @@ public:
 
     // Opens the database at an operating-system path; an empty path gives a database in memory.
     void Open(const std::string& path);
+    // Starts an empty database in memory, leaving any file alone; the reason goes to the log.
+    void OpenInMemory(const std::string& reason);
     // The object works on a database in memory (see above).
     bool IsInMemory() const { return m_inMemory; }
 
@@ -67,7 +67,7 @@ public:
     // the player does not exist or when the read fails.
     bool GetValue(int player, const std::string& key, std::string& value);
     // Keeps a value for the next Commit; a player index at or beyond the count first adds the missing
-    // players. False when the player rows cannot be made.
+    // players, which reach the file with that commit, together with their values.
     bool SetValue(int player, const std::string& key, const std::string& value);
     // Removes a player and its values, and with commit also writes the values kept. False when the index
     // names no player or the file refuses the change.
@@ -116,10 +116,13 @@ private:
     bool FindOrAddInstall(const std::string& installKey);
     bool LoadUsers();
     void RefreshUsers();
-    // Makes players up to this index in one transaction.
-    bool AddUsers(int player);
+    // Makes players up to this index, kept with the values until the next commit.
+    void AddUsers(int player);
+    // The row id (or stand-in id) of a player by index; 0 when there is no such player.
+    int64_t OwnerOf(int player) const;
     void DropPendingOfRemovedUsers();
-    bool WritePending();
+    // Writes the kept players (their row ids in added) and values into the open transaction.
+    bool WritePending(std::vector<int64_t>& added);
     // WritePending and the end of the open transaction; on failure it is rolled back and the values stay
     // kept.
     bool WritePendingAndEnd();
@@ -144,6 +147,10 @@ private:
     bool m_inMemory = false;
     int64_t m_install = 0;  // 0 while no installation row is selected
     std::vector<int64_t> m_users;
+    // Players made since the last commit, after those of the file: stand-in ids (below kGlobals) until the
+    // commit writes each with its values in one transaction, so that no player reaches the file without them.
+    std::vector<int64_t> m_newUsers;
+    int64_t m_nextNewUser = kGlobals - 1;
     int64_t m_dataVersion = -1;
     std::map<std::string, std::string> m_pendingMeta;
     std::map<TPendingKey, std::string> m_pending;

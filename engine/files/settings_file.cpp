@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "engine/files/settings_file.h"
 
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "engine/base/cipher.h"
@@ -20,6 +22,20 @@ namespace {
 
 void CheatLockObserver(const TString& key, const TString&) {
     if (key == TString("encryptionkey") || key == TString("cheatcode")) RunCheatLock();
+}
+
+// Why the last settings file could not be read; kept for the log, which may open later.
+TString& SettingsFailure() {
+    static TString* failure = new TString;
+    return *failure;
+}
+
+// A message for the user: in the log, and on standard error after the program's name.
+void TellUser(const TString& message) {
+    Log(message);
+    const std::string program = ToStd(GetConfig("exepath"));
+    const std::string name = program.substr(program.rfind('/') + 1);
+    std::fprintf(stderr, "%s: %s\n", name.empty() ? "engine" : name.c_str(), message.CStr());
 }
 
 }  // namespace
@@ -48,9 +64,10 @@ bool LoadSettingsFile(const TString& path) {
     if (!XmlLoadFile(document, path, TIXML_ENCODING_UTF8)) {
         // A missing file is no damage; one that is there but unreadable is skipped, and said so.
         if (document.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE || FileExists(path)) {
-            Log(FormatString("Settings file %s cannot be read: %s (line %d, column %d)", path,
-                             document.Error() ? document.ErrorDesc() : "cut short", document.ErrorRow(),
-                             document.ErrorCol()));
+            SettingsFailure() = FormatString("Settings file %s cannot be read: %s (line %d, column %d)", path,
+                                             document.Error() ? document.ErrorDesc() : "cut short",
+                                             document.ErrorRow(), document.ErrorCol());
+            TellUser(SettingsFailure());
         }
         return false;
     }
@@ -63,6 +80,16 @@ bool LoadSettingsFile(const TString& path) {
         SetConfig(element->Value(), text ? text : "");
     }
     return true;
+}
+
+void ReportMissingDataKey() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (SettingsFailure().NotEmpty()) Log(SettingsFailure());
+        TellUser(
+            "The settings give no data key (\"encryptionkey\"): player progress and high scores are not "
+            "saved in this run");
+    });
 }
 
 void InstallCheatLock() {

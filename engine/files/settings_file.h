@@ -26,8 +26,15 @@ void LoadSettings();
 // Step two of LoadSettings alone.
 void RecordProgramFolders();
 // Reads one settings file (a virtual path) into the store, then runs the cheat lock. False when it cannot
-// be read or parsed; nothing is set then.
+// be read or parsed; nothing is set then. A file that is there but cannot be read is said in the log and on
+// standard error (the log may not be open yet: ReportMissingDataKey logs it again).
 bool LoadSettingsFile(const TString& path);
+
+// Says once per run, in the log and on standard error, that the game's data key ("encryptionkey") is
+// missing (with the reason the settings file gave, if any). The stores enciphered with it, the preferences
+// and the local scores, call it and then write nothing in that run: what they wrote could not be read back
+// once the key is there again.
+void ReportMissingDataKey();
 
 // Makes SetConfig run the cheat lock for "encryptionkey" and "cheatcode" (LoadSettings does this).
 void InstallCheatLock();

@@ -6,6 +6,7 @@
 #include "engine/base/identity.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
+#include "engine/files/settings_file.h"
 #include "engine/files/xml_file.h"
 #include "engine/services/hiscores_state.h"
 
@@ -20,9 +21,13 @@ void RankRows(std::vector<THiscoreRow>& rows) {
 
 TKvHiscores::TKvHiscores(bool persist) {
     const TString key = GetConfig("encryptionkey");
-    if (key.IsEmpty()) Log("ERROR: No encryption key set before TKvHiscores construction!");
+    if (key.IsEmpty()) {
+        Log("ERROR: No encryption key set before TKvHiscores construction!");
+        ReportMissingDataKey();
+    }
     m_state = std::make_unique<TState>(key);
-    m_state->persist = persist;
+    // Without the key the score file can be neither read nor written so that a run with the key reads it.
+    m_state->persist = persist && key.NotEmpty();
 
     TString handle = GetConfig("kvgamehandle");
     if (handle.IsEmpty()) handle = GetConfig("gamename");
@@ -33,7 +38,7 @@ TKvHiscores::TKvHiscores(bool persist) {
     m_state->serverAddress =
         TString("https://") + GetConfig("hiscorehost", "scores.kestrova.invalid") + "/go/hiscore";
 
-    LoadScoreFile();
+    if (key.NotEmpty()) LoadScoreFile();
     LoadServerLibrary();
     ReadLanguageSettings();
     ReadServerFile();

@@ -23,7 +23,6 @@ namespace {
 
 constexpr const char* kScoreFile = "user:hiscore.dat";
 constexpr const char* kScoreFileTemp = "user:hiscore.dat.tmp";
-constexpr const char* kScoreFileRejected = "user:hiscore.dat.bad";
 constexpr const char* kChecksumMismatch = "HiScores: Checksum did not match! Ignoring saved score data.\n";
 constexpr const char* kUnreadable =
     "HiScores: Saved score data could not be read. Ignoring saved score data.\n";
@@ -224,9 +223,10 @@ void TKvHiscores::SaveScoreFile() {
     ok = ok && FileWrite(file, trailer, kTrailerBytes) == static_cast<size_t>(kTrailerBytes);
     FileClose(file);
     if (ok && s.fileRejected) {
-        // The refused file stays for whoever wants to look into it.
-        fs::rename(finalPath, ResolvePath(kScoreFileRejected, false).CStr(), error);
-        s.fileRejected = false;
+        // The refused file stays for whoever wants to look into it, beside those refused before it; one
+        // that cannot be moved aside is not written over.
+        ok = !fs::exists(finalPath, error) || !SetAsideDamagedFile(finalPath).empty();
+        s.fileRejected = !ok;
     }
     if (ok) {
         fs::rename(tempPath, finalPath, error);

@@ -220,7 +220,8 @@ size_t OnReplyBytes(char* data, size_t size, size_t count, void* user) {
 
 bool SameHost(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -239,7 +240,8 @@ int BeforeRequest(void* user, char*, char*, int, int) {
         return CURL_PREREQFUNC_OK;
     }
     UrlComponents parts;
-    if (url && InternetCrackUrl(url, &parts) && SameHost(parts.host, request->host)) return CURL_PREREQFUNC_OK;
+    if (url && InternetCrackUrl(url, &parts) && SameHost(parts.host, request->host))
+        return CURL_PREREQFUNC_OK;
     Log("Internet: a redirect to %s was not followed: it would carry the request's body to another host",
         parts.host.empty() ? "an unreadable address" : parts.host.c_str());
     request->redirectRefused = true;
@@ -309,7 +311,8 @@ bool SetUpTransfer(InternetHandle* request) {
     curl->easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request->receiveTimeoutMs + 999) / 1000));
     curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, request->requestTimeoutMs));
     curl->easy_setopt(easy, CURLOPT_PREREQDATA, request);
-    if (curl->easy_setopt(easy, CURLOPT_PREREQFUNCTION, BeforeRequest) != CURLE_OK && !request->body.empty()) {
+    if (curl->easy_setopt(easy, CURLOPT_PREREQFUNCTION, BeforeRequest) != CURLE_OK &&
+        !request->body.empty()) {
         // A library too old to ask first: a request with a body follows no redirect at all.
         curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     }

@@ -218,6 +218,7 @@ TEST_F(GameShellTest, PlayersAreCreatedSelectedRenamedAndDeletedFromLua) {
 TEST_F(GameShellTest, TheDisplayModeFollowsThePreferencesAndFullScreenChangesAreStored) {
     Game().onInit = [] {
         SetGameIdentity();
+        SetConfig("encryptionkey", "shell-key");  // without the key nothing is stored
         {
             // Only a stored 1 means full screen.
             TPrefsDB prefs(true);

@@ -57,6 +57,15 @@ Rows Query(const fs::path& file, const std::string& sql) {
     return rows;
 }
 
+// Runs statements on the file through a connection of its own; true when they all ran.
+bool Exec(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    bool ran = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+               sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ran;
+}
+
 // The standard output of a program (no shell), or "exit N" when it fails.
 std::string RunProgram(std::vector<std::string> args) {
     int out[2];
@@ -215,16 +224,28 @@ TEST_F(PrefsDBTest, InstallationsSharingAFileKeepTheirOwnValues) {
     EXPECT_EQ(db.GetInt("fullscreen", 0, -1), 1);
 }
 
-TEST_F(PrefsDBTest, MissingEncryptionKeyIsLoggedAndTheDatabaseStillWorks) {
-    ClearConfig();
+TEST_F(PrefsDBTest, WithoutTheKeyTheFileIsLeftAloneAndValuesLastTheRun) {
     {
         TPrefsDB db(true);
         EXPECT_TRUE(db.SetString("name", "Ann", 0, true));
     }
-    TPrefsDB db(true);
-    EXPECT_EQ(Text(db.GetString("name", "", 0)), "Ann");
+    const std::string saved = ReadAll(DbPath());
+    SetConfig("encryptionkey", "");
+    {
+        TPrefsDB db(true);
+        EXPECT_TRUE(db.IsInMemory());
+        // The file's values are enciphered with the key: none is read, and none is written without it.
+        EXPECT_EQ(db.GetUserCount(), 0);
+        EXPECT_FALSE(db.SetString("name", "Bob", 0, true));
+        EXPECT_EQ(Text(db.GetString("name", "", 0)), "Bob");
+    }
+    EXPECT_EQ(ReadAll(DbPath()), saved);
     EXPECT_NE(LogText().find("ERROR: No encryption key set before TPrefsDB construction!"),
               std::string::npos);
+    EXPECT_NE(LogText().find("The settings give no data key"), std::string::npos);
+    SetConfig("encryptionkey", kGameKey);
+    TPrefsDB db(true);
+    EXPECT_EQ(Text(db.GetString("name", "", 0)), "Ann");
 }
 
 // ---- values and players
@@ -296,6 +317,46 @@ TEST_F(PrefsDBTest, PlayersAreMadeRenamedRemovedAndReindexed) {
     // The removed player's values went with it.
     EXPECT_EQ(Query(DbPath(), "SELECT 1 FROM user_values").size(), 4u);
     EXPECT_FALSE(db.SetString("name", "far", TPrefsDB::kMaxUsers, true));
+}
+
+TEST_F(PrefsDBTest, APlayerReachesTheFileWithItsValuesOrNotAtAll) {
+    {
+        TPrefsDB db(true);
+        db.SetString("name", "Ann", 0, true);
+    }
+    {
+        TPrefsDB db(true);
+        // From here on the file takes no player value, as a full disk takes nothing more.
+        ASSERT_TRUE(Exec(DbPath(),
+                         "CREATE TRIGGER full BEFORE INSERT ON user_values "
+                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        EXPECT_FALSE(db.SetString("name", "Bob", 1, true));
+        EXPECT_FALSE(db.SetInt("soundlevel", 7, 1, true));
+        // For this run the new player is there, whole.
+        EXPECT_EQ(db.GetUserCount(), 2);
+        EXPECT_EQ(Text(db.GetString("name", "", 1)), "Bob");
+        EXPECT_EQ(db.GetInt("soundlevel", 0, 1), 7);
+    }
+    ASSERT_TRUE(Exec(DbPath(), "DROP TRIGGER full"));
+    // No nameless player was left behind.
+    EXPECT_EQ(Query(DbPath(), "SELECT id FROM users").size(), 1u);
+    TPrefsDB db(true);
+    EXPECT_EQ(db.GetUserCount(), 1);
+    EXPECT_EQ(Text(db.GetString("name", "", 0)), "Ann");
+
+    // Once the file takes values again, a player made then reaches it whole, and one removed before its
+    // first commit never does.
+    db.SetString("name", "Cy", 1, false);
+    db.SetString("name", "Di", 2, false);
+    EXPECT_EQ(db.GetUserCount(), 3);
+    EXPECT_TRUE(db.RemoveUser(1));
+    EXPECT_EQ(Text(db.GetString("name", "", 1)), "Di");
+    EXPECT_TRUE(db.SetInt("soundlevel", 3, 1, true));
+    EXPECT_EQ(Query(DbPath(), "SELECT id FROM users").size(), 2u);
+    TPrefsDB again(true);
+    ASSERT_EQ(again.GetUserCount(), 2);
+    EXPECT_EQ(Text(again.GetString("name", "", 1)), "Di");
+    EXPECT_EQ(again.GetInt("soundlevel", 0, 1), 3);
 }
 
 TEST_F(PrefsDBTest, CurrentPlayer) {
@@ -487,21 +548,34 @@ TEST_F(PrefsDBTest, DamagedFileIsSetAsideAndReplaced) {
 
 TEST_F(PrefsDBTest, EachDamagedFileIsKeptUnderANumberedName) {
     const fs::path user = m_root / "user";
+    auto copyName = [](int copy) {
+        std::string name = "prefsdb.dat.bad";
+        if (copy > 0) {
+            name += '.';
+            name += std::to_string(copy);
+        }
+        return name;
+    };
     std::vector<std::string> damaged;
-    for (int i = 0; i < TPrefsStorage::kMaxBadCopies + 2; ++i) {
+    for (int i = 0; i < 7; ++i) {
         damaged.push_back("not a database, number " + std::to_string(i) + std::string(600, 'x'));
         Write("user/prefsdb.dat", damaged.back());
         TPrefsDB db(true);
         EXPECT_FALSE(db.IsInMemory()) << i;
     }
-    EXPECT_EQ(ReadAll(user / "prefsdb.dat.bad"), damaged[0]);
-    for (int copy = 1; copy < TPrefsStorage::kMaxBadCopies - 1; ++copy) {
-        EXPECT_EQ(ReadAll(user / ("prefsdb.dat.bad." + std::to_string(copy))), damaged[copy]) << copy;
+    for (int copy = 0; copy < 7; ++copy) EXPECT_EQ(ReadAll(user / copyName(copy)), damaged[copy]) << copy;
+
+    // With every name taken, a damaged file stays where it is and the run goes on in memory.
+    for (int copy = 7; copy < kMaxSetAsideCopies; ++copy) Write("user/" + copyName(copy), "earlier");
+    Write("user/prefsdb.dat", damaged[0]);
+    {
+        TPrefsDB db(true);
+        EXPECT_TRUE(db.IsInMemory());
     }
-    // Once all are taken, the newest takes the last name.
-    const std::string last = "prefsdb.dat.bad." + std::to_string(TPrefsStorage::kMaxBadCopies - 1);
-    EXPECT_EQ(ReadAll(user / last), damaged.back());
-    EXPECT_FALSE(fs::exists(user / ("prefsdb.dat.bad." + std::to_string(TPrefsStorage::kMaxBadCopies))));
+    EXPECT_EQ(ReadAll(DbPath()), damaged[0]);
+    for (int copy = 0; copy < 7; ++copy) EXPECT_EQ(ReadAll(user / copyName(copy)), damaged[copy]) << copy;
+    EXPECT_EQ(ReadAll(user / copyName(kMaxSetAsideCopies - 1)), "earlier");
+    EXPECT_FALSE(fs::exists(user / copyName(kMaxSetAsideCopies)));
 }
 
 TEST_F(PrefsDBTest, FullDiskRunsInMemoryAndReportsSavesAsFailed) {

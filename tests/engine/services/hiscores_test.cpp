@@ -165,16 +165,36 @@ TEST_F(Hiscores, GettersAnswerForThePlayerAndMode) {
     EXPECT_STREQ(name.CStr(), "untouched");
 }
 
-TEST_F(Hiscores, WithoutAKeyTheClientLogsAndStillWorks) {
+TEST_F(Hiscores, WithoutAKeyScoresAreKeptForTheRunOnly) {
+    // A file written with the key stays as it is: a keyless run can neither read it nor write one that a
+    // run with the key could read.
+    {
+        TKvHiscores keyed(true);
+        keyed.SetInfo(2, "easy");
+        keyed.LogHighScore(5, false, "");
+    }
+    const std::string saved = Read("user/hiscore.dat");
+    ASSERT_FALSE(saved.empty());
     SetConfig("encryptionkey", "");
-    TKvHiscores client(true);
-    client.SetInfo(2, "easy");
-    client.LogHighScore(10, false, "");
+    {
+        TKvHiscores client(true);
+        client.SetInfo(2, "easy");
+        EXPECT_EQ(client.GetScoreCount(true), 0);
+        client.LogHighScore(10, false, "");
+        EXPECT_EQ(client.GetScoreCount(true), 1);
+    }
     EXPECT_NE(LogText().find("ERROR: No encryption key set before TKvHiscores construction!"),
               std::string::npos);
+    EXPECT_NE(LogText().find("The settings give no data key"), std::string::npos);
+    EXPECT_EQ(Read("user/hiscore.dat"), saved);
+    EXPECT_FALSE(qntest::fs::exists(m_root / "user/hiscore.dat.bad"));
+    SetConfig("encryptionkey", qntest::kGameKey);
     TKvHiscores again(true);
     again.SetInfo(2, "easy");
-    EXPECT_EQ(again.GetScoreCount(true), 1);
+    ASSERT_EQ(again.GetScoreCount(true), 1);
+    int score = 0;
+    again.GetScore(true, 0, nullptr, nullptr, nullptr, &score, nullptr);
+    EXPECT_EQ(score, 5);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/services/hiscores.h"
 #include "tests/engine/services/hiscore_test_support.h"
@@ -136,6 +137,58 @@ TEST_F(ScoreFile, ADamagedFileIsIgnoredAndKeptAsideBeforeTheNextSave) {
         EXPECT_EQ(Read("user/hiscore.dat.bad"), c.bytes);
         EXPECT_NE(PlainScoreFile().find("score=\"30\""), std::string::npos);
     }
+}
+
+TEST_F(ScoreFile, EveryCopySetAsideIsKeptUnderItsOwnNumber) {
+    Client()->LogHighScore(10, false, "");
+    const std::string good = Read("user/hiscore.dat");
+    std::vector<std::string> damaged;
+    for (int i = 0; i < 3; ++i) {
+        // Whole blocks of the payload cut off: the checksum no longer matches.
+        const size_t cut = 8 * static_cast<size_t>(i + 1);
+        damaged.push_back(good.substr(0, good.size() - 8 - cut) + good.substr(good.size() - 8));
+        Write("user/hiscore.dat", damaged.back());
+        Client()->LogHighScore(20 + i, false, "");
+    }
+    EXPECT_EQ(Read("user/hiscore.dat.bad"), damaged[0]);
+    EXPECT_EQ(Read("user/hiscore.dat.bad.1"), damaged[1]);
+    EXPECT_EQ(Read("user/hiscore.dat.bad.2"), damaged[2]);
+    EXPECT_NE(PlainScoreFile().find("score=\"22\""), std::string::npos);
+
+    // With every name taken the damaged file is not written over: the scores of the run stay in memory.
+    for (int copy = 3; copy < kMaxSetAsideCopies; ++copy) {
+        Write("user/hiscore.dat.bad." + std::to_string(copy), "x");
+    }
+    Write("user/hiscore.dat", damaged[0]);
+    auto client = Client();
+    client->LogHighScore(30, false, "");
+    EXPECT_EQ(client->GetScoreCount(true), 1);
+    EXPECT_EQ(Read("user/hiscore.dat"), damaged[0]);
+    EXPECT_EQ(Read("user/hiscore.dat.bad.2"), damaged[2]);
+    EXPECT_NE(LogText().find("HiScores: The score file could not be saved."), std::string::npos);
+}
+
+TEST_F(ScoreFile, RunsWithoutTheKeyLeaveTheFileAndEveryCopyAlone) {
+    // The runs of a game whose settings file is damaged: the key is missing in each.
+    Client()->LogHighScore(10, false, "");
+    Write("user/hiscore.dat.bad", "an earlier damaged file");
+    Write("user/hiscore.dat.bad.1", "another");
+    const std::string saved = Read("user/hiscore.dat");
+    for (int run = 0; run < 3; ++run) {
+        QN50::SetConfig("encryptionkey", "");
+        Client()->LogHighScore(100 + run, false, "");
+        EXPECT_EQ(Read("user/hiscore.dat"), saved) << run;
+        EXPECT_EQ(Read("user/hiscore.dat.bad"), "an earlier damaged file") << run;
+        EXPECT_EQ(Read("user/hiscore.dat.bad.1"), "another") << run;
+        EXPECT_FALSE(fs::exists(m_root / "user/hiscore.dat.bad.2")) << run;
+    }
+    // A run with the key reads the scores back and adds its own.
+    QN50::SetConfig("encryptionkey", qntest::kGameKey);
+    auto client = Client();
+    ASSERT_EQ(client->GetScoreCount(true), 1);
+    client->LogHighScore(20, false, "");
+    EXPECT_NE(PlainScoreFile().find("score=\"10\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_root / "user/hiscore.dat.bad.2"));
 }
 
 TEST_F(ScoreFile, CraftedContentsAreReadSafely) {

@@ -57,7 +57,8 @@ TEST(WebPage, MailAddressesKeepTheirPlainFieldsOnly) {
     } cases[] = {
         {"mailto:a@b.c?subject=Hi&body=Line%0Atwo", "mailto:a@b.c?subject=Hi&body=Line%0Atwo"},
         {"mailto:a@b.c?attach=/etc/passwd", "mailto:a@b.c"},
-        {"MAILTO:a@b.c?Subject=x&Attachment=file:///home/u/.ssh/id_rsa&CC=d@e.f", "MAILTO:a@b.c?Subject=x&CC=d@e.f"},
+        {"MAILTO:a@b.c?Subject=x&Attachment=file:///home/u/.ssh/id_rsa&CC=d@e.f",
+         "MAILTO:a@b.c?Subject=x&CC=d@e.f"},
         {"mailto:a@b.c?%61ttach=/etc/passwd&%73ubject=x", "mailto:a@b.c?%73ubject=x"},
         {"mailto:a@b.c%3Fattach=/etc/passwd", "mailto:a@b.c"},
         {"mailto:a@b.c?subject=x%26attach%3D/etc/passwd", "mailto:a@b.c?subject=x%26attach%3D/etc/passwd"},
