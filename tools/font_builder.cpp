@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/font_builder.h"
 
-#include "player/code_page.h"
+#include "player/scene/code_page.h"
 #include "player/script/wide_text.h"
 #include "shim/canvas/screenshot.h"
 #include "shim/canvas/truetype_face.h"

@@ -3,7 +3,7 @@
 // picture and table of the scene player's Unicode mode.
 #pragma once
 
-#include "player/font.h"
+#include "player/scene/font.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 //   mkscene DESCRIPTION.xml SCENE.zpv [STORE.zps]
 // The store is written when the description has a <store>; by default beside the scene, with ".zps" for
 // the scene's ".zpv".
-#include "player/file_util.h"
+#include "player/scene/file_util.h"
 #include "tools/scene_writer.h"
 
 #include <cstdio>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "tools/scene_writer.h"
 
-#include "player/byte_stream.h"
-#include "player/class_table.h"
-#include "player/convert.h"
-#include "player/db.h"
-#include "player/element.h"
-#include "player/file_util.h"
-#include "player/player.h"
+#include "player/scene/byte_stream.h"
+#include "player/scene/class_table.h"
+#include "player/scene/convert.h"
+#include "player/scene/db.h"
+#include "player/scene/element.h"
+#include "player/scene/file_util.h"
+#include "player/scene/player.h"
 
 #include <tinyxml.h>
 

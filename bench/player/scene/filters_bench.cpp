@@ -4,7 +4,7 @@
 // filter must do) and ImageMagick's nearest operation on the same picture through Magick++ (one thread).
 // Prints the time of each per picture, the share of a 28.6 ms frame (35 frames a second) one filtered
 // shape takes when it renders every frame, and the ratio to ImageMagick. CPU time, best of several runs.
-#include "player/bitmap_filters.h"
+#include "player/elements/bitmap_filters.h"
 #include "player/script/random.h"
 
 #include <Magick++.h>

@@ -4,7 +4,7 @@
 // GPU's), beside a yardstick: the same motion written as a plain loop over arrays of floats. Prints the time
 // per particle, the share of the 33.3 ms logic tick that 20 full systems take, and the ratio to the
 // yardstick. CPU time, best of several repetitions (the machine may be busy with other work).
-#include "player/particle_system.h"
+#include "player/elements/particle_system.h"
 #include "player/script/random.h"
 #include "shim/canvas/recording_canvas.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "player/picture.h"
+#include "player/media/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as a font archive; each font it holds measures a text made of the input's first bytes.
-#include "player/font.h"
+#include "player/scene/font.h"
 #include "shim/log/log.h"
 
 #include <cstddef>

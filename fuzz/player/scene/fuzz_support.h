@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "player/player.h"
+#include "player/scene/player.h"
 #include "player/script/calc_pool.h"
 #include "shim/log/log.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as a save state, read onto a small scene with an element of every class.
 #include "fuzz/player/scene/fuzz_support.h"
-#include "player/db.h"
+#include "player/scene/db.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as a scene file: read, then saved and the save state read back onto the scene.
 #include "fuzz/player/scene/fuzz_support.h"
-#include "player/byte_stream.h"
-#include "player/db.h"
+#include "player/scene/byte_stream.h"
+#include "player/scene/db.h"
 
 #include <cstddef>
 #include <cstdint>

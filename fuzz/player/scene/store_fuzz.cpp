@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as a store: the directory, then every entry it lists (the first 64).
-#include "player/file_util.h"
-#include "player/store.h"
+#include "player/scene/file_util.h"
+#include "player/scene/store.h"
 #include "shim/log/log.h"
 
 #include <cstddef>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Animations: the frame table worked out from the keys (straight moves, splines, fades, morphs, direction
 // frames), playing with its events tick by tick, the script names, and embedded animations.
-#include "player/anim.h"
-#include "player/image.h"
-#include "player/screen.h"
+#include "player/elements/anim.h"
+#include "player/elements/image.h"
+#include "player/elements/screen.h"
 
 #include "tests/player/elements/element_fixture.h"
 

@@ -3,11 +3,11 @@
 // test's own, where pictures are written as bitmaps.
 #pragma once
 
-#include "player/image_cache.h"
+#include "player/media/image_cache.h"
 #include "shim/bass/bass.h"
 #include "shim/canvas/recording_canvas.h"
 #include "shim/win/folders.h"
-#include "tests/player/media_fixture.h"
+#include "tests/player/media/media_fixture.h"
 #include "tests/player/scene/scene_test_support.h"
 
 #include <fstream>

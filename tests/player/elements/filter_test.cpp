@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Filtered shapes: the picture filters on 8 x 8 pictures, and the shape that scales, turns, windows, masks
 // and filters its picture.
-#include "player/bitmap_filters.h"
-#include "player/screen.h"
+#include "player/elements/bitmap_filters.h"
+#include "player/elements/screen.h"
+#include "player/elements/shape.h"
 #include "player/script/random.h"
-#include "player/shape.h"
 
 #include "tests/player/elements/element_fixture.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Image lists: cells from the grid, the hovered entry with its mouse events and clicks, the zoom, the
 // pictures fitted into their cells, and the ELEMENTS and SELEL names.
-#include "player/im_list.h"
-#include "player/image.h"
-#include "player/screen.h"
+#include "player/elements/im_list.h"
+#include "player/elements/image.h"
+#include "player/elements/screen.h"
 
 #include "tests/player/elements/element_fixture.h"
 

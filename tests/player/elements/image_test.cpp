@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Image elements: their size and anchors, the pixel hit test on the rotated, scaled picture, and what they
 // draw on the recording canvas.
-#include "player/image.h"
-#include "player/screen.h"
+#include "player/elements/image.h"
+#include "player/elements/screen.h"
 
 #include "tests/player/elements/element_fixture.h"
 

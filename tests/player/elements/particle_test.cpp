@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Particle systems on a seeded generator: colours, the description block, births, the two stages of a
 // particle's life, moves, drawing; and the effect elements that own them.
-#include "player/effect.h"
-#include "player/particle_system.h"
-#include "player/screen.h"
+#include "player/elements/effect.h"
+#include "player/elements/particle_system.h"
+#include "player/elements/screen.h"
 #include "player/script/random.h"
 
 #include "tests/player/elements/element_fixture.h"

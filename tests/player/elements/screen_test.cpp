@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Screens and embedded screens: the background and exRender, the margin and the modal rule of the hit
 // test, and an embedded screen's binding, anchoring, forwarding and show scripts.
-#include "player/screen.h"
-#include "player/image.h"
+#include "player/elements/image.h"
+#include "player/elements/screen.h"
 
 #include "tests/player/elements/element_fixture.h"
 

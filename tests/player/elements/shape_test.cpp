@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Shapes: the pie rasteriser, boxes and pies drawn in their layer, clipping of children, and the hit test on
 // the whole rectangle.
-#include "player/shape.h"
-#include "player/image.h"
-#include "player/pie.h"
-#include "player/screen.h"
+#include "player/elements/image.h"
+#include "player/elements/pie.h"
+#include "player/elements/screen.h"
+#include "player/elements/shape.h"
 
 #include "tests/player/elements/element_fixture.h"
 

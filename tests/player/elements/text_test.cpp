@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Texts and fonts: the font archive, the layout of lines (breaks, wrapping, overflow) and where the lines are
 // drawn in the box.
-#include "player/db.h"
-#include "player/font.h"
-#include "player/screen.h"
-#include "player/text.h"
+#include "player/elements/screen.h"
+#include "player/elements/text.h"
+#include "player/scene/db.h"
+#include "player/scene/font.h"
 
 #include "tests/player/elements/element_fixture.h"
 

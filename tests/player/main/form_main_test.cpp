@@ -2,19 +2,19 @@
 // The player end to end: a generated scene in a program folder of its own, played in the offscreen window
 // through the splash and logo pictures into its first screen, with clicks, keys and frames read back at
 // fixed logic ticks (saved as screenshots beside the test).
-#include "player/db.h"
-#include "player/file_util.h"
-#include "player/sound_player.h"
-#include "player/form_main.h"
+#include "player/elements/text.h"
+#include "player/main/form_main.h"
+#include "player/media/sound_player.h"
+#include "player/scene/db.h"
+#include "player/scene/file_util.h"
+#include "player/script/wide_text.h"
 #include "shim/canvas/canvas_window.h"
 #include "shim/canvas/screenshot.h"
 #include "shim/canvas/truetype_face.h"
 #include "shim/log/log.h"
 #include "shim/win/folders.h"
 #include "shim/win/ini_file.h"
-#include "tests/player/media_fixture.h"
-#include "player/script/wide_text.h"
-#include "player/text.h"
+#include "tests/player/media/media_fixture.h"
 #include "tools/font_builder.h"
 #include "tools/scene_writer.h"
 

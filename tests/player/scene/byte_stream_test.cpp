@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "player/byte_stream.h"
+#include "player/scene/byte_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "player/anim.h"
-#include "player/im_list.h"
-#include "player/image.h"
-#include "player/screen.h"
-#include "player/shape.h"
-#include "player/text.h"
+#include "player/elements/anim.h"
+#include "player/elements/im_list.h"
+#include "player/elements/image.h"
+#include "player/elements/screen.h"
+#include "player/elements/shape.h"
+#include "player/elements/text.h"
 #include "tests/player/scene/scene_test_support.h"
 
 namespace zp::test {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The scene document: texts and languages, settings, sound aliases, typed characters and cheat codes, the
 // Unicode mode, the document's own names and the screen switch.
-#include "player/file_util.h"
-#include "player/screen.h"
-#include "player/text.h"
+#include "player/elements/screen.h"
+#include "player/elements/text.h"
+#include "player/scene/file_util.h"
 #include "shim/win/folders.h"
 #include "shim/win/ini_file.h"
 #include "tests/player/scene/scene_test_support.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "player/image.h"
-#include "player/screen.h"
+#include "player/elements/image.h"
+#include "player/elements/screen.h"
+#include "player/elements/text.h"
 #include "player/script/calc_pool.h"
-#include "player/text.h"
 #include "tests/player/scene/scene_test_support.h"
 
 namespace zp::test {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "player/byte_stream.h"
-#include "player/file_util.h"
-#include "player/image.h"
-#include "player/screen.h"
-#include "player/user_folder.h"
+#include "player/elements/image.h"
+#include "player/elements/screen.h"
+#include "player/scene/byte_stream.h"
+#include "player/scene/file_util.h"
+#include "player/scene/user_folder.h"
 #include "tests/player/scene/scene_test_support.h"
 
 namespace zp::test {

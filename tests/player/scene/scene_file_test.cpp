@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "player/anim.h"
-#include "player/byte_stream.h"
-#include "player/file_util.h"
-#include "player/image.h"
-#include "player/screen.h"
-#include "player/shape.h"
+#include "player/elements/anim.h"
+#include "player/elements/image.h"
+#include "player/elements/screen.h"
+#include "player/elements/shape.h"
+#include "player/scene/byte_stream.h"
+#include "player/scene/file_util.h"
 #include "tests/player/scene/scene_test_support.h"
 #include "tools/scene_writer.h"
 

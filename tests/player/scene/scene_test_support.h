@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "player/db.h"
-#include "player/element.h"
-#include "player/player.h"
+#include "player/scene/db.h"
+#include "player/scene/element.h"
+#include "player/scene/player.h"
 #include "shim/log/log.h"
 #include "tools/scene_writer.h"
 

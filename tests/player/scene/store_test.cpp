@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "player/store.h"
-#include "player/byte_stream.h"
-#include "player/file_util.h"
-#include "player/image_cache.h"
+#include "player/media/image_cache.h"
+#include "player/scene/byte_stream.h"
+#include "player/scene/file_util.h"
+#include "player/scene/store.h"
 #include "shim/canvas/recording_canvas.h"
-#include "tests/player/media_fixture.h"
+#include "tests/player/media/media_fixture.h"
 #include "tests/player/scene/scene_test_support.h"
 #include "tools/scene_writer.h"
 
