@@ -13,6 +13,17 @@ namespace zp {
 
 TZPAnKey::TZPAnKey(TZPElement* parent) : TZPElement(parent) {}
 
+namespace {
+
+constexpr std::array<std::string_view, 1> kAnKeyParents{"TZPAnim"};
+[[maybe_unused]] const bool kAnKeyRegistered = RegisterElementClass({.Id = TZPClassId::AnKey,
+                                                                     .Name = "TZPAnKey",
+                                                                     .Props = &TZPAnKey::Props,
+                                                                     .Create = &MakeElement<TZPAnKey>,
+                                                                     .Parents = kAnKeyParents});
+
+}  // namespace
+
 const TZPClass& TZPAnKey::Class() const {
     return ClassOf(TZPClassId::AnKey);
 }
@@ -43,18 +54,29 @@ void TZPAnKey::LoadFromStream(TZPReader& stream, bool keepKeys, int32_t size) {
 }
 
 std::vector<TZPProp> TZPAnKey::Props() {
-    std::vector<TZPProp> own{
+    return props::WithBase({
         props::Access<&TZPAnKey::Count, &TZPAnKey::SetCount>("Count"),
         props::Field<&TZPAnKey::morph_>("Morph"),
         props::NotSave(),
         props::Tag(),
-    };
-    return props::WithBase(std::move(own));
+    });
 }
 
 TZPAnim::TZPAnim(TZPElement* parent) : TZPElement(parent) {
     SetMousedNotVis(true);
 }
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kAnimParents{"TZPDB", "TZPScreen", "TZPImage", "TZPShape",
+                                                       "TZPShapeEff"};
+[[maybe_unused]] const bool kAnimRegistered = RegisterElementClass({.Id = TZPClassId::Anim,
+                                                                    .Name = "TZPAnim",
+                                                                    .Props = &TZPAnim::Props,
+                                                                    .Create = &MakeElement<TZPAnim>,
+                                                                    .Parents = kAnimParents});
+
+}  // namespace
 
 const TZPClass& TZPAnim::Class() const {
     return ClassOf(TZPClassId::Anim);
@@ -219,38 +241,44 @@ bool TZPAnim::GetVar(const std::string& name, TVar& out) {
 }
 
 std::vector<TZPProp> TZPAnim::Props() {
-    auto p = props::Base();
-    p.insert(
-        p.end(),
-        {
-            props::Access<&TZPAnim::ImBack, &TZPAnim::SetImBack>("ImBack"),
-            props::Access<&TZPAnim::GetSizeX, &TZPAnim::SetSizeX>("SizeX"),
-            props::Access<&TZPAnim::GetSizeY, &TZPAnim::SetSizeY>("SizeY"),
-            props::Field<&TZPAnim::drawFx_>("hxDrawFx"),
-            props::Field<&TZPAnim::agro_>("Agro"),
-            props::Field<&TZPAnim::modal_>("Modal"),
-            props::Access<&TZPAnim::Pos, static_cast<void (TZPAnim::*)(int32_t)>(&TZPAnim::SetPos)>("Pos"),
-            props::Access<&TZPAnim::Morph, &TZPAnim::SetMorph>("Morph"),
-            props::Field<&TZPAnim::rep_>("Rep"),
-            props::Field<&TZPAnim::showAn_>("ShowAn"),
-            props::Access<&TZPAnim::Active, &TZPAnim::SetActive>("Active"),
-            props::Script<&TZPAnim::exStop_>("exStop"),
-            props::Script<&TZPAnim::exStart_>("exStart"),
-            props::Script<&TZPAnim::exAnim_>("exAnim"),
-            props::Event<evInit>("exInit"),
-            props::Event<evUpdate>("exUpdate"),
-            props::Order(),
-            props::Access<&TZPAnim::Angle, &TZPAnim::SetAngle>("Angle"),
-            props::Event<evVarRS>("exVarRS"),
-            props::Field<&TZPAnim::interpol_>("Interpol"),
-            props::Tag(),
-            props::NotSave(),
-            props::Event<evProcess>("exProcess"),
-        });
-    return p;
+    return props::WithBase({
+        props::Access<&TZPAnim::ImBack, &TZPAnim::SetImBack>("ImBack"),
+        props::Access<&TZPAnim::GetSizeX, &TZPAnim::SetSizeX>("SizeX"),
+        props::Access<&TZPAnim::GetSizeY, &TZPAnim::SetSizeY>("SizeY"),
+        props::Field<&TZPAnim::drawFx_>("hxDrawFx"),
+        props::Field<&TZPAnim::agro_>("Agro"),
+        props::Field<&TZPAnim::modal_>("Modal"),
+        props::Access<&TZPAnim::Pos, static_cast<void (TZPAnim::*)(int32_t)>(&TZPAnim::SetPos)>("Pos"),
+        props::Access<&TZPAnim::Morph, &TZPAnim::SetMorph>("Morph"),
+        props::Field<&TZPAnim::rep_>("Rep"),
+        props::Field<&TZPAnim::showAn_>("ShowAn"),
+        props::Access<&TZPAnim::Active, &TZPAnim::SetActive>("Active"),
+        props::Script<&TZPAnim::exStop_>("exStop"),
+        props::Script<&TZPAnim::exStart_>("exStart"),
+        props::Script<&TZPAnim::exAnim_>("exAnim"),
+        props::Event<evInit>(),
+        props::Event<evUpdate>(),
+        props::Order(),
+        props::Access<&TZPAnim::Angle, &TZPAnim::SetAngle>("Angle"),
+        props::Event<evVarRS>(),
+        props::Field<&TZPAnim::interpol_>("Interpol"),
+        props::Tag(),
+        props::NotSave(),
+        props::Event<evProcess>(),
+    });
 }
 
 TZPExAnim::TZPExAnim(TZPElement* parent) : TZPElement(parent) {}
+
+namespace {
+
+[[maybe_unused]] const bool kExAnimRegistered = RegisterElementClass({.Id = TZPClassId::ExAnim,
+                                                                      .Name = "TZPExAnim",
+                                                                      .Props = &TZPExAnim::Props,
+                                                                      .Create = &MakeElement<TZPExAnim>,
+                                                                      .Parents = kUnderScreenOrDrawable});
+
+}  // namespace
 
 const TZPClass& TZPExAnim::Class() const {
     return ClassOf(TZPClassId::ExAnim);
@@ -307,22 +335,17 @@ void TZPExAnim::Process() {
 }
 
 std::vector<TZPProp> TZPExAnim::Props() {
-    auto p = props::Base();
-    p.insert(
-        p.end(),
-        {
-            props::Field<&TZPExAnim::posHor_>("PosHor", kPosHorNames),
-            props::Field<&TZPExAnim::posVert_>("PosVert", kPosVertNames),
-            props::Access<&TZPExAnim::ObAnim, &TZPExAnim::SetObAnim>("obAnim"),
-            props::Access<&TZPExAnim::Pos, static_cast<void (TZPExAnim::*)(int32_t)>(&TZPExAnim::SetPos)>(
-                "Pos"),
-            props::Field<&TZPExAnim::rep_>("Rep"),
-            props::Field<&TZPExAnim::active_>("Active"),
-            props::Event<evVarRS>("exVarRS"),
-            props::Tag(),
-            props::NotSave(),
-        });
-    return p;
+    return props::WithBase({
+        props::Field<&TZPExAnim::posHor_>("PosHor", kPosHorNames),
+        props::Field<&TZPExAnim::posVert_>("PosVert", kPosVertNames),
+        props::Access<&TZPExAnim::ObAnim, &TZPExAnim::SetObAnim>("obAnim"),
+        props::Access<&TZPExAnim::Pos, static_cast<void (TZPExAnim::*)(int32_t)>(&TZPExAnim::SetPos)>("Pos"),
+        props::Field<&TZPExAnim::rep_>("Rep"),
+        props::Field<&TZPExAnim::active_>("Active"),
+        props::Event<evVarRS>(),
+        props::Tag(),
+        props::NotSave(),
+    });
 }
 
 }  // namespace zp

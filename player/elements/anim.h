@@ -92,6 +92,8 @@ public:
     void Start();
     // AnimPlay: playing and visible, from frame 0 when at or past the last frame.
     void Play();
+    void AnimStart() override { Start(); }
+    void AnimPlay() override { Play(); }
 
     TZPElement* HitTest(int32_t, int32_t, int32_t, int32_t, uint8_t) override { return nullptr; }
     void Render(int32_t layer, uint32_t tint, double x, double y) override;

@@ -105,27 +105,36 @@ void TZPEffect::LoadResources() {
     TZPElement::LoadResources();
 }
 
+namespace {
+
+[[maybe_unused]] const bool kEffectRegistered = RegisterElementClass({.Id = TZPClassId::Effect,
+                                                                      .Name = "TZPEffect",
+                                                                      .Props = &TZPEffect::Props,
+                                                                      .Create = &MakeElement<TZPEffect>,
+                                                                      .Parents = kUnderScreenOrDrawable});
+
+}  // namespace
+
 const TZPClass& TZPEffect::Class() const {
     return ClassOf(TZPClassId::Effect);
 }
 
 std::vector<TZPProp> TZPEffect::Props() {
-    std::vector<TZPProp> own{
+    return props::WithBase({
         props::Access<&TZPEffect::EffectFN, &TZPEffect::SetEffectFN>("EffectFN"),
         props::Field<&TZPEffect::dAnim_>("DAnim"),
         props::Access<&TZPEffect::Active, &TZPEffect::SetActive>("Active"),
-        props::Event<evInit>("exInit"),
-        props::Event<evAfterLoad>("exAfterLoad"),
-        props::Event<evUpdate>("exUpdate"),
-        props::Event<evProcess>("exProcess"),
+        props::Event<evInit>(),
+        props::Event<evAfterLoad>(),
+        props::Event<evUpdate>(),
+        props::Event<evProcess>(),
         props::Field<&TZPEffect::colour_>("hxColor"),
         props::Order(),
-        props::Event<evVarRS>("exVarRS"),
+        props::Event<evVarRS>(),
         props::Tag(),
         props::NotSave(),
         props::Script<&TZPEffect::exStart_>("exStart"),
-    };
-    return props::WithBase(std::move(own));
+    });
 }
 
 }  // namespace zp

@@ -40,6 +40,10 @@ public:
     void Break();
     // ProcEf: the system moves on by `ticks` logic ticks at the effect's speed.
     void Advance(double ticks);
+    void EffectStart() override { Start(); }
+    void EffectStop() override { Stop(); }
+    void EffectBreak() override { Break(); }
+    void EffectAdvance(double ticks) override { Advance(ticks); }
 
     // The emitter follows the element; live particles stay where they are.
     void SetX(int32_t v) override;

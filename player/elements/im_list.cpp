@@ -15,6 +15,16 @@ TZPImList::TZPImList(TZPElement* parent) : TZPElement(parent) {
     SetNoMsZPDB(true);
 }
 
+namespace {
+
+[[maybe_unused]] const bool kImListRegistered = RegisterElementClass({.Id = TZPClassId::ImList,
+                                                                      .Name = "TZPImList",
+                                                                      .Props = &TZPImList::Props,
+                                                                      .Create = &MakeElement<TZPImList>,
+                                                                      .Parents = kUnderScreenOrDrawable});
+
+}  // namespace
+
 const TZPClass& TZPImList::Class() const {
     return ClassOf(TZPClassId::ImList);
 }
@@ -71,6 +81,14 @@ void TZPImList::RemoveElement(const TZPImage* image) {
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
         return;
     }
+}
+
+void TZPImList::ListAdd(TScriptElement* image) {
+    if (auto* i = ElementOf<TZPImage>(image, TZPClassId::Image)) AddElement(i);
+}
+
+void TZPImList::ListRemoveElement(TScriptElement* image) {
+    if (auto* i = ElementOf<TZPImage>(image, TZPClassId::Image)) RemoveElement(i);
 }
 
 void TZPImList::RemoveById(const std::string& id) {
@@ -224,7 +242,7 @@ void TZPImList::SetElements(const std::string& text) {
 }
 
 std::vector<TZPProp> TZPImList::Props() {
-    std::vector<TZPProp> own{
+    return props::WithBase({
         props::Access<&TZPImList::RowCount, &TZPImList::SetRowCount>("RowCount"),
         props::Access<&TZPImList::ColCount, &TZPImList::SetColCount>("ColCount"),
         props::Access<&TZPImList::Space, &TZPImList::SetSpace>("Space"),
@@ -234,19 +252,18 @@ std::vector<TZPProp> TZPImList::Props() {
         props::Access<&TZPImList::ElWidth, &TZPImList::IgnoreWrite>("ElWidth"),
         props::Access<&TZPImList::ElHeight, &TZPImList::IgnoreWrite>("ElHeight"),
         props::Field<&TZPImList::scale_>("Scale"),
-        props::Event<evInit>("exInit"),
-        props::Event<evAfterLoad>("exAfterLoad"),
-        props::Event<evUpdate>("exUpdate"),
-        props::Event<evProcess>("exProcess"),
+        props::Event<evInit>(),
+        props::Event<evAfterLoad>(),
+        props::Event<evUpdate>(),
+        props::Event<evProcess>(),
         props::Order(),
-        props::Event<evVarRS>("exVarRS"),
+        props::Event<evVarRS>(),
         props::Tag(),
         props::NotSave(),
-        props::Event<evMouseIn>("exMouseIn"),
-        props::Event<evMouseOut>("exMouseOut"),
-        props::Event<evMouseDown>("exMouseDown"),
-    };
-    return props::WithBase(std::move(own));
+        props::Event<evMouseIn>(),
+        props::Event<evMouseOut>(),
+        props::Event<evMouseDown>(),
+    });
 }
 
 }  // namespace zp

@@ -47,6 +47,10 @@ public:
     // Removes the first entry holding the image, or whose image's Id is `id` (with its case).
     void RemoveElement(const TZPImage* image);
     void RemoveById(const std::string& id);
+    // ListAdd and ListDel: the same for an image given by a script.
+    void ListAdd(TScriptElement* image) override;
+    void ListRemoveById(const std::string& id) override { RemoveById(id); }
+    void ListRemoveElement(TScriptElement* image) override;
 
     // The list itself is hit anywhere inside the grid in its layer; the entry under the point becomes the
     // hovered one, with MouseOut for the entry left and MouseIn for the one entered.

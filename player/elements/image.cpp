@@ -13,6 +13,39 @@ namespace zp {
 
 TZPImage::TZPImage(TZPElement* parent) : TZPElement(parent) {}
 
+bool TZPImage::ImagePicture(TImagePicture& picture) const {
+    const shim::canvas::TCanvasImage* loaded = picture_.Loaded();
+    if (!loaded) return false;
+    picture.Width = loaded->PatternWidth();
+    picture.Height = loaded->PatternHeight();
+    picture.Frames = loaded->PatternCount();
+    picture.Frame = anim_;
+    return true;
+}
+
+uint32_t TZPImage::PictureArgb(int frame, int x, int y) const {
+    const shim::canvas::TCanvasImage* loaded = picture_.Loaded();
+    shim::canvas::ICanvas* canvas = Player().Canvas();
+    std::vector<uint32_t> pixels;
+    if (!loaded || !canvas || !canvas->ReadPattern(*loaded, frame, pixels)) return 0;
+    const size_t at =
+        static_cast<size_t>(y) * static_cast<size_t>(loaded->PatternWidth()) + static_cast<size_t>(x);
+    return at < pixels.size() ? pixels[at] : 0;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kImageParents{"TZPScreen", "TZPImage", "TZPAnKey", "TZPShape",
+                                                        "TZPShapeEff"};
+[[maybe_unused]] const bool kImageRegistered = RegisterElementClass({.Id = TZPClassId::Image,
+                                                                     .Name = "TZPImage",
+                                                                     .Props = &TZPImage::Props,
+                                                                     .Create = &MakeElement<TZPImage>,
+                                                                     .Parents = kImageParents,
+                                                                     .PositionSaved = false});
+
+}  // namespace
+
 const TZPClass& TZPImage::Class() const {
     return ClassOf(TZPClassId::Image);
 }
@@ -132,7 +165,7 @@ void TZPImage::Render(int32_t layer, uint32_t tint, double x, double y) {
 }
 
 std::vector<TZPProp> TZPImage::Props() {
-    std::vector<TZPProp> own{
+    return props::WithBase({
         props::Access<&TZPImage::ImImage, &TZPImage::SetImImage>("imImage"),
         props::Field<&TZPImage::drawFx_>("hxDrawFx"),
         props::Field<&TZPImage::posHor_>("PosHor", kPosHorNames),
@@ -142,16 +175,7 @@ std::vector<TZPProp> TZPImage::Props() {
         props::Access<&TZPImage::HxColor, &TZPImage::SetHxColor>("hxColor"),
         props::Access<&TZPImage::HxTrans, &TZPImage::SetHxTrans>("hxTrans"),
         props::MousedNotVis(),
-        props::Event<evVarRS>("exVarRS"),
-        props::Event<evInit>("exInit"),
-        props::Event<evAfterLoad>("exAfterLoad"),
-        props::Event<evMouseIn>("exMouseIn"),
-        props::Event<evMouseOut>("exMouseOut"),
-        props::Event<evMouseMove>("exMouseMove"),
-        props::Event<evMouseDown>("exMouseDown"),
-        props::Event<evMouseUp>("exMouseUp"),
-        props::Event<evUpdate>("exUpdate"),
-        props::Event<evProcess>("exProcess"),
+        props::ElementEvents(),
         props::MousedVis(),
         props::Field<&TZPImage::anim_>("Anim"),
         props::NoMsZPDB(),
@@ -166,8 +190,7 @@ std::vector<TZPProp> TZPImage::Props() {
         props::Tag(),
         props::Field<&TZPImage::textId_>("TextId"),
         props::NotSave(),
-    };
-    return props::WithBase(std::move(own));
+    });
 }
 
 }  // namespace zp

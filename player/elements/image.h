@@ -35,6 +35,9 @@ public:
     void SetHxTrans(uint8_t v) { colour_ = (colour_ & 0xFFFFFF) | uint32_t{v} << 24; }
     uint32_t Colour() const { return colour_; }
     int32_t Anim() const { return anim_; }
+    // GetAlpha, GetPixel and the stars read the picture the image shows, when it is loaded.
+    bool ImagePicture(TImagePicture& picture) const override;
+    uint32_t PictureArgb(int frame, int x, int y) const override;
     double ScaleX() const { return scaleX_; }
     double ScaleY() const { return scaleY_; }
     bool Interpol() const { return interpol_; }

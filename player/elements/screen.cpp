@@ -14,6 +14,22 @@ TZPScreen::TZPScreen(TZPElement* parent) : TZPElement(parent) {
     SetMousedNotVis(true);
 }
 
+void TZPScreen::Preload() {
+    SetResident(AllwaysLoad());
+    if (Resident()) LoadResources();
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 1> kScreenParents{"TZPDB"};
+[[maybe_unused]] const bool kScreenRegistered = RegisterElementClass({.Id = TZPClassId::Screen,
+                                                                      .Name = "TZPScreen",
+                                                                      .Props = &TZPScreen::Props,
+                                                                      .Create = &MakeElement<TZPScreen>,
+                                                                      .Parents = kScreenParents});
+
+}  // namespace
+
 const TZPClass& TZPScreen::Class() const {
     return ClassOf(TZPClassId::Screen);
 }
@@ -50,30 +66,39 @@ void TZPScreen::Render(int32_t layer, uint32_t tint, double x, double y) {
 }
 
 std::vector<TZPProp> TZPScreen::Props() {
-    std::vector<TZPProp> own{
+    return props::WithBase({
         props::Access<&TZPScreen::ImBack, &TZPScreen::SetImBack>("ImBack"),
         props::Access<&TZPScreen::GetSizeX, &TZPScreen::SetSizeX>("SizeX"),
         props::Access<&TZPScreen::GetSizeY, &TZPScreen::SetSizeY>("SizeY"),
         props::Field<&TZPScreen::drawFx_>("hxDrawFx"),
         props::Field<&TZPScreen::agro_>("Agro"),
         props::Field<&TZPScreen::modal_>("Modal"),
-        props::Event<evInit>("exInit"),
-        props::Event<evAfterLoad>("exAfterLoad"),
-        props::Event<evUpdate>("exUpdate"),
-        props::Event<evProcess>("exProcess"),
+        props::Event<evInit>(),
+        props::Event<evAfterLoad>(),
+        props::Event<evUpdate>(),
+        props::Event<evProcess>(),
         props::Order(),
-        props::Event<evVarRS>("exVarRS"),
-        props::Event<evShow>("exShow"),
+        props::Event<evVarRS>(),
+        props::Event<evShow>(),
         props::Tag(),
         props::Field<&TZPScreen::allwaysLoad_>("AllwaysLoad"),
         props::NotSave(),
-        props::Event<evRender>("exRender"),
+        props::Event<evRender>(),
         props::AutoInit(),
-    };
-    return props::WithBase(std::move(own));
+    });
 }
 
 TZPExScreen::TZPExScreen(TZPElement* parent) : TZPElement(parent) {}
+
+namespace {
+
+[[maybe_unused]] const bool kExScreenRegistered = RegisterElementClass({.Id = TZPClassId::ExScreen,
+                                                                        .Name = "TZPExScreen",
+                                                                        .Props = &TZPExScreen::Props,
+                                                                        .Create = &MakeElement<TZPExScreen>,
+                                                                        .Parents = kUnderScreenOrDrawable});
+
+}  // namespace
 
 const TZPClass& TZPExScreen::Class() const {
     return ClassOf(TZPClassId::ExScreen);
@@ -217,27 +242,17 @@ void TZPExScreen::FreeResources() {
 }
 
 std::vector<TZPProp> TZPExScreen::Props() {
-    std::vector<TZPProp> own{
+    return props::WithBase({
         props::Field<&TZPExScreen::posHor_>("PosHor", kPosHorNames),
         props::Field<&TZPExScreen::posVert_>("PosVert", kPosVertNames),
         props::Access<&TZPExScreen::ObScreen, &TZPExScreen::SetObScreen>("obScreen"),
-        props::Event<evVarRS>("exVarRS"),
-        props::Event<evInit>("exInit"),
-        props::Event<evAfterLoad>("exAfterLoad"),
-        props::Event<evMouseIn>("exMouseIn"),
-        props::Event<evMouseOut>("exMouseOut"),
-        props::Event<evMouseMove>("exMouseMove"),
-        props::Event<evMouseDown>("exMouseDown"),
-        props::Event<evMouseUp>("exMouseUp"),
-        props::Event<evUpdate>("exUpdate"),
-        props::Event<evProcess>("exProcess"),
+        props::ElementEvents(),
         props::Field<&TZPExScreen::modal_>("Modal"),
-        props::Event<evShow>("exShow"),
+        props::Event<evShow>(),
         props::Tag(),
         props::NotSave(),
         props::Field<&TZPExScreen::processing_>("Processing"),
-    };
-    return props::WithBase(std::move(own));
+    });
 }
 
 }  // namespace zp

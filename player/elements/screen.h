@@ -32,6 +32,8 @@ public:
     TZPElement* HitTest(int32_t layer, int32_t x, int32_t y, int32_t margin, uint8_t threshold) override;
     // The background at the origin and the exRender script in the screen's own layer, then the children.
     void Render(int32_t layer, uint32_t tint, double x, double y) override;
+    // AllwaysLoad: resident, its pictures registered, before every screen switch.
+    void Preload() override;
 
 private:
     TPictureRef back_;

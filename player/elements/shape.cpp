@@ -16,6 +16,17 @@ namespace zp {
 
 TZPShape::TZPShape(TZPElement* parent) : TZPElement(parent) {}
 
+namespace {
+
+[[maybe_unused]] const bool kShapeRegistered = RegisterElementClass({.Id = TZPClassId::Shape,
+                                                                     .Name = "TZPShape",
+                                                                     .Props = &TZPShape::Props,
+                                                                     .Create = &MakeElement<TZPShape>,
+                                                                     .Parents = kUnderScreenOrDrawable,
+                                                                     .PositionSaved = false});
+
+}  // namespace
+
 const TZPClass& TZPShape::Class() const {
     return ClassOf(TZPClassId::Shape);
 }
@@ -79,8 +90,10 @@ void TZPShape::Render(int32_t layer, uint32_t tint, double x, double y) {
         // The picture made off-screen, whole, white with the shape's alpha.
         const auto& texture = picture_ ? picture_ : target_;
         if (texture)
-            DrawTexture(*texture, shim::canvas::RectQuad(float(x + RX()), float(y + RY()), float(sizeX_), float(sizeY_)),
-                        drawFx_);
+            DrawTexture(
+                *texture,
+                shim::canvas::RectQuad(float(x + RX()), float(y + RY()), float(sizeX_), float(sizeY_)),
+                drawFx_);
     }
     if (clip) canvas->SetClipRect(saved);
 }
@@ -156,21 +169,12 @@ void TZPShape::RenderToTarget() {
 }
 
 std::vector<TZPProp> TZPShape::Props() {
-    std::vector<TZPProp> own{
+    return props::WithBase({
         props::Field<&TZPShape::drawFx_>("hxDrawFx"),
         props::Access<&TZPShape::HxColor, &TZPShape::SetHxColor>("hxColor"),
         props::Access<&TZPShape::HxTrans, &TZPShape::SetHxTrans>("hxTrans"),
         props::MousedNotVis(),
-        props::Event<evVarRS>("exVarRS"),
-        props::Event<evInit>("exInit"),
-        props::Event<evAfterLoad>("exAfterLoad"),
-        props::Event<evMouseIn>("exMouseIn"),
-        props::Event<evMouseOut>("exMouseOut"),
-        props::Event<evMouseMove>("exMouseMove"),
-        props::Event<evMouseDown>("exMouseDown"),
-        props::Event<evMouseUp>("exMouseUp"),
-        props::Event<evUpdate>("exUpdate"),
-        props::Event<evProcess>("exProcess"),
+        props::ElementEvents(),
         props::MousedVis(),
         props::NoMsZPDB(),
         props::Order(),
@@ -187,11 +191,23 @@ std::vector<TZPProp> TZPShape::Props() {
         props::Field<&TZPShape::par3_>("Par3"),
         props::Field<&TZPShape::masked_>("Masked"),
         props::Access<&TZPShape::ObMask, &TZPShape::SetObMask>("obMask"),
-    };
-    return props::WithBase(std::move(own));
+    });
 }
 
 TZPShapeEff::TZPShapeEff(TZPElement* parent) : TZPShape(parent) {}
+
+namespace {
+
+constexpr std::array<std::string_view, 1> kShapeEffParents{"TZPScreen"};
+[[maybe_unused]] const bool kShapeEffRegistered = RegisterElementClass({.Id = TZPClassId::ShapeEff,
+                                                                        .Name = "TZPShapeEff",
+                                                                        .Props = &TZPShapeEff::Props,
+                                                                        .Create = &MakeElement<TZPShapeEff>,
+                                                                        .Parents = kShapeEffParents,
+                                                                        .Base = TZPClassId::Shape,
+                                                                        .HasBase = true});
+
+}  // namespace
 
 const TZPClass& TZPShapeEff::Class() const {
     return ClassOf(TZPClassId::ShapeEff);
@@ -217,18 +233,19 @@ void TZPShapeEff::Render(int32_t layer, uint32_t tint, double x, double y) {
     shim::canvas::ICanvas* canvas = Player().Canvas();
     if (!canvas || layer != Order()) return;
     TZPElement* mask = BoundMask();
-    const bool maskTarget =
-        mask && mask->IsKindOf("TZPShape") && static_cast<TZPShape*>(mask)->Masked() &&
-        static_cast<TZPShape*>(mask)->Target();
+    const bool maskTarget = mask && mask->IsKindOf("TZPShape") && static_cast<TZPShape*>(mask)->Masked() &&
+                            static_cast<TZPShape*>(mask)->Target();
     const auto& texture = maskTarget && PictureTexture() ? PictureTexture() : Target();
     if (!texture) return;
     const double w = GetSizeX() * scale_, h = GetSizeY() * scale_;
     const double cx = x + RX() + w / 2, cy = y + RY() + h / 2;
     const float angle = float(angle_ * kDegree);
-    DrawTexture(*texture, shim::canvas::RotatedQuad(float(cx), float(cy), float(w), float(h), angle), DrawFx());
+    DrawTexture(*texture, shim::canvas::RotatedQuad(float(cx), float(cy), float(w), float(h), angle),
+                DrawFx());
     if (Filter() == TZPFilterType::flElBlur && Par1() != 0) {
         const float d = float(Par1());
-        canvas->TexMap(*texture, shim::canvas::RotatedQuad(float(cx) + d, float(cy) + d, float(w), float(h), angle),
+        canvas->TexMap(*texture,
+                       shim::canvas::RotatedQuad(float(cx) + d, float(cy) + d, float(w), float(h), angle),
                        shim::canvas::Color4(0x80FFFFFFu),
                        shim::canvas::TRectF{0, 0, float(texture->Width()), float(texture->Height())},
                        shim::canvas::kFxAlphaBlend);
@@ -238,7 +255,8 @@ void TZPShapeEff::Render(int32_t layer, uint32_t tint, double x, double y) {
 void TZPShapeEff::RenderChildren() {
     if (BoundPicture() && !BoundMask()) {
         // A shape cannot show its own target while drawing into it.
-        if (const TZPShape* picture = Usable(pictureShape_); picture && picture != this && picture->Target()) {
+        if (const TZPShape* picture = Usable(pictureShape_);
+            picture && picture != this && picture->Target()) {
             DrawTexture(*picture->Target(),
                         shim::canvas::RectQuad(float(-pictX_), float(-pictY_), float(picture->GetSizeX()),
                                                float(picture->GetSizeY())),
@@ -264,7 +282,9 @@ void TZPShapeEff::RenderToTarget() {
         // The window (PictX, PictY) of the picture shape's target, which must lie inside it.
         std::vector<uint32_t> source;
         const int64_t pw = picture->GetSizeX(), ph = picture->GetSizeY();
-        if (pictX_ < 0 || pictY_ < 0 || pictX_ + int64_t{GetSizeX()} > pw || pictY_ + int64_t{GetSizeY()} > ph) return;
+        if (pictX_ < 0 || pictY_ < 0 || pictX_ + int64_t{GetSizeX()} > pw ||
+            pictY_ + int64_t{GetSizeY()} > ph)
+            return;
         if (!picture->Target() || !Player().Canvas()->ReadPixels(picture->Target().get(), source) ||
             source.size() != size_t(pw * ph))
             return;
@@ -293,15 +313,15 @@ void TZPShapeEff::AddFilter(int32_t filter, double p1, double p2, double p3) {
     std::vector<uint32_t> pixels;
     const size_t n = size_t(GetSizeX()) * size_t(GetSizeY());
     if (!Player().Canvas()->ReadPixels(PictureTexture().get(), pixels) || pixels.size() != n) return;
-    ApplyFilter(static_cast<TZPFilterType>(filter), TPixelView{pixels.data(), GetSizeX(), GetSizeY()}, p1, p2, p3,
-                Player().Script().Host().Random());
+    ApplyFilter(static_cast<TZPFilterType>(filter), TPixelView{pixels.data(), GetSizeX(), GetSizeY()}, p1, p2,
+                p3, Player().Script().Host().Random());
     Player().Canvas()->WritePixels(*PictureTexture(), pixels.data(), n);
 }
 
 std::vector<TZPProp> TZPShapeEff::Props() {
     // The shape's list first, then its own.
-    std::vector<TZPProp> all = TZPShape::Props();
-    const std::vector<TZPProp> own{
+    return props::List({
+        TZPShape::Props(),
         props::Field<&TZPShapeEff::angle_>("Angle"),
         props::Field<&TZPShapeEff::scale_>("Scale"),
         props::Access<&TZPShapeEff::ObPicture, &TZPShapeEff::SetObPicture>("obPicture"),
@@ -309,9 +329,7 @@ std::vector<TZPProp> TZPShapeEff::Props() {
         props::Field<&TZPShapeEff::pictY_>("PictY"),
         props::Field<&TZPShapeEff::autoRender_>("AutoRender"),
         props::Field<&TZPShapeEff::filter_>("Filter", kFilterTypeNames),
-    };
-    all.insert(all.end(), own.begin(), own.end());
-    return all;
+    });
 }
 
 }  // namespace zp

@@ -55,7 +55,7 @@ public:
     virtual void RenderChildren();
     // The children drawn off-screen into the shape's render target; with a masked shape bound by obMask
     // (of the same size), the result takes that shape's alpha and becomes the picture a masked shape shows.
-    virtual void RenderToTarget();
+    void RenderToTarget() override;
     // The off-screen target and the picture made from it; nullptr until the first RenderToTarget.
     const std::shared_ptr<shim::canvas::TCanvasTexture>& Target() const { return target_; }
     const std::shared_ptr<shim::canvas::TCanvasTexture>& PictureTexture() const { return picture_; }
@@ -142,7 +142,7 @@ public:
     void RenderToTarget() override;
     // One more filter on the picture as it stands, until the next RenderToTarget rebuilds it. Only with a
     // masked shape bound as the mask.
-    void AddFilter(int32_t filter, double p1, double p2, double p3);
+    void AddFilter(int32_t filter, double p1, double p2, double p3) override;
 
 private:
     TZPElement* BoundPicture();

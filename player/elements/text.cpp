@@ -30,7 +30,8 @@ bool NextChar(std::string_view text, size_t& pos, uint32_t& code, size_t& length
         return true;
     }
     if (pos + 2 >= text.size()) return false;
-    code = uint32_t(static_cast<unsigned char>(text[pos + 1])) | uint32_t(static_cast<unsigned char>(text[pos + 2])) << 8;
+    code = uint32_t(static_cast<unsigned char>(text[pos + 1])) |
+           uint32_t(static_cast<unsigned char>(text[pos + 2])) << 8;
     length = 3;
     return true;
 }
@@ -206,8 +207,11 @@ void TZPText::RenderUnicodePicture(const TZPFont& font, double x, double y) {
         uniPainted_ = text_;
         std::string face = FindMediaFile(".", "unicode\\unicode.ttf");
         std::string error;
-        auto ttf = face.empty() ? nullptr : shim::canvas::TTrueTypeFace::Open(face, kUnicodePixelSize, &error);
-        if (!ttf) ttf = shim::canvas::TTrueTypeFace::Open(shim::canvas::DefaultFacePath(), kUnicodePixelSize, &error);
+        auto ttf =
+            face.empty() ? nullptr : shim::canvas::TTrueTypeFace::Open(face, kUnicodePixelSize, &error);
+        if (!ttf)
+            ttf =
+                shim::canvas::TTrueTypeFace::Open(shim::canvas::DefaultFacePath(), kUnicodePixelSize, &error);
         uniPicture_.reset();
         uniWidth_ = uniHeight_ = 0;
         if (ttf) {
@@ -215,7 +219,8 @@ void TZPText::RenderUnicodePicture(const TZPFont& font, double x, double y) {
             ttf->PaintLine(WideFromProgramText(text_), uniWidth_, uniHeight_, coverage);
             if (uniWidth_ > 0 && uniHeight_ > 0) {
                 std::vector<uint32_t> pixels(coverage.size());
-                for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = coverage[i] ? uint32_t(coverage[i]) << 24 | 0xFFFFFF : 0;
+                for (size_t i = 0; i < pixels.size(); ++i)
+                    pixels[i] = coverage[i] ? uint32_t(coverage[i]) << 24 | 0xFFFFFF : 0;
                 uniPicture_ = canvas.CreateImage(pixels.data(), uniWidth_, uniHeight_, 1, 1);
             }
         }
@@ -226,9 +231,10 @@ void TZPText::RenderUnicodePicture(const TZPFont& font, double x, double y) {
     const double left = x + RX() + AnchorOffset(sizeX_, uint8_t(posHor_)) - uniWidth_ * k / 2;
     const double top = y + RY() + AnchorOffset(sizeY_, uint8_t(posVert_)) - uniHeight_ * k / 2;
     canvas.SetAntialias(true);
-    canvas.DrawPattern(*uniPicture_, 0,
-                       shim::canvas::RectQuad(float(left), float(top), float(uniWidth_ * k), float(uniHeight_ * k)),
-                       shim::canvas::Color4(colour1_), shim::canvas::kFxAlphaBlend);
+    canvas.DrawPattern(
+        *uniPicture_, 0,
+        shim::canvas::RectQuad(float(left), float(top), float(uniWidth_ * k), float(uniHeight_ * k)),
+        shim::canvas::Color4(colour1_), shim::canvas::kFxAlphaBlend);
 }
 
 void TZPText::DrawGlyphLine(std::string_view line, double x, double y, double k) {
@@ -241,8 +247,8 @@ void TZPText::DrawGlyphLine(std::string_view line, double x, double y, double k)
     uint32_t code = 0;
     for (; NextChar(line, pos, code, length); pos += length) {
         if (code >= table.size() || table[code].Width == 0) continue;
-        DrawPictureCentred(*Player().Canvas(), glyphs, table[code].Index, x + pw / 2, y + ph / 2, k, k, 0, colour1_,
-                           drawFx_);
+        DrawPictureCentred(*Player().Canvas(), glyphs, table[code].Index, x + pw / 2, y + ph / 2, k, k, 0,
+                           colour1_, drawFx_);
         x += table[code].Width * k;
     }
 }
@@ -250,7 +256,8 @@ void TZPText::DrawGlyphLine(std::string_view line, double x, double y, double k)
 void TZPText::Render(int32_t layer, uint32_t tint, double x, double y) {
     shim::canvas::ICanvas* canvas = Player().Canvas();
     const std::shared_ptr<TZPFont> font = FontRef();
-    if (canvas && layer == Order() && font && !prepared_.empty() && (colour1_ >> 24) > 5 && (colour2_ >> 24) > 5) {
+    if (canvas && layer == Order() && font && !prepared_.empty() && (colour1_ >> 24) > 5 &&
+        (colour2_ >> 24) > 5) {
         const TZPDB* doc = Document();
         if (doc->UnicodeMode() && (Player().FocusedText == this || uni_)) {
             RenderUnicodePicture(*font, x, y);
@@ -297,28 +304,43 @@ void TZPText::Render(int32_t layer, uint32_t tint, double x, double y) {
     TZPElement::Render(layer, tint, x, y);
 }
 
+bool TZPText::ClassSpecialVar(const std::string& name, TValue& v) const {
+    if (name == "TEXTSZ") {
+        v = TextSz();
+    } else if (name == "LINECOUNT") {
+        v = TValue::Integer(LineCount());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kTextParents{"TZPScreen", "TZPImage", "TZPText", "TZPShape",
+                                                       "TZPShapeEff"};
+[[maybe_unused]] const bool kTextRegistered = RegisterElementClass({.Id = TZPClassId::Text,
+                                                                    .Name = "TZPText",
+                                                                    .Props = &TZPText::Props,
+                                                                    .Create = &MakeElement<TZPText>,
+                                                                    .Parents = kTextParents,
+                                                                    .PositionSaved = false});
+
+}  // namespace
+
 const TZPClass& TZPText::Class() const {
     return ClassOf(TZPClassId::Text);
 }
 
 std::vector<TZPProp> TZPText::Props() {
-    std::vector<TZPProp> own{
+    return props::WithBase({
         props::Field<&TZPText::drawFx_>("hxDrawFx"),
         props::Access<&TZPText::HxColor1, &TZPText::SetHxColor1>("hxColor1"),
         props::Access<&TZPText::HxTrans1, &TZPText::SetHxTrans1>("hxTrans1"),
         props::Access<&TZPText::HxColor2, &TZPText::SetHxColor2>("hxColor2"),
         props::Access<&TZPText::HxTrans2, &TZPText::SetHxTrans2>("hxTrans2"),
         props::MousedNotVis(),
-        props::Event<evVarRS>("exVarRS"),
-        props::Event<evInit>("exInit"),
-        props::Event<evAfterLoad>("exAfterLoad"),
-        props::Event<evMouseIn>("exMouseIn"),
-        props::Event<evMouseOut>("exMouseOut"),
-        props::Event<evMouseMove>("exMouseMove"),
-        props::Event<evMouseDown>("exMouseDown"),
-        props::Event<evMouseUp>("exMouseUp"),
-        props::Event<evUpdate>("exUpdate"),
-        props::Event<evProcess>("exProcess"),
+        props::ElementEvents(),
         props::MousedVis(),
         props::NoMsZPDB(),
         props::Order(),
@@ -342,8 +364,7 @@ std::vector<TZPProp> TZPText::Props() {
         props::Field<&TZPText::emboss_>("Emboss"),
         props::Field<&TZPText::shadow_>("Shadow"),
         props::Field<&TZPText::uni_>("Uni"),
-    };
-    return props::WithBase(std::move(own));
+    });
 }
 
 }  // namespace zp

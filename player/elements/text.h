@@ -74,6 +74,8 @@ public:
     // TEXTSZ: the width of the text as drawn (integer 0 without a font, and for a text drawn through the
     // Unicode picture before its first draw).
     TValue TextSz() const;
+    const std::string* TypedText() const override { return &text_; }
+    void SetTypedText(const std::string& text) override { SetText(text); }
     // The width of a string in the element's font at Scale; in Unicode mode the glyph table's widths.
     double TextWidth(std::string_view s) const;
 
@@ -83,6 +85,10 @@ public:
     // box; the focused text and Uni texts in Unicode mode as one TrueType picture centred on the anchor.
     // Then the children in every layer.
     void Render(int32_t layer, uint32_t tint, double x, double y) override;
+
+
+protected:
+    bool ClassSpecialVar(const std::string& name, TValue& v) const override;
 
 private:
     std::shared_ptr<TZPFont> FontRef() const;

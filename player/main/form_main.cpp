@@ -2,8 +2,7 @@
 #include "player/main/form_main.h"
 
 #include "player/elements/shape.h"
-
-#include "player/elements/shape.h"
+#include "player/levels/level_functions.h"
 #include "player/main/startup.h"
 #include "player/media/image_cache.h"
 #include "player/media/sound_player.h"
@@ -38,6 +37,7 @@ std::string Upper(std::string s) {
 
 TFormMain::TFormMain(TFormOptions options)
     : options_(std::move(options)),
+      player_({&RegisterLevelFunctions}),
       timer_(options_.Clock ? *options_.Clock : steadyClock_, kLogicTicksPerSecond, 35),
       form_(*this),
       app_(form_) {

@@ -1,17 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "player/scene/class_table.h"
 
-#include "player/elements/anim.h"
-#include "player/elements/effect.h"
-#include "player/elements/im_list.h"
-#include "player/elements/image.h"
-#include "player/elements/screen.h"
-#include "player/elements/shape.h"
-#include "player/elements/text.h"
-#include "player/scene/db.h"
+#include "player/scene/element.h"
 #include "player/script/star_table.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zp {
 
@@ -95,81 +89,49 @@ bool TZPClass::AllowsParent(std::string_view parentClass) const {
 
 namespace {
 
-struct TClassDef {
-    TZPClassId id;
-    std::string_view name;
-    std::vector<TZPProp> (*props)();
-    TZPElement* (*create)(TZPElement*);
-    std::vector<std::string_view> parents;
-};
-
-// Where each class may stand in the tree (the parent's exact class counts).
-const std::vector<std::string_view> kUnderScreenOrDrawable{"TZPScreen", "TZPImage", "TZPShape",
-                                                           "TZPShapeEff"};
+std::array<std::optional<TZPClassDef>, kClassCount>& Registered() {
+    static std::array<std::optional<TZPClassDef>, kClassCount> defs;
+    return defs;
+}
 
 std::array<TZPClass, kClassCount>& Storage() {
     static std::array<TZPClass, kClassCount> classes;
     return classes;
 }
 
+void Fill(TZPClass& c, const TZPClassDef& d) {
+    c.Id = d.Id;
+    c.Name = d.Name;
+    c.ShortName = d.Name.substr(3);
+    c.AllowedParents.assign(d.Parents.begin(), d.Parents.end());
+    c.Props = d.Props();
+    c.Create = d.Create;
+    for (size_t p = 0; p < c.Props.size(); ++p) {
+        const std::string upper = UpperCaseName(c.Props[p].Name);
+        c.UpperNames.push_back(upper);
+        c.Index.emplace(upper, static_cast<int>(p));
+        // Identity, keys, file names, the scripts and the switches of animations are not saved; nor is the
+        // position of the classes their scene places.
+        bool saved = upper != "NOTSAVE" && upper != "ID" && upper != "CURKEY" && upper != "FILERS" &&
+                     upper != "INTERPOL" && upper != "INTERPOLSC" && upper != "MSKEEP" && upper != "KEY" &&
+                     !upper.starts_with("EX");
+        if (!d.PositionSaved && (upper == "X" || upper == "Y")) saved = false;
+        c.Saved.push_back(saved);
+        c.Resource.push_back(upper.starts_with("IM") || upper == "FONT");
+    }
+}
+
 std::array<const TZPClass*, kClassCount> Build() {
-    const std::vector<TClassDef> defs{
-        {TZPClassId::DB, "TZPDB", &TZPDB::Props, nullptr, {}},
-        {TZPClassId::Screen, "TZPScreen", &TZPScreen::Props, &MakeElement<TZPScreen>, {"TZPDB"}},
-        {TZPClassId::Image,
-         "TZPImage",
-         &TZPImage::Props,
-         &MakeElement<TZPImage>,
-         {"TZPScreen", "TZPImage", "TZPAnKey", "TZPShape", "TZPShapeEff"}},
-        {TZPClassId::ExScreen, "TZPExScreen", &TZPExScreen::Props, &MakeElement<TZPExScreen>,
-         kUnderScreenOrDrawable},
-        {TZPClassId::Anim,
-         "TZPAnim",
-         &TZPAnim::Props,
-         &MakeElement<TZPAnim>,
-         {"TZPDB", "TZPScreen", "TZPImage", "TZPShape", "TZPShapeEff"}},
-        {TZPClassId::AnKey, "TZPAnKey", &TZPAnKey::Props, &MakeElement<TZPAnKey>, {"TZPAnim"}},
-        {TZPClassId::ExAnim, "TZPExAnim", &TZPExAnim::Props, &MakeElement<TZPExAnim>, kUnderScreenOrDrawable},
-        {TZPClassId::Effect, "TZPEffect", &TZPEffect::Props, &MakeElement<TZPEffect>, kUnderScreenOrDrawable},
-        {TZPClassId::ImList, "TZPImList", &TZPImList::Props, &MakeElement<TZPImList>, kUnderScreenOrDrawable},
-        {TZPClassId::Shape, "TZPShape", &TZPShape::Props, &MakeElement<TZPShape>, kUnderScreenOrDrawable},
-        {TZPClassId::Text,
-         "TZPText",
-         &TZPText::Props,
-         &MakeElement<TZPText>,
-         {"TZPScreen", "TZPImage", "TZPText", "TZPShape", "TZPShapeEff"}},
-        {TZPClassId::ShapeEff, "TZPShapeEff", &TZPShapeEff::Props, &MakeElement<TZPShapeEff>, {"TZPScreen"}},
-    };
     auto& storage = Storage();
+    const auto& defs = Registered();
     std::array<const TZPClass*, kClassCount> table{};
     for (size_t i = 0; i < defs.size(); ++i) {
-        const TClassDef& d = defs[i];
-        TZPClass& c = storage[i];
-        c.Id = d.id;
-        c.Name = d.name;
-        c.ShortName = d.name.substr(3);
-        c.AllowedParents = d.parents;
-        c.Props = d.props();
-        c.Create = d.create;
-        for (size_t p = 0; p < c.Props.size(); ++p) {
-            const std::string upper = UpperCaseName(c.Props[p].Name);
-            c.UpperNames.push_back(upper);
-            c.Index.emplace(upper, static_cast<int>(p));
-            // Identity, keys, file names, the scripts and the switches of animations are not saved; nor is
-            // the position of images, shapes and texts.
-            bool saved = upper != "NOTSAVE" && upper != "ID" && upper != "CURKEY" && upper != "FILERS" &&
-                         upper != "INTERPOL" && upper != "INTERPOLSC" && upper != "MSKEEP" &&
-                         upper != "KEY" && !upper.starts_with("EX");
-            if ((d.id == TZPClassId::Image || d.id == TZPClassId::Shape || d.id == TZPClassId::Text) &&
-                (upper == "X" || upper == "Y"))
-                saved = false;
-            c.Saved.push_back(saved);
-            c.Resource.push_back(upper.starts_with("IM") || upper == "FONT");
-        }
-        table[i] = &c;
+        if (!defs[i]) continue;
+        Fill(storage[i], *defs[i]);
+        table[i] = &storage[i];
     }
-    storage[static_cast<size_t>(TZPClassId::ShapeEff)].Base =
-        &storage[static_cast<size_t>(TZPClassId::Shape)];
+    for (size_t i = 0; i < defs.size(); ++i)
+        if (defs[i] && defs[i]->HasBase) storage[i].Base = table[static_cast<size_t>(defs[i]->Base)];
     return table;
 }
 
@@ -184,9 +146,16 @@ const TZPClass& ClassOf(TZPClassId id) {
     return *ClassTable()[static_cast<size_t>(id)];
 }
 
+bool RegisterElementClass(const TZPClassDef& def) {
+    auto& slot = Registered()[static_cast<size_t>(def.Id)];
+    if (slot) return false;
+    slot = def;
+    return true;
+}
+
 const TZPClass* FindClass(std::string_view name) {
     for (const TZPClass* c : ClassTable())
-        if (c->Name == name) return c;
+        if (c && c->Name == name) return c;
     return nullptr;
 }
 

@@ -97,8 +97,33 @@ struct TZPClass {
     TNameMap<int> Index;  // upper-case name -> index
 };
 
-// The class table, in table order.
+// What an element class registers of itself: its id (its place in the table), name, published
+// properties, factory and allowed parents.
+struct TZPClassDef {
+    TZPClassId Id = TZPClassId::DB;
+    std::string_view Name{};
+    std::vector<TZPProp> (*Props)() = nullptr;
+    TZPElement* (*Create)(TZPElement* parent) = nullptr;
+    std::span<const std::string_view> Parents{};
+    // The class it derives from in the table (TZPShape for TZPShapeEff); itself for none.
+    TZPClassId Base = TZPClassId::DB;
+    bool HasBase = false;
+    // Images, shapes and texts are placed by their scene, not by the save state.
+    bool PositionSaved = true;
+};
+
+// Registers a class in the table. Each class does so from its own file, through a namespace-scope object
+// initialised before the program starts, so the table knows no class by itself. A library of classes is
+// therefore linked whole. False, keeping the first, for an id registered twice.
+bool RegisterElementClass(const TZPClassDef& def);
+
+// Where most classes may stand: under a screen or a drawable element (the parent's exact class counts).
+inline constexpr std::array<std::string_view, 4> kUnderScreenOrDrawable{"TZPScreen", "TZPImage", "TZPShape",
+                                                                        "TZPShapeEff"};
+
+// The class table, in table order; a class whose library is not linked into the program is nullptr.
 const std::array<const TZPClass*, kClassCount>& ClassTable();
+// A registered class (every class asks for its own entry).
 const TZPClass& ClassOf(TZPClassId id);
 // The class whose name is exactly `name` (case included); nullptr when there is none.
 const TZPClass* FindClass(std::string_view name);

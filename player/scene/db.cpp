@@ -22,21 +22,28 @@ TZPDB::~TZPDB() {
     FreeChildren();
 }
 
+namespace {
+
+[[maybe_unused]] const bool kDBRegistered =
+    RegisterElementClass({.Id = TZPClassId::DB, .Name = "TZPDB", .Props = &TZPDB::Props});
+
+}  // namespace
+
 const TZPClass& TZPDB::Class() const {
     return ClassOf(TZPClassId::DB);
 }
 
 std::vector<TZPProp> TZPDB::Props() {
-    std::vector<TZPProp> own{
+    return props::WithBase({
         props::Access<&TZPDB::CurKey, &TZPDB::SetCurKey>("CurKey"),
         props::Field<&TZPDB::initScreen_>("InitScreen"),
-        props::Event<evVarRS>("exVarRS"),
-        props::Event<evInit>("exInit"),
-        props::Event<evAfterLoad>("exAfterLoad"),
-        props::Event<evMouseDown>("exMouseDown"),
-        props::Event<evMouseUp>("exMouseUp"),
-        props::Event<evUpdate>("exUpdate"),
-        props::Event<evProcess>("exProcess"),
+        props::Event<evVarRS>(),
+        props::Event<evInit>(),
+        props::Event<evAfterLoad>(),
+        props::Event<evMouseDown>(),
+        props::Event<evMouseUp>(),
+        props::Event<evUpdate>(),
+        props::Event<evProcess>(),
         props::Access<&TZPDB::FileRS, &TZPDB::SetFileRS>("FileRS"),
         props::Access<&TZPDB::FileFonts, &TZPDB::SetFileFonts>("FileFonts"),
         props::Field<&TZPDB::hxTransLev_>("hxTransLev"),
@@ -49,7 +56,7 @@ std::vector<TZPProp> TZPDB::Props() {
         props::Access<&TZPDB::SoundFile, &TZPDB::SetSoundFile>("SoundFile"),
         props::Script<&TZPDB::exKeyDown_>("exKeyDown"),
         props::Script<&TZPDB::exExit_>("exExit"),
-        props::Event<evMouseMove>("exMouseMove"),
+        props::Event<evMouseMove>(),
         props::Field<&TZPDB::maxMem_>("MaxMem"),
         props::Script<&TZPDB::exCheat_>("exCheat"),
         props::Field<&TZPDB::cheats_>("Cheats"),
@@ -57,15 +64,14 @@ std::vector<TZPProp> TZPDB::Props() {
         props::Script<&TZPDB::exSetScreen_>("exSetScreen"),
         props::Field<&TZPDB::alwaysLoadIm_>("AlwaysLoadIm"),
         props::Field<&TZPDB::version_>("Version"),
-        props::Event<evMouseIn>("exMouseIn"),
-        props::Event<evMouseOut>("exMouseOut"),
+        props::Event<evMouseIn>(),
+        props::Event<evMouseOut>(),
         props::Tag(),
         props::Script<&TZPDB::exChangeRes_>("exChangeRes"),
         props::Field<&TZPDB::lastRSVersion_>("LastRSVersion"),
         props::Script<&TZPDB::exProgStart_>("exProgStart"),
         props::Script<&TZPDB::exKeyChar_>("exKeyChar"),
-    };
-    return props::WithBase(std::move(own));
+    });
 }
 
 // --- Scene file.

@@ -3,8 +3,6 @@
 // scripts read and write on it.
 #include "player/scene/db.h"
 
-#include "player/elements/screen.h"
-#include "player/elements/text.h"
 #include "player/media/image_cache.h"
 #include "player/media/sound_player.h"
 #include "player/scene/convert.h"
@@ -46,26 +44,26 @@ void TZPDB::RunExit() {
 
 void TZPDB::HandleChar(uint32_t code) {
     TZPPlayer& player = Player();
-    auto* text = dynamic_cast<TZPText*>(player.FocusedText);
+    TZPElement* text = player.FocusedText && player.FocusedText->TypedText() ? player.FocusedText : nullptr;
     if (text && !unicode_) {
         if (code > 255 || code == 35 || code == 36) return;
         if (code < 32 && code != 8) {
-            text->SetText(text->Text());
+            text->SetTypedText(*text->TypedText());
         } else if (code == 8) {
-            std::string t = text->Text();
+            std::string t = *text->TypedText();
             if (!t.empty()) t.pop_back();
-            text->SetText(t);
+            text->SetTypedText(t);
         } else {
             // The script may filter the character (KEYDOWNED below 32) or replace it.
             player.KeyDowned = static_cast<int32_t>(code);
             RunEvent(exKeyChar_, player.Script().EventName());
             if (player.FocusedText == text && player.KeyDowned > 31)
-                text->SetText(text->Text() + static_cast<char>(player.KeyDowned & 0xFF));
+                text->SetTypedText(*text->TypedText() + static_cast<char>(player.KeyDowned & 0xFF));
         }
         return;
     }
     if (text) {
-        std::string t = text->Text();
+        std::string t = *text->TypedText();
         if (code == 8) {
             if (t.size() >= 3 && t[t.size() - 3] == '\x01')
                 t.resize(t.size() - 3);
@@ -80,7 +78,7 @@ void TZPDB::HandleChar(uint32_t code) {
         } else {
             return;
         }
-        text->SetText(t);
+        text->SetTypedText(t);
         return;
     }
     typed_ += static_cast<char>(code & 0xFF);
@@ -103,12 +101,7 @@ void TZPDB::LoadingProcess() {
 }
 
 void TZPDB::PreloadScreens() {
-    for (int i = 0; i < ChildCount(); ++i) {
-        auto* screen = dynamic_cast<TZPScreen*>(Child(i));
-        if (!screen) continue;
-        screen->SetResident(screen->AllwaysLoad());
-        if (screen->Resident()) screen->LoadResources();
-    }
+    for (int i = 0; i < ChildCount(); ++i) Child(i)->Preload();
 }
 
 void TZPDB::ReloadMedia() {

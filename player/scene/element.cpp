@@ -85,6 +85,19 @@ bool TZPElement::IsKindOf(std::string_view className) const {
     return false;
 }
 
+void TZPElement::ToFront() {
+    BringToFront(this);
+}
+
+void TZPElement::AbsolutePosition(int32_t& x, int32_t& y) const {
+    x = GetAbsX();
+    y = GetAbsY();
+}
+
+TZPElement* AsElement(TScriptElement* e) {
+    return dynamic_cast<TZPElement*>(e);
+}
+
 int TZPElement::IndexInParent() const {
     if (!parent_) return -1;
     const auto& siblings = parent_->children_;
@@ -430,9 +443,21 @@ std::vector<TZPProp> Base() {
     return {Key(), Id(), X(), Y(), Vis()};
 }
 
-std::vector<TZPProp> WithBase(std::vector<TZPProp> own) {
+std::vector<TZPProp> ElementEvents() {
+    return {Event<evVarRS>(),    Event<evInit>(),      Event<evAfterLoad>(), Event<evMouseIn>(),
+            Event<evMouseOut>(), Event<evMouseMove>(), Event<evMouseDown>(), Event<evMouseUp>(),
+            Event<evUpdate>(),   Event<evProcess>()};
+}
+
+std::vector<TZPProp> List(std::initializer_list<TPropRun> entries) {
+    std::vector<TZPProp> all;
+    for (const TPropRun& run : entries) all.insert(all.end(), run.Props.begin(), run.Props.end());
+    return all;
+}
+
+std::vector<TZPProp> WithBase(std::initializer_list<TPropRun> own) {
     std::vector<TZPProp> all = Base();
-    all.insert(all.end(), own.begin(), own.end());
+    for (const TPropRun& run : own) all.insert(all.end(), run.Props.begin(), run.Props.end());
     return all;
 }
 

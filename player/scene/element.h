@@ -5,7 +5,9 @@
 #include "player/script/script_element.h"
 #include "player/script/var_list.h"
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +62,7 @@ public:
     std::string ClassName() const override { return std::string(Class().Name); }
     bool IsClass(TZPClassId id) const { return Class().Id == id; }
     // True for the class itself and the classes it derives from.
-    bool IsKindOf(std::string_view className) const;
+    bool IsKindOf(std::string_view className) const override;
 
     // --- Tree.
     TScriptElement* Parent() const override { return parent_; }
@@ -151,7 +153,7 @@ public:
     void RememberInitial(std::string_view names = {});
     void RestoreInitial(std::string_view names = {});
     void RememberInitialAll();
-    void RestoreInitialAll();
+    void RestoreInitialAll() override;
     // Variables holding element references read from a file hold keys; this makes them references.
     void ResolveKeyRefs();
     void ResetLoaded();
@@ -174,33 +176,45 @@ public:
     virtual int32_t GetAbsY() const;
     // x, y in the parent's coordinates.
     virtual TZPElement* HitTest(int32_t layer, int32_t x, int32_t y, int32_t margin, uint8_t threshold);
-    virtual void SetPos(int32_t x, int32_t y);
+    void SetPos(int32_t x, int32_t y) override;
     // Reads the element's scene-file record, which starts at the stream's position and is `size` bytes long,
     // creating its children. A damaged record ends its reading where the damage is (what was read stays) and
     // is noted on the document; the stream is left at the record's end.
     virtual void LoadFromStream(TZPReader& stream, bool keepKeys, int32_t size);
     // x, y: the parent's origin on the screen; tint: ARGB multiplied into the drawing.
     virtual void Render(int32_t layer, uint32_t tint, double x, double y);
-    virtual void Process();
-    virtual void Show();
+    void Process() override;
+    void Show() override;
     virtual void MouseIn();
     virtual void MouseOut();
-    virtual void MouseDown();
-    virtual void MouseUp();
-    virtual void MouseMove();
-    virtual void Update();
+    void MouseDown() override;
+    void MouseUp() override;
+    void MouseMove() override;
+    void Update() override;
     virtual void Init();
-    virtual void InitPr();
+    void InitPr() override;
     virtual void AfterLoad();
     virtual void LoadResources();
     virtual void FreeResources();
     bool GetVar(const std::string& name, TVar& out) override;
     bool SetVar(const std::string& name, TVar& value) override;
+    void ToFront() override;
+    void AbsolutePosition(int32_t& x, int32_t& y) const override;
+
+    // --- Operations of particular classes, which the document asks of any element.
+    // The text typed characters edit while the element has the focus; nullptr for classes without one.
+    virtual const std::string* TypedText() const { return nullptr; }
+    virtual void SetTypedText(const std::string& /*text*/) {}
+    // Before a screen switch: a screen that always loads becomes resident and registers its pictures.
+    virtual void Preload() {}
 
     // --- Save state: the element's records, then its children's.
     void WriteState(TZPWriter& out);
 
 protected:
+    // The special names a class adds (texts: TEXTSZ, LINECOUNT); false for a name it does not know.
+    virtual bool ClassSpecialVar(const std::string& /*name*/, TValue& /*v*/) const { return false; }
+
     // The document: no parent; the document's constructor makes it its own document.
     explicit TZPElement(TZPPlayer& player);
     // Frees the children, last first. The document calls it before its own members go.
@@ -250,6 +264,15 @@ private:
 // for an element without a parent.
 void BringToFront(TZPElement* element);
 
+// The scene element behind a script element when it is of the class `id` or derived from it; nullptr
+// otherwise.
+TZPElement* AsElement(TScriptElement* e);
+template <class T>
+T* ElementOf(TScriptElement* e, TZPClassId id) {
+    TZPElement* el = AsElement(e);
+    return el && el->IsKindOf(ClassOf(id).Name) ? static_cast<T*>(el) : nullptr;
+}
+
 // Makes an element of class T under the parent and records its initial values (every class's Create).
 template <class T>
 TZPElement* MakeElement(TZPElement* parent) {
@@ -260,11 +283,16 @@ TZPElement* MakeElement(TZPElement* parent) {
 
 namespace props {
 
-// An event script of the base, published under `name`.
+// The published names of the event scripts, by event.
+inline constexpr std::array<std::string_view, kEventCount> kEventPropNames{
+    "exMouseMove", "exInit",      "exMouseUp", "exVarRS",   "exMouseOut", "exMouseIn",
+    "exAfterLoad", "exMouseDown", "exUpdate",  "exProcess", "exShow",     "exRender"};
+
+// An event script of the base.
 template <TZPEvent E>
-TZPProp Event(std::string_view name) {
+TZPProp Event() {
     TZPProp p;
-    p.Name = name;
+    p.Name = kEventPropNames[E];
     p.Kind = TZPKind::String;
     p.GetString = [](const TZPElement& e) { return e.Event(E).Source; };
     p.SetString = [](TZPElement& e, const std::string& v) { e.SetEventSource(E, v); };
@@ -300,10 +328,24 @@ TZPProp Tag();
 TZPProp NotSave();
 TZPProp AutoInit();
 
+// The event scripts of the classes that draw and take the mouse (images, texts, shapes, embedded screens),
+// which publish them together in this order: exVarRS, exInit, exAfterLoad, exMouseIn, exMouseOut,
+// exMouseMove, exMouseDown, exMouseUp, exUpdate, exProcess.
+std::vector<TZPProp> ElementEvents();
+
+// One entry of a property list as a class writes it: a property, or a run of properties published together.
+struct TPropRun {
+    TPropRun(TZPProp prop) : Props{std::move(prop)} {}
+    TPropRun(std::vector<TZPProp> props) : Props(std::move(props)) {}
+    std::vector<TZPProp> Props;
+};
+
+// The entries in order, runs spliced in.
+std::vector<TZPProp> List(std::initializer_list<TPropRun> entries);
 // Key, Id, X, Y, Vis: the first five of every class.
 std::vector<TZPProp> Base();
-// The class's own properties after the first five.
-std::vector<TZPProp> WithBase(std::vector<TZPProp> own);
+// The first five, then the class's own properties.
+std::vector<TZPProp> WithBase(std::initializer_list<TPropRun> own);
 
 }  // namespace props
 

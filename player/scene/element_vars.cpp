@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The names a script reads and writes on an element: its variables, its published properties, its children
 // by Id and the special names.
-#include "player/elements/text.h"
 #include "player/scene/convert.h"
 #include "player/scene/db.h"
 #include "player/scene/element.h"
@@ -93,10 +92,6 @@ bool TZPElement::SpecialVar(const std::string& name, TVar& out) {
         v = TValue::Integer(GetSizeX());
     } else if (name == "SZY") {
         v = TValue::Integer(GetSizeY());
-    } else if (name == "TEXTSZ") {
-        const auto* text = dynamic_cast<const TZPText*>(this);
-        if (!text) return false;
-        v = text->TextSz();
     } else if (name == "MOUSEIN") {
         v = TValue::Boolean(p.HoverElement == this);
     } else if (name == "MSDX") {
@@ -133,12 +128,8 @@ bool TZPElement::SpecialVar(const std::string& name, TVar& out) {
         v = TValue::String(p.VendorUrl2);
     } else if (name == "SHOW_VENDOR_LOGO") {
         v = TValue::Boolean(p.VendorLogo);
-    } else if (name == "LINECOUNT") {
-        const auto* text = dynamic_cast<const TZPText*>(this);
-        if (!text) return false;
-        v = TValue::Integer(text->LineCount());
     } else {
-        return false;
+        return ClassSpecialVar(name, v);
     }
     return true;
 }

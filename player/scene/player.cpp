@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "player/scene/player.h"
 
-#include "player/levels/level_functions.h"
 #include "player/media/image_cache.h"
 #include "player/media/media_host.h"
 #include "player/media/sound_player.h"
@@ -47,7 +46,7 @@ private:
 
 TZPPlayer::TZPPlayer(std::vector<TScriptContext::TRegistrar> moreFunctions)
     : host_(*this), script_(&host_), stars_(std::make_unique<TStarTable>()) {
-    std::vector<TScriptContext::TRegistrar> registrars{&RegisterStdFunctions, &RegisterLevelFunctions};
+    std::vector<TScriptContext::TRegistrar> registrars{&RegisterStdFunctions};
     for (auto& r : moreFunctions) registrars.push_back(std::move(r));
     script_.CreateCalcPool(registrars);
 }

@@ -50,8 +50,8 @@ public:
 // variables, so that tests can run players side by side.
 class TZPPlayer {
 public:
-    // The interpreters know the standard built-ins, then whatever `moreFunctions` register (the level
-    // functions).
+    // The interpreters know the standard built-ins, then whatever `moreFunctions` register (the program
+    // adds the level functions).
     explicit TZPPlayer(std::vector<TScriptContext::TRegistrar> moreFunctions = {});
     ~TZPPlayer();
     TZPPlayer(const TZPPlayer&) = delete;

@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "player/scene/scene_host.h"
 
-#include "player/elements/anim.h"
-#include "player/elements/effect.h"
-#include "player/elements/im_list.h"
-#include "player/elements/image.h"
-#include "player/elements/shape.h"
 #include "player/media/image_cache.h"
 #include "player/media/sound_player.h"
 #include "player/scene/db.h"
@@ -14,10 +9,6 @@
 #include "shim/canvas/canvas.h"
 
 namespace zp {
-
-TZPElement* AsElement(TScriptElement* e) {
-    return dynamic_cast<TZPElement*>(e);
-}
 
 TScriptElement* TZPSceneHost::Document() {
     return player_.Document();
@@ -46,57 +37,12 @@ TStarTable* TZPSceneHost::Stars() {
     return &player_.Stars();
 }
 
-bool TZPSceneHost::IsKindOf(TScriptElement* element, std::string_view className) {
-    const TZPElement* e = AsElement(element);
-    return e && e->IsKindOf(className);
-}
-
-void TZPSceneHost::Show(TScriptElement* e) {
-    if (TZPElement* el = AsElement(e)) el->Show();
-}
-
-void TZPSceneHost::Update(TScriptElement* e) {
-    if (TZPElement* el = AsElement(e)) el->Update();
-}
-
-void TZPSceneHost::Process(TScriptElement* e) {
-    if (TZPElement* el = AsElement(e)) el->Process();
-}
-
-void TZPSceneHost::MouseDown(TScriptElement* e) {
-    if (TZPElement* el = AsElement(e)) el->MouseDown();
-}
-
-void TZPSceneHost::MouseUp(TScriptElement* e) {
-    if (TZPElement* el = AsElement(e)) el->MouseUp();
-}
-
-void TZPSceneHost::MouseMove(TScriptElement* e) {
-    if (TZPElement* el = AsElement(e)) el->MouseMove();
-}
-
 void TZPSceneHost::MouseIn(TScriptElement* e) {
     if (TZPElement* el = AsElement(e)) el->MouseIn();
 }
 
 void TZPSceneHost::MouseOut(TScriptElement* e) {
     if (TZPElement* el = AsElement(e)) el->MouseOut();
-}
-
-void TZPSceneHost::InitPr(TScriptElement* e) {
-    if (TZPElement* el = AsElement(e)) el->InitPr();
-}
-
-void TZPSceneHost::RestoreInitialAll(TScriptElement* e) {
-    if (TZPElement* el = AsElement(e)) el->RestoreInitialAll();
-}
-
-void TZPSceneHost::SetPos(TScriptElement* e, int32_t x, int32_t y) {
-    if (TZPElement* el = AsElement(e)) el->SetPos(x, y);
-}
-
-void TZPSceneHost::ToFront(TScriptElement* e) {
-    BringToFront(AsElement(e));
 }
 
 void TZPSceneHost::LoadResources(TScriptElement* e) {
@@ -111,96 +57,8 @@ void TZPSceneHost::ResetLoaded(TScriptElement* e) {
     if (TZPElement* el = AsElement(e)) el->ResetLoaded();
 }
 
-void TZPSceneHost::AbsolutePosition(TScriptElement* e, int32_t& x, int32_t& y) {
-    x = y = 0;
-    if (const TZPElement* el = AsElement(e)) {
-        x = el->GetAbsX();
-        y = el->GetAbsY();
-    }
-}
-
-namespace {
-
-template <class T>
-T* As(TScriptElement* e, TZPClassId id) {
-    TZPElement* el = AsElement(e);
-    return el && el->IsKindOf(ClassOf(id).Name) ? static_cast<T*>(el) : nullptr;
-}
-
-}  // namespace
-
-void TZPSceneHost::ListAdd(TScriptElement* list, TScriptElement* image) {
-    auto* l = As<TZPImList>(list, TZPClassId::ImList);
-    auto* i = As<TZPImage>(image, TZPClassId::Image);
-    if (l && i) l->AddElement(i);
-}
-
-void TZPSceneHost::ListRemoveById(TScriptElement* list, const std::string& id) {
-    if (auto* l = As<TZPImList>(list, TZPClassId::ImList)) l->RemoveById(id);
-}
-
-void TZPSceneHost::ListRemoveElement(TScriptElement* list, TScriptElement* image) {
-    auto* l = As<TZPImList>(list, TZPClassId::ImList);
-    auto* i = As<TZPImage>(image, TZPClassId::Image);
-    if (l && i) l->RemoveElement(i);
-}
-
-void TZPSceneHost::AnimStart(TScriptElement* e) {
-    if (auto* anim = As<TZPAnim>(e, TZPClassId::Anim)) anim->Start();
-}
-
-void TZPSceneHost::AnimPlay(TScriptElement* e) {
-    if (auto* anim = As<TZPAnim>(e, TZPClassId::Anim)) anim->Play();
-}
-
-void TZPSceneHost::EffectStart(TScriptElement* e) {
-    if (auto* effect = As<TZPEffect>(e, TZPClassId::Effect)) effect->Start();
-}
-
-void TZPSceneHost::EffectStop(TScriptElement* e) {
-    if (auto* effect = As<TZPEffect>(e, TZPClassId::Effect)) effect->Stop();
-}
-
-void TZPSceneHost::EffectBreak(TScriptElement* e) {
-    if (auto* effect = As<TZPEffect>(e, TZPClassId::Effect)) effect->Break();
-}
-
-void TZPSceneHost::EffectAdvance(TScriptElement* e, double time) {
-    if (auto* effect = As<TZPEffect>(e, TZPClassId::Effect)) effect->Advance(time);
-}
-
-void TZPSceneHost::RenderToTarget(TScriptElement* e) {
-    if (auto* shape = As<TZPShape>(e, TZPClassId::Shape)) shape->RenderToTarget();
-}
-
-void TZPSceneHost::AddFilter(TScriptElement* e, int32_t filter, double p1, double p2, double p3) {
-    if (auto* shape = As<TZPShapeEff>(e, TZPClassId::ShapeEff)) shape->AddFilter(filter, p1, p2, p3);
-}
-
 void TZPSceneHost::ReleaseRenderTargets() {
     ++player_.RenderTargetGeneration;
-}
-
-bool TZPSceneHost::ImagePicture(TScriptElement* e, TImagePicture& picture) {
-    const auto* image = As<TZPImage>(e, TZPClassId::Image);
-    const shim::canvas::TCanvasImage* loaded = image ? image->Picture().Loaded() : nullptr;
-    if (!loaded) return false;
-    picture.Width = loaded->PatternWidth();
-    picture.Height = loaded->PatternHeight();
-    picture.Frames = loaded->PatternCount();
-    picture.Frame = image->Anim();
-    return true;
-}
-
-uint32_t TZPSceneHost::PictureArgb(TScriptElement* e, int frame, int x, int y) {
-    const auto* image = As<TZPImage>(e, TZPClassId::Image);
-    const shim::canvas::TCanvasImage* loaded = image ? image->Picture().Loaded() : nullptr;
-    shim::canvas::ICanvas* canvas = player_.Canvas();
-    std::vector<uint32_t> pixels;
-    if (!loaded || !canvas || !canvas->ReadPattern(*loaded, frame, pixels)) return 0;
-    const size_t at =
-        static_cast<size_t>(y) * static_cast<size_t>(loaded->PatternWidth()) + static_cast<size_t>(x);
-    return at < pixels.size() ? pixels[at] : 0;
 }
 
 TScriptElement* TZPSceneHost::HoverElement() {

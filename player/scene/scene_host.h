@@ -20,39 +20,13 @@ public:
     std::string UserFolder() override;
     shim::IniFile* Settings() override;
     TStarTable* Stars() override;
-    bool IsKindOf(TScriptElement* element, std::string_view className) override;
 
-    void Show(TScriptElement* e) override;
-    void Update(TScriptElement* e) override;
-    void Process(TScriptElement* e) override;
-    void MouseDown(TScriptElement* e) override;
-    void MouseUp(TScriptElement* e) override;
-    void MouseMove(TScriptElement* e) override;
     void MouseIn(TScriptElement* e) override;
     void MouseOut(TScriptElement* e) override;
-    void InitPr(TScriptElement* e) override;
-    void RestoreInitialAll(TScriptElement* e) override;
-    void SetPos(TScriptElement* e, int32_t x, int32_t y) override;
-    void ToFront(TScriptElement* e) override;
     void LoadResources(TScriptElement* e) override;
     void SetResident(TScriptElement* e) override;
     void ResetLoaded(TScriptElement* e) override;
-    void AbsolutePosition(TScriptElement* e, int32_t& x, int32_t& y) override;
-
-    void ListAdd(TScriptElement* list, TScriptElement* image) override;
-    void ListRemoveById(TScriptElement* list, const std::string& id) override;
-    void ListRemoveElement(TScriptElement* list, TScriptElement* image) override;
-    void AnimStart(TScriptElement* e) override;
-    void AnimPlay(TScriptElement* e) override;
-    void EffectStart(TScriptElement* e) override;
-    void EffectStop(TScriptElement* e) override;
-    void EffectBreak(TScriptElement* e) override;
-    void EffectAdvance(TScriptElement* e, double time) override;
-    void RenderToTarget(TScriptElement* e) override;
-    void AddFilter(TScriptElement* e, int32_t filter, double p1, double p2, double p3) override;
     void ReleaseRenderTargets() override;
-    bool ImagePicture(TScriptElement* e, TImagePicture& picture) override;
-    uint32_t PictureArgb(TScriptElement* e, int frame, int x, int y) override;
 
     TScriptElement* HoverElement() override;
     void SetHoverElement(TScriptElement* e) override;
@@ -86,8 +60,5 @@ protected:
 private:
     TZPPlayer& player_;
 };
-
-// The scene element behind a script element; nullptr for anything else.
-TZPElement* AsElement(TScriptElement* e);
 
 }  // namespace zp

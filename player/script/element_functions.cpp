@@ -20,15 +20,15 @@ bool IsExactly(TScriptElement* e, std::string_view className) {
     return e && e->ClassName() == className;
 }
 
-bool IsKind(TBuiltinCall& c, TScriptElement* e, std::string_view className) {
-    return e && c.Host().IsKindOf(e, className);
+bool IsKind(TScriptElement* e, std::string_view className) {
+    return e && e->IsKindOf(className);
 }
 
 // A built-in that runs one element operation on any element.
-template <void (TScriptHost::*Op)(TScriptElement*)>
+template <void (TScriptElement::*Op)()>
 bool ElementOperation(TBuiltinCall& c) {
     if (c.Count() < 1) return true;
-    if (TScriptElement* e = c.Element(0)) (c.Host().*Op)(e);
+    if (TScriptElement* e = c.Element(0)) (e->*Op)();
     return true;
 }
 
@@ -36,18 +36,18 @@ bool ListAdd(TBuiltinCall& c) {
     if (c.Count() < 2) return true;
     TScriptElement* list = c.Element(0);
     TScriptElement* image = c.Element(1);
-    if (IsExactly(list, "TZPImList") && IsExactly(image, "TZPImage")) c.Host().ListAdd(list, image);
+    if (IsExactly(list, "TZPImList") && IsExactly(image, "TZPImage")) list->ListAdd(image);
     return true;
 }
 
 bool ListDel(TBuiltinCall& c) {
     if (c.Count() < 2) return true;
     TScriptElement* list = c.Element(0);
-    if (!IsKind(c, list, "TZPImList")) return true;
+    if (!IsKind(list, "TZPImList")) return true;
     if (c.Value(1).IsString()) {
-        c.Host().ListRemoveById(list, c.Value(1).RawString());
-    } else if (TScriptElement* image = c.Element(1); IsKind(c, image, "TZPImage")) {
-        c.Host().ListRemoveElement(list, image);
+        list->ListRemoveById(c.Value(1).RawString());
+    } else if (TScriptElement* image = c.Element(1); IsKind(image, "TZPImage")) {
+        list->ListRemoveElement(image);
     }
     return true;
 }
@@ -56,36 +56,36 @@ bool AnimStart(TBuiltinCall& c) {
     if (c.Count() < 1) return true;
     TScriptElement* e = c.Element(0);
     if (IsExactly(e, "TZPAnim"))
-        c.Host().AnimStart(e);
-    else if (IsKind(c, e, "TZPEffect"))
-        c.Host().EffectStart(e);
+        e->AnimStart();
+    else if (IsKind(e, "TZPEffect"))
+        e->EffectStart();
     return true;
 }
 
 bool AnimStop(TBuiltinCall& c) {
     if (c.Count() < 1) return true;
-    if (TScriptElement* e = c.Element(0); IsKind(c, e, "TZPEffect")) c.Host().EffectStop(e);
+    if (TScriptElement* e = c.Element(0); IsKind(e, "TZPEffect")) e->EffectStop();
     return true;
 }
 
 bool AnimBreak(TBuiltinCall& c) {
     if (c.Count() < 1) return true;
-    if (TScriptElement* e = c.Element(0); IsKind(c, e, "TZPEffect")) c.Host().EffectBreak(e);
+    if (TScriptElement* e = c.Element(0); IsKind(e, "TZPEffect")) e->EffectBreak();
     return true;
 }
 
 bool AnimPlay(TBuiltinCall& c) {
     if (c.Count() < 1) return true;
-    if (TScriptElement* e = c.Element(0); IsKind(c, e, "TZPAnim")) c.Host().AnimPlay(e);
+    if (TScriptElement* e = c.Element(0); IsKind(e, "TZPAnim")) e->AnimPlay();
     return true;
 }
 
 bool Render(TBuiltinCall& c) {
     if (c.Count() < 1) return true;
     TScriptElement* e = c.Element(0);
-    if (!IsKind(c, e, "TZPShape")) return true;
+    if (!IsKind(e, "TZPShape")) return true;
     const auto start = std::chrono::steady_clock::now();
-    c.Host().RenderToTarget(e);
+    e->RenderToTarget();
     const auto took = std::chrono::steady_clock::now() - start;
     TScriptContext::TRenderStats& stats = c.Context().RenderStats();
     stats.Nanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
@@ -96,19 +96,19 @@ bool Render(TBuiltinCall& c) {
 bool AddFilter(TBuiltinCall& c) {
     if (c.Count() < 2) return true;
     TScriptElement* e = c.Element(0);
-    if (!IsKind(c, e, "TZPShapeEff")) return true;
+    if (!IsKind(e, "TZPShapeEff")) return true;
     int32_t filter;
     double p[3] = {0, 0, 0};
     if (!c.Value(1).ToInteger(filter)) return true;
     for (int i = 0; i < 3 && i + 2 < c.Count(); ++i)
         if (!c.Value(i + 2).ToNumber(p[i])) return true;
-    c.Host().AddFilter(e, filter, p[0], p[1], p[2]);
+    e->AddFilter(filter, p[0], p[1], p[2]);
     return true;
 }
 
 bool SetFocus(TBuiltinCall& c) {
     if (c.Count() < 1) return true;
-    if (TScriptElement* e = c.Element(0); IsKind(c, e, "TZPText")) c.Host().SetFocusedText(e);
+    if (TScriptElement* e = c.Element(0); IsKind(e, "TZPText")) c.Host().SetFocusedText(e);
     return true;
 }
 
@@ -117,7 +117,7 @@ bool MoveTo(TBuiltinCall& c) {
     c.SetResult(TValue::Byte(0));
     TScriptElement* e = c.Element(0);
     int32_t x, y;
-    if (e && c.Value(1).ToInteger(x) && c.Value(2).ToInteger(y)) c.Host().SetPos(e, x, y);
+    if (e && c.Value(1).ToInteger(x) && c.Value(2).ToInteger(y)) e->SetPos(x, y);
     return true;
 }
 
@@ -129,10 +129,10 @@ bool PixelOf(TBuiltinCall& c) {
     TScriptElement* e = c.Element(0);
     TImagePicture picture;
     int64_t x, y;
-    if (!IsKind(c, e, "TZPImage") || !c.Host().ImagePicture(e, picture) || !c.Value(1).ToInt64(x) ||
+    if (!IsKind(e, "TZPImage") || !e->ImagePicture(picture) || !c.Value(1).ToInt64(x) ||
         !c.Value(2).ToInt64(y))
         return true;
-    const uint32_t argb = ReadImagePixel(c.Host(), e, picture.Frame, x, y);
+    const uint32_t argb = ReadImagePixel(e, picture.Frame, x, y);
     c.SetResult(TValue::Integer(static_cast<int32_t>(kAlpha ? argb >> 24 : argb & 0xFFFFFF)));
     return true;
 }
@@ -142,7 +142,7 @@ bool ProcEf(TBuiltinCall& c) {
     c.SetResult(TValue::Byte(0));
     TScriptElement* e = c.Element(0);
     double time;
-    if (IsKind(c, e, "TZPEffect") && c.Value(1).ToNumber(time)) c.Host().EffectAdvance(e, time);
+    if (IsKind(e, "TZPEffect") && c.Value(1).ToNumber(time)) e->EffectAdvance(time);
     return true;
 }
 
@@ -168,7 +168,7 @@ void ClearStars(TScriptHost& host) {
 bool SetScreen(TBuiltinCall& c) {
     if (c.Count() < 1) return true;
     TScriptElement* screen = c.Element(0);
-    if (!IsKind(c, screen, "TZPScreen")) return true;
+    if (!IsKind(screen, "TZPScreen")) return true;
     const uint32_t screenRef = screen->Ref();
     const std::vector<uint32_t> more = MoreElements(c);
     TScriptHost& host = c.Host();
@@ -185,7 +185,7 @@ bool SetScreen(TBuiltinCall& c) {
         host.SetResident(screen);
         host.LoadResources(screen);
     }
-    if (TScriptElement* loading = host.LoadingScreen()) host.InitPr(loading);
+    if (TScriptElement* loading = host.LoadingScreen()) loading->InitPr();
     for (uint32_t ref : more) {
         if (TScriptElement* e = Live(c, ref)) {
             host.SetResident(e);
@@ -205,7 +205,7 @@ bool FastSetScreen(TBuiltinCall& c) {
     host.ReleaseRenderTargets();
     if (c.Count() < 1) return true;
     TScriptElement* screen = c.Element(0);
-    if (!IsKind(c, screen, "TZPScreen")) return true;
+    if (!IsKind(screen, "TZPScreen")) return true;
     const uint32_t screenRef = screen->Ref();
     const std::vector<uint32_t> more = MoreElements(c);
     if (kHover) {
@@ -223,7 +223,7 @@ bool FastSetScreen(TBuiltinCall& c) {
     if (kHover) {
         host.RunSetScreenScript();
         if ((screen = Live(c, screenRef)) != nullptr) {
-            host.Show(screen);
+            screen->Show();
             TScriptElement* under = host.ElementUnderPointer(screen);
             host.SetHoverElement(under);
             if (under) host.MouseIn(under);
@@ -257,16 +257,16 @@ void AddElementFunctions(TBuiltinMap& map) {
     map["AnimStop"] = CallBuiltin<AnimStop>;
     map["AnimBreak"] = CallBuiltin<AnimBreak>;
     map["AnimPlay"] = CallBuiltin<AnimPlay>;
-    map["Update"] = CallBuiltin<ElementOperation<&TScriptHost::Update>>;
-    map["Process"] = CallBuiltin<ElementOperation<&TScriptHost::Process>>;
+    map["Update"] = CallBuiltin<ElementOperation<&TScriptElement::Update>>;
+    map["Process"] = CallBuiltin<ElementOperation<&TScriptElement::Process>>;
     map["Render"] = CallBuiltin<Render>;
     map["AddFilter"] = CallBuiltin<AddFilter>;
-    map["MsDown"] = CallBuiltin<ElementOperation<&TScriptHost::MouseDown>>;
-    map["MsUp"] = CallBuiltin<ElementOperation<&TScriptHost::MouseUp>>;
-    map["MsMove"] = CallBuiltin<ElementOperation<&TScriptHost::MouseMove>>;
-    map["Init"] = CallBuiltin<ElementOperation<&TScriptHost::InitPr>>;
-    map["InitValues"] = CallBuiltin<ElementOperation<&TScriptHost::RestoreInitialAll>>;
-    map["Show"] = CallBuiltin<ElementOperation<&TScriptHost::Show>>;
+    map["MsDown"] = CallBuiltin<ElementOperation<&TScriptElement::MouseDown>>;
+    map["MsUp"] = CallBuiltin<ElementOperation<&TScriptElement::MouseUp>>;
+    map["MsMove"] = CallBuiltin<ElementOperation<&TScriptElement::MouseMove>>;
+    map["Init"] = CallBuiltin<ElementOperation<&TScriptElement::InitPr>>;
+    map["InitValues"] = CallBuiltin<ElementOperation<&TScriptElement::RestoreInitialAll>>;
+    map["Show"] = CallBuiltin<ElementOperation<&TScriptElement::Show>>;
     map["SetFocus"] = CallBuiltin<SetFocus>;
     map["SetScreen"] = CallBuiltin<SetScreen>;
     map["FastSetScreen"] = CallBuiltin<FastSetScreen<true>>;
@@ -278,7 +278,7 @@ void AddElementFunctions(TBuiltinMap& map) {
     map["LoadIm"] = CallBuiltin<LoadIm>;
     map["EndLoadIm"] = CallBuiltin<EndLoadIm>;
     map["TimerReset"] = CallBuiltin<TimerReset>;
-    map["ToFront"] = CallBuiltin<ElementOperation<&TScriptHost::ToFront>>;
+    map["ToFront"] = CallBuiltin<ElementOperation<&TScriptElement::ToFront>>;
 }
 
 }  // namespace zp

@@ -212,15 +212,15 @@ bool ImStarsR(TBuiltinCall& c) {
     TScriptHost& host = c.Host();
     TImagePicture picture;
     TStarTable* stars = host.Stars();
-    if (!stars || !host.IsKindOf(image, "TZPImage") || !host.ImagePicture(image, picture)) return true;
+    if (!stars || !image->IsKindOf("TZPImage") || !image->ImagePicture(picture)) return true;
     int32_t absX, absY;
-    host.AbsolutePosition(image, absX, absY);
+    image->AbsolutePosition(absX, absY);
     TRandom& random = host.Random();
     const int32_t tries = std::min(count, kMaxStarTries);
     for (int32_t i = 0; i < tries; ++i) {
         const int32_t x = random.Next(picture.Width);
         const int32_t y = random.Next(picture.Height);
-        const uint32_t alpha = ReadImagePixel(host, image, picture.Frame, x, y) >> 24;
+        const uint32_t alpha = ReadImagePixel(image, picture.Frame, x, y) >> 24;
         if (static_cast<int64_t>(alpha) < threshold) continue;
         star.X = static_cast<double>(absX) + x;
         star.Y = static_cast<double>(absY) + y;

@@ -5,11 +5,21 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace zp {
 
 class TScriptElement;
+
+// What the pixel built-ins need of an image element's picture: the size of one frame, the number of frames
+// and the frame the image shows (its Anim property).
+struct TImagePicture {
+    int Width = 0;
+    int Height = 0;
+    int Frames = 0;
+    int Frame = 0;
+};
 
 // Element references held in script values are 32-bit handles (the longword kind), never addresses. Every
 // element takes a non-zero handle when it is made and gives it back when it dies, so a script that keeps a
@@ -59,6 +69,49 @@ public:
     // For messages: the element's Id and its class name ("TZPImage").
     virtual std::string Id() const = 0;
     virtual std::string ClassName() const = 0;
+    // True for the element's class and the classes it derives from. The default compares the class name.
+    virtual bool IsKindOf(std::string_view className) const { return ClassName() == className; }
+
+    // --- What the element built-ins do to an element. The defaults do nothing; the scene's element classes
+    // override what their class does. The built-ins check classes first (with IsKindOf or ClassName), so an
+    // operation of a particular class is only asked of an element of that class.
+    virtual void Show() {}
+    virtual void Update() {}
+    virtual void Process() {}
+    virtual void MouseDown() {}
+    virtual void MouseUp() {}
+    virtual void MouseMove() {}
+    // Runs the element's init script again with fresh variables, then its children's.
+    virtual void InitPr() {}
+    // Returns the element and its descendants to their recorded initial values.
+    virtual void RestoreInitialAll() {}
+    virtual void SetPos(int32_t /*x*/, int32_t /*y*/) {}
+    // Moves the element to the end of its parent's children; nothing without a parent.
+    virtual void ToFront() {}
+    virtual void AbsolutePosition(int32_t& x, int32_t& y) const { x = y = 0; }
+
+    // An image list (TZPImList), given an image (TZPImage).
+    virtual void ListAdd(TScriptElement* /*image*/) {}
+    virtual void ListRemoveById(const std::string& /*id*/) {}
+    virtual void ListRemoveElement(TScriptElement* /*image*/) {}
+    // An animation (TZPAnim): AnimStart goes to position 0, activates, shows and runs its start script;
+    // AnimPlay activates, restarts at 0 from its last position, shows, and runs no script.
+    virtual void AnimStart() {}
+    virtual void AnimPlay() {}
+    // A particle effect (TZPEffect). EffectBreak also drops the particles. EffectAdvance moves the particles
+    // on by `time` (in logic ticks; the effect scales it by its speed).
+    virtual void EffectStart() {}
+    virtual void EffectStop() {}
+    virtual void EffectBreak() {}
+    virtual void EffectAdvance(double /*time*/) {}
+    // A shape (TZPShape): renders into its target.
+    virtual void RenderToTarget() {}
+    // A filtered shape (TZPShapeEff).
+    virtual void AddFilter(int32_t /*filter*/, double /*p1*/, double /*p2*/, double /*p3*/) {}
+    // An image (TZPImage) whose picture is in the image cache: false when there is none. PictureArgb is
+    // asked only for pixels inside the picture (see ReadImagePixel).
+    virtual bool ImagePicture(TImagePicture&) const { return false; }
+    virtual uint32_t PictureArgb(int /*frame*/, int /*x*/, int /*y*/) const { return 0; }
 
 private:
     TElementRegistry& registry_;

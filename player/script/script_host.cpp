@@ -32,10 +32,6 @@ const TFormatSettings& TScriptHost::FormatSettings() {
     return settings;
 }
 
-bool TScriptHost::IsKindOf(TScriptElement* element, std::string_view className) {
-    return element && element->ClassName() == className;
-}
-
 bool TScriptHost::OpenWebPage(const std::string& address) {
     return shim::OpenWebPage(address);
 }
@@ -107,12 +103,12 @@ int ReadScriptFileIn(const std::string& folder, const std::string& name, std::st
     return 0;
 }
 
-uint32_t ReadImagePixel(TScriptHost& host, TScriptElement* image, int64_t frame, int64_t x, int64_t y) {
+uint32_t ReadImagePixel(const TScriptElement* image, int64_t frame, int64_t x, int64_t y) {
     TImagePicture picture;
-    if (!image || !host.ImagePicture(image, picture)) return 0;
+    if (!image || !image->ImagePicture(picture)) return 0;
     if (frame < 0 || frame >= picture.Frames || x < 0 || x >= picture.Width || y < 0 || y >= picture.Height)
         return 0;
-    return host.PictureArgb(image, static_cast<int>(frame), static_cast<int>(x), static_cast<int>(y));
+    return image->PictureArgb(static_cast<int>(frame), static_cast<int>(x), static_cast<int>(y));
 }
 
 }  // namespace zp

@@ -17,15 +17,6 @@ namespace zp {
 class TScriptElement;
 class TStarTable;
 
-// What the pixel built-ins need of an image element's picture: the size of one frame, the number of frames
-// and the frame the image shows (its Anim property).
-struct TImagePicture {
-    int Width = 0;
-    int Height = 0;
-    int Frames = 0;
-    int Frame = 0;
-};
-
 // What the interpreter and its built-in library ask of the program around it. The scene player implements
 // it over its document; the defaults serve a program without a scene (no document, no texts, no settings
 // file, elements that do nothing) and read USES/INCLUDE files from the current folder.
@@ -72,59 +63,15 @@ public:
     // The one generator every random choice of the scripts and the scene draws from.
     TRandom& Random() { return random_; }
 
-    // --- Classes. True when the element is of the named class or derived from it. The default compares
-    // the class name only.
-    virtual bool IsKindOf(TScriptElement* element, std::string_view className);
-
-    // --- Operations of every element.
-    virtual void Show(TScriptElement*) {}
-    virtual void Update(TScriptElement*) {}
-    virtual void Process(TScriptElement*) {}
-    virtual void MouseDown(TScriptElement*) {}
-    virtual void MouseUp(TScriptElement*) {}
-    virtual void MouseMove(TScriptElement*) {}
+    // --- Operations of every element that a screen switch runs.
     virtual void MouseIn(TScriptElement*) {}
     virtual void MouseOut(TScriptElement*) {}
-    // Runs the element's init script again with fresh variables, then its children's.
-    virtual void InitPr(TScriptElement*) {}
-    // Returns the element and its descendants to their recorded initial values.
-    virtual void RestoreInitialAll(TScriptElement*) {}
-    virtual void SetPos(TScriptElement*, int32_t /*x*/, int32_t /*y*/) {}
-    // Moves the element to the end of its parent's children; nothing without a parent.
-    virtual void ToFront(TScriptElement*) {}
     // Registers (and counts) the pictures of the element and its descendants for loading.
     virtual void LoadResources(TScriptElement*) {}
     // Marks a screen to be reloaded by the completion of a screen switch.
     virtual void SetResident(TScriptElement*) {}
     // Clears the loaded flags of the element and its descendants.
     virtual void ResetLoaded(TScriptElement*) {}
-    // The element's absolute position.
-    virtual void AbsolutePosition(TScriptElement*, int32_t& x, int32_t& y) { x = y = 0; }
-
-    // --- Operations of particular classes.
-    // An image list (TZPImList) and an image (TZPImage).
-    virtual void ListAdd(TScriptElement* /*list*/, TScriptElement* /*image*/) {}
-    virtual void ListRemoveById(TScriptElement* /*list*/, const std::string& /*id*/) {}
-    virtual void ListRemoveElement(TScriptElement* /*list*/, TScriptElement* /*image*/) {}
-    // An animation (TZPAnim): AnimStart goes to position 0, activates, shows and runs its start script;
-    // AnimPlay activates, restarts at 0 from its last position, shows, and runs no script.
-    virtual void AnimStart(TScriptElement*) {}
-    virtual void AnimPlay(TScriptElement*) {}
-    // A particle effect (TZPEffect). EffectBreak also drops the particles. EffectAdvance moves the particles
-    // on by `time` (in logic ticks; the effect scales it by its speed).
-    virtual void EffectStart(TScriptElement*) {}
-    virtual void EffectStop(TScriptElement*) {}
-    virtual void EffectBreak(TScriptElement*) {}
-    virtual void EffectAdvance(TScriptElement*, double /*time*/) {}
-    // A shape (TZPShape): renders into its target.
-    virtual void RenderToTarget(TScriptElement*) {}
-    // A filtered shape (TZPShapeEff).
-    virtual void AddFilter(TScriptElement*, int32_t /*filter*/, double /*p1*/, double /*p2*/, double /*p3*/) {
-    }
-    // An image (TZPImage) whose picture is in the image cache: false when there is none. PictureArgb is
-    // asked only for pixels inside the picture (see ReadImagePixel).
-    virtual bool ImagePicture(TScriptElement*, TImagePicture&) { return false; }
-    virtual uint32_t PictureArgb(TScriptElement*, int /*frame*/, int /*x*/, int /*y*/) { return 0; }
 
     // --- Screens and loading.
     virtual TScriptElement* HoverElement() { return nullptr; }
@@ -192,6 +139,6 @@ int ReadScriptFileIn(const std::string& folder, const std::string& name, std::st
 
 // The ARGB colour of pixel (x, y) of the frame of an image element's picture; 0 when the element has no
 // picture or the pixel or the frame lies outside it. Every pixel read of the scripts goes through here.
-uint32_t ReadImagePixel(TScriptHost& host, TScriptElement* image, int64_t frame, int64_t x, int64_t y);
+uint32_t ReadImagePixel(const TScriptElement* image, int64_t frame, int64_t x, int64_t y);
 
 }  // namespace zp

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zp::TZPElement* screen = nullptr;
     zp::TZPElement* anim = nullptr;
     for (const zp::TZPClass* cls : zp::ClassTable()) {
-        if (!cls->Create) continue;
+        if (!cls || !cls->Create) continue;
         zp::TZPElement* parent = cls->AllowsParent("TZPDB")     ? static_cast<zp::TZPElement*>(&doc)
                                  : cls->AllowsParent("TZPAnim") ? anim
                                                                 : screen;

@@ -26,6 +26,7 @@ std::string Named(const char* prefix, int n) {
 
 class LevelTest : public ElementTest {
 protected:
+    std::vector<TScriptContext::TRegistrar> MoreFunctions() const override { return {&RegisterLevelFunctions}; }
     TZPImage* Image(TZPElement* parent, const std::string& id, const std::string& tag = {}) {
         auto* image = Make<TZPImage>(parent, id);
         image->SetTag(tag);

@@ -26,6 +26,15 @@ TEST(ClassTable, ClassesPublishTheirPropertiesInFileOrder) {
         base + "hxDrawFx hxColor hxTrans MousedNotVis " + events +
         "MousedVis NoMsZPDB Order rX rY SizeX SizeY Tag NotSave Crop ShapeType Par1 Par2 Par3 "
         "Masked obMask ";
+    // Each class enters itself from its own file; every one must have, at its place in the table.
+    const char* const order[] = {"TZPDB",     "TZPScreen", "TZPImage",  "TZPExScreen",
+                                 "TZPAnim",   "TZPAnKey",  "TZPExAnim", "TZPEffect",
+                                 "TZPImList", "TZPShape",  "TZPText",   "TZPShapeEff"};
+    for (int i = 0; i < kClassCount; ++i) {
+        ASSERT_NE(ClassTable()[i], nullptr) << order[i];
+        EXPECT_EQ(ClassTable()[i]->Name, order[i]);
+        EXPECT_EQ(static_cast<int>(ClassTable()[i]->Id), i);
+    }
     const std::pair<TZPClassId, std::string> expected[] = {
         {TZPClassId::DB, base +
                              "CurKey InitScreen exVarRS exInit exAfterLoad exMouseDown exMouseUp exUpdate "
@@ -62,8 +71,6 @@ TEST(ClassTable, ClassesPublishTheirPropertiesInFileOrder) {
         {TZPClassId::ShapeEff, shape + "Angle Scale obPicture PictX PictY AutoRender Filter "},
     };
     for (const auto& [id, names] : expected) EXPECT_EQ(Names(ClassOf(id)), names) << ClassOf(id).Name;
-    // Each class stands at its place in the table.
-    for (int i = 0; i < kClassCount; ++i) EXPECT_EQ(static_cast<int>(ClassTable()[i]->Id), i);
 }
 
 TEST_F(SceneTest, TheFactoryFollowsTheAllowedParentsByExactClass) {

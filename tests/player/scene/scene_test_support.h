@@ -45,9 +45,11 @@ protected:
         folder = pattern;
         setenv("XDG_DATA_HOME", folder.c_str(), 1);
         previousHook = shim::SetLogHook([this](std::string_view line) { log.emplace_back(line); });
-        player = std::make_unique<TZPPlayer>();
+        player = std::make_unique<TZPPlayer>(MoreFunctions());
         doc = &player->NewDocument();
     }
+    // The built-ins the player registers after the standard ones.
+    virtual std::vector<TScriptContext::TRegistrar> MoreFunctions() const { return {}; }
     void TearDown() override {
         player.reset();
         shim::SetLogHook(previousHook);

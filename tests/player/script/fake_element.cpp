@@ -137,6 +137,83 @@ TFakeElement* TFakeHost::Find(const std::string& id) const {
     return nullptr;
 }
 
+bool TFakeElement::IsKindOf(std::string_view className) const {
+    return TFakeHost::IsKindOf(this, className);
+}
+void TFakeElement::Show() {
+    host_.Show(this);
+}
+void TFakeElement::Update() {
+    host_.Update(this);
+}
+void TFakeElement::Process() {
+    host_.Process(this);
+}
+void TFakeElement::MouseDown() {
+    host_.MouseDown(this);
+}
+void TFakeElement::MouseUp() {
+    host_.MouseUp(this);
+}
+void TFakeElement::MouseMove() {
+    host_.MouseMove(this);
+}
+void TFakeElement::InitPr() {
+    host_.InitPr(this);
+}
+void TFakeElement::RestoreInitialAll() {
+    host_.RestoreInitialAll(this);
+}
+void TFakeElement::SetPos(int32_t x, int32_t y) {
+    host_.SetPos(this, x, y);
+}
+void TFakeElement::ToFront() {
+    host_.ToFront(this);
+}
+void TFakeElement::AbsolutePosition(int32_t& x, int32_t& y) const {
+    host_.AbsolutePosition(this, x, y);
+}
+void TFakeElement::ListAdd(TScriptElement* image) {
+    host_.ListAdd(this, image);
+}
+void TFakeElement::ListRemoveById(const std::string& id) {
+    host_.ListRemoveById(this, id);
+}
+void TFakeElement::ListRemoveElement(TScriptElement* image) {
+    host_.ListRemoveElement(this, image);
+}
+void TFakeElement::AnimStart() {
+    host_.AnimStart(this);
+}
+void TFakeElement::AnimPlay() {
+    host_.AnimPlay(this);
+}
+void TFakeElement::EffectStart() {
+    host_.EffectStart(this);
+}
+void TFakeElement::EffectStop() {
+    host_.EffectStop(this);
+}
+void TFakeElement::EffectBreak() {
+    host_.EffectBreak(this);
+}
+void TFakeElement::EffectAdvance(double time) {
+    host_.EffectAdvance(this, time);
+}
+void TFakeElement::RenderToTarget() {
+    host_.RenderToTarget(this);
+}
+void TFakeElement::AddFilter(int32_t filter, double p1, double p2, double p3) {
+    host_.AddFilter(this, filter, p1, p2, p3);
+}
+// The fake's picture reads the element's ANIM as a script would, which is not a const operation.
+bool TFakeElement::ImagePicture(TImagePicture& out) const {
+    return host_.ImagePicture(const_cast<TFakeElement*>(this), out);
+}
+uint32_t TFakeElement::PictureArgb(int frame, int x, int y) const {
+    return host_.PictureArgb(const_cast<TFakeElement*>(this), frame, x, y);
+}
+
 std::string TFakeHost::GetText(const std::string& id) {
     auto it = texts.find(id);
     return it == texts.end() ? std::string() : it->second;
@@ -150,7 +227,7 @@ void TFakeHost::Record(const char* what, TScriptElement* e) {
     trace.push_back(std::string(what) + " " + (e ? e->Id() : std::string("-")));
 }
 
-bool TFakeHost::IsKindOf(TScriptElement* element, std::string_view className) {
+bool TFakeHost::IsKindOf(const TScriptElement* element, std::string_view className) {
     if (!element) return false;
     // The one derivation the tests need: a filtered shape is a shape.
     const std::string own = element->ClassName();
@@ -169,7 +246,7 @@ void TFakeHost::SetPos(TScriptElement* e, int32_t x, int32_t y) {
     trace.push_back("SetPos " + e->Id() + " " + std::to_string(x) + " " + std::to_string(y));
 }
 
-void TFakeHost::AbsolutePosition(TScriptElement* e, int32_t& x, int32_t& y) {
+void TFakeHost::AbsolutePosition(const TScriptElement* e, int32_t& x, int32_t& y) {
     auto it = positions.find(e->Id());
     x = it == positions.end() ? 0 : it->second.first;
     y = it == positions.end() ? 0 : it->second.second;

@@ -31,6 +31,32 @@ public:
     TScriptElement* Parent() const override { return parent_; }
     std::string Id() const override { return id_; }
     std::string ClassName() const override { return className_; }
+    // The operations go to the host, which records them.
+    bool IsKindOf(std::string_view className) const override;
+    void Show() override;
+    void Update() override;
+    void Process() override;
+    void MouseDown() override;
+    void MouseUp() override;
+    void MouseMove() override;
+    void InitPr() override;
+    void RestoreInitialAll() override;
+    void SetPos(int32_t x, int32_t y) override;
+    void ToFront() override;
+    void AbsolutePosition(int32_t& x, int32_t& y) const override;
+    void ListAdd(TScriptElement* image) override;
+    void ListRemoveById(const std::string& id) override;
+    void ListRemoveElement(TScriptElement* image) override;
+    void AnimStart() override;
+    void AnimPlay() override;
+    void EffectStart() override;
+    void EffectStop() override;
+    void EffectBreak() override;
+    void EffectAdvance(double time) override;
+    void RenderToTarget() override;
+    void AddFilter(int32_t filter, double p1, double p2, double p3) override;
+    bool ImagePicture(TImagePicture& out) const override;
+    uint32_t PictureArgb(int frame, int x, int y) const override;
 
     void SetProp(const std::string& name, TValue value);
     TValue Prop(const std::string& name) const;
@@ -85,37 +111,37 @@ public:
     TStarTable* Stars() override { return &stars; }
     double Now() override { return now; }
     const TFormatSettings& FormatSettings() override { return formats; }
-    bool IsKindOf(TScriptElement* element, std::string_view className) override;
+    static bool IsKindOf(const TScriptElement* element, std::string_view className);
 
-    void Show(TScriptElement* e) override;
-    void Update(TScriptElement* e) override { Record("Update", e); }
-    void Process(TScriptElement* e) override { Record("Process", e); }
-    void MouseDown(TScriptElement* e) override { Record("MouseDown", e); }
-    void MouseUp(TScriptElement* e) override { Record("MouseUp", e); }
-    void MouseMove(TScriptElement* e) override { Record("MouseMove", e); }
+    void Show(TScriptElement* e);
+    void Update(TScriptElement* e) { Record("Update", e); }
+    void Process(TScriptElement* e) { Record("Process", e); }
+    void MouseDown(TScriptElement* e) { Record("MouseDown", e); }
+    void MouseUp(TScriptElement* e) { Record("MouseUp", e); }
+    void MouseMove(TScriptElement* e) { Record("MouseMove", e); }
     void MouseIn(TScriptElement* e) override { Record("MouseIn", e); }
     void MouseOut(TScriptElement* e) override { Record("MouseOut", e); }
-    void InitPr(TScriptElement* e) override { Record("InitPr", e); }
-    void RestoreInitialAll(TScriptElement* e) override { Record("RestoreInitialAll", e); }
-    void SetPos(TScriptElement* e, int32_t x, int32_t y) override;
-    void ToFront(TScriptElement* e) override { Record("ToFront", e); }
+    void InitPr(TScriptElement* e) { Record("InitPr", e); }
+    void RestoreInitialAll(TScriptElement* e) { Record("RestoreInitialAll", e); }
+    void SetPos(TScriptElement* e, int32_t x, int32_t y);
+    void ToFront(TScriptElement* e) { Record("ToFront", e); }
     void LoadResources(TScriptElement* e) override { Record("LoadResources", e); }
     void SetResident(TScriptElement* e) override { Record("SetResident", e); }
     void ResetLoaded(TScriptElement* e) override { Record("ResetLoaded", e); }
-    void AbsolutePosition(TScriptElement* e, int32_t& x, int32_t& y) override;
-    void ListAdd(TScriptElement* list, TScriptElement* image) override;
-    void ListRemoveById(TScriptElement* list, const std::string& id) override;
-    void ListRemoveElement(TScriptElement* list, TScriptElement* image) override;
-    void AnimStart(TScriptElement* e) override { Record("AnimStart", e); }
-    void AnimPlay(TScriptElement* e) override { Record("AnimPlay", e); }
-    void EffectStart(TScriptElement* e) override { Record("EffectStart", e); }
-    void EffectStop(TScriptElement* e) override { Record("EffectStop", e); }
-    void EffectBreak(TScriptElement* e) override { Record("EffectBreak", e); }
-    void EffectAdvance(TScriptElement* e, double time) override;
-    void RenderToTarget(TScriptElement* e) override { Record("RenderToTarget", e); }
-    void AddFilter(TScriptElement* e, int32_t filter, double p1, double p2, double p3) override;
-    bool ImagePicture(TScriptElement* e, TImagePicture& out) override;
-    uint32_t PictureArgb(TScriptElement* e, int frame, int x, int y) override;
+    void AbsolutePosition(const TScriptElement* e, int32_t& x, int32_t& y);
+    void ListAdd(TScriptElement* list, TScriptElement* image);
+    void ListRemoveById(TScriptElement* list, const std::string& id);
+    void ListRemoveElement(TScriptElement* list, TScriptElement* image);
+    void AnimStart(TScriptElement* e) { Record("AnimStart", e); }
+    void AnimPlay(TScriptElement* e) { Record("AnimPlay", e); }
+    void EffectStart(TScriptElement* e) { Record("EffectStart", e); }
+    void EffectStop(TScriptElement* e) { Record("EffectStop", e); }
+    void EffectBreak(TScriptElement* e) { Record("EffectBreak", e); }
+    void EffectAdvance(TScriptElement* e, double time);
+    void RenderToTarget(TScriptElement* e) { Record("RenderToTarget", e); }
+    void AddFilter(TScriptElement* e, int32_t filter, double p1, double p2, double p3);
+    bool ImagePicture(TScriptElement* e, TImagePicture& out);
+    uint32_t PictureArgb(TScriptElement* e, int frame, int x, int y);
 
     TScriptElement* HoverElement() override { return hover; }
     void SetHoverElement(TScriptElement* e) override;
