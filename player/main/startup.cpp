@@ -10,7 +10,6 @@
 #include "shim/win/spawn.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -25,13 +24,6 @@ bool IsFile(const std::string& path) {
 
 bool EndsWithNoCase(const std::string& s, std::string_view suffix) {
     return s.size() >= suffix.size() && EqualNoCase(std::string_view(s).substr(s.size() - suffix.size()), suffix);
-}
-
-std::string ConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    return home && home[0] ? std::string(home) + "/.config" : std::string();
 }
 
 }  // namespace
@@ -52,7 +44,7 @@ std::string FindSceneFile(const std::string& programName) {
             if (!isFolder && EndsWithNoCase(name, ".zpv")) scenes.push_back(name);
     }
     if (!scenes.empty()) return *std::min_element(scenes.begin(), scenes.end());
-    for (const std::string& folder : {ConfigFolder(), std::string(".")}) {
+    for (const std::string& folder : {shim::UserConfigBase(), std::string(".")}) {
         if (folder.empty()) continue;
         const std::string ini = shim::ResolvePathCase(folder + "/ZPMaker.ini");
         if (!IsFile(ini)) continue;

@@ -1,50 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "player/scene/code_page.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include "shim/win/text_codec.h"
 
 namespace zp {
 
-namespace {
-
-// Converts with iconv, one character at a time past anything the target cannot hold (replaced by
-// `replacement`).
-std::string Convert(const char* to, const char* from, std::string_view text, std::string_view replacement) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
-    std::string out;
-    char buffer[256];
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    const bool fromUtf8 = std::string_view(from) == "UTF-8";
-    while (inLeft > 0) {
-        char* o = buffer;
-        size_t oLeft = sizeof buffer;
-        const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-        out.append(buffer, static_cast<size_t>(o - buffer));
-        if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
-        // Not convertible, or cut short: one character is replaced and the rest goes on.
-        out += replacement;
-        ++in;
-        --inLeft;
-        while (fromUtf8 && inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
-
-}  // namespace
-
 std::string Utf8FromAnsi(std::string_view text) {
-    return Convert("UTF-8", kSceneCodePage, text, "\xEF\xBF\xBD");
+    return shim::ConvertText(text, kSceneCodePage, "UTF-8", "\xEF\xBF\xBD");
 }
 
 std::string AnsiFromUtf8(std::string_view text) {
-    return Convert(kSceneCodePage, "UTF-8", text, "");
+    return shim::ConvertText(text, "UTF-8", kSceneCodePage, "");
 }
 
 }  // namespace zp

@@ -68,6 +68,14 @@ std::string UserDataBase() {
     return WithoutTrailingSlash(home) + "/.local/share";
 }
 
+std::string UserConfigBase() {
+    std::string base = Environment("XDG_CONFIG_HOME");
+    if (!base.empty() && base[0] == '/') return WithoutTrailingSlash(base);
+    std::string home = Environment("HOME");
+    if (home.empty() || home[0] != '/') return std::string();
+    return WithoutTrailingSlash(home) + "/.config";
+}
+
 std::string CommonDataBase() {
     return "/var/games";
 }
@@ -77,9 +85,7 @@ std::string DesktopFolder() {
     if (home.empty() || home[0] != '/') return std::string();
     home = WithoutTrailingSlash(home);
 
-    std::string config = Environment("XDG_CONFIG_HOME");
-    if (config.empty() || config[0] != '/') config = home + "/.config";
-    std::string desktop = DesktopFromUserDirs(WithoutTrailingSlash(config) + "/user-dirs.dirs", home);
+    std::string desktop = DesktopFromUserDirs(UserConfigBase() + "/user-dirs.dirs", home);
     if (IsFolder(desktop)) return desktop;
     if (IsFolder(home + "/Desktop")) return home + "/Desktop";
     return home;

@@ -10,6 +10,9 @@ namespace shim {
 // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; empty when neither can be had.
 // No trailing "/".
 std::string UserDataBase();
+// $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config; empty when neither can be had. No
+// trailing "/".
+std::string UserConfigBase();
 // The machine-wide base for game data that every user may share ("/var/games"). It is usable only where
 // the administrator made it writable; callers check that after creating their folders.
 std::string CommonDataBase();

@@ -15,6 +15,7 @@
 #include "shim/win/path_resolver.h"
 #include "shim/win/single_instance.h"
 #include "shim/win/spawn.h"
+#include "shim/win/text_codec.h"
 
 namespace {
 
@@ -63,16 +64,45 @@ TEST_F(ShimWin, ResolvesNamesWithoutRegardToCase) {
     fs::current_path(start);
 }
 
-TEST_F(ShimWin, DataBaseFollowsXdg) {
-    setenv("HOME", "/home/someone/", 1);
-    setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
-    EXPECT_EQ(shim::UserDataBase(), "/home/someone/.local/share");
-    setenv("XDG_DATA_HOME", "/data/xdg/", 1);
-    EXPECT_EQ(shim::UserDataBase(), "/data/xdg");
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("HOME");
-    EXPECT_EQ(shim::UserDataBase(), "");
+TEST_F(ShimWin, DataAndConfigBasesFollowXdg) {
+    const struct {
+        const char* variable;
+        std::string (*base)();
+        const char* underHome;
+    } bases[] = {{"XDG_DATA_HOME", &shim::UserDataBase, "/home/someone/.local/share"},
+                 {"XDG_CONFIG_HOME", &shim::UserConfigBase, "/home/someone/.config"}};
+    for (const auto& b : bases) {
+        setenv("HOME", "/home/someone/", 1);
+        setenv(b.variable, "relative/is/ignored", 1);
+        EXPECT_EQ(b.base(), b.underHome) << b.variable;
+        setenv(b.variable, "/data/xdg/", 1);
+        EXPECT_EQ(b.base(), "/data/xdg") << b.variable;
+        unsetenv(b.variable);
+        setenv("HOME", "relative/home", 1);
+        EXPECT_EQ(b.base(), "") << b.variable;
+        unsetenv("HOME");
+        EXPECT_EQ(b.base(), "") << b.variable;
+    }
     EXPECT_EQ(shim::DesktopFolder(), "");
+}
+
+TEST_F(ShimWin, TextConvertsBetweenCharacterSetsReplacingWhatTheTargetLacks) {
+    const struct {
+        std::string text;
+        const char *from, *to, *replacement;
+        std::string expected;
+    } cases[] = {
+        {"\xC0\xE1\xE2", "CP1251", "UTF-8", "?", "\xD0\x90\xD0\xB1\xD0\xB2"},  // "Абв"
+        {"\xD0\x90\xD0\xB1\xD0\xB2", "UTF-8", "CP1251", "", "\xC0\xE1\xE2"},
+        // A character CP1251 lacks (U+4E2D) goes whole, and so does a broken sequence.
+        {"a\xE4\xB8\xAD" "b\xC3" "c", "UTF-8", "CP1251", "?", "a?b?c"},
+        // CP1251 leaves byte 0x98 undefined.
+        {"x\x98y", "CP1251", "UTF-8", "\xEF\xBF\xBD", "x\xEF\xBF\xBDy"},
+        {"plain", "NO-SUCH-SET", "UTF-8", "?", "plain"},
+        {std::string(1000, 'z'), "CP1251", "UTF-8", "?", std::string(1000, 'z')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shim::ConvertText(c.text, c.from, c.to, c.replacement), c.expected) << c.text;
 }
 
 TEST_F(ShimWin, FoldersAndMappings) {
@@ -120,7 +150,8 @@ TEST_F(ShimWin, LockNamesBecomeFileNamesOfTheRuntimeFolder) {
     // shared temporary folder, told apart by the user.
     unsetenv("XDG_RUNTIME_DIR");
     setenv("XDG_DATA_HOME", (m_root / "data" / "home").c_str(), 1);
-    EXPECT_EQ(shim::TSingleInstanceLock::LockPath("x_MUTEX"), (m_root / "data" / "home" / "x_MUTEX").string());
+    EXPECT_EQ(shim::TSingleInstanceLock::LockPath("x_MUTEX"),
+              (m_root / "data" / "home" / "x_MUTEX").string());
     EXPECT_TRUE(fs::is_directory(m_root / "data" / "home"));
     shim::TSingleInstanceLock lock;
     EXPECT_EQ(lock.Acquire("x_MUTEX"), shim::TSingleInstanceLock::kAcquired);
