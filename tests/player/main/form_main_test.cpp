@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The player end to end: a generated scene in a program folder of its own, played in the offscreen window
 // through the splash and logo pictures into its first screen, with clicks, keys and frames read back at
-// fixed logic ticks (saved as screenshots beside the test).
+// fixed logic ticks (saved as screenshots beside the test program).
 #include "player/elements/text.h"
 #include "player/main/form_main.h"
 #include "player/media/sound_player.h"
@@ -57,7 +57,8 @@ constexpr int kSequenceEnd = 304;
 class FormMainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        shots = fs::current_path() / "screenshots";
+        // Beside the test program, so that the pictures stay in the build tree wherever the test runs from.
+        shots = fs::read_symlink("/proc/self/exe").parent_path() / "screenshots";
         fs::create_directories(shots);
         std::string pattern = (fs::temp_directory_path() / "zp_form_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
