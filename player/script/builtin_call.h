@@ -59,8 +59,14 @@ bool CallBuiltin(TPasCalc& calc, TVarList& args, TVar& result) {
     return F(call);
 }
 
+// A built-in's entry: its callback and the numbers of arguments it takes.
+struct TBuiltinEntry {
+    TPasCalcFunction Callback = nullptr;
+    TArity Arity;
+};
+
 // Built-ins by name, as written in the registration list.
-using TBuiltinMap = std::unordered_map<std::string_view, TPasCalcFunction>;
+using TBuiltinMap = std::unordered_map<std::string_view, TBuiltinEntry>;
 
 // Each family adds its built-ins.
 void AddTextFunctions(TBuiltinMap& map);

@@ -24,7 +24,6 @@ private:
 };
 
 bool Exec(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     {
         TQuietScope quiet(c.Context());
         // An error of the text stays recorded on this interpreter and so ends the calling script too; the
@@ -36,7 +35,6 @@ bool Exec(TBuiltinCall& c) {
 }
 
 bool GetVar(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     TVar found;
     bool known;
     {
@@ -50,16 +48,15 @@ bool GetVar(TBuiltinCall& c) {
 // The name is folded as script names are (ASCII letters only), so a Cyrillic name finds its variable; a
 // name without a variable is refused with the bare failure, as other refusals are.
 bool SetVar(TBuiltinCall& c) {
-    if (c.Count() != 2) return false;
     return c.Calc().SetValue(c.Text(0), c.Value(1));
 }
 
 }  // namespace
 
 void AddControlFunctions(TBuiltinMap& map) {
-    map["Exec"] = CallBuiltin<Exec>;
-    map["GetVar"] = CallBuiltin<GetVar>;
-    map["SetVar"] = CallBuiltin<SetVar>;
+    map["Exec"] = {CallBuiltin<Exec>, Exactly(1)};
+    map["GetVar"] = {CallBuiltin<GetVar>, Exactly(1)};
+    map["SetVar"] = {CallBuiltin<SetVar>, Exactly(2)};
 }
 
 }  // namespace zp

@@ -20,19 +20,16 @@ bool DateArg(TBuiltinCall& c, int i, double& value, TDateParts& parts) {
 }
 
 bool Now(TBuiltinCall& c) {
-    if (c.Count() != 0) return false;
     c.SetResult(TValue::DateTime(c.Host().Now()));
     return true;
 }
 
 bool Date(TBuiltinCall& c) {
-    if (c.Count() != 0) return false;
     c.SetResult(TValue::DateTime(std::trunc(c.Host().Now())));
     return true;
 }
 
 bool Time(TBuiltinCall& c) {
-    if (c.Count() != 0) return false;
     const double now = c.Host().Now();
     c.SetResult(TValue::DateTime(std::fabs(now - std::trunc(now))));
     return true;
@@ -49,22 +46,18 @@ bool WriteDateTime(TBuiltinCall& c, std::string_view pattern, int valueIndex) {
 }
 
 bool DateToStr(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     return WriteDateTime(c, c.Host().FormatSettings().ShortDateFormat, 0);
 }
 
 bool TimeToStr(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     return WriteDateTime(c, c.Host().FormatSettings().LongTimeFormat, 0);
 }
 
 bool FormatDateTimeFn(TBuiltinCall& c) {
-    if (c.Count() != 2) return false;
     return WriteDateTime(c, c.Text(0), 1);
 }
 
 bool StrToDate(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     TDateParts today;
     if (!DecodeDateTime(c.Host().Now(), today)) today.Year = 2000;
     double value;
@@ -75,7 +68,6 @@ bool StrToDate(TBuiltinCall& c) {
 }
 
 bool StrToTime(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     double value;
     if (!ParseTime(c.Text(0), c.Host().FormatSettings(), value))
         return c.Fail("Not a time: " + Quoted(c.Text(0)));
@@ -84,7 +76,6 @@ bool StrToTime(TBuiltinCall& c) {
 }
 
 bool DayOfWeek(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     double value;
     TDateParts p;
     if (!DateArg(c, 0, value, p)) return false;
@@ -93,7 +84,6 @@ bool DayOfWeek(TBuiltinCall& c) {
 }
 
 bool IncMonthFn(TBuiltinCall& c) {
-    if (c.Count() != 2) return false;
     double value, out;
     int32_t months;
     if (!c.Number(0, value) || !c.Truncated(1, months)) return false;
@@ -103,7 +93,6 @@ bool IncMonthFn(TBuiltinCall& c) {
 }
 
 bool DecodeDate(TBuiltinCall& c) {
-    if (c.Count() != 4) return false;
     if (!c.IsVar(1) || !c.IsVar(2) || !c.IsVar(3)) return c.Fail("Variables expected");
     double value;
     TDateParts p;
@@ -116,7 +105,6 @@ bool DecodeDate(TBuiltinCall& c) {
 }
 
 bool DecodeTime(TBuiltinCall& c) {
-    if (c.Count() != 5) return false;
     if (!c.IsVar(1) || !c.IsVar(2) || !c.IsVar(3) || !c.IsVar(4)) return c.Fail("Variables expected");
     double value;
     TDateParts p;
@@ -130,7 +118,6 @@ bool DecodeTime(TBuiltinCall& c) {
 }
 
 bool EncodeDateFn(TBuiltinCall& c) {
-    if (c.Count() != 3) return false;
     int32_t y, m, d;
     if (!c.Truncated(0, y) || !c.Truncated(1, m) || !c.Truncated(2, d)) return false;
     double value;
@@ -142,7 +129,6 @@ bool EncodeDateFn(TBuiltinCall& c) {
 }
 
 bool EncodeTimeFn(TBuiltinCall& c) {
-    if (c.Count() != 4) return false;
     int32_t h, n, s, ms;
     if (!c.Truncated(0, h) || !c.Truncated(1, n) || !c.Truncated(2, s) || !c.Truncated(3, ms)) return false;
     double value;
@@ -154,7 +140,6 @@ bool EncodeTimeFn(TBuiltinCall& c) {
 }
 
 bool YearDays(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     double value;
     TDateParts p;
     if (!DateArg(c, 0, value, p)) return false;
@@ -163,7 +148,6 @@ bool YearDays(TBuiltinCall& c) {
 }
 
 bool YearFracFn(TBuiltinCall& c) {
-    if (c.Count() != 2) return false;
     double from, to, out;
     if (!c.Number(0, from) || !c.Number(1, to)) return false;
     if (!YearFrac(from, to, out)) return c.Fail(kNoDate + Quoted(c.Text(0)) + ", " + Quoted(c.Text(1)));
@@ -174,22 +158,22 @@ bool YearFracFn(TBuiltinCall& c) {
 }  // namespace
 
 void AddDateFunctions(TBuiltinMap& map) {
-    map["Now"] = CallBuiltin<Now>;
-    map["Date"] = CallBuiltin<Date>;
-    map["Time"] = CallBuiltin<Time>;
-    map["DateToStr"] = CallBuiltin<DateToStr>;
-    map["StrToDate"] = CallBuiltin<StrToDate>;
-    map["TimeToStr"] = CallBuiltin<TimeToStr>;
-    map["StrToTime"] = CallBuiltin<StrToTime>;
-    map["FormatDateTime"] = CallBuiltin<FormatDateTimeFn>;
-    map["DayOfWeek"] = CallBuiltin<DayOfWeek>;
-    map["IncMonth"] = CallBuiltin<IncMonthFn>;
-    map["DecodeDate"] = CallBuiltin<DecodeDate>;
-    map["DecodeTime"] = CallBuiltin<DecodeTime>;
-    map["EncodeDate"] = CallBuiltin<EncodeDateFn>;
-    map["EncodeTime"] = CallBuiltin<EncodeTimeFn>;
-    map["YearDays"] = CallBuiltin<YearDays>;
-    map["YearFrac"] = CallBuiltin<YearFracFn>;
+    map["Now"] = {CallBuiltin<Now>, Exactly(0)};
+    map["Date"] = {CallBuiltin<Date>, Exactly(0)};
+    map["Time"] = {CallBuiltin<Time>, Exactly(0)};
+    map["DateToStr"] = {CallBuiltin<DateToStr>, Exactly(1)};
+    map["StrToDate"] = {CallBuiltin<StrToDate>, Exactly(1)};
+    map["TimeToStr"] = {CallBuiltin<TimeToStr>, Exactly(1)};
+    map["StrToTime"] = {CallBuiltin<StrToTime>, Exactly(1)};
+    map["FormatDateTime"] = {CallBuiltin<FormatDateTimeFn>, Exactly(2)};
+    map["DayOfWeek"] = {CallBuiltin<DayOfWeek>, Exactly(1)};
+    map["IncMonth"] = {CallBuiltin<IncMonthFn>, Exactly(2)};
+    map["DecodeDate"] = {CallBuiltin<DecodeDate>, Exactly(4)};
+    map["DecodeTime"] = {CallBuiltin<DecodeTime>, Exactly(5)};
+    map["EncodeDate"] = {CallBuiltin<EncodeDateFn>, Exactly(3)};
+    map["EncodeTime"] = {CallBuiltin<EncodeTimeFn>, Exactly(4)};
+    map["YearDays"] = {CallBuiltin<YearDays>, Exactly(1)};
+    map["YearFrac"] = {CallBuiltin<YearFracFn>, Exactly(2)};
 }
 
 }  // namespace zp

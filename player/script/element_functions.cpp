@@ -27,13 +27,11 @@ bool IsKind(TScriptElement* e, std::string_view className) {
 // A built-in that runs one element operation on any element.
 template <void (TScriptElement::*Op)()>
 bool ElementOperation(TBuiltinCall& c) {
-    if (c.Count() < 1) return true;
     if (TScriptElement* e = c.Element(0)) (e->*Op)();
     return true;
 }
 
 bool ListAdd(TBuiltinCall& c) {
-    if (c.Count() < 2) return true;
     TScriptElement* list = c.Element(0);
     TScriptElement* image = c.Element(1);
     if (IsExactly(list, "TZPImList") && IsExactly(image, "TZPImage")) list->ListAdd(image);
@@ -41,7 +39,6 @@ bool ListAdd(TBuiltinCall& c) {
 }
 
 bool ListDel(TBuiltinCall& c) {
-    if (c.Count() < 2) return true;
     TScriptElement* list = c.Element(0);
     if (!IsKind(list, "TZPImList")) return true;
     if (c.Value(1).IsString()) {
@@ -53,7 +50,6 @@ bool ListDel(TBuiltinCall& c) {
 }
 
 bool AnimStart(TBuiltinCall& c) {
-    if (c.Count() < 1) return true;
     TScriptElement* e = c.Element(0);
     if (IsExactly(e, "TZPAnim"))
         e->AnimStart();
@@ -63,25 +59,21 @@ bool AnimStart(TBuiltinCall& c) {
 }
 
 bool AnimStop(TBuiltinCall& c) {
-    if (c.Count() < 1) return true;
     if (TScriptElement* e = c.Element(0); IsKind(e, "TZPEffect")) e->EffectStop();
     return true;
 }
 
 bool AnimBreak(TBuiltinCall& c) {
-    if (c.Count() < 1) return true;
     if (TScriptElement* e = c.Element(0); IsKind(e, "TZPEffect")) e->EffectBreak();
     return true;
 }
 
 bool AnimPlay(TBuiltinCall& c) {
-    if (c.Count() < 1) return true;
     if (TScriptElement* e = c.Element(0); IsKind(e, "TZPAnim")) e->AnimPlay();
     return true;
 }
 
 bool Render(TBuiltinCall& c) {
-    if (c.Count() < 1) return true;
     TScriptElement* e = c.Element(0);
     if (!IsKind(e, "TZPShape")) return true;
     const auto start = std::chrono::steady_clock::now();
@@ -94,7 +86,6 @@ bool Render(TBuiltinCall& c) {
 }
 
 bool AddFilter(TBuiltinCall& c) {
-    if (c.Count() < 2) return true;
     TScriptElement* e = c.Element(0);
     if (!IsKind(e, "TZPShapeEff")) return true;
     int32_t filter;
@@ -107,13 +98,11 @@ bool AddFilter(TBuiltinCall& c) {
 }
 
 bool SetFocus(TBuiltinCall& c) {
-    if (c.Count() < 1) return true;
     if (TScriptElement* e = c.Element(0); IsKind(e, "TZPText")) c.Host().SetFocusedText(e);
     return true;
 }
 
 bool MoveTo(TBuiltinCall& c) {
-    if (c.Count() != 3) return true;
     c.SetResult(TValue::Byte(0));
     TScriptElement* e = c.Element(0);
     int32_t x, y;
@@ -124,7 +113,6 @@ bool MoveTo(TBuiltinCall& c) {
 // GetAlpha and GetPixel: one pixel of the frame an image shows.
 template <bool kAlpha>
 bool PixelOf(TBuiltinCall& c) {
-    if (c.Count() != 3) return true;
     c.SetResult(TValue::Byte(0));
     TScriptElement* e = c.Element(0);
     TImagePicture picture;
@@ -138,7 +126,6 @@ bool PixelOf(TBuiltinCall& c) {
 }
 
 bool ProcEf(TBuiltinCall& c) {
-    if (c.Count() != 2) return true;
     c.SetResult(TValue::Byte(0));
     TScriptElement* e = c.Element(0);
     double time;
@@ -166,7 +153,6 @@ void ClearStars(TScriptHost& host) {
 
 // Prepares a switch that the frame loop completes once the screen's pictures have loaded.
 bool SetScreen(TBuiltinCall& c) {
-    if (c.Count() < 1) return true;
     TScriptElement* screen = c.Element(0);
     if (!IsKind(screen, "TZPScreen")) return true;
     const uint32_t screenRef = screen->Ref();
@@ -251,34 +237,37 @@ bool TimerReset(TBuiltinCall& c) {
 }  // namespace
 
 void AddElementFunctions(TBuiltinMap& map) {
-    map["ListAdd"] = CallBuiltin<ListAdd>;
-    map["ListDel"] = CallBuiltin<ListDel>;
-    map["AnimStart"] = CallBuiltin<AnimStart>;
-    map["AnimStop"] = CallBuiltin<AnimStop>;
-    map["AnimBreak"] = CallBuiltin<AnimBreak>;
-    map["AnimPlay"] = CallBuiltin<AnimPlay>;
-    map["Update"] = CallBuiltin<ElementOperation<&TScriptElement::Update>>;
-    map["Process"] = CallBuiltin<ElementOperation<&TScriptElement::Process>>;
-    map["Render"] = CallBuiltin<Render>;
-    map["AddFilter"] = CallBuiltin<AddFilter>;
-    map["MsDown"] = CallBuiltin<ElementOperation<&TScriptElement::MouseDown>>;
-    map["MsUp"] = CallBuiltin<ElementOperation<&TScriptElement::MouseUp>>;
-    map["MsMove"] = CallBuiltin<ElementOperation<&TScriptElement::MouseMove>>;
-    map["Init"] = CallBuiltin<ElementOperation<&TScriptElement::InitPr>>;
-    map["InitValues"] = CallBuiltin<ElementOperation<&TScriptElement::RestoreInitialAll>>;
-    map["Show"] = CallBuiltin<ElementOperation<&TScriptElement::Show>>;
-    map["SetFocus"] = CallBuiltin<SetFocus>;
-    map["SetScreen"] = CallBuiltin<SetScreen>;
-    map["FastSetScreen"] = CallBuiltin<FastSetScreen<true>>;
-    map["FastSetScreenNS"] = CallBuiltin<FastSetScreen<false>>;
-    map["GetAlpha"] = CallBuiltin<PixelOf<true>>;
-    map["GetPixel"] = CallBuiltin<PixelOf<false>>;
-    map["MoveTo"] = CallBuiltin<MoveTo>;
-    map["ProcEf"] = CallBuiltin<ProcEf>;
-    map["LoadIm"] = CallBuiltin<LoadIm>;
-    map["EndLoadIm"] = CallBuiltin<EndLoadIm>;
-    map["TimerReset"] = CallBuiltin<TimerReset>;
-    map["ToFront"] = CallBuiltin<ElementOperation<&TScriptElement::ToFront>>;
+    // Most take an element (or two) first; a call without them does nothing.
+    constexpr TArity kOne = DoesNothingUnless(AtLeast(1));
+    constexpr TArity kTwo = DoesNothingUnless(AtLeast(2));
+    map["ListAdd"] = {CallBuiltin<ListAdd>, kTwo};
+    map["ListDel"] = {CallBuiltin<ListDel>, kTwo};
+    map["AnimStart"] = {CallBuiltin<AnimStart>, kOne};
+    map["AnimStop"] = {CallBuiltin<AnimStop>, kOne};
+    map["AnimBreak"] = {CallBuiltin<AnimBreak>, kOne};
+    map["AnimPlay"] = {CallBuiltin<AnimPlay>, kOne};
+    map["Update"] = {CallBuiltin<ElementOperation<&TScriptElement::Update>>, kOne};
+    map["Process"] = {CallBuiltin<ElementOperation<&TScriptElement::Process>>, kOne};
+    map["Render"] = {CallBuiltin<Render>, kOne};
+    map["AddFilter"] = {CallBuiltin<AddFilter>, kTwo};
+    map["MsDown"] = {CallBuiltin<ElementOperation<&TScriptElement::MouseDown>>, kOne};
+    map["MsUp"] = {CallBuiltin<ElementOperation<&TScriptElement::MouseUp>>, kOne};
+    map["MsMove"] = {CallBuiltin<ElementOperation<&TScriptElement::MouseMove>>, kOne};
+    map["Init"] = {CallBuiltin<ElementOperation<&TScriptElement::InitPr>>, kOne};
+    map["InitValues"] = {CallBuiltin<ElementOperation<&TScriptElement::RestoreInitialAll>>, kOne};
+    map["Show"] = {CallBuiltin<ElementOperation<&TScriptElement::Show>>, kOne};
+    map["SetFocus"] = {CallBuiltin<SetFocus>, kOne};
+    map["SetScreen"] = {CallBuiltin<SetScreen>, kOne};
+    map["FastSetScreen"] = {CallBuiltin<FastSetScreen<true>>, AnyCount()};
+    map["FastSetScreenNS"] = {CallBuiltin<FastSetScreen<false>>, AnyCount()};
+    map["GetAlpha"] = {CallBuiltin<PixelOf<true>>, DoesNothingUnless(Exactly(3))};
+    map["GetPixel"] = {CallBuiltin<PixelOf<false>>, DoesNothingUnless(Exactly(3))};
+    map["MoveTo"] = {CallBuiltin<MoveTo>, DoesNothingUnless(Exactly(3))};
+    map["ProcEf"] = {CallBuiltin<ProcEf>, DoesNothingUnless(Exactly(2))};
+    map["LoadIm"] = {CallBuiltin<LoadIm>, AnyCount()};
+    map["EndLoadIm"] = {CallBuiltin<EndLoadIm>, AnyCount()};
+    map["TimerReset"] = {CallBuiltin<TimerReset>, AnyCount()};
+    map["ToFront"] = {CallBuiltin<ElementOperation<&TScriptElement::ToFront>>, kOne};
 }
 
 }  // namespace zp

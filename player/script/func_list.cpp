@@ -38,11 +38,12 @@ const TFunc* TFuncList::Find(std::string_view name) const {
     return it == index_.end() ? nullptr : &funcs_[it->second];
 }
 
-bool TFuncList::Register(std::string_view upperName, TPasCalcFunction callback) {
+bool TFuncList::Register(std::string_view upperName, TPasCalcFunction callback, TArity arity) {
     auto it = index_.find(upperName);
     if (it != index_.end()) {
         if (callback) {
             funcs_[it->second].Callback = callback;
+            funcs_[it->second].Arity = arity;
             return true;
         }
         funcs_.erase(funcs_.begin() + it->second);
@@ -53,7 +54,7 @@ bool TFuncList::Register(std::string_view upperName, TPasCalcFunction callback) 
     }
     if (!callback || !IsValidVarName(upperName)) return false;
     index_.emplace(std::string(upperName), static_cast<int>(funcs_.size()));
-    funcs_.push_back(TFunc{std::string(upperName), callback});
+    funcs_.push_back(TFunc{std::string(upperName), callback, arity});
     stamp_ = NewStamp();
     return true;
 }

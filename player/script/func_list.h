@@ -19,9 +19,40 @@ class TPasCalc;
 // which the failure message carries after " : ".
 using TPasCalcFunction = bool (*)(TPasCalc& calc, TVarList& args, TVar& result);
 
+// How many arguments a built-in takes, and what a call with another number does: it fails (the error
+// "Invalid parameters, function NAME"), or, for the built-ins that drive the scene, it does nothing and
+// succeeds with an empty result. The interpreter checks it once, after evaluating the arguments and before
+// the callback runs.
+struct TArity {
+    enum class EMiss : uint8_t { Fails, DoesNothing };
+    static constexpr int kAny = 1 << 30;
+    int Min = 0;
+    int Max = kAny;
+    EMiss Miss = EMiss::Fails;
+    bool Accepts(int count) const { return count >= Min && count <= Max; }
+};
+constexpr TArity Exactly(int n) {
+    return {n, n};
+}
+constexpr TArity AtLeast(int n) {
+    return {n, TArity::kAny};
+}
+constexpr TArity Between(int min, int max) {
+    return {min, max};
+}
+constexpr TArity AnyCount() {
+    return {};
+}
+// The same counts, a call with another number doing nothing.
+constexpr TArity DoesNothingUnless(TArity arity) {
+    arity.Miss = TArity::EMiss::DoesNothing;
+    return arity;
+}
+
 struct TFunc {
     std::string Name;  // upper case
     TPasCalcFunction Callback = nullptr;
+    TArity Arity;
 };
 
 // The registered built-ins of one interpreter, in registration order, with a hash index by name.
@@ -42,9 +73,10 @@ public:
         if (f) hint = static_cast<int>(f - funcs_.data());
         return f;
     }
-    // Replaces the callback of a registered name, or removes the entry when `callback` is null; a new name
-    // is appended when it is a valid variable name and the callback is not null. False when nothing happened.
-    bool Register(std::string_view upperName, TPasCalcFunction callback);
+    // Replaces the callback and arity of a registered name, or removes the entry when `callback` is null; a
+    // new name is appended when it is a valid variable name and the callback is not null. False when nothing
+    // happened.
+    bool Register(std::string_view upperName, TPasCalcFunction callback, TArity arity = AnyCount());
     int Count() const { return static_cast<int>(funcs_.size()); }
     const TFunc& At(int index) const { return funcs_[index]; }
     // Changes whenever the set of names changes (see NewStamp); equal stamps mean equal names, and

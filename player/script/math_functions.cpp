@@ -54,7 +54,6 @@ double Apply(TFloatOp op, double x) {
 
 template <TFloatOp kOp>
 bool FloatFunction(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     double x;
     if (!c.Number(0, x)) return false;
     return FloatResult(c, Apply(kOp, x));
@@ -67,7 +66,6 @@ enum class TWholeOp { Round, Ceil, Floor, Trunc, Int };
 // does not fit 32 bits (always for Int).
 template <TWholeOp kOp>
 bool WholeFunction(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     double x;
     if (!c.Number(0, x)) return false;
     // Round uses the default rounding mode: halves to the even neighbour.
@@ -82,7 +80,6 @@ bool WholeFunction(TBuiltinCall& c) {
 }
 
 bool Sign(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     int64_t n;
     if (!c.Value(0).ToInt64(n)) return c.Fail("Not an integer: " + Quoted(c.Text(0)));
     c.SetResult(TValue::ShortInt(static_cast<int8_t>(n > 0 ? 1 : n < 0 ? -1 : 0)));
@@ -90,7 +87,6 @@ bool Sign(TBuiltinCall& c) {
 }
 
 bool IntPower(TBuiltinCall& c) {
-    if (c.Count() != 2) return false;
     double base;
     int32_t exponent;
     if (!c.Number(0, base) || !c.Truncated(1, exponent)) return false;
@@ -99,7 +95,6 @@ bool IntPower(TBuiltinCall& c) {
 
 template <int kSign>
 bool Step(TBuiltinCall& c) {
-    if (c.Count() < 1 || c.Count() > 2) return false;
     TValue step = c.Count() == 2 ? c.Value(1) : TValue::Integer(1);
     TValue& x = c.Value(0);
     if (!ApplyBinary(kSign > 0 ? tkPlus : tkMinus, x, step))
@@ -109,7 +104,6 @@ bool Step(TBuiltinCall& c) {
 
 template <bool kMax>
 bool Extreme(TBuiltinCall& c) {
-    if (c.Count() < 1) return false;
     const TVarKind kind = c.Value(0).Kind();
     int best = 0;
     for (int i = 1; i < c.Count(); ++i) {
@@ -126,7 +120,6 @@ bool Extreme(TBuiltinCall& c) {
 
 template <bool kMod>
 bool Divide(TBuiltinCall& c) {
-    if (c.Count() != 2) return false;
     int32_t a, b;
     if (!c.Integer(0, a) || !c.Integer(1, b)) return false;
     if (b == 0) return c.Fail("Division by zero");
@@ -142,7 +135,6 @@ bool Divide(TBuiltinCall& c) {
 }
 
 bool Random(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     int32_t n;
     if (!c.Integer(0, n)) return false;
     c.SetResult(TValue::Integer(c.Host().Random().Next(n)));
@@ -152,32 +144,32 @@ bool Random(TBuiltinCall& c) {
 }  // namespace
 
 void AddMathFunctions(TBuiltinMap& map) {
-    map["Abs"] = CallBuiltin<FloatFunction<TFloatOp::Abs>>;
-    map["Int"] = CallBuiltin<WholeFunction<TWholeOp::Int>>;
-    map["Frac"] = CallBuiltin<FloatFunction<TFloatOp::Frac>>;
-    map["Round"] = CallBuiltin<WholeFunction<TWholeOp::Round>>;
-    map["Ceil"] = CallBuiltin<WholeFunction<TWholeOp::Ceil>>;
-    map["Floor"] = CallBuiltin<WholeFunction<TWholeOp::Floor>>;
-    map["Trunc"] = CallBuiltin<WholeFunction<TWholeOp::Trunc>>;
-    map["Sin"] = CallBuiltin<FloatFunction<TFloatOp::Sin>>;
-    map["Sign"] = CallBuiltin<Sign>;
-    map["Cos"] = CallBuiltin<FloatFunction<TFloatOp::Cos>>;
-    map["Tan"] = CallBuiltin<FloatFunction<TFloatOp::Tan>>;
-    map["ArcSin"] = CallBuiltin<FloatFunction<TFloatOp::ArcSin>>;
-    map["ArcCos"] = CallBuiltin<FloatFunction<TFloatOp::ArcCos>>;
-    map["ArcTan"] = CallBuiltin<FloatFunction<TFloatOp::ArcTan>>;
-    map["Exp"] = CallBuiltin<FloatFunction<TFloatOp::Exp>>;
-    map["Ln"] = CallBuiltin<FloatFunction<TFloatOp::Ln>>;
-    map["IntPower"] = CallBuiltin<IntPower>;
-    map["Sqr"] = CallBuiltin<FloatFunction<TFloatOp::Sqr>>;
-    map["Sqrt"] = CallBuiltin<FloatFunction<TFloatOp::Sqrt>>;
-    map["Inc"] = CallBuiltin<Step<1>>;
-    map["Dec"] = CallBuiltin<Step<-1>>;
-    map["Min"] = CallBuiltin<Extreme<false>>;
-    map["Max"] = CallBuiltin<Extreme<true>>;
-    map["Mod"] = CallBuiltin<Divide<true>>;
-    map["Div"] = CallBuiltin<Divide<false>>;
-    map["Random"] = CallBuiltin<Random>;
+    map["Abs"] = {CallBuiltin<FloatFunction<TFloatOp::Abs>>, Exactly(1)};
+    map["Int"] = {CallBuiltin<WholeFunction<TWholeOp::Int>>, Exactly(1)};
+    map["Frac"] = {CallBuiltin<FloatFunction<TFloatOp::Frac>>, Exactly(1)};
+    map["Round"] = {CallBuiltin<WholeFunction<TWholeOp::Round>>, Exactly(1)};
+    map["Ceil"] = {CallBuiltin<WholeFunction<TWholeOp::Ceil>>, Exactly(1)};
+    map["Floor"] = {CallBuiltin<WholeFunction<TWholeOp::Floor>>, Exactly(1)};
+    map["Trunc"] = {CallBuiltin<WholeFunction<TWholeOp::Trunc>>, Exactly(1)};
+    map["Sin"] = {CallBuiltin<FloatFunction<TFloatOp::Sin>>, Exactly(1)};
+    map["Sign"] = {CallBuiltin<Sign>, Exactly(1)};
+    map["Cos"] = {CallBuiltin<FloatFunction<TFloatOp::Cos>>, Exactly(1)};
+    map["Tan"] = {CallBuiltin<FloatFunction<TFloatOp::Tan>>, Exactly(1)};
+    map["ArcSin"] = {CallBuiltin<FloatFunction<TFloatOp::ArcSin>>, Exactly(1)};
+    map["ArcCos"] = {CallBuiltin<FloatFunction<TFloatOp::ArcCos>>, Exactly(1)};
+    map["ArcTan"] = {CallBuiltin<FloatFunction<TFloatOp::ArcTan>>, Exactly(1)};
+    map["Exp"] = {CallBuiltin<FloatFunction<TFloatOp::Exp>>, Exactly(1)};
+    map["Ln"] = {CallBuiltin<FloatFunction<TFloatOp::Ln>>, Exactly(1)};
+    map["IntPower"] = {CallBuiltin<IntPower>, Exactly(2)};
+    map["Sqr"] = {CallBuiltin<FloatFunction<TFloatOp::Sqr>>, Exactly(1)};
+    map["Sqrt"] = {CallBuiltin<FloatFunction<TFloatOp::Sqrt>>, Exactly(1)};
+    map["Inc"] = {CallBuiltin<Step<1>>, Between(1, 2)};
+    map["Dec"] = {CallBuiltin<Step<-1>>, Between(1, 2)};
+    map["Min"] = {CallBuiltin<Extreme<false>>, AtLeast(1)};
+    map["Max"] = {CallBuiltin<Extreme<true>>, AtLeast(1)};
+    map["Mod"] = {CallBuiltin<Divide<true>>, Exactly(2)};
+    map["Div"] = {CallBuiltin<Divide<false>>, Exactly(2)};
+    map["Random"] = {CallBuiltin<Random>, Exactly(1)};
 }
 
 }  // namespace zp

@@ -24,7 +24,6 @@ constexpr size_t kMaxUtf8Value = 1999;
 constexpr int32_t kMaxStarTries = 65536;
 
 bool GetText(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     c.SetResult(TValue::String(c.Host().GetText(c.Text(0))));
     return true;
 }
@@ -33,7 +32,6 @@ bool GetText(TBuiltinCall& c) {
 // reads as http. Local files, programs and other schemes are refused without a report, as any refusal of the
 // system is.
 bool GoToURL(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     c.SetResult(TValue::Byte(0));
     const std::string address = shim::WebAddressOfLink(std::string(TrimBytes(c.Text(0))));
     if (!address.empty()) c.Host().OpenWebPage(address);
@@ -41,20 +39,17 @@ bool GoToURL(TBuiltinCall& c) {
 }
 
 bool Print(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     c.Host().Print(c.Text(0));
     c.SetResult(TValue::Byte(0));
     return true;
 }
 
 bool PlaySnd(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     c.Host().PlaySound(c.Text(0));
     return true;
 }
 
 bool PlayMuz(TBuiltinCall& c) {
-    if (c.Count() < 1) return false;
     int32_t position = 0;
     if (c.Count() == 2 && !c.Integer(1, position)) return false;
     c.Host().PlayMusic(c.Text(0), c.Count() == 2, position);
@@ -62,13 +57,11 @@ bool PlayMuz(TBuiltinCall& c) {
 }
 
 bool GetMuzPos(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     c.SetResult(TValue::Integer(c.Host().MusicPosition(c.Text(0))));
     return true;
 }
 
 bool StopMuz(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     c.Host().FadeOutAllMusic();
     return true;
 }
@@ -129,7 +122,6 @@ std::string UnicodeValueForFile(std::string_view text) {
 }
 
 bool GetIni(TBuiltinCall& c) {
-    if (c.Count() != 3) return false;
     shim::IniFile* ini = c.Host().Settings();
     if (!ini) return c.Fail("The scene has no settings file");
     if (!ini->IsReadable()) return c.Fail("Cannot read " + Quoted(ini->Path()));
@@ -145,7 +137,6 @@ bool GetIni(TBuiltinCall& c) {
 }
 
 bool SetIni(TBuiltinCall& c) {
-    if (c.Count() != 3) return false;
     shim::IniFile* ini = c.Host().Settings();
     if (!ini) return c.Fail("The scene has no settings file");
     const std::string value = c.Host().UnicodeMode() ? UnicodeValueForFile(c.Text(2)) : c.Text(2);
@@ -156,7 +147,6 @@ bool SetIni(TBuiltinCall& c) {
 
 // Deletes a file of the user folder. Names stay inside that folder; folders are not deleted.
 bool DelFile(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     const std::string folder = c.Host().UserFolder();
     if (folder.empty()) return c.Fail("There is no user folder");
     std::string path;
@@ -182,7 +172,6 @@ bool StarOptions(TBuiltinCall& c, int first, TStarTable::TNewStar& star, std::st
 }
 
 bool AddStar(TBuiltinCall& c) {
-    if (c.Count() < 8 || c.Count() > 12) return false;
     TStarTable::TNewStar star;
     double* numbers[] = {&star.Angle,     &star.X,         &star.Y,     &star.Scale,
                          &star.AngleStep, &star.ScaleStep, &star.XStep, &star.YStep};
@@ -196,7 +185,6 @@ bool AddStar(TBuiltinCall& c) {
 }
 
 bool ImStarsR(TBuiltinCall& c) {
-    if (c.Count() < 10 || c.Count() > 14) return false;
     TScriptElement* image = c.Element(0);
     if (!image) return false;
     int32_t count, threshold, spread;
@@ -233,21 +221,21 @@ bool ImStarsR(TBuiltinCall& c) {
 }  // namespace
 
 void AddMediaFunctions(TBuiltinMap& map) {
-    map["GetText"] = CallBuiltin<GetText>;
-    map["GoToURL"] = CallBuiltin<GoToURL>;
-    map["Print"] = CallBuiltin<Print>;
-    map["PlaySnd"] = CallBuiltin<PlaySnd>;
-    map["PlayMuz"] = CallBuiltin<PlayMuz>;
-    map["GetMuzPos"] = CallBuiltin<GetMuzPos>;
-    map["StopMuz"] = CallBuiltin<StopMuz>;
-    map["ExitGame"] = CallBuiltin<ExitGame>;
-    map["GetIni"] = CallBuiltin<GetIni>;
-    map["SetIni"] = CallBuiltin<SetIni>;
-    map["DelFile"] = CallBuiltin<DelFile>;
-    map["SaveState"] = CallBuiltin<SaveState>;
-    map["LoadState"] = CallBuiltin<LoadState>;
-    map["AddStar"] = CallBuiltin<AddStar>;
-    map["ImStarsR"] = CallBuiltin<ImStarsR>;
+    map["GetText"] = {CallBuiltin<GetText>, Exactly(1)};
+    map["GoToURL"] = {CallBuiltin<GoToURL>, Exactly(1)};
+    map["Print"] = {CallBuiltin<Print>, Exactly(1)};
+    map["PlaySnd"] = {CallBuiltin<PlaySnd>, Exactly(1)};
+    map["PlayMuz"] = {CallBuiltin<PlayMuz>, AtLeast(1)};
+    map["GetMuzPos"] = {CallBuiltin<GetMuzPos>, Exactly(1)};
+    map["StopMuz"] = {CallBuiltin<StopMuz>, Exactly(1)};
+    map["ExitGame"] = {CallBuiltin<ExitGame>, AnyCount()};
+    map["GetIni"] = {CallBuiltin<GetIni>, Exactly(3)};
+    map["SetIni"] = {CallBuiltin<SetIni>, Exactly(3)};
+    map["DelFile"] = {CallBuiltin<DelFile>, Exactly(1)};
+    map["SaveState"] = {CallBuiltin<SaveState>, AnyCount()};
+    map["LoadState"] = {CallBuiltin<LoadState>, AnyCount()};
+    map["AddStar"] = {CallBuiltin<AddStar>, Between(8, 12)};
+    map["ImStarsR"] = {CallBuiltin<ImStarsR>, Between(10, 14)};
 }
 
 }  // namespace zp

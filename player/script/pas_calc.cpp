@@ -24,7 +24,7 @@ std::string UpperTrimmed(std::string_view name) {
 TPasCalc::TPasCalc(TScriptContext& context) : context_(context), vars_(&context) {}
 
 void TPasCalc::ResetState() {
-    errorCode_ = 0;
+    errorCode_ = TScriptError::None;
     errorMessage_.clear();
     errorContext_.clear();
     pending_ = 0;
@@ -32,8 +32,8 @@ void TPasCalc::ResetState() {
     depth_ = -1;
 }
 
-bool TPasCalc::RegisterFunction(std::string_view name, TPasCalcFunction callback) {
-    return funcs_.Register(UpperTrimmed(name), callback);
+bool TPasCalc::RegisterFunction(std::string_view name, TPasCalcFunction callback, TArity arity) {
+    return funcs_.Register(UpperTrimmed(name), callback, arity);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -63,7 +63,7 @@ bool TPasCalc::RunCompiled(std::string mainText) {
     ResetState();
     procs_.Clear();
     RunText(mainText);
-    return errorCode_ == 0;
+    return errorCode_ == TScriptError::None;
 }
 
 bool TPasCalc::Execute(const std::string& source) {
@@ -80,7 +80,7 @@ bool TPasCalc::Execute(const std::string& source) {
     if (depth_ >= 0) caller.reset(new TCaller{depth_, pending_, stop_, gotoLabel_, std::move(procs_)});
     const std::string_view savedExpr = expr_;
     if (const std::shared_ptr<TCode> code = PrepareCode(source)) RunList(code->Main());
-    const bool ok = errorCode_ == 0;
+    const bool ok = errorCode_ == TScriptError::None;
     if (caller) {
         depth_ = caller->depth;
         pending_ = caller->pending;
@@ -94,7 +94,7 @@ bool TPasCalc::Execute(const std::string& source) {
 
 std::shared_ptr<TCode> TPasCalc::PrepareCode(const std::string& source) {
     const std::string mainText = Prepare(source);
-    if (errorCode_ != 0) return nullptr;
+    if (errorCode_ != TScriptError::None) return nullptr;
     return context_.Code().Get(mainText);
 }
 
@@ -104,11 +104,14 @@ std::string TPasCalc::PrepareProgram(const std::string& compiled) {
 }
 
 std::string TPasCalc::PrepareProgramIn(const std::string& compiled, std::vector<std::string>& files) {
+    // program = { ( procedure | uses | statement ) ";" } ; procedure = ( "PROCEDURE" | "FUNCTION" ) header
+    // ";" statement
     std::string mainText;
     const int len = static_cast<int>(compiled.size());
     int pos = 1;
     TStmtCut st;
-    while (errorCode_ == 0 && SplitStatement(compiled, pos, len, kStatementStop, st) && errorCode_ == 0) {
+    while (errorCode_ == TScriptError::None && SplitStatement(compiled, pos, len, kStatementStop, st) &&
+           errorCode_ == TScriptError::None) {
         pos = st.next;
         const std::string stmt = compiled.substr(st.start - 1, st.end - st.start);
         const int restPos = st.afterFirst - st.start + 1;
@@ -119,7 +122,7 @@ std::string TPasCalc::PrepareProgramIn(const std::string& compiled, std::vector<
                 proc.IsFunction = st.firstKind == tkFunction;
                 if (!PrepareHeader(stmt, st.firstKind, restPos, proc.Name, proc.Params)) return mainText;
                 proc.Body = NextStatement(compiled, pos, kStatementStop);
-                if (errorCode_ != 0) return mainText;
+                if (errorCode_ != TScriptError::None) return mainText;
                 procs_.Add(std::move(proc));
                 break;
             }
@@ -138,19 +141,20 @@ std::string TPasCalc::PrepareProgramIn(const std::string& compiled, std::vector<
 
 bool TPasCalc::PrepareHeader(const std::string& stmt, int, int restPos, std::string& name,
                              std::vector<std::string>& params) {
+    // header = name "(" [ name { "," name } ] ")"
     int p = restPos;
     TToken t = NextToken(stmt, p);
     if (t.kind != tkIdent) {
-        RecordError("Invalid procedure name", stmt, 4);
+        RecordError("Invalid procedure name", stmt, TScriptError::InvalidName);
         return false;
     }
     name = UpperTrimmed(t.text);
     if (procs_.Exists(name)) {
-        RecordError("Duplicate procedure name", stmt, 24);
+        RecordError("Duplicate procedure name", stmt, TScriptError::DuplicateName);
         return false;
     }
     if (NextToken(stmt, p).kind != tkLParen) {
-        RecordError("( expected", stmt, 2);
+        RecordError("( expected", stmt, TScriptError::ParenthesisExpected);
         return false;
     }
     t = NextToken(stmt, p);
@@ -163,22 +167,24 @@ bool TPasCalc::PrepareHeader(const std::string& stmt, int, int restPos, std::str
         if (t.kind != tkComma) break;
         t = NextToken(stmt, p);
     }
-    RecordError("Invalid function call", stmt, 7);
+    RecordError("Invalid function call", stmt, TScriptError::CallFailed);
     return false;
 }
 
 bool TPasCalc::PrepareInclude(const std::string& stmt, int keywordKind, int restPos, std::string& mainText,
                               std::vector<std::string>& files) {
+    // uses = ( "USES" | "INCLUDE" ) expression
     const std::string expr = stmt.substr(restPos - 1);
     const std::string shown = ShownText(expr);
     TVar value;
     if (!Evaluate(expr, value) || value.Value.IsEmpty()) {
-        Fail(1, stmt, "Invalid filename \"", shown, "\" in ",
+        Fail(TScriptError::BadExpression, stmt, "Invalid filename \"", shown, "\" in ",
              std::string(KeywordText(keywordKind)) + " statement");
         return false;
     }
     auto cannotOpen = [&](int err) {
-        Fail(25, stmt, "Can't open file \"", shown, "\", error code ", std::to_string(err));
+        Fail(TScriptError::FileNotOpened, stmt, "Can't open file \"", shown, "\", error code ",
+             std::to_string(err));
         return false;
     };
     // A file that includes itself, a cycle of files, or a chain deeper than the limit would never end;
@@ -193,7 +199,7 @@ bool TPasCalc::PrepareInclude(const std::string& stmt, int keywordKind, int rest
     files.push_back(identity);
     std::string included = PrepareProgramIn(Compile(content), files);
     files.pop_back();
-    if (errorCode_ != 0) return false;
+    if (errorCode_ != TScriptError::None) return false;
     if (keywordKind == tkInclude) mainText += included;
     return true;
 }
@@ -204,7 +210,7 @@ bool TPasCalc::PrepareInclude(const std::string& stmt, int keywordKind, int rest
 bool TPasCalc::SplitStatement(const std::string& text, int pos, int bound, TKindSet stops, TStmtCut& st) {
     TFixedError error;
     const bool found = CutStatement(text, pos, bound, stops, st, &error);
-    if (error.code != 0) RaiseFixed(error, error.context);
+    if (error.code != TScriptError::None) RaiseFixed(error, error.context);
     return found;
 }
 
@@ -234,7 +240,7 @@ void TPasCalc::RunRange(const std::string& text, int from, int to) {
 bool TPasCalc::CallProcedure(const std::string& name, const std::vector<std::string>& args, TVar& result) {
     std::shared_ptr<TProcList::TEntry> entry = procs_.FindEntry(name);
     if (!entry) {
-        Fail(8, expr_, "Unknown procedure: ", name);
+        Fail(TScriptError::UnknownName, expr_, "Unknown procedure: ", name);
         return false;
     }
     std::vector<TArgument> arguments;
@@ -260,9 +266,10 @@ bool TPasCalc::CallProcedureWith(TProcList::TEntry& entry, const std::vector<TAr
     return ok;
 }
 
-bool TPasCalc::BindParameters(const TProcedure& proc, std::vector<int>& hints, const std::vector<TArgument>& args) {
+bool TPasCalc::BindParameters(const TProcedure& proc, std::vector<int>& hints,
+                              const std::vector<TArgument>& args) {
     if (args.size() != proc.Params.size()) {
-        Fail(7, expr_, "Wrong parameters amount, procedure ", proc.Name);
+        Fail(TScriptError::CallFailed, expr_, "Wrong parameters amount, procedure ", proc.Name);
         return false;
     }
     // Each argument is evaluated in the current variables and assigned like a script assignment, so later
@@ -270,7 +277,8 @@ bool TPasCalc::BindParameters(const TProcedure& proc, std::vector<int>& hints, c
     TVar value;
     for (size_t i = 0; i < args.size(); ++i) {
         if (!EvalExpr(args[i].expr, value.Value)) {
-            FailShown(7, expr_, "Invalid expression in function params: ", args[i].expr.Text());
+            FailShown(TScriptError::CallFailed, expr_,
+                      "Invalid expression in function params: ", args[i].expr.Text());
             return false;
         }
         const int slot = vars_.IndexOf(proc.Params[i], hints[i]);
@@ -280,7 +288,7 @@ bool TPasCalc::BindParameters(const TProcedure& proc, std::vector<int>& hints, c
         }
         value.Name = proc.Params[i];
         if (!vars_.SetAbsent(std::move(value))) {
-            Fail(24, expr_, "Duplicate variable name: ", proc.Params[i]);
+            Fail(TScriptError::DuplicateName, expr_, "Duplicate variable name: ", proc.Params[i]);
             return false;
         }
     }
@@ -291,7 +299,7 @@ bool TPasCalc::BindParameters(const TProcedure& proc, std::vector<int>& hints, c
 bool TPasCalc::EndProcedure(const TProcedure& proc, const std::vector<TArgument>& args, TVar& result) {
     // A failed call leaves the variables as the body left them.
     const std::string_view where = expr_;
-    if (errorCode_ != 0) {
+    if (errorCode_ != TScriptError::None) {
         vars_.KeepChanges();
         return false;
     }
@@ -301,11 +309,11 @@ bool TPasCalc::EndProcedure(const TProcedure& proc, const std::vector<TArgument>
             break;
         case tkBreak:
         case tkContinue:
-            Fail(15, where, KeywordText(pending_), " outside loop");
+            Fail(TScriptError::OutsideLoop, where, KeywordText(pending_), " outside loop");
             vars_.KeepChanges();
             return false;
         case tkGoto:
-            Fail(18, where, "Label ", gotoLabel_, " not exist or unreacheble");
+            Fail(TScriptError::LabelNotFound, where, "Label ", gotoLabel_, " not exist or unreacheble");
             vars_.KeepChanges();
             return false;
         default:
@@ -331,7 +339,7 @@ bool TPasCalc::EndProcedure(const TProcedure& proc, const std::vector<TArgument>
     }
     if (proc.IsFunction) {
         if (resultAt < 0) {
-            Fail(26, where, "Function must return result : ", proc.Name);
+            Fail(TScriptError::NoResult, where, "Function must return result : ", proc.Name);
             return false;
         }
         result.Value = std::move(resultValue);
@@ -356,27 +364,27 @@ bool TPasCalc::SetValue(std::string_view name, const TValue& value) {
 }
 
 void TPasCalc::RaiseFixed(const TFixedError& error, std::string_view context) {
-    if (errorCode_ != 0) return;
+    if (errorCode_ != TScriptError::None) return;
     RecordError(error.message, context, error.code);
 }
 
-void TPasCalc::Fail(int code, std::string_view context, std::string_view a, std::string_view b,
+void TPasCalc::Fail(TScriptError code, std::string_view context, std::string_view a, std::string_view b,
                     std::string_view c, std::string_view d) {
-    if (errorCode_ != 0) return;
+    if (errorCode_ != TScriptError::None) return;
     std::string message;
     message.reserve(a.size() + b.size() + c.size() + d.size());
     message.append(a).append(b).append(c).append(d);
     RecordError(message, context, code);
 }
 
-void TPasCalc::FailShown(int code, std::string_view context, std::string_view prefix,
+void TPasCalc::FailShown(TScriptError code, std::string_view context, std::string_view prefix,
                          std::string_view compiled) {
-    if (errorCode_ != 0) return;
+    if (errorCode_ != TScriptError::None) return;
     Fail(code, context, prefix, ShownText(compiled));
 }
 
-void TPasCalc::RecordError(std::string_view message, std::string_view context, int code) {
-    if (errorCode_ != 0) return;
+void TPasCalc::RecordError(std::string_view message, std::string_view context, TScriptError code) {
+    if (errorCode_ != TScriptError::None) return;
     errorCode_ = code;
     errorMessage_.assign(message);
     errorContext_ = TokensToText(context, true);

@@ -34,9 +34,9 @@ public:
     // --- Programs.
     // Error cleared, no pending flow, stop flag cleared, depth -1.
     void ResetState();
-    // The name is trimmed and upper-cased. A registered name takes the new callback (or is removed for a
-    // null one); a new name is appended when it is a valid name. True on success.
-    bool RegisterFunction(std::string_view name, TPasCalcFunction callback);
+    // The name is trimmed and upper-cased. A registered name takes the new callback and arity (or is removed
+    // for a null callback); a new name is appended when it is a valid name. True on success.
+    bool RegisterFunction(std::string_view name, TPasCalcFunction callback, TArity arity = AnyCount());
     // Resets the run state, empties the procedures and prepares `source` (compiled through a one-entry
     // cache unless it already holds token text). Returns the program's main statements.
     std::string Prepare(const std::string& source);
@@ -104,8 +104,10 @@ public:
     bool IsArrayName(std::string_view name) const { return vars_.IsArrayName(name); }
 
     // --- Errors. Only the first error of a run is kept; the context is stored as readable text.
-    void RecordError(std::string_view message, std::string_view context, int code);
-    int ErrorCode() const { return errorCode_; }
+    void RecordError(std::string_view message, std::string_view context, TScriptError code);
+    // The number of the recorded error (TScriptError), 0 for none.
+    int ErrorCode() const { return static_cast<int>(errorCode_); }
+    TScriptError Error() const { return errorCode_; }
     const std::string& ErrorMessage() const { return errorMessage_; }
     const std::string& ErrorContext() const { return errorContext_; }
 
@@ -122,12 +124,12 @@ public:
 private:
     // Records an error whose message is the parts joined. Kept out of line, so that the message temporaries
     // stay out of the frames of the recursive operations (a script may nest them deeply).
-    [[gnu::noinline, gnu::cold]] void Fail(int code, std::string_view context, std::string_view a,
+    [[gnu::noinline, gnu::cold]] void Fail(TScriptError code, std::string_view context, std::string_view a,
                                            std::string_view b = {}, std::string_view c = {},
                                            std::string_view d = {});
     // The same with a compiled fragment shown readably after `prefix`.
-    [[gnu::noinline, gnu::cold]] void FailShown(int code, std::string_view context, std::string_view prefix,
-                                                std::string_view compiled);
+    [[gnu::noinline, gnu::cold]] void FailShown(TScriptError code, std::string_view context,
+                                                std::string_view prefix, std::string_view compiled);
     [[gnu::noinline, gnu::cold]] void RaiseFixed(const TFixedError& error, std::string_view context);
 
     // Program preparation with the chain of files being included.
@@ -226,7 +228,7 @@ private:
     std::string cachedSource_;
     std::string cachedCompiled_;
     bool stop_ = false;
-    int errorCode_ = 0;
+    TScriptError errorCode_ = TScriptError::None;
     std::string errorMessage_;
     std::string errorContext_;
     std::string callMessage_;

@@ -21,14 +21,14 @@ bool TPasCalc::EvalExpr(const TExprRef& ref, TValue& result) {
     expr_ = expr.text;
     bool ok = false;
     if (!expr.root) {
-        RecordError("Empty string - not expression", expr.text, 1);
+        RecordError("Empty string - not expression", expr.text, TScriptError::BadExpression);
     } else if (!context_.EnterNesting()) {
         // Every sub-expression passes here or through a parenthesis, which bounds the recursion.
-        RecordError("Error in expression", expr.text, 1);
+        RecordError("Error in expression", expr.text, TScriptError::BadExpression);
     } else {
         const bool cut = EvalNode(*expr.root, result);
         context_.LeaveNesting();
-        ok = errorCode_ == 0 && !cut && !expr.trailing;
+        ok = errorCode_ == TScriptError::None && !cut && !expr.trailing;
     }
     expr_ = saved;
     return ok;
@@ -63,18 +63,18 @@ bool TPasCalc::EvalNode(const TExprNode& node, TValue& r) {
             return false;
         case TExprKind::Paren: {
             if (!context_.EnterNesting()) {
-                RecordError("Error in expression", expr_, 1);
+                RecordError("Error in expression", expr_, TScriptError::BadExpression);
                 return false;
             }
             const bool cut = EvalNode(*node.a, r);
             context_.LeaveNesting();
-            if (errorCode_ != 0) return false;
-            if (cut || !node.closed) RecordError("')' expected", expr_, 2);
+            if (errorCode_ != TScriptError::None) return false;
+            if (cut || !node.closed) RecordError("')' expected", expr_, TScriptError::ParenthesisExpected);
             return false;
         }
         case TExprKind::Unary: {
             const bool cut = EvalNode(*node.a, r);
-            if (errorCode_ != 0) return false;
+            if (errorCode_ != TScriptError::None) return false;
             if (!ApplyUnary(node.op, r)) {
                 FailOperands(node.op);
                 return false;
@@ -92,14 +92,15 @@ bool TPasCalc::EvalNode(const TExprNode& node, TValue& r) {
 
 bool TPasCalc::EvalBinary(const TExprNode& node, TValue& r) {
     // An expression that ended inside the left operand leaves this operator unread.
-    if (EvalNode(*node.a, r) || errorCode_ != 0) return errorCode_ == 0;
+    if (EvalNode(*node.a, r) || errorCode_ != TScriptError::None) return errorCode_ == TScriptError::None;
     TValue rhs;
     const bool cut = EvalNode(*node.b, rhs);
-    if (errorCode_ != 0) return false;
+    if (errorCode_ != TScriptError::None) return false;
     // Two integers (32 or 64 bits): what ApplyBinary gives for them, without its conversions. Sums and
     // products beyond 64 bits take the general way (they become floats there).
     const TVarKind ka = r.Kind(), kb = rhs.Kind();
-    if ((ka == TVarKind::Integer || ka == TVarKind::Int64) && (kb == TVarKind::Integer || kb == TVarKind::Int64)) {
+    if ((ka == TVarKind::Integer || ka == TVarKind::Int64) &&
+        (kb == TVarKind::Integer || kb == TVarKind::Int64)) {
         const int64_t a = r.RawInt(), b = rhs.RawInt();
         const bool wide = ka == TVarKind::Int64 || kb == TVarKind::Int64;
         int64_t v;
@@ -163,7 +164,7 @@ bool TPasCalc::EvalIndexed(const TExprNode& node, TValue& r) {
     std::string index[2];
     for (size_t i = 0; i < node.index.size(); ++i) {
         const TIndexSpec& spec = node.index[i];
-        if (spec.error.code != 0) {
+        if (spec.error.code != TScriptError::None) {
             RaiseFixed(spec.error, expr_);
             return false;
         }
@@ -178,7 +179,7 @@ void TPasCalc::ReadVariable(const TExprNode& node, const std::string* index, siz
     const std::string& name = node.name;
     if (count == 0) {
         if (IsArrayName(name)) {
-            Fail(24, where, "Array with same name exist : ", name);
+            Fail(TScriptError::DuplicateName, where, "Array with same name exist : ", name);
             return;
         }
         const std::string_view key = TrimBytes(name);
@@ -189,7 +190,7 @@ void TPasCalc::ReadVariable(const TExprNode& node, const std::string* index, siz
         }
         TVar var;
         if (!vars_.GetVar(key, var)) {
-            Fail(3, where, "Variable not found: ", name);
+            Fail(TScriptError::VariableNotFound, where, "Variable not found: ", name);
             return;
         }
         r = std::move(var.Value);
@@ -197,14 +198,14 @@ void TPasCalc::ReadVariable(const TExprNode& node, const std::string* index, siz
     }
     const bool plainExists = VarIndex(name) >= 0;
     if (count == 2 && plainExists) {
-        Fail(24, where, "Variable with same name exist : ", name);
+        Fail(TScriptError::DuplicateName, where, "Variable with same name exist : ", name);
         return;
     }
     const bool characterOfPlain = count == 1 && plainExists;
     const std::string full = characterOfPlain ? name : name + "[" + index[0] + "]";
     TVar var;
     if (!GetVar(full, var)) {
-        Fail(3, where, "Variable not found: ", full);
+        Fail(TScriptError::VariableNotFound, where, "Variable not found: ", full);
         return;
     }
     if (characterOfPlain)
@@ -224,7 +225,7 @@ bool TPasCalc::ApplyOperator(int op, TValue& left, TValue& right) {
 }
 
 void TPasCalc::FailOperands(int op) {
-    Fail(5, expr_, "Invalid operand types for \"", KeywordText(op), "\"");
+    Fail(TScriptError::InvalidType, expr_, "Invalid operand types for \"", KeywordText(op), "\"");
 }
 
 void TPasCalc::ResolveTextId(TValue& v) {
@@ -238,21 +239,21 @@ void TPasCalc::ResolveTextId(TValue& v) {
 bool TPasCalc::CheckStringIndex(const std::string& indexText, size_t length, size_t& index,
                                 std::string_view context) {
     if (indexText.empty()) {
-        RecordError("Empty string index", context, 19);
+        RecordError("Empty string index", context, TScriptError::InvalidStringIndex);
         return false;
     }
     if (indexText.find(',') != std::string::npos) {
-        RecordError("Invalid string index", context, 19);
+        RecordError("Invalid string index", context, TScriptError::InvalidStringIndex);
         return false;
     }
     int64_t k = 0;
     auto [ptr, ec] = std::from_chars(indexText.data(), indexText.data() + indexText.size(), k);
     if (ec != std::errc() || ptr != indexText.data() + indexText.size()) {
-        Fail(19, context, "Invalid string index : ", indexText);
+        Fail(TScriptError::InvalidStringIndex, context, "Invalid string index : ", indexText);
         return false;
     }
     if (k < 1 || static_cast<uint64_t>(k) > length) {
-        Fail(19, context, "String index out of range: ", indexText);
+        Fail(TScriptError::InvalidStringIndex, context, "String index out of range: ", indexText);
         return false;
     }
     index = static_cast<size_t>(k);
@@ -262,7 +263,7 @@ bool TPasCalc::CheckStringIndex(const std::string& indexText, size_t length, siz
 bool TPasCalc::StringIndex(const std::string& name, const TValue& value, const std::string& indexText,
                            TValue& r, std::string_view context) {
     if (!value.IsString()) {
-        Fail(5, context, "Invalid variable type: ", name);
+        Fail(TScriptError::InvalidType, context, "Invalid variable type: ", name);
         return false;
     }
     size_t k;
@@ -277,12 +278,12 @@ bool TPasCalc::EvalIndex(const TIndexSpec& spec, std::string& indexText, std::st
     for (size_t i = 0; i < spec.parts.size(); ++i) {
         TValue v;
         if (!EvalExpr(spec.parts[i], v)) {
-            FailShown(1, context, "Error in expression: ", spec.parts[i].Text());
+            FailShown(TScriptError::BadExpression, context, "Error in expression: ", spec.parts[i].Text());
             return false;
         }
         int32_t k;
         if (!v.ToInteger(k)) {
-            FailShown(5, context, "Invalid index: ", spec.parts[i].Text());
+            FailShown(TScriptError::InvalidType, context, "Invalid index: ", spec.parts[i].Text());
             return false;
         }
         if (i) indexText += ',';
@@ -318,7 +319,7 @@ bool TPasCalc::CallNamed(const TExprNode& node, const std::vector<TArgument>& ar
 }
 
 void TPasCalc::FailCall(const std::string& name, bool procedure) {
-    Fail(7, expr_, procedure ? "Error in procedure: " : "Error in function: ", name);
+    Fail(TScriptError::CallFailed, expr_, procedure ? "Error in procedure: " : "Error in function: ", name);
 }
 
 bool TPasCalc::CallFunction(const std::string& name, const std::vector<std::string>& args, TVar& result) {
@@ -331,10 +332,12 @@ bool TPasCalc::CallFunctionWith(const std::string& name, const std::vector<TArgu
                                 int* hint) {
     const TFunc* func = hint ? funcs_.Find(name, *hint) : funcs_.Find(name);
     if (!func) {
-        Fail(8, expr_, "Unknown function: ", name);
+        Fail(TScriptError::UnknownName, expr_, "Unknown function: ", name);
         return false;
     }
+    // Copied: the arguments' own calls may change the list.
     const TPasCalcFunction callback = func->Callback;
+    const TArity arity = func->Arity;
     // The argument list of this call level, reused from earlier calls.
     if (scratchUsed_ == scratch_.size()) scratch_.push_back(std::make_unique<TCallScratch>());
     TCallScratch& scratch = *scratch_[scratchUsed_++];
@@ -351,6 +354,11 @@ bool TPasCalc::CallFunctionWith(const std::string& name, const std::vector<TArgu
     if (!EvalArguments(args, values, targets)) return false;
     callMessage_.clear();
     result.Value.Clear();
+    if (!arity.Accepts(values.Count())) {
+        if (arity.Miss == TArity::EMiss::DoesNothing) return true;
+        FailParameters(name);
+        return false;
+    }
     const bool ok = Invoke(callback, values, result);
     if (!ok) {
         FailParameters(name);
@@ -362,13 +370,15 @@ bool TPasCalc::CallFunctionWith(const std::string& name, const std::vector<TArgu
     return true;
 }
 
-bool TPasCalc::EvalArguments(const std::vector<TArgument>& args, TVarList& values, std::vector<int>& targets) {
+bool TPasCalc::EvalArguments(const std::vector<TArgument>& args, TVarList& values,
+                             std::vector<int>& targets) {
     targets.resize(args.size());
     for (size_t i = 0; i < args.size(); ++i) {
         const TArgument& arg = args[i];
         TVar v;
         if (!EvalExpr(arg.expr, v.Value)) {
-            FailShown(7, expr_, "Invalid expression in function params: ", arg.expr.Text());
+            FailShown(TScriptError::CallFailed, expr_,
+                      "Invalid expression in function params: ", arg.expr.Text());
             return false;
         }
         // An argument written as the plain name of an existing variable gets the callback's changes back.
@@ -393,7 +403,7 @@ bool TPasCalc::Invoke(TPasCalcFunction callback, TVarList& values, TVar& result)
 void TPasCalc::FailParameters(const std::string& name) {
     std::string message = "Invalid parameters, function " + name;
     if (!callMessage_.empty()) message += " : " + callMessage_;
-    RecordError(message, expr_, 7);
+    RecordError(message, expr_, TScriptError::CallFailed);
 }
 
 }  // namespace zp

@@ -14,14 +14,14 @@ void TPasCalc::RunList(const TStmtList& list) {
     const std::string_view text = list.text;
     if (!context_.EnterNesting()) {
         const size_t from = std::min(static_cast<size_t>(list.from - 1), text.size());
-        RecordError("Error in expression", text.substr(from), 1);
+        RecordError("Error in expression", text.substr(from), TScriptError::BadExpression);
         return;
     }
     ++depth_;
     const std::vector<TStmtEntry>& entries = list.entries;
     size_t k = 0;
     int lastStart = list.from, lastEnd = list.from;
-    while (errorCode_ == 0 && k < entries.size()) {
+    while (errorCode_ == TScriptError::None && k < entries.size()) {
         const TStmtEntry& e = entries[k];
         if (e.cutError) {
             RaiseFixed(*e.cutError, e.cutError->context);
@@ -31,7 +31,7 @@ void TPasCalc::RunList(const TStmtList& list) {
         lastStart = e.start;
         lastEnd = e.end;
         ExecEntry(list, e);
-        if (errorCode_ != 0) break;
+        if (errorCode_ != TScriptError::None) break;
         StepHook();
         if (pending_ == 0) continue;
         if (depth_ == 0 && (pending_ == tkBreak || pending_ == tkContinue)) {
@@ -48,20 +48,21 @@ void TPasCalc::RunList(const TStmtList& list) {
     }
     --depth_;
     context_.LeaveNesting();
-    if (depth_ < 0 && pending_ == tkGoto && errorCode_ == 0) FailNoLabel(text.substr(lastStart - 1, lastEnd - lastStart));
+    if (depth_ < 0 && pending_ == tkGoto && errorCode_ == TScriptError::None)
+        FailNoLabel(text.substr(lastStart - 1, lastEnd - lastStart));
 }
 
 void TPasCalc::FailOutsideLoop(std::string_view statement) {
-    Fail(15, statement, KeywordText(pending_), " outside loop");
+    Fail(TScriptError::OutsideLoop, statement, KeywordText(pending_), " outside loop");
 }
 
 void TPasCalc::FailNoLabel(std::string_view statement) {
-    Fail(18, statement, "Label ", gotoLabel_, " not exist or unreacheble");
+    Fail(TScriptError::LabelNotFound, statement, "Label ", gotoLabel_, " not exist or unreacheble");
 }
 
 int TPasCalc::FindLabel(const TStmtList& list, const std::string& label) {
     // A run that has failed meanwhile (the step callback may record an error) looks no further.
-    if (errorCode_ != 0) return -1;
+    if (errorCode_ != TScriptError::None) return -1;
     for (size_t k = 0; k < list.entries.size(); ++k) {
         const TStmtEntry& e = list.entries[k];
         if (e.cutError) {
@@ -118,11 +119,11 @@ void TPasCalc::ExecEntry(const TStmtList& list, const TStmtEntry& entry) {
 bool TPasCalc::EvalCondition(const TExprRef& expr, std::string_view context, bool& value) {
     TValue v;
     if (!EvalExpr(expr, v)) {
-        RecordError("Error in expression", context, 1);
+        RecordError("Error in expression", context, TScriptError::BadExpression);
         return false;
     }
     if (!v.ToBoolean(value)) {
-        RecordError("Invalid condition type", context, 5);
+        RecordError("Invalid condition type", context, TScriptError::InvalidType);
         return false;
     }
     return true;
@@ -152,7 +153,7 @@ void TPasCalc::ExecAssignOrCall(const TStmtNode& node) {
     TValue value;
     // A call, or a bare expression, is evaluated whole and its value dropped.
     if (!EvalExpr(node.expr, value)) {
-        RecordError("Error in expression", node.stmt, 1);
+        RecordError("Error in expression", node.stmt, TScriptError::BadExpression);
         return;
     }
     if (node.kind == TStmtKind::Assign) AssignPlain(node, value);
@@ -165,7 +166,7 @@ void TPasCalc::ExecTargeted(const TStmtNode& node) {
     std::string index[2];
     for (size_t i = 0; i < node.target.size(); ++i) {
         const TIndexSpec& spec = node.target[i];
-        if (spec.error.code != 0) {
+        if (spec.error.code != TScriptError::None) {
             RaiseFixed(spec.error, stmt);
             return;
         }
@@ -177,7 +178,7 @@ void TPasCalc::ExecTargeted(const TStmtNode& node) {
     }
     TValue value;
     if (!EvalExpr(node.expr, value)) {
-        RecordError("Error in expression", stmt, 1);
+        RecordError("Error in expression", stmt, TScriptError::BadExpression);
         return;
     }
     if (node.kind == TStmtKind::Call) return;
@@ -189,11 +190,11 @@ void TPasCalc::ExecTargeted(const TStmtNode& node) {
 
 void TPasCalc::AssignPlain(const TStmtNode& node, TValue& value) {
     if (IsArrayName(node.name)) {
-        Fail(24, node.stmt, "Array with same name exist : ", node.name);
+        Fail(TScriptError::DuplicateName, node.stmt, "Array with same name exist : ", node.name);
         return;
     }
     if (!node.validName) {
-        Fail(4, node.stmt, "Invalid variable name: ", node.name);
+        Fail(TScriptError::InvalidName, node.stmt, "Invalid variable name: ", node.name);
         return;
     }
     // An interpreter variable of that name takes the value; otherwise the current element may know the
@@ -221,12 +222,12 @@ void TPasCalc::StoreIndexed(const TStmtNode& node, const std::string* index, TVa
         return;
     }
     if (count == 2 && plainExists) {
-        Fail(24, stmt, "Variable with same name exist : ", name);
+        Fail(TScriptError::DuplicateName, stmt, "Variable with same name exist : ", name);
         return;
     }
     const std::string element = name + "[" + index[0] + "]";
     if (!IsValidVarName(element)) {
-        Fail(4, stmt, "Invalid variable name: ", element);
+        Fail(TScriptError::InvalidName, stmt, "Invalid variable name: ", element);
         return;
     }
     if (count == 1) {
@@ -241,11 +242,11 @@ bool TPasCalc::AssignCharacter(const std::string& name, const std::string& index
                                std::string_view context) {
     TVar var;
     if (!GetVar(name, var)) {
-        Fail(3, context, "Variable not found :", name);
+        Fail(TScriptError::VariableNotFound, context, "Variable not found :", name);
         return false;
     }
     if (!var.Value.IsString()) {
-        Fail(5, context, "Invalid variable type: ", name);
+        Fail(TScriptError::InvalidType, context, "Invalid variable type: ", name);
         return false;
     }
     std::string s = var.Value.RawString();
@@ -254,18 +255,19 @@ bool TPasCalc::AssignCharacter(const std::string& name, const std::string& index
     char c;
     if (value.IsString()) {
         if (value.RawString().size() != 1) {
-            Fail(20, context, "Character expected: '", value.RawString(), "'");
+            Fail(TScriptError::InvalidCharacter, context, "Character expected: '", value.RawString(), "'");
             return false;
         }
         c = value.RawString()[0];
     } else {
         int64_t code;
         if (!value.ToInt64(code)) {
-            Fail(5, context, "Invalid variable type: ", name);
+            Fail(TScriptError::InvalidType, context, "Invalid variable type: ", name);
             return false;
         }
         if (code < 0 || code > 255) {
-            Fail(20, context, "Character value out of range: ", std::to_string(code));
+            Fail(TScriptError::InvalidCharacter, context,
+                 "Character value out of range: ", std::to_string(code));
             return false;
         }
         c = static_cast<char>(code);
@@ -293,11 +295,11 @@ void TPasCalc::ExecFor(const TStmtNode& node) {
     for (int i = 0; i < 2; ++i) {
         TValue v;
         if (!EvalExpr(*exprs[i], v)) {
-            RecordError("Error in expression", stmt, 1);
+            RecordError("Error in expression", stmt, TScriptError::BadExpression);
             return;
         }
         if (!v.ToInteger(bounds[i])) {
-            FailShown(5, stmt, "Invalid loop variable value ", exprs[i]->Text());
+            FailShown(TScriptError::InvalidType, stmt, "Invalid loop variable value ", exprs[i]->Text());
             return;
         }
     }
@@ -306,12 +308,12 @@ void TPasCalc::ExecFor(const TStmtNode& node) {
     for (int64_t i = bounds[0]; step > 0 ? i <= bounds[1] : i >= bounds[1]; i += step) {
         const int slot = vars_.IndexOf(TrimBytes(node.name), node.hint);
         if (slot < 0) {
-            Fail(1, stmt, "Invalid variable name: ", node.name);
+            Fail(TScriptError::BadExpression, stmt, "Invalid variable name: ", node.name);
             return;
         }
         vars_.SetValueAt(slot, TValue::Integer(static_cast<int32_t>(i)));
         RunList(*node.body);
-        if (errorCode_ != 0) return;
+        if (errorCode_ != TScriptError::None) return;
         StepHook();
         if (!LoopContinues()) return;
     }
@@ -322,7 +324,7 @@ void TPasCalc::ExecWhile(const TStmtNode& node) {
         bool value;
         if (!EvalCondition(node.cond, node.stmt, value) || !value) return;
         RunList(*node.body);
-        if (errorCode_ != 0) return;
+        if (errorCode_ != TScriptError::None) return;
         StepHook();
         if (!LoopContinues()) return;
     }
@@ -331,7 +333,7 @@ void TPasCalc::ExecWhile(const TStmtNode& node) {
 void TPasCalc::ExecRepeat(const TStmtNode& node) {
     for (;;) {
         RunList(*node.body);
-        if (errorCode_ != 0) return;
+        if (errorCode_ != TScriptError::None) return;
         bool done;
         if (!EvalCondition(node.cond, node.stmt, done)) return;
         if (done) {
@@ -349,12 +351,12 @@ bool TPasCalc::CaseLabelMatches(const std::vector<TCaseLabel>& labels, const TVa
     for (const TCaseLabel& label : labels) {
         TValue lo, hi;
         if (!EvalExpr(label.low, lo) || (label.range && !EvalExpr(label.high, hi))) {
-            RecordError("Error in expression", context, 1);
+            RecordError("Error in expression", context, TScriptError::BadExpression);
             return false;
         }
         if (!label.range) hi = lo;
         if (lo.IsString() != hi.IsString()) {
-            RecordError("Invalid typecast in CASE range", context, 1);
+            RecordError("Invalid typecast in CASE range", context, TScriptError::BadExpression);
             return false;
         }
         int order;
@@ -373,18 +375,18 @@ void TPasCalc::ExecCase(const TStmtNode& node) {
     const std::string_view stmt = node.stmt;
     TValue selector;
     if (!EvalExpr(node.cond, selector)) {
-        RecordError("Error in expression", stmt, 1);
+        RecordError("Error in expression", stmt, TScriptError::BadExpression);
         return;
     }
     const TStmtList* elseBody = nullptr;
     for (const TCaseItem& item : node.items) {
-        if (errorCode_ != 0) break;
+        if (errorCode_ != TScriptError::None) break;
         if (item.kind == TCaseItem::End) break;
         if (item.kind == TCaseItem::Fail) {
             RaiseFixed(item.error, stmt);
             return;
         }
-        if (item.error.code != 0) {
+        if (item.error.code != TScriptError::None) {
             RaiseFixed(item.error, item.error.context);
             return;
         }
@@ -399,7 +401,7 @@ void TPasCalc::ExecCase(const TStmtNode& node) {
             return;
         }
     }
-    if (errorCode_ == 0 && elseBody) RunList(*elseBody);
+    if (errorCode_ == TScriptError::None && elseBody) RunList(*elseBody);
 }
 
 }  // namespace zp

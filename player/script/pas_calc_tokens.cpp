@@ -39,6 +39,7 @@ char UpperAscii(char c) {
 }  // namespace
 
 std::string TPasCalc::StripComments(std::string_view source) {
+    // comment = "{" { any } ( "}" | end-of-line ) | "//" { any } end-of-line
     std::string out;
     out.reserve(source.size());
     bool inString = false, inComment = false;
@@ -64,6 +65,7 @@ std::string TPasCalc::StripComments(std::string_view source) {
 }
 
 int TPasCalc::ScanToken(std::string_view text, int& pos, std::string& token) {
+    // token = keyword | quote { any-but-quote } [ quote ] | any-byte { identifier-character }
     const int len = static_cast<int>(text.size());
     token.clear();
     if (pos < 1) pos = 1;
@@ -127,6 +129,7 @@ std::string TPasCalc::EmitToken(int kind, std::string_view text) {
 }
 
 std::string TPasCalc::Compile(std::string_view source) {
+    // source = { blank | comment | token }
     const std::string text = StripComments(source);
     std::string out;
     out.reserve(text.size() + text.size() / 2);

@@ -105,11 +105,11 @@ std::string_view NextStatementView(std::string_view text, int& pos, TFixedError&
     return text.substr(st.start - 1, st.end - st.start);
 }
 
-TFixedError Fixed(int code, std::string message, std::string_view context = {}) {
+TFixedError Fixed(TScriptError code, std::string message, std::string_view context = {}) {
     return TFixedError{code, std::move(message), context};
 }
 
-std::unique_ptr<TFixedError> NewFixed(int code, std::string message, std::string_view context = {}) {
+std::unique_ptr<TFixedError> NewFixed(TScriptError code, std::string message, std::string_view context = {}) {
     return std::make_unique<TFixedError>(Fixed(code, std::move(message), context));
 }
 
@@ -124,6 +124,7 @@ public:
         : text_(text), context_(context), base_(reinterpret_cast<uintptr_t>(__builtin_frame_address(0))) {}
 
     std::unique_ptr<TExpr> Build() {
+        // text = [ expression ]
         auto expr = std::make_unique<TExpr>();
         expr->text = text_;
         Advance();
@@ -137,13 +138,14 @@ public:
     // The static half of reading an index bracket at `pos` (a '[' token): the parts between it and its
     // matching ']'. False, with the error set, when there is none.
     static bool IndexSpec(std::string_view text, int& pos, TIndexSpec& spec) {
+        // index = "[" [ part { "," part } ] "]"
         if (pos > static_cast<int>(text.size())) {
-            spec.error = Fixed(1, "Invalid string index");
+            spec.error = Fixed(TScriptError::BadExpression, "Invalid string index");
             return false;
         }
         int p = pos;
         if (NextToken(text, p).kind != tkLBracket) {
-            spec.error = Fixed(22, "[ expected");
+            spec.error = Fixed(TScriptError::OpenBracketExpected, "[ expected");
             return false;
         }
         const int innerStart = p;
@@ -152,7 +154,7 @@ public:
             const int start = p;
             TToken t = NextToken(text, p);
             if (t.kind == tkNone) {
-                spec.error = Fixed(21, "] expected");
+                spec.error = Fixed(TScriptError::CloseBracketExpected, "] expected");
                 return false;
             }
             if (t.kind == tkLBracket) ++depth;
@@ -174,7 +176,7 @@ private:
         return n;
     }
 
-    TNode Fail(int code, std::string message) {
+    TNode Fail(TScriptError code, std::string message) {
         failed_ = true;
         TNode n = Node(TExprKind::Error);
         n->error = NewFixed(code, std::move(message));
@@ -188,10 +190,11 @@ private:
     }
 
     TNode Expression() {
+        // expression = unary { operator unary }
         // The run refuses to nest deeper than this long before a tree so deep could be reached.
         if (depth_ >= kMaxNesting || StackLow()) {
             stackCut_ = true;
-            return Fail(1, "Error in expression");
+            return Fail(TScriptError::BadExpression, "Error in expression");
         }
         ++depth_;
         TNode n = Unary();
@@ -203,6 +206,7 @@ private:
     // Precedence climbing: operators that bind tighter take the right operand first; equal levels
     // associate to the left.
     TNode Binary(TNode lhs, int minLevel) {
+        // binary(level) = unary { operator-of-level-at-least(level) binary(level + 1) }
         for (;;) {
             const int op = tok_.kind;
             const int level = BinaryLevel(op);
@@ -220,6 +224,7 @@ private:
 
     // One prefix operator applies to one operand: "- -X" fails at the second operator.
     TNode Unary() {
+        // unary = [ "NOT" | "+" | "-" ] operand
         const int op = tok_.kind;
         if (op != tkNot && op != tkPlus && op != tkMinus) return Operand();
         Advance();
@@ -230,6 +235,7 @@ private:
     }
 
     TNode Operand() {
+        // operand = name-operand | literal | "TRUE" | "FALSE" | "(" expression ")"
         switch (tok_.kind) {
             case tkIdent:
                 return NameOperand();
@@ -256,18 +262,21 @@ private:
                 return n;
             }
             default:
-                return Fail(1, "Unknown or invalid operator in expression: " + std::string(tok_.text));
+                return Fail(TScriptError::BadExpression,
+                            "Unknown or invalid operator in expression: " + std::string(tok_.text));
         }
     }
 
     TNode NameOperand() {
+        // name-operand = name "(" [ argument { "," argument } ] ")" | name [ index [ index ] ]
         const std::string name = UpperIfLower(tok_.text);
         Advance();
         if (tok_.kind == tkLParen) {
             int p = tok_.start;
             std::vector<std::string_view> parts;
             if (!ParseParams(p, parts))
-                return Fail(1, "Invalid function params: " + TPasCalc::ShownText(text_.substr(p - 1)));
+                return Fail(TScriptError::BadExpression,
+                            "Invalid function params: " + TPasCalc::ShownText(text_.substr(p - 1)));
             pos_ = p;
             Advance();
             TNode n = Node(TExprKind::Call);
@@ -293,17 +302,19 @@ private:
     }
 
     TNode Literal() {
+        // literal = number | "'" characters "'" | '"' text-id '"'
         const std::string_view text = tok_.text;
         TNode n = Node(TExprKind::Literal);
         if (!text.empty() && IsQuote(text[0])) {
             if (text.size() < 2 || !IsQuote(text.back()))
-                return Fail(6, "Unterminated string: " + std::string(text));
+                return Fail(TScriptError::UnterminatedString, "Unterminated string: " + std::string(text));
             // A double-quoted literal is a text id and keeps its quotes.
             n->value = text[0] == '\'' ? TValue::String(std::string(text.substr(1, text.size() - 2)))
                                        : TValue::String(std::string(text));
         } else {
             double d;
-            if (!ParseNumber(text, d)) return Fail(1, "Invalid number: " + std::string(text));
+            if (!ParseNumber(text, d))
+                return Fail(TScriptError::BadExpression, "Invalid number: " + std::string(text));
             // 2147483647 itself reads as a float; the largest integer literal is 2147483646.
             const bool integral = text.find_first_of(".,") == std::string_view::npos && d < 2147483647.0 &&
                                   d >= -2147483648.0 && d == std::trunc(d);
@@ -315,6 +326,7 @@ private:
 
     // The tokens from the '(' at `pos` to its matching ')', split at the commas of the outermost level.
     bool ParseParams(int& pos, std::vector<std::string_view>& parts) {
+        // parameters = "(" [ argument { "," argument } ] ")"
         int p = pos;
         NextToken(text_, p);
         int depth = 1;
@@ -359,13 +371,14 @@ std::unique_ptr<TStmtNode> NewStmt(TStmtKind kind, std::string_view stmt) {
     return n;
 }
 
-std::unique_ptr<TStmtNode> ErrorStmt(std::string_view stmt, int code, std::string message) {
+std::unique_ptr<TStmtNode> ErrorStmt(std::string_view stmt, TScriptError code, std::string message) {
     auto n = NewStmt(TStmtKind::Error, stmt);
     n->error = NewFixed(code, std::move(message), stmt);
     return n;
 }
 
 std::unique_ptr<TStmtNode> BuildBlock(std::string_view text, const TStmtEntry& e, std::string_view stmt) {
+    // block = "BEGIN" statement-list "END"
     // The statement must end with END; the tokens between run as a list of the same text.
     int p = e.afterFirst;
     int lastStart = 0, lastKind = tkNone;
@@ -376,25 +389,28 @@ std::unique_ptr<TStmtNode> BuildBlock(std::string_view text, const TStmtEntry& e
         lastStart = start;
         lastKind = t.kind;
     }
-    if (lastKind != tkEnd) return ErrorStmt(stmt, 10, std::string(KeywordText(tkEnd)) + " expected");
+    if (lastKind != tkEnd)
+        return ErrorStmt(stmt, TScriptError::EndExpected, std::string(KeywordText(tkEnd)) + " expected");
     auto n = NewStmt(TStmtKind::Block, stmt);
     n->body = BuildStmtList(text, e.afterFirst, lastStart - 1);
     return n;
 }
 
 std::unique_ptr<TStmtNode> BuildFor(std::string_view text, const TStmtEntry& e, std::string_view stmt) {
+    // for = "FOR" name ":=" expression ( "TO" | "DOWNTO" ) expression "DO" statement
     const int bound = e.end - 1;
     int p = e.afterFirst;
     int direction;
     const int toStart = TPasCalc::SkipUntilKinds(text, p, bound, TKindSet{tkTo, tkDownto}, direction);
-    if (!toStart) return ErrorStmt(stmt, 12, "TO or DOWNTO expected");
+    if (!toStart) return ErrorStmt(stmt, TScriptError::ToExpected, "TO or DOWNTO expected");
     const int afterTo = p;
     int q = e.afterFirst;
     const TToken var = NextToken(text, q);
-    if (var.kind != tkIdent) return ErrorStmt(stmt, 13, "FOR control variable expected");
+    if (var.kind != tkIdent)
+        return ErrorStmt(stmt, TScriptError::ForVariableExpected, "FOR control variable expected");
     if (NextToken(text, q).kind != tkAssign) {
         // The two letters after "Invalid " are code-page 1251 bytes; the message has always read so.
-        return ErrorStmt(stmt, 9,
+        return ErrorStmt(stmt, TScriptError::InvalidStatement,
                          "Invalid \xEE\xF0"
                          "erator: "
                          " ('" +
@@ -403,7 +419,7 @@ std::unique_ptr<TStmtNode> BuildFor(std::string_view text, const TStmtEntry& e, 
     const std::string_view startExpr = toStart > q ? text.substr(q - 1, toStart - q) : std::string_view();
     int doKind;
     const int doStart = TPasCalc::SkipUntilKinds(text, p, bound, TKindSet{tkDo}, doKind);
-    if (!doStart) return ErrorStmt(stmt, 14, "DO expected");
+    if (!doStart) return ErrorStmt(stmt, TScriptError::KeywordExpected, "DO expected");
     auto n = NewStmt(TStmtKind::For, stmt);
     n->op = static_cast<uint8_t>(direction);
     n->name = UpperIfLower(var.text);
@@ -414,6 +430,7 @@ std::unique_ptr<TStmtNode> BuildFor(std::string_view text, const TStmtEntry& e, 
 }
 
 std::unique_ptr<TStmtNode> BuildIf(std::string_view stmt) {
+    // if = "IF" expression "THEN" statement [ "ELSE" statement ]
     auto n = NewStmt(TStmtKind::If, stmt);
     int pos = 1;
     NextToken(stmt, pos);
@@ -432,11 +449,12 @@ std::unique_ptr<TStmtNode> BuildIf(std::string_view stmt) {
 }
 
 std::unique_ptr<TStmtNode> BuildWhile(std::string_view stmt) {
+    // while = "WHILE" expression "DO" statement
     int pos = 1;
     NextToken(stmt, pos);
     int stop;
     const std::string_view cond = ViewUntilKinds(stmt, pos, TKindSet{tkDo}, stop);
-    if (stop != tkDo) return ErrorStmt(stmt, 14, "DO expected");
+    if (stop != tkDo) return ErrorStmt(stmt, TScriptError::KeywordExpected, "DO expected");
     auto n = NewStmt(TStmtKind::While, stmt);
     n->cond = TExprRef(cond);
     n->body = BuildTextList(stmt.substr(pos - 1));
@@ -444,12 +462,14 @@ std::unique_ptr<TStmtNode> BuildWhile(std::string_view stmt) {
 }
 
 std::unique_ptr<TStmtNode> BuildRepeat(std::string_view stmt) {
+    // repeat = "REPEAT" statement-list "UNTIL" expression
     int pos = 1;
     NextToken(stmt, pos);
     int stop;
     // The body runs to the first UNTIL, so REPEAT loops cannot nest inside one another.
     const std::string_view body = ViewUntilKinds(stmt, pos, TKindSet{tkUntil}, stop);
-    if (stop != tkUntil) return ErrorStmt(stmt, 16, std::string(KeywordText(tkUntil)) + " expected");
+    if (stop != tkUntil)
+        return ErrorStmt(stmt, TScriptError::UntilExpected, std::string(KeywordText(tkUntil)) + " expected");
     auto n = NewStmt(TStmtKind::Repeat, stmt);
     n->body = BuildTextList(body);
     n->cond = TExprRef(stmt.substr(pos - 1));
@@ -457,24 +477,28 @@ std::unique_ptr<TStmtNode> BuildRepeat(std::string_view stmt) {
 }
 
 std::unique_ptr<TStmtNode> BuildFlow(std::string_view stmt, int kind) {
+    // flow = "BREAK" | "CONTINUE" | "EXIT"
     auto n = NewStmt(TStmtKind::Flow, stmt);
     n->op = static_cast<uint8_t>(kind);
     int pos = 1;
     NextToken(stmt, pos);
     if (NextToken(stmt, pos).kind != tkNone)
-        n->error = NewFixed(1, "Invalid " + std::string(KeywordText(kind)) + " operator", stmt);
+        n->error = NewFixed(TScriptError::BadExpression,
+                            "Invalid " + std::string(KeywordText(kind)) + " operator", stmt);
     return n;
 }
 
 std::unique_ptr<TStmtNode> BuildGoto(std::string_view stmt) {
+    // goto = "GOTO" label
     int pos = 1;
     NextToken(stmt, pos);
     const TToken label = NextToken(stmt, pos);
     bool valid = (label.kind == tkIdent || label.kind == tkLiteral) && !label.text.empty();
     for (char c : label.text)
         if (!IsIdentChar(static_cast<unsigned char>(c))) valid = false;
-    if (!valid) return ErrorStmt(stmt, 1, "Invalid label in GOTO");
-    if (NextToken(stmt, pos).kind != tkNone) return ErrorStmt(stmt, 1, "Error in GOTO statement");
+    if (!valid) return ErrorStmt(stmt, TScriptError::BadExpression, "Invalid label in GOTO");
+    if (NextToken(stmt, pos).kind != tkNone)
+        return ErrorStmt(stmt, TScriptError::BadExpression, "Error in GOTO statement");
     auto n = NewStmt(TStmtKind::Goto, stmt);
     n->name = std::string(label.text);
     return n;
@@ -482,6 +506,7 @@ std::unique_ptr<TStmtNode> BuildGoto(std::string_view stmt) {
 
 // The labels of a CASE branch: items split at top-level commas, "lo .. hi" a range, anything else a value.
 std::vector<TCaseLabel> CaseLabels(std::string_view labels) {
+    // labels = item { "," item } ; item = expression [ ".." expression ]
     std::vector<TCaseLabel> out;
     int depth = 0;
     int p = 1, itemStart = 1, rangeAt = 0, rangeEnd = 0;
@@ -514,14 +539,15 @@ std::vector<TCaseLabel> CaseLabels(std::string_view labels) {
 // The branches of a CASE in the order the run meets them; a fault of the text ends the list with a Fail
 // item, which the run reports only when no branch before it matched.
 std::unique_ptr<TStmtNode> BuildCase(std::string_view stmt) {
+    // case = "CASE" expression "OF" { labels ":" statement ";" | "ELSE" statement ";" } "END"
     int pos = 1;
     NextToken(stmt, pos);
     int stop;
     const std::string_view selector = ViewUntilKinds(stmt, pos, TKindSet{tkOf}, stop);
-    if (stop != tkOf) return ErrorStmt(stmt, 14, "OF expected");
+    if (stop != tkOf) return ErrorStmt(stmt, TScriptError::KeywordExpected, "OF expected");
     auto n = NewStmt(TStmtKind::Case, stmt);
     n->cond = TExprRef(selector);
-    auto fail = [&](int code, std::string message) {
+    auto fail = [&](TScriptError code, std::string message) {
         TCaseItem item;
         item.kind = TCaseItem::Fail;
         item.error = Fixed(code, std::move(message), stmt);
@@ -532,7 +558,7 @@ std::unique_ptr<TStmtNode> BuildCase(std::string_view stmt) {
     for (;;) {
         int q = pos;
         const TToken t = NextToken(stmt, q);
-        if (t.kind == tkNone) return fail(1, "Error in CASE statement");
+        if (t.kind == tkNone) return fail(TScriptError::BadExpression, "Error in CASE statement");
         if (t.kind == tkEnd) {
             n->items.emplace_back();
             return n;
@@ -544,19 +570,19 @@ std::unique_ptr<TStmtNode> BuildCase(std::string_view stmt) {
         TCaseItem item;
         if (t.kind == tkElse) {
             pos = q;
-            if (haveElse) return fail(28, "Too many ELSEin CASE statement");
+            if (haveElse) return fail(TScriptError::TooManyElse, "Too many ELSEin CASE statement");
             item.kind = TCaseItem::Else;
             item.body = BuildTextList(NextStatementView(stmt, pos, item.error));
             haveElse = true;
         } else {
             const std::string_view labels = ViewUntilKinds(stmt, pos, TKindSet{tkColon}, stop);
-            if (stop != tkColon) return fail(29, ": expected");
-            if (labels.empty()) return fail(29, "Range defininition expected");
+            if (stop != tkColon) return fail(TScriptError::CaseLabelExpected, ": expected");
+            if (labels.empty()) return fail(TScriptError::CaseLabelExpected, "Range defininition expected");
             item.kind = TCaseItem::Branch;
             item.labels = CaseLabels(labels);
             item.body = BuildTextList(NextStatementView(stmt, pos, item.error));
         }
-        const bool cutFailed = item.error.code != 0;
+        const bool cutFailed = item.error.code != TScriptError::None;
         n->items.push_back(std::move(item));
         if (cutFailed) return n;
     }
@@ -564,6 +590,7 @@ std::unique_ptr<TStmtNode> BuildCase(std::string_view stmt) {
 
 // An assignment or a call: the name, up to two index brackets, then :=, (, [ or the end.
 std::unique_ptr<TStmtNode> BuildAssignOrCall(std::string_view stmt) {
+    // assignment-or-call = name [ index [ index ] ] ( ":=" expression | [ parameters ] )
     auto n = NewStmt(TStmtKind::Call, stmt);
     int pos = 1;
     const TToken nameTok = NextToken(stmt, pos);
@@ -581,7 +608,8 @@ std::unique_ptr<TStmtNode> BuildAssignOrCall(std::string_view stmt) {
     } else if (t.kind == tkLParen || t.kind == tkLBracket || t.kind == tkNone) {
         n->expr = TExprRef(stmt);
     } else {
-        n->error = NewFixed(1, "Found " + std::string(t.text) + ", expected :=, (, [ or ;", stmt);
+        n->error = NewFixed(TScriptError::BadExpression,
+                            "Found " + std::string(t.text) + ", expected :=, (, [ or ;", stmt);
     }
     return n;
 }
@@ -609,7 +637,8 @@ std::string_view ViewUntilKinds(std::string_view text, int& pos, TKindSet kinds,
 
 // ---------------------------------------------------------------------------------------------------------
 
-bool CutStatement(std::string_view text, int pos, int bound, TKindSet stops, TStmtCut& st, TFixedError* error) {
+bool CutStatement(std::string_view text, int pos, int bound, TKindSet stops, TStmtCut& st,
+                  TFixedError* error) {
     st = TStmtCut{};
     int p = pos;
     TToken t;
@@ -669,13 +698,13 @@ bool CutStatement(std::string_view text, int pos, int bound, TKindSet stops, TSt
     if (error && (level != 0 || repeats != 0)) {
         const std::string_view cut = text.substr(st.start - 1, st.end - st.start);
         if (level > 0)
-            *error = Fixed(10, std::string(KeywordText(tkEnd)) + " expected", cut);
+            *error = Fixed(TScriptError::EndExpected, std::string(KeywordText(tkEnd)) + " expected", cut);
         else if (level < 0)
-            *error = Fixed(11, "Too many END", cut);
+            *error = Fixed(TScriptError::TooManyEnd, "Too many END", cut);
         else if (repeats > 0)
-            *error = Fixed(16, std::string(KeywordText(tkUntil)) + " expected", cut);
+            *error = Fixed(TScriptError::UntilExpected, std::string(KeywordText(tkUntil)) + " expected", cut);
         else
-            *error = Fixed(17, "Too many UNTIL", cut);
+            *error = Fixed(TScriptError::TooManyUntil, "Too many UNTIL", cut);
     }
     return true;
 }
@@ -745,6 +774,7 @@ bool BuildIndexSpec(std::string_view text, int& pos, TIndexSpec& spec) {
 }
 
 std::unique_ptr<TStmtList> BuildStmtList(std::string_view text, int from, int to) {
+    // statement-list = [ label ":" ] statement { ";" [ label ":" ] statement }
     auto list = std::make_unique<TStmtList>();
     list->text = text;
     list->from = from;
@@ -760,7 +790,7 @@ std::unique_ptr<TStmtList> BuildStmtList(std::string_view text, int from, int to
         e.next = st.next;
         e.firstKind = st.firstKind;
         e.afterFirst = st.afterFirst;
-        if (cutError.code != 0) {
+        if (cutError.code != TScriptError::None) {
             e.cutError = std::make_unique<TFixedError>(std::move(cutError));
             list->entries.push_back(std::move(e));
             break;
@@ -784,6 +814,7 @@ std::unique_ptr<TStmtList> BuildStmtList(std::string_view text, int from, int to
 }
 
 std::unique_ptr<TStmtNode> BuildStmtNode(std::string_view text, const TStmtEntry& e) {
+    // statement = block | for | if | while | repeat | case | flow | goto | assignment-or-call
     if (e.firstKind == tkNone) return NewStmt(TStmtKind::Empty, {});
     const std::string_view stmt = text.substr(e.start - 1, e.end - e.start);
     switch (e.firstKind) {
@@ -792,9 +823,9 @@ std::unique_ptr<TStmtNode> BuildStmtNode(std::string_view text, const TStmtEntry
         case tkFor:
             return BuildFor(text, e, stmt);
         case tkEnd:
-            return ErrorStmt(stmt, 11, "Too many END");
+            return ErrorStmt(stmt, TScriptError::TooManyEnd, "Too many END");
         case tkElse:
-            return ErrorStmt(stmt, 9, "ELSE without IF");
+            return ErrorStmt(stmt, TScriptError::InvalidStatement, "ELSE without IF");
         case tkIf:
             return BuildIf(stmt);
         case tkWhile:
@@ -813,7 +844,8 @@ std::unique_ptr<TStmtNode> BuildStmtNode(std::string_view text, const TStmtEntry
             return BuildAssignOrCall(stmt);
         default: {
             int p = 1;
-            return ErrorStmt(stmt, 9, "Invalid operator: " + std::string(NextToken(stmt, p).text));
+            return ErrorStmt(stmt, TScriptError::InvalidStatement,
+                             "Invalid operator: " + std::string(NextToken(stmt, p).text));
         }
     }
 }

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "player/script/proc_list.h"
+#include "player/script/script_error.h"
 #include "player/script/token.h"
 #include "player/script/var.h"
 
@@ -38,7 +39,7 @@ namespace zp {
 
 // An error the parse of a text found, with the message it records when reached. Code 0: none.
 struct TFixedError {
-    int code = 0;
+    TScriptError code = TScriptError::None;
     std::string message;
     std::string_view context;  // for statement errors; expression errors name the expression
 };
@@ -85,7 +86,7 @@ struct TIndexSpec {
 // One argument of a call.
 struct TArgument {
     TExprRef expr;
-    std::string plain;        // the argument's tokens as text without blanks, trimmed
+    std::string plain;         // the argument's tokens as text without blanks, trimmed
     bool plainIsName = false;  // IsValidVarName(plain)
     mutable int hint = -1;     // slot of the variable `plain`
 };
@@ -108,8 +109,8 @@ struct TExprNode {
     TValue value;         // Literal
     std::string name;     // Name, Indexed, Call: the name upper-cased (looked up as a variable trimmed)
     std::unique_ptr<TExprNode> a, b;
-    std::vector<TIndexSpec> index;      // Indexed
-    std::vector<TArgument> args;        // Call
+    std::vector<TIndexSpec> index;       // Indexed
+    std::vector<TArgument> args;         // Call
     std::unique_ptr<TFixedError> error;  // Error
 
     // Whether `name` is a function, for the function and procedure lists of these stamps.
@@ -144,7 +145,8 @@ struct TStmtCut {
 // token, at the end of the text, past `bound`, or at a token of `stops` while BEGIN/CASE ... END and
 // REPEAT ... UNTIL are balanced. False for an empty statement (`st.next` is then where reading stopped).
 // An unbalanced statement fills `error` (END expected, Too many END, UNTIL expected, Too many UNTIL).
-bool CutStatement(std::string_view text, int pos, int bound, TKindSet stops, TStmtCut& st, TFixedError* error);
+bool CutStatement(std::string_view text, int pos, int bound, TKindSet stops, TStmtCut& st,
+                  TFixedError* error);
 
 // The label of the statement at start..end (an identifier or number followed by ':'); empty when it has
 // none, else `afterColon` is where the statement proper begins.
@@ -154,12 +156,12 @@ struct TStmtNode;
 
 // One statement as the run cuts it.
 struct TStmtEntry {
-    int cutStart = 0;     // first token, label included
-    int start = 0;        // first token after the label
-    int end = 0;          // position after the last token
-    int next = 0;         // position after the stop token
-    int firstKind = 0;    // kind of the token at `start`; 0 for a label alone
-    int afterFirst = 0;   // position after that token
+    int cutStart = 0;    // first token, label included
+    int start = 0;       // first token after the label
+    int end = 0;         // position after the last token
+    int next = 0;        // position after the stop token
+    int firstKind = 0;   // kind of the token at `start`; 0 for a label alone
+    int afterFirst = 0;  // position after that token
     std::string_view label;
     // Unbalanced BEGIN/CASE/END or REPEAT/UNTIL; then the entry is the list's last.
     std::unique_ptr<TFixedError> cutError;
@@ -210,15 +212,15 @@ struct TCaseItem {
 
 struct TStmtNode {
     TStmtKind kind = TStmtKind::Empty;
-    uint8_t op = 0;           // Flow: the keyword; For: TO or DOWNTO
-    bool hasThen = false;     // If
-    std::string_view stmt;    // the statement (error contexts)
+    uint8_t op = 0;         // Flow: the keyword; For: TO or DOWNTO
+    bool hasThen = false;   // If
+    std::string_view stmt;  // the statement (error contexts)
     // Error; Flow's extra tokens; for Assign and Call, a token after the target that starts neither.
     std::unique_ptr<TFixedError> error;
-    std::string name;         // For: control variable (looked up trimmed); Assign, Call: target; Goto: label
-    bool validName = false;   // Assign: IsValidVarName(name)
+    std::string name;        // For: control variable (looked up trimmed); Assign, Call: target; Goto: label
+    bool validName = false;  // Assign: IsValidVarName(name)
     std::vector<TIndexSpec> target;  // Assign, Call: the brackets after the name
-    TExprRef cond, expr, limit;  // For: expr = start, limit = end
+    TExprRef cond, expr, limit;      // For: expr = start, limit = end
     std::unique_ptr<TStmtList> body, other;
     std::vector<TCaseItem> items;  // Case
     mutable int hint = -1;

@@ -131,7 +131,7 @@ void RegisterStdFunctions(TPasCalc& calc) {
     }();
     for (std::string_view name : StdFunctionNames()) {
         const auto it = kMap.find(name);
-        if (it != kMap.end()) calc.RegisterFunction(name, it->second);
+        if (it != kMap.end()) calc.RegisterFunction(name, it->second.Callback, it->second.Arity);
     }
 }
 

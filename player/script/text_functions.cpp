@@ -46,7 +46,6 @@ double DecimalValue(std::string_view s) {
 }
 
 bool Val(TBuiltinCall& c) {
-    if (c.Count() != 3) return false;
     if (!c.IsVar(1) || !c.IsVar(2)) return c.Fail("Variables expected");
     const std::string s = c.Text(0);
     bool digits;
@@ -65,7 +64,6 @@ bool Val(TBuiltinCall& c) {
 }
 
 bool Char(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     int32_t n;
     if (!c.Integer(0, n)) return false;
     c.SetResult(TValue::String(std::string(1, static_cast<char>(n & 0xFF))));
@@ -73,7 +71,6 @@ bool Char(TBuiltinCall& c) {
 }
 
 bool IntToStr(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     int64_t n;
     if (!c.Value(0).ToInt64(n)) return c.Fail("Not an integer: " + Quoted(c.Text(0)));
     c.SetResult(TValue::String(std::to_string(n)));
@@ -81,14 +78,12 @@ bool IntToStr(TBuiltinCall& c) {
 }
 
 bool StrToInt(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     int32_t n;
     c.SetResult(TValue::Integer(ParseIntegerText(c.Text(0), n) ? n : 0));
     return true;
 }
 
 bool FloatToStr(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     double x;
     if (!c.Number(0, x)) return false;
     if (!std::isfinite(x)) {
@@ -105,7 +100,6 @@ bool FloatToStr(TBuiltinCall& c) {
 }
 
 bool StrToFloat(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     const std::string text = c.Text(0);
     const std::string_view s = TrimBytes(text);
     bool digits;
@@ -116,7 +110,6 @@ bool StrToFloat(TBuiltinCall& c) {
 }
 
 bool Copy(TBuiltinCall& c) {
-    if (c.Count() != 3) return false;
     int32_t from, count;
     if (!c.Truncated(1, from) || !c.Truncated(2, count)) return false;
     const std::string s = c.Text(0);
@@ -130,7 +123,6 @@ bool Copy(TBuiltinCall& c) {
 }
 
 bool Poss(TBuiltinCall& c) {
-    if (c.Count() != 2) return false;
     const std::string sub = c.Text(0), s = c.Text(1);
     const size_t at = sub.empty() ? std::string::npos : s.find(sub);
     c.SetResult(TValue::Integer(at == std::string::npos ? 0 : static_cast<int32_t>(at + 1)));
@@ -138,7 +130,6 @@ bool Poss(TBuiltinCall& c) {
 }
 
 bool Length(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     const std::string s = c.Text(0);
     const size_t n = c.Host().UnicodeMode() ? WideTextLength(s) : s.size();
     c.SetResult(TValue::Integer(static_cast<int32_t>(std::min<size_t>(n, INT32_MAX))));
@@ -146,7 +137,6 @@ bool Length(TBuiltinCall& c) {
 }
 
 bool DelLastChar(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     std::string s = c.Text(0);
     if (!s.empty()) s.resize(c.Host().UnicodeMode() ? WideTextLastChar(s) : s.size() - 1);
     c.SetResult(TValue::String(std::move(s)));
@@ -154,7 +144,6 @@ bool DelLastChar(TBuiltinCall& c) {
 }
 
 bool Insert(TBuiltinCall& c) {
-    if (c.Count() != 3) return false;
     if (!c.IsVar(1)) return c.Fail("Variable expected");
     int32_t index;
     if (!c.Truncated(2, index)) return false;
@@ -168,7 +157,6 @@ bool Insert(TBuiltinCall& c) {
 }
 
 bool Delete(TBuiltinCall& c) {
-    if (c.Count() != 3) return false;
     if (!c.IsVar(0)) return c.Fail("Variable expected");
     int32_t index, count;
     if (!c.Truncated(1, index) || !c.Truncated(2, count)) return false;
@@ -182,7 +170,6 @@ bool Delete(TBuiltinCall& c) {
 
 template <bool kLeft, bool kRight>
 bool TrimText(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     const std::string s = c.Text(0);
     size_t b = 0, e = s.size();
     if (kLeft)
@@ -195,14 +182,12 @@ bool TrimText(TBuiltinCall& c) {
 
 template <bool kUpper>
 bool ChangeCase(TBuiltinCall& c) {
-    if (c.Count() != 1) return false;
     const std::string s = c.Text(0);
     c.SetResult(TValue::String(kUpper ? UpperCase1251(s) : LowerCase1251(s)));
     return true;
 }
 
 bool Format(TBuiltinCall& c) {
-    if (c.Count() < 2) return false;
     std::vector<TValue> values;
     for (int i = 1; i < c.Count(); ++i) values.push_back(c.Value(i));
     std::string out, error;
@@ -213,7 +198,6 @@ bool Format(TBuiltinCall& c) {
 
 bool Decode(TBuiltinCall& c) {
     const int n = c.Count();
-    if (n < 3) return false;
     const int pairs = (n - 1) / 2;
     for (int k = 0; k < pairs; ++k) {
         TValue equal = c.Value(0);
@@ -235,25 +219,25 @@ bool Decode(TBuiltinCall& c) {
 }  // namespace
 
 void AddTextFunctions(TBuiltinMap& map) {
-    map["Val"] = CallBuiltin<Val>;
-    map["Char"] = CallBuiltin<Char>;
-    map["IntToStr"] = CallBuiltin<IntToStr>;
-    map["StrToInt"] = CallBuiltin<StrToInt>;
-    map["FloatToStr"] = CallBuiltin<FloatToStr>;
-    map["StrToFloat"] = CallBuiltin<StrToFloat>;
-    map["Copy"] = CallBuiltin<Copy>;
-    map["Poss"] = CallBuiltin<Poss>;
-    map["Length"] = CallBuiltin<Length>;
-    map["DelLastChar"] = CallBuiltin<DelLastChar>;
-    map["Insert"] = CallBuiltin<Insert>;
-    map["Delete"] = CallBuiltin<Delete>;
-    map["Trim"] = CallBuiltin<TrimText<true, true>>;
-    map["TrimLeft"] = CallBuiltin<TrimText<true, false>>;
-    map["TrimRight"] = CallBuiltin<TrimText<false, true>>;
-    map["UpperCase"] = CallBuiltin<ChangeCase<true>>;
-    map["LowerCase"] = CallBuiltin<ChangeCase<false>>;
-    map["Format"] = CallBuiltin<Format>;
-    map["Decode"] = CallBuiltin<Decode>;
+    map["Val"] = {CallBuiltin<Val>, Exactly(3)};
+    map["Char"] = {CallBuiltin<Char>, Exactly(1)};
+    map["IntToStr"] = {CallBuiltin<IntToStr>, Exactly(1)};
+    map["StrToInt"] = {CallBuiltin<StrToInt>, Exactly(1)};
+    map["FloatToStr"] = {CallBuiltin<FloatToStr>, Exactly(1)};
+    map["StrToFloat"] = {CallBuiltin<StrToFloat>, Exactly(1)};
+    map["Copy"] = {CallBuiltin<Copy>, Exactly(3)};
+    map["Poss"] = {CallBuiltin<Poss>, Exactly(2)};
+    map["Length"] = {CallBuiltin<Length>, Exactly(1)};
+    map["DelLastChar"] = {CallBuiltin<DelLastChar>, Exactly(1)};
+    map["Insert"] = {CallBuiltin<Insert>, Exactly(3)};
+    map["Delete"] = {CallBuiltin<Delete>, Exactly(3)};
+    map["Trim"] = {CallBuiltin<TrimText<true, true>>, Exactly(1)};
+    map["TrimLeft"] = {CallBuiltin<TrimText<true, false>>, Exactly(1)};
+    map["TrimRight"] = {CallBuiltin<TrimText<false, true>>, Exactly(1)};
+    map["UpperCase"] = {CallBuiltin<ChangeCase<true>>, Exactly(1)};
+    map["LowerCase"] = {CallBuiltin<ChangeCase<false>>, Exactly(1)};
+    map["Format"] = {CallBuiltin<Format>, AtLeast(2)};
+    map["Decode"] = {CallBuiltin<Decode>, AtLeast(3)};
 }
 
 }  // namespace zp

@@ -30,7 +30,7 @@ inline TZPPlayer& FuzzPlayer() {
         p->Script().SetHost(new TQuietHost(*p));
         for (int i = 0; i < TCalcPool::kSize; ++i) {
             p->Script().Pool()->At(i).SetStepCallback([count = 0L](TPasCalc& calc) mutable {
-                if (++count % 20000 == 0) calc.RecordError("step limit", "", 1);
+                if (++count % 20000 == 0) calc.RecordError("step limit", "", TScriptError::BadExpression);
             });
         }
         return p;

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         h->Context().CreateCalcPool({RegisterStdFunctions, RegisterTestFunctions});
         for (int i = 0; i < TCalcPool::kSize; ++i) {
             h->Context().Pool()->At(i).SetStepCallback([count = 0L](TPasCalc& calc) mutable {
-                if (++count % 20000 == 0) calc.RecordError("step limit", "", 1);
+                if (++count % 20000 == 0) calc.RecordError("step limit", "", TScriptError::BadExpression);
             });
         }
         return h;
