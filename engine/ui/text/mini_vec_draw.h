@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/base/math.h"
@@ -139,6 +140,11 @@ public:
     // was measured is kept in "user:linecalibration.txt" with the adapter's name and driver, and taken
     // from there while they stay the same.
     void Calibrate();
+
+    // Reads the text of the kept calibration file: false unless it is for this adapter and holds offsets and
+    // a batch size as Calibrate writes them.
+    static bool ParseCalibration(const std::string& text, const TString& adapter, TLineOffsets* offsets,
+                                 int32_t* batch);
 
     const TLineOffsets& GetLineOffsets() const { return m_lineOffsets; }
     void SetLineOffsets(const TLineOffsets& offsets) { m_lineOffsets = offsets; }

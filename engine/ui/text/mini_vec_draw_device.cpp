@@ -76,18 +76,23 @@ bool TKvMiniVecDraw::LoadCalibration(const TString& adapter) {
     if (length <= 0 || length > kMaxCalibrationFileBytes) return false;
     std::string text(static_cast<size_t>(length), '\0');
     if (file.Read(text.data(), text.size()) != text.size()) return false;
+    return ParseCalibration(text, adapter, &m_lineOffsets, &m_batchSize);
+}
+
+bool TKvMiniVecDraw::ParseCalibration(const std::string& text, const TString& adapter, TLineOffsets* offsets,
+                                      int32_t* batch) {
     const size_t lineEnd = text.find('\n');
     if (lineEnd == std::string::npos || text.compare(0, lineEnd, adapter.CStr()) != 0) return false;
-    TLineOffsets offsets;
-    int batch = 0;
-    if (std::sscanf(text.c_str() + lineEnd + 1, "%f %f %f %d", &offsets.startX, &offsets.endX, &offsets.y,
-                    &batch) != 4 ||
-        !IsQuarterStep(offsets.startX) || !IsQuarterStep(offsets.endX) || !IsQuarterStep(offsets.y) ||
-        (batch != kMaxBatchVertices && batch != kSmallBatch)) {
+    TLineOffsets read;
+    int size = 0;
+    const int fields =
+        std::sscanf(text.c_str() + lineEnd + 1, "%f %f %f %d", &read.startX, &read.endX, &read.y, &size);
+    if (fields != 4 || !IsQuarterStep(read.startX) || !IsQuarterStep(read.endX) || !IsQuarterStep(read.y) ||
+        (size != kMaxBatchVertices && size != kSmallBatch)) {
         return false;
     }
-    m_lineOffsets = offsets;
-    m_batchSize = batch;
+    *offsets = read;
+    *batch = size;
     return true;
 }
 
