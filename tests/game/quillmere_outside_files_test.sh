@@ -57,6 +57,8 @@ return function()
 end
 EOF
 
+# LeakSanitizer cannot scan a traced process (a sanitizer build would fail at exit for that alone).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 strace -f -s 4096 -e trace=%file,%network -o "$trace" "$work/program/quillmere" >"$work/out.txt" 2>"$work/err.txt" &
 tracer=$!
 for _ in $(seq 1 600); do
