@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "engine/model/container_file.h"
 
-#include <tinyxml.h>
+#include <pugixml.hpp>
 
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/assets/asset_manager.h"
@@ -11,6 +13,7 @@
 #include "engine/base/log.h"
 #include "engine/files/file.h"
 #include "engine/files/xml_file.h"
+#include "engine/files/zxml.h"
 #include "engine/model/dae_reader.h"
 #include "engine/model/model_effects.h"
 #include "engine/model/p3d_parse.h"
@@ -347,29 +350,32 @@ bool TDaeFile::Load() {
     if (GetState() == kLoaded) return true;
     if (GetState() == kFailed) return false;
 
-    TiXmlDocument document;
+    // The text stays while the document lives: the parse keeps its names and values in place.
+    TXmlText text;
     {
         TFile file;
         if (!file.Open(GetPath(), kFileRead)) return false;
-        // Size and nesting are checked before anything is built: the parser and the reader recurse.
-        TXmlText text;
+        // Size and nesting are checked before anything is built: the reader recurses through nested
+        // elements. An empty or unreadable file has no root element.
         const EXmlText read = ReadXmlDocument(file, GetPath(), text);
         if (read == EXmlText::kTooLarge || read == EXmlText::kTooDeep) return false;
-        XmlParseDocument(document, text, TIXML_ENCODING_UTF8);
+        if (read != EXmlText::kOk) text = TXmlText();
     }
-    const TiXmlElement* root = document.RootElement();
+    pugi::xml_document document;
+    std::string error;
+    const bool parsed = ParseDaeText(text.bytes.get(), text.length, document, error);
+    const pugi::xml_node root = document.document_element();
     if (!root) {
         Log(FormatString("ERROR: Collada File %s has no root element.", GetFileName()));
         return false;
     }
-    if (root->ValueStr() != "COLLADA") {
+    if (std::strcmp(root.name(), "COLLADA") != 0) {
         Log(FormatString("ERROR: Collada File %s missing 'COLLADA' element.", GetFileName()));
         return false;
     }
     // A document cut short or broken keeps the elements read before the error: read none of them.
-    if (document.Error()) {
-        Log(FormatString("ERROR: Collada File %s is not well-formed XML: %s", GetFileName(),
-                         TString(document.ErrorDesc())));
+    if (!parsed) {
+        Log(FormatString("ERROR: Collada File %s is not well-formed XML: %s", GetFileName(), TString(error.c_str())));
         return false;
     }
     TDaeReadFunction reader = GetDaeReader();
@@ -380,7 +386,7 @@ bool TDaeFile::Load() {
     }
 
     TContainerContents read;
-    const bool success = reader(*root, GetBaseName(), TString(), read);
+    const bool success = reader(root, GetBaseName(), TString(), read);
     m_contents.cameras.Append(read.cameras);
     m_contents.models.Append(read.models);
     m_contents.meshes.Append(read.meshes);

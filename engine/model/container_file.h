@@ -11,7 +11,9 @@
 #include "engine/model/model.h"
 #include "engine/render/animation.h"
 
-class TiXmlElement;
+namespace pugi {
+class xml_node;
+}
 
 namespace QnProtoBuf {
 class Mesh;
@@ -167,7 +169,7 @@ TP3dBuilders GetP3dBuilders();
 // The COLLADA reader: reads the document below its root element into the lists of out (registering its
 // meshes under their own ids as it goes); true when the whole document was read. textureFolder empty:
 // the reader takes the folder from the base name.
-using TDaeReadFunction = bool (*)(const TiXmlElement& root, const TString& baseName,
+using TDaeReadFunction = bool (*)(const pugi::xml_node& root, const TString& baseName,
                                   const TString& textureFolder, TContainerContents& out);
 void SetDaeReader(TDaeReadFunction reader);
 

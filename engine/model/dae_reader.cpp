@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "engine/model/dae_reader.h"
 
-#include <tinyxml.h>
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 #include "engine/assets/asset_manager.h"
+#include "engine/base/format.h"
+#include "engine/base/log.h"
 #include "engine/model/model.h"
 #include "engine/model/model_effects.h"
 #include "engine/model/skin_mesh.h"
@@ -26,8 +26,15 @@ constexpr int32_t kNoIndex = INT32_MIN;
 // 16-bit indices address at most this many vertices per primitive group.
 constexpr size_t kMaxGroupVertices = 65536;
 
+// White space inside attribute values.
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// White space between the values of an element's text: what the C library's isspace takes, the separators
+// the lists have always been read with.
+bool IsTextSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // Walks the white-space separated tokens of an element's text. Numbers never depend on the locale.
@@ -37,7 +44,7 @@ public:
 
     // Moves to the next token; false at the end of the text.
     bool Next() {
-        while (m_p < m_end && IsSpace(*m_p)) ++m_p;
+        while (m_p < m_end && IsTextSpace(*m_p)) ++m_p;
         return m_p < m_end;
     }
     // The number at the token (0 when it holds none), then past the token.
@@ -59,7 +66,7 @@ public:
 
 private:
     void Skip() {
-        while (m_p < m_end && !IsSpace(*m_p)) ++m_p;
+        while (m_p < m_end && !IsTextSpace(*m_p)) ++m_p;
     }
 
     const char* m_p;
@@ -67,60 +74,111 @@ private:
 };
 
 template <class F>
-void ForEachChild(const TiXmlElement& parent, const char* name, F&& visit) {
-    for (const TiXmlElement* child = parent.FirstChildElement(name); child; child = child->NextSiblingElement(name)) {
-        visit(*child);
-    }
+void ForEachChild(pugi::xml_node parent, const char* name, F&& visit) {
+    for (pugi::xml_node child = parent.child(name); child; child = child.next_sibling(name)) visit(child);
 }
 
 // Every `element` child of every `library` child of the root, in document order.
 template <class F>
-void ForEachInLibraries(const TiXmlElement& root, const char* library, const char* element, F&& visit) {
-    ForEachChild(root, library, [&](const TiXmlElement& found) { ForEachChild(found, element, visit); });
+void ForEachInLibraries(pugi::xml_node root, const char* library, const char* element, F&& visit) {
+    ForEachChild(root, library, [&](pugi::xml_node found) { ForEachChild(found, element, visit); });
 }
 
-std::string Attribute(const TiXmlElement& element, const char* name) {
-    const char* value = element.Attribute(name);
-    return value ? std::string(value) : std::string();
+// Every `node` element below the element, depth first in document order (the element itself not).
+template <class F>
+void ForEachNodeBelow(pugi::xml_node top, F&& visit) {
+    pugi::xml_node node = top.child("node");
+    while (node) {
+        visit(node);
+        if (pugi::xml_node child = node.child("node")) {
+            node = child;
+            continue;
+        }
+        while (node != top && !node.next_sibling("node")) node = node.parent();
+        if (node == top) break;
+        node = node.next_sibling("node");
+    }
+}
+
+// The animation elements inside an animation, at any depth.
+size_t CountNestedAnimations(pugi::xml_node animation) {
+    size_t count = 0;
+    ForEachChild(animation, "animation", [&](pugi::xml_node nested) { count += 1 + CountNestedAnimations(nested); });
+    return count;
+}
+
+// An attribute's value; null when the element has no such attribute.
+const char* AttributeText(pugi::xml_node element, const char* name) {
+    const pugi::xml_attribute attribute = element.attribute(name);
+    return attribute ? attribute.value() : nullptr;
+}
+
+std::string Attribute(pugi::xml_node element, const char* name) {
+    return element.attribute(name).value();
 }
 
 // A reference names another element by id after a "#" that is not checked.
-std::string Reference(const char* text) {
-    return text && *text ? std::string(text + 1) : std::string();
+std::string Reference(const std::string& text) {
+    return text.empty() ? std::string() : text.substr(1);
 }
 
-std::string ReferenceAttribute(const TiXmlElement& element, const char* name) {
-    return Reference(element.Attribute(name));
+std::string ReferenceAttribute(pugi::xml_node element, const char* name) {
+    return Reference(Attribute(element, name));
 }
 
-const char* Text(const TiXmlElement* element) {
-    return element ? element->GetText() : nullptr;
+// An element's text: its first child when that is text (a comment or an element first gives none), for
+// the lists, whose values are split at white space wherever it stands.
+const char* Text(pugi::xml_node element) {
+    const pugi::xml_node first = element.first_child();
+    const pugi::xml_node_type type = first.type();
+    return type == pugi::node_pcdata || type == pugi::node_cdata ? first.value() : nullptr;
 }
 
-const char* ChildText(const TiXmlElement& element, const char* name) {
-    return Text(element.FirstChildElement(name));
+const char* ChildText(pugi::xml_node element, const char* name) {
+    return Text(element.child(name));
+}
+
+// An element's text as one value (a name, a reference, a mode): without the white space around it, each
+// run of white space inside it one space; a CDATA section as it stands. Empty without text.
+std::string WholeText(pugi::xml_node element) {
+    const pugi::xml_node first = element.first_child();
+    if (first.type() == pugi::node_cdata) return first.value();
+    std::string text;
+    if (first.type() != pugi::node_pcdata) return text;
+    for (const char* p = first.value(); *p;) {
+        if (!IsTextSpace(*p)) {
+            text += *p++;
+            continue;
+        }
+        while (IsTextSpace(*p)) ++p;
+        if (*p && !text.empty()) text += ' ';
+    }
+    return text;
+}
+
+std::string ChildWholeText(pugi::xml_node element, const char* name) {
+    return WholeText(element.child(name));
 }
 
 enum class EQuery { kSuccess, kAbsent, kWrongType };
 
 // An attribute read as a number: absent, a number (leading white space allowed) or not one.
 template <class T>
-EQuery QueryNumber(const TiXmlElement& element, const char* name, T& out) {
-    const char* text = element.Attribute(name);
-    if (!text) return EQuery::kAbsent;
-    TTokens tokens(text);
-    if (!tokens.Next()) return EQuery::kWrongType;
-    const char* first = text;
+EQuery QueryNumber(pugi::xml_node element, const char* name, T& out) {
+    const char* first = AttributeText(element, name);
+    if (!first) return EQuery::kAbsent;
     while (IsSpace(*first)) ++first;
     if (*first == '+') ++first;
     T value{};
-    if (std::from_chars(first, first + std::strlen(first), value).ec != std::errc()) return EQuery::kWrongType;
+    if (!*first || std::from_chars(first, first + std::strlen(first), value).ec != std::errc()) {
+        return EQuery::kWrongType;
+    }
     out = value;
     return EQuery::kSuccess;
 }
 
 // An integer attribute; `fallback` when absent. False for a value that is no integer.
-bool IntAttribute(const TiXmlElement& element, const char* name, int32_t fallback, int32_t& out) {
+bool IntAttribute(pugi::xml_node element, const char* name, int32_t fallback, int32_t& out) {
     out = fallback;
     return QueryNumber(element, name, out) != EQuery::kWrongType;
 }
@@ -185,12 +243,12 @@ void TDaeSourceTable::Clear() {
     *this = TDaeSourceTable();
 }
 
-bool TDaeSourceTable::ReadSource(const TiXmlElement& source) {
+bool TDaeSourceTable::ReadSource(pugi::xml_node source) {
     bool ok = true;
-    if (const TiXmlElement* array = source.FirstChildElement("float_array")) ok = ReadFloatArray(*array) && ok;
-    if (const TiXmlElement* array = source.FirstChildElement("int_array")) ok = ReadIntArray(*array) && ok;
-    if (const TiXmlElement* array = source.FirstChildElement("Name_array")) ok = ReadNameArray(*array) && ok;
-    if (const TiXmlElement* array = source.FirstChildElement("IDREF_array")) ok = ReadNameArray(*array) && ok;
+    if (pugi::xml_node array = source.child("float_array")) ok = ReadFloatArray(array) && ok;
+    if (pugi::xml_node array = source.child("int_array")) ok = ReadIntArray(array) && ok;
+    if (pugi::xml_node array = source.child("Name_array")) ok = ReadNameArray(array) && ok;
+    if (pugi::xml_node array = source.child("IDREF_array")) ok = ReadNameArray(array) && ok;
     return ReadAccessor(source) && ok;
 }
 
@@ -198,23 +256,23 @@ namespace {
 
 // The declared count of an array, when the text can hold that many values (each takes at least one
 // character and a separator): a count out of proportion to the text is refused before allocating.
-bool ArrayCount(const TiXmlElement& array, int32_t& count) {
+bool ArrayCount(pugi::xml_node array, int32_t& count) {
     if (!IntAttribute(array, "count", 0, count) || count < 0) return false;
-    const char* text = array.GetText();
+    const char* text = Text(array);
     const size_t length = text ? std::strlen(text) : 0;
     return static_cast<size_t>(count) <= (length + 1) / 2;
 }
 
 }  // namespace
 
-bool TDaeSourceTable::ReadFloatArray(const TiXmlElement& array) {
+bool TDaeSourceTable::ReadFloatArray(pugi::xml_node array) {
     const std::string id = Attribute(array, "id");
     auto found = m_floatArrays.find(id);
     if (found == m_floatArrays.end()) {
         int32_t count = 0;
         std::vector<float> values;
         if (!ArrayCount(array, count) ||
-            !TDaeReader::ParseFloatList(array.GetText(), static_cast<size_t>(count), 1.0f, values)) {
+            !TDaeReader::ParseFloatList(Text(array), static_cast<size_t>(count), 1.0f, values)) {
             return false;
         }
         found = m_floatArrays.emplace(id, std::move(values)).first;
@@ -223,14 +281,14 @@ bool TDaeSourceTable::ReadFloatArray(const TiXmlElement& array) {
     return true;
 }
 
-bool TDaeSourceTable::ReadIntArray(const TiXmlElement& array) {
+bool TDaeSourceTable::ReadIntArray(pugi::xml_node array) {
     const std::string id = Attribute(array, "id");
     auto found = m_intArrays.find(id);
     if (found == m_intArrays.end()) {
         int32_t count = 0;
         std::vector<int32_t> values;
         if (!ArrayCount(array, count)) return false;
-        TDaeReader::ParseIntList(array.GetText(), values);
+        TDaeReader::ParseIntList(Text(array), values);
         if (values.size() < static_cast<size_t>(count)) return false;
         values.resize(static_cast<size_t>(count));
         found = m_intArrays.emplace(id, std::move(values)).first;
@@ -239,7 +297,7 @@ bool TDaeSourceTable::ReadIntArray(const TiXmlElement& array) {
     return true;
 }
 
-bool TDaeSourceTable::ReadNameArray(const TiXmlElement& array) {
+bool TDaeSourceTable::ReadNameArray(pugi::xml_node array) {
     const std::string id = Attribute(array, "id");
     auto found = m_nameArrays.find(id);
     bool ok = true;
@@ -248,24 +306,24 @@ bool TDaeSourceTable::ReadNameArray(const TiXmlElement& array) {
         std::vector<std::string> names;
         if (!ArrayCount(array, count)) return false;
         // A list that ends early keeps the names it has, and fails.
-        ok = TDaeReader::ParseNameList(array.GetText(), static_cast<size_t>(count), names);
+        ok = TDaeReader::ParseNameList(Text(array), static_cast<size_t>(count), names);
         found = m_nameArrays.emplace(id, std::move(names)).first;
     }
     m_current = {id, nullptr, nullptr, &found->second};
     return ok;
 }
 
-bool TDaeSourceTable::ReadAccessor(const TiXmlElement& source) {
+bool TDaeSourceTable::ReadAccessor(pugi::xml_node source) {
     const std::string sourceId = Attribute(source, "id");
     if (m_floatAccessors.count(sourceId) || m_intAccessors.count(sourceId) || m_nameAccessors.count(sourceId)) {
         return true;
     }
-    const TiXmlElement* common = source.FirstChildElement("technique_common");
-    const TiXmlElement* element = common ? common->FirstChildElement("accessor") : nullptr;
+    pugi::xml_node common = source.child("technique_common");
+    pugi::xml_node element = common.child("accessor");
     if (!element) return true;
 
     TDaeAccessor accessor;
-    const std::string arrayId = ReferenceAttribute(*element, "source");
+    const std::string arrayId = ReferenceAttribute(element, "source");
     if (auto f = m_floatArrays.find(arrayId); f != m_floatArrays.end()) {
         accessor.floats = &f->second;
     } else if (auto i = m_intArrays.find(arrayId); i != m_intArrays.end()) {
@@ -284,8 +342,8 @@ bool TDaeSourceTable::ReadAccessor(const TiXmlElement& source) {
                                                  : accessor.ints  ? m_intAccessors
                                                                   : m_nameAccessors;
 
-    if (!IntAttribute(*element, "count", 0, accessor.count) || !IntAttribute(*element, "stride", 1, accessor.stride) ||
-        !IntAttribute(*element, "offset", 0, accessor.offset) || accessor.count < 0 || accessor.stride < 0 ||
+    if (!IntAttribute(element, "count", 0, accessor.count) || !IntAttribute(element, "stride", 1, accessor.stride) ||
+        !IntAttribute(element, "offset", 0, accessor.offset) || accessor.count < 0 || accessor.stride < 0 ||
         accessor.offset < 0) {
         return false;
     }
@@ -302,9 +360,9 @@ bool TDaeSourceTable::ReadAccessor(const TiXmlElement& source) {
                                        : accessor.names->empty();
     if (!empty) {
         uint32_t position = 0;
-        ForEachChild(*element, "param", [&](const TiXmlElement& param) {
-            const uint32_t size = static_cast<uint32_t>(TDaeReader::GetTypeSize(param.Attribute("type")));
-            const char* name = param.Attribute("name");
+        ForEachChild(element, "param", [&](pugi::xml_node param) {
+            const uint32_t size = static_cast<uint32_t>(TDaeReader::GetTypeSize(AttributeText(param, "type")));
+            const char* name = AttributeText(param, "name");
             if (name && *name) {
                 for (uint32_t k = 0; k < size; ++k) accessor.positions.push_back(position + k);
             }
@@ -370,9 +428,9 @@ bool TDaeReader::ParseMatrix(const char* text, float scale, TMat4& out) {
     return true;
 }
 
-TColor TDaeReader::ParseColor(const TiXmlElement* element) {
+TColor TDaeReader::ParseColor(pugi::xml_node element) {
     TColor color;
-    const char* text = element ? ChildText(*element, "color") : nullptr;
+    const char* text = ChildText(element, "color");
     if (!text) return color;
     TTokens tokens(text);
     float* channels[4] = {&color.r, &color.g, &color.b, &color.a};
@@ -412,10 +470,10 @@ int32_t TDaeReader::GetWrapMode(const char* text) {
 
 // ---- the document ----
 
-bool TDaeReader::Read(const TString& containerName, const TiXmlElement& root, const TString& textureFolder,
+bool TDaeReader::Read(const TString& containerName, pugi::xml_node root, const TString& textureFolder,
                       TContainerContents& out) {
     *this = TDaeReader();
-    m_root = &root;
+    m_root = root;
     m_out = &out;
     m_containerName = containerName;
 
@@ -428,16 +486,20 @@ bool TDaeReader::Read(const TString& containerName, const TiXmlElement& root, co
         if (!m_textureFolder.empty() && m_textureFolder.back() == '/') m_textureFolder.pop_back();
     }
 
-    const TiXmlElement* asset = root.FirstChildElement("asset");
-    const TiXmlElement* unit = asset ? asset->FirstChildElement("unit") : nullptr;
+    pugi::xml_node asset = root.child("asset");
+    pugi::xml_node unit = asset.child("unit");
     double meter = 1.0;
-    if (unit && QueryNumber(*unit, "meter", meter) == EQuery::kSuccess) m_unit = static_cast<float>(meter);
+    if (unit && QueryNumber(unit, "meter", meter) == EQuery::kSuccess) m_unit = static_cast<float>(meter);
 
     m_status = ReadGeometries() && m_status;
     m_status = ReadVisualScenes() && m_status;
     m_status = ReadAnimations() && m_status;
+    size_t cameras = 0;
+    ForEachInLibraries(m_root, "library_cameras", "camera", [&](pugi::xml_node) { ++cameras; });
+    LeftOut("<camera>", cameras);
+    LogLeftOut();
     m_out = nullptr;
-    m_root = nullptr;
+    m_root = pugi::xml_node();
     return m_status;
 }
 
@@ -445,59 +507,61 @@ bool TDaeReader::Read(const TString& containerName, const TiXmlElement& root, co
 
 bool TDaeReader::ReadGeometries() {
     bool ok = true;
-    ForEachInLibraries(*m_root, "library_geometries", "geometry",
-                       [&](const TiXmlElement& geometry) { ok = ReadGeometry(geometry) && ok; });
+    ForEachInLibraries(m_root, "library_geometries", "geometry",
+                       [&](pugi::xml_node geometry) { ok = ReadGeometry(geometry) && ok; });
     return ok;
 }
 
-bool TDaeReader::ReadGeometry(const TiXmlElement& geometry) {
+bool TDaeReader::ReadGeometry(pugi::xml_node geometry) {
     const std::string id = Attribute(geometry, "id");
     bool ok = true;
-    ForEachChild(geometry, "mesh", [&](const TiXmlElement& mesh) { ok = ReadMesh(id, mesh) && ok; });
+    ForEachChild(geometry, "mesh", [&](pugi::xml_node mesh) { ok = ReadMesh(id, mesh) && ok; });
     return ok;
 }
 
-bool TDaeReader::ReadMesh(const std::string& geometryId, const TiXmlElement& mesh) {
+bool TDaeReader::ReadMesh(const std::string& geometryId, pugi::xml_node mesh) {
     bool ok = true;
-    ForEachChild(mesh, "source", [&](const TiXmlElement& source) { ok = m_sources.ReadSource(source) && ok; });
+    ForEachChild(mesh, "source", [&](pugi::xml_node source) { ok = m_sources.ReadSource(source) && ok; });
     const TDaeAccessor* positions = FindPositionAccessor(mesh);
     static const std::pair<const char*, int32_t> kGroups[] = {
         {"triangles", TRenderer::kTriangleList}, {"trifans", TRenderer::kTriangleFan},
         {"tristrips", TRenderer::kTriangleStrip}, {"lines", TRenderer::kLineList},
         {"linestrip", TRenderer::kLineStrip}};
     for (const auto& [name, type] : kGroups) {
-        ForEachChild(mesh, name, [&, type = type](const TiXmlElement& group) {
+        ForEachChild(mesh, name, [&, type = type](pugi::xml_node group) {
             ok = ReadPrimitives(geometryId, positions, group, type) && ok;
         });
     }
+    ForEachChild(mesh, "polylist", [&](pugi::xml_node) { LeftOut("<polylist>"); });
+    ForEachChild(mesh, "polygons", [&](pugi::xml_node) { LeftOut("<polygons>"); });
     return ok;
 }
 
-const TDaeAccessor* TDaeReader::FindPositionAccessor(const TiXmlElement& mesh) const {
+const TDaeAccessor* TDaeReader::FindPositionAccessor(pugi::xml_node mesh) const {
     const TDaeAccessor* found = nullptr;
-    ForEachChild(mesh, "vertices", [&](const TiXmlElement& vertices) {
-        ForEachChild(vertices, "input", [&](const TiXmlElement& input) {
+    ForEachChild(mesh, "vertices", [&](pugi::xml_node vertices) {
+        ForEachChild(vertices, "input", [&](pugi::xml_node input) {
             if (Attribute(input, "semantic") == "POSITION") found = GetFloatAccessor(input);
         });
     });
     return found;
 }
 
-const TDaeAccessor* TDaeReader::GetFloatAccessor(const TiXmlElement& element) const {
+const TDaeAccessor* TDaeReader::GetFloatAccessor(pugi::xml_node element) const {
     return m_sources.FindFloatAccessor(ReferenceAttribute(element, "source"));
 }
 
-const TDaeAccessor* TDaeReader::GetNameAccessor(const TiXmlElement& element) const {
+const TDaeAccessor* TDaeReader::GetNameAccessor(pugi::xml_node element) const {
     return m_sources.FindNameAccessor(ReferenceAttribute(element, "source"));
 }
 
 bool TDaeReader::ReadPrimitives(const std::string& geometryId, const TDaeAccessor* positions,
-                                const TiXmlElement& group, int32_t primitiveType) {
+                                pugi::xml_node group, int32_t primitiveType) {
     const std::string material = Attribute(group, "material");
     TInput vertex, texture, normal, color;
     int32_t inputs = 0;
     bool wellFormed = true;
-    ForEachChild(group, "input", [&](const TiXmlElement& input) {
+    ForEachChild(group, "input", [&](pugi::xml_node input) {
         ++inputs;
         const std::string semantic = Attribute(input, "semantic");
         int32_t offset = 0, set = 0;
@@ -526,20 +590,17 @@ bool TDaeReader::ReadPrimitives(const std::string& geometryId, const TDaeAccesso
     }
     const char* list = ChildText(group, "p");
     if (!list) return false;
-
-    std::vector<int32_t> indices;
-    ParseIntList(list, indices);
     const size_t stride = static_cast<size_t>(inputs);
-    size_t expected;
-    if (primitiveType == TRenderer::kTriangleList) {
-        expected = stride * static_cast<size_t>(count) * 3;
-    } else if (primitiveType == TRenderer::kLineList) {
-        expected = stride * static_cast<size_t>(count) * 2;
-    } else {
-        // Strips and fans: the count is the number of strips, not of vertices; the first list is read in
-        // whole vertices.
-        expected = indices.size() / stride * stride;
-    }
+
+    // Triangles and lines declare their length (a list is refused when shorter, and read no further);
+    // strips and fans count strips, not vertices: their first list is read in whole vertices.
+    const bool declared = primitiveType == TRenderer::kTriangleList || primitiveType == TRenderer::kLineList;
+    size_t expected = stride * static_cast<size_t>(count) * (primitiveType == TRenderer::kTriangleList ? 3 : 2);
+    std::vector<int32_t> indices;
+    // One allocation for the list, however long: the text bounds it.
+    if (declared) indices.reserve(std::min(expected, std::strlen(list) / 2 + 1));
+    ParseIntList(list, indices);
+    if (!declared) expected = indices.size() / stride * stride;
     // A list shorter than the group declares would invent vertices.
     if (indices.size() < expected) return false;
     indices.resize(expected);
@@ -563,6 +624,13 @@ bool TDaeReader::BuildMesh(const std::string& geometryId, const std::string& mat
     std::vector<TColorVertex> colorVertices;
     std::vector<int32_t> vertexPositions;
     std::vector<uint16_t> meshIndices;
+    const size_t mostVertices = std::min(vertexCount, kMaxGroupVertices);
+    if (colored) {
+        colorVertices.reserve(mostVertices);
+    } else {
+        normalVertices.reserve(mostVertices);
+    }
+    vertexPositions.reserve(mostVertices);
     meshIndices.reserve(vertexCount);
 
     for (size_t j = 0; j < vertexCount; ++j) {
@@ -616,9 +684,12 @@ bool TDaeReader::BuildMesh(const std::string& geometryId, const std::string& mat
 }
 
 TString TDaeReader::UniqueAssetName(const std::string& name) {
-    TString unique(name.c_str());
+    // The names this reader registered stay held while it reads: the search goes on from the last.
+    std::string& last = m_uniqueNames[name];
+    TString unique(last.empty() ? name.c_str() : (last + "_").c_str());
     TAssetManager* manager = GetAssetManager();
     while (manager && manager->FindAsset(unique)) unique += "_";
+    last = unique.CStr();
     return unique;
 }
 
@@ -645,15 +716,15 @@ bool TDaeReader::GetMaterialEffect(TEffectPtr& effect, const std::string& materi
 }
 
 bool TDaeReader::ReadImages() {
-    ForEachInLibraries(*m_root, "library_images", "image", [&](const TiXmlElement& image) { ReadImage(image); });
+    ForEachInLibraries(m_root, "library_images", "image", [&](pugi::xml_node image) { ReadImage(image); });
     return true;
 }
 
-bool TDaeReader::ReadImage(const TiXmlElement& image) {
-    const char* source = ChildText(image, "init_from");
-    if (!source) return true;
+bool TDaeReader::ReadImage(pugi::xml_node image) {
+    const pugi::xml_node source = image.child("init_from");
+    if (!Text(source)) return true;
     // Only the file name counts; the texture lives in the container's texture folder.
-    std::string path(source);
+    std::string path = WholeText(source);
     std::replace(path.begin(), path.end(), '\\', '/');
     const size_t slash = path.rfind('/');
     const std::string file = slash == std::string::npos ? "/" + path : path.substr(slash);
@@ -661,6 +732,10 @@ bool TDaeReader::ReadImage(const TiXmlElement& image) {
 
     TTexturePtr texture = TTexture::Get(name);
     if (!texture) {
+        if (m_texturesMissing.insert(file).second) {
+            Log(FormatString("Collada document %s: texture %s not found in %s", m_containerName,
+                             TString(file.c_str() + 1), TString(m_textureFolder.c_str())));
+        }
         // A stand-in of the image's name that loads should the file turn up.
         std::shared_ptr<TSurfaceTexture> empty = TSurfaceTexture::CreateEmpty(4, 4, false, TTexture::kPlain);
         if (empty) {
@@ -675,54 +750,54 @@ bool TDaeReader::ReadImage(const TiXmlElement& image) {
 
 bool TDaeReader::ReadEffects() {
     bool ok = true;
-    ForEachInLibraries(*m_root, "library_effects", "effect",
-                       [&](const TiXmlElement& effect) { ok = ReadEffect(effect) && ok; });
+    ForEachInLibraries(m_root, "library_effects", "effect",
+                       [&](pugi::xml_node effect) { ok = ReadEffect(effect) && ok; });
     return ok;
 }
 
-bool TDaeReader::ReadEffect(const TiXmlElement& effect) {
-    ForEachChild(effect, "image", [&](const TiXmlElement& image) { ReadImage(image); });
-    const TiXmlElement* profile = effect.FirstChildElement("profile_COMMON");
+bool TDaeReader::ReadEffect(pugi::xml_node effect) {
+    ForEachChild(effect, "image", [&](pugi::xml_node image) { ReadImage(image); });
+    pugi::xml_node profile = effect.child("profile_COMMON");
     if (!profile) return true;
-    ForEachChild(*profile, "image", [&](const TiXmlElement& image) { ReadImage(image); });
-    ReadSurfaces(*profile);
-    ReadSamplers(*profile);
-    return ReadShading(*profile, Attribute(effect, "id"));
+    ForEachChild(profile, "image", [&](pugi::xml_node image) { ReadImage(image); });
+    ReadSurfaces(profile);
+    ReadSamplers(profile);
+    return ReadShading(profile, Attribute(effect, "id"));
 }
 
-bool TDaeReader::ReadSurfaces(const TiXmlElement& profile) {
-    ForEachChild(profile, "newparam", [&](const TiXmlElement& param) {
-        const TiXmlElement* surface = param.FirstChildElement("surface");
+bool TDaeReader::ReadSurfaces(pugi::xml_node profile) {
+    ForEachChild(profile, "newparam", [&](pugi::xml_node param) {
+        pugi::xml_node surface = param.child("surface");
         if (!surface) return;
         // A surface without a source stands for no image.
-        const char* image = ChildText(*surface, "init_from");
-        TTexturePtr texture = image ? m_images[image] : nullptr;
+        const pugi::xml_node image = surface.child("init_from");
+        TTexturePtr texture = Text(image) ? m_images[WholeText(image)] : nullptr;
         m_images[Attribute(param, "sid")] = texture;
     });
     return true;
 }
 
-bool TDaeReader::ReadSamplers(const TiXmlElement& profile) {
-    ForEachChild(profile, "newparam", [&](const TiXmlElement& param) {
-        const TiXmlElement* sampler = param.FirstChildElement("sampler2D");
+bool TDaeReader::ReadSamplers(pugi::xml_node profile) {
+    ForEachChild(profile, "newparam", [&](pugi::xml_node param) {
+        pugi::xml_node sampler = param.child("sampler2D");
         if (!sampler) return;
         TSampler& record = m_samplers[Attribute(param, "sid")];
-        const char* source = ChildText(*sampler, "source");
-        record.texture = source ? m_images[source] : nullptr;
-        record.filter = GetFilterMode(ChildText(*sampler, "magfilter"));
-        record.wrapS = GetWrapMode(ChildText(*sampler, "wrap_s"));
-        record.wrapT = GetWrapMode(ChildText(*sampler, "wrap_t"));
+        const pugi::xml_node source = sampler.child("source");
+        record.texture = Text(source) ? m_images[WholeText(source)] : nullptr;
+        record.filter = GetFilterMode(ChildWholeText(sampler, "magfilter").c_str());
+        record.wrapS = GetWrapMode(ChildWholeText(sampler, "wrap_s").c_str());
+        record.wrapT = GetWrapMode(ChildWholeText(sampler, "wrap_t").c_str());
     });
     return true;
 }
 
-bool TDaeReader::ReadShading(const TiXmlElement& profile, const std::string& effectId) {
-    const TiXmlElement* technique = profile.FirstChildElement("technique");
+bool TDaeReader::ReadShading(pugi::xml_node profile, const std::string& effectId) {
+    pugi::xml_node technique = profile.child("technique");
     if (!technique) return true;
-    const TiXmlElement* shading = nullptr;
+    pugi::xml_node shading;
     bool flat = false;
     for (const char* model : {"lambert", "constant", "phong", "blinn"}) {
-        if ((shading = technique->FirstChildElement(model))) {
+        if ((shading = technique.child(model))) {
             flat = std::strcmp(model, "constant") == 0;
             break;
         }
@@ -730,41 +805,45 @@ bool TDaeReader::ReadShading(const TiXmlElement& profile, const std::string& eff
     if (!shading) return true;
     std::shared_ptr<T3dEffect> effect = T3dEffect::Create();
     effect->SetShadeMode(flat ? 1 : 2);
-    ReadShadingColors(*shading, *effect);
+    ReadShadingColors(shading, *effect);
     effect->SetCullMode(1);
     m_effects[effectId] = effect;
     return true;
 }
 
-void TDaeReader::ReadShadingColors(const TiXmlElement& shading, T3dEffect& effect) {
+void TDaeReader::ReadShadingColors(pugi::xml_node shading, T3dEffect& effect) {
     TMaterial material;
-    material.emissive = ParseColor(shading.FirstChildElement("emission"));
-    material.ambient = ParseColor(shading.FirstChildElement("ambient"));
-    material.specular = ParseColor(shading.FirstChildElement("specular"));
-    if (const TiXmlElement* shininess = shading.FirstChildElement("shininess")) {
-        TTokens tokens(ChildText(*shininess, "float"));
+    material.emissive = ParseColor(shading.child("emission"));
+    material.ambient = ParseColor(shading.child("ambient"));
+    material.specular = ParseColor(shading.child("specular"));
+    if (pugi::xml_node shininess = shading.child("shininess")) {
+        TTokens tokens(ChildText(shininess, "float"));
         if (tokens.Next()) material.power = tokens.Number<float>();
     }
-    const TiXmlElement* diffuse = shading.FirstChildElement("diffuse");
-    const TiXmlElement* texture = diffuse ? diffuse->FirstChildElement("texture") : nullptr;
+    pugi::xml_node diffuse = shading.child("diffuse");
+    pugi::xml_node texture = diffuse.child("texture");
     if (texture) {
         material.diffuse = TColor(1, 1, 1, 1);
-        const TSampler& sampler = m_samplers[Attribute(*texture, "texture")];
+        const TSampler& sampler = m_samplers[Attribute(texture, "texture")];
         effect.SetTexture(sampler.texture);
         effect.SetFilter(sampler.filter);
         effect.SetAddressU(sampler.wrapS);
         effect.SetAddressV(sampler.wrapT);
-    } else {
+    } else if (diffuse.child("color")) {
         material.diffuse = ParseColor(diffuse);
+    } else {
+        // Constant shading has no diffuse colour, and others may leave it out: the part is opaque, or it
+        // would write depth where it shows nothing, a hole through whatever lies behind it.
+        material.diffuse = TColor(0, 0, 0, 1);
     }
     effect.SetMaterial(material);
 }
 
 bool TDaeReader::ReadMaterials() {
-    ForEachInLibraries(*m_root, "library_materials", "material", [&](const TiXmlElement& material) {
-        const TiXmlElement* instance = material.FirstChildElement("instance_effect");
+    ForEachInLibraries(m_root, "library_materials", "material", [&](pugi::xml_node material) {
+        pugi::xml_node instance = material.child("instance_effect");
         // A material that instances no effect has none.
-        TEffectPtr effect = instance ? m_effects[ReferenceAttribute(*instance, "url")] : nullptr;
+        TEffectPtr effect = instance ? m_effects[ReferenceAttribute(instance, "url")] : nullptr;
         m_effects[Attribute(material, "id")] = effect;
     });
     return true;
@@ -775,19 +854,15 @@ bool TDaeReader::ReadMaterials() {
 bool TDaeReader::GetControllerParts(std::vector<TDaePart>& parts, const std::string& controllerId,
                                     const std::string& skeletonRoot) {
     if (m_controllersRead.insert(controllerId).second) {
-        const TiXmlElement* found = nullptr;
-        for (const TiXmlElement* library = m_root->FirstChildElement("library_controllers"); library && !found;
-             library = library->NextSiblingElement("library_controllers")) {
-            for (const TiXmlElement* controller = library->FirstChildElement("controller"); controller;
-                 controller = controller->NextSiblingElement("controller")) {
-                if (Attribute(*controller, "id") == controllerId) {
-                    found = controller;
-                    break;
-                }
-            }
+        if (m_controllers.empty()) {
+            // The first controller of each id, in document order.
+            ForEachInLibraries(m_root, "library_controllers", "controller", [&](pugi::xml_node controller) {
+                m_controllers.emplace(Attribute(controller, "id"), controller);
+            });
         }
-        if (!found) return false;
-        ReadController(*found);
+        const auto found = m_controllers.find(controllerId);
+        if (found == m_controllers.end()) return false;
+        ReadController(found->second);
     }
     auto it = m_controllerParts.find(controllerId);
     if (it == m_controllerParts.end()) return false;
@@ -798,19 +873,22 @@ bool TDaeReader::GetControllerParts(std::vector<TDaePart>& parts, const std::str
     return true;
 }
 
-bool TDaeReader::ReadController(const TiXmlElement& controller) {
-    const TiXmlElement* skin = controller.FirstChildElement("skin");
-    if (!skin) return false;
+bool TDaeReader::ReadController(pugi::xml_node controller) {
+    pugi::xml_node skin = controller.child("skin");
+    if (!skin) {
+        if (controller.child("morph")) LeftOut("<morph>");
+        return false;
+    }
     std::vector<TDaePart> geometry;
-    if (!GetGeometryParts(geometry, ReferenceAttribute(*skin, "source"))) return false;
+    if (!GetGeometryParts(geometry, ReferenceAttribute(skin, "source"))) return false;
     bool ok = true;
-    for (const TDaePart& part : geometry) ok = ReadSkin(Attribute(controller, "id"), *skin, part) && ok;
+    for (const TDaePart& part : geometry) ok = ReadSkin(Attribute(controller, "id"), skin, part) && ok;
     return ok;
 }
 
-bool TDaeReader::ReadSkin(const std::string& controllerId, const TiXmlElement& skin, const TDaePart& part) {
+bool TDaeReader::ReadSkin(const std::string& controllerId, pugi::xml_node skin, const TDaePart& part) {
     bool ok = true;
-    ForEachChild(skin, "source", [&](const TiXmlElement& source) { ok = m_sources.ReadSource(source) && ok; });
+    ForEachChild(skin, "source", [&](pugi::xml_node source) { ok = m_sources.ReadSource(source) && ok; });
     // A skin whose data contradicts itself builds nothing and fails the document.
     const auto malformed = [&] {
         m_status = false;
@@ -822,11 +900,11 @@ bool TDaeReader::ReadSkin(const std::string& controllerId, const TiXmlElement& s
         if (!ParseMatrix(text, m_unit, bindShape)) return malformed();
     }
 
-    const TiXmlElement* weights = skin.FirstChildElement("vertex_weights");
+    pugi::xml_node weights = skin.child("vertex_weights");
     if (!weights) return false;
     int32_t inputs = 0, jointInput = -1, weightInput = -1;
     const TDaeAccessor* weightValues = nullptr;
-    ForEachChild(*weights, "input", [&](const TiXmlElement& input) {
+    ForEachChild(weights, "input", [&](pugi::xml_node input) {
         const std::string semantic = Attribute(input, "semantic");
         if (semantic == "JOINT") jointInput = inputs;
         if (semantic == "WEIGHT") {
@@ -835,22 +913,22 @@ bool TDaeReader::ReadSkin(const std::string& controllerId, const TiXmlElement& s
         }
         ++inputs;
     });
-    const TiXmlElement* vcountElement = weights->FirstChildElement("vcount");
-    const TiXmlElement* vElement = weights->FirstChildElement("v");
+    pugi::xml_node vcountElement = weights.child("vcount");
+    pugi::xml_node vElement = weights.child("v");
     if (!vcountElement || !vElement) return false;
     std::vector<int32_t> v, vcount;
-    ParseIntList(vElement->GetText(), v);
-    ParseIntList(vcountElement->GetText(), vcount);
+    ParseIntList(Text(vElement), v);
+    ParseIntList(Text(vcountElement), vcount);
     int32_t positions = 0;
-    if (!IntAttribute(*weights, "count", 0, positions) || positions < 0) return malformed();
+    if (!IntAttribute(weights, "count", 0, positions) || positions < 0) return malformed();
     // Positions beyond the list have no influences, as a padding of zeros would say.
     if (vcount.size() > static_cast<size_t>(positions)) vcount.resize(static_cast<size_t>(positions));
 
     const TDaeAccessor* jointNames = nullptr;
     const TDaeAccessor* inverseBinds = nullptr;
-    const TiXmlElement* joints = skin.FirstChildElement("joints");
+    pugi::xml_node joints = skin.child("joints");
     if (!joints) return malformed();
-    ForEachChild(*joints, "input", [&](const TiXmlElement& input) {
+    ForEachChild(joints, "input", [&](pugi::xml_node input) {
         const std::string semantic = Attribute(input, "semantic");
         if (semantic == "JOINT") jointNames = GetNameAccessor(input);
         if (semantic == "INV_BIND_MATRIX") inverseBinds = GetFloatAccessor(input);
@@ -942,10 +1020,10 @@ bool TDaeReader::ReadMatrices(std::vector<TMat4>& matrices, const TDaeAccessor& 
 
 // ---- skeletons ----
 
-bool TDaeReader::FindSkeletonRoot(const TiXmlElement& node, std::string& root, const TiXmlElement& scene) const {
-    ForEachChild(node, "instance_controller", [&](const TiXmlElement& instance) {
-        ForEachChild(instance, "skeleton", [&](const TiXmlElement& skeleton) {
-            const std::string name = Reference(skeleton.GetText());
+bool TDaeReader::FindSkeletonRoot(pugi::xml_node node, std::string& root, pugi::xml_node scene) {
+    ForEachChild(node, "instance_controller", [&](pugi::xml_node instance) {
+        ForEachChild(instance, "skeleton", [&](pugi::xml_node skeleton) {
+            const std::string name = Reference(WholeText(skeleton));
             if (root.empty()) {
                 root = name;
             } else {
@@ -954,36 +1032,28 @@ bool TDaeReader::FindSkeletonRoot(const TiXmlElement& node, std::string& root, c
             }
         });
     });
-    ForEachChild(node, "node", [&](const TiXmlElement& child) { FindSkeletonRoot(child, root, scene); });
+    ForEachChild(node, "node", [&](pugi::xml_node child) { FindSkeletonRoot(child, root, scene); });
     return true;
 }
 
-std::string TDaeReader::FindCommonAncestor(const TiXmlElement& scene, const std::string& a, const std::string& b) {
+std::string TDaeReader::FindCommonAncestor(pugi::xml_node scene, const std::string& a, const std::string& b) {
     if (a == b) return a;
-    std::string result;
-    // Children finish first, so the deepest node holding both ids sets the result.
-    struct TVisit {
-        const std::string& a;
-        const std::string& b;
-        std::string& result;
-        unsigned operator()(const TiXmlElement& node) const {
-            const std::string id = Attribute(node, "id");
-            unsigned seen = (id == a ? 1u : 0u) | (id == b ? 2u : 0u);
-            for (const TiXmlElement* child = node.FirstChildElement("node"); child && seen != 3u;
-                 child = child->NextSiblingElement("node")) {
-                seen |= (*this)(*child);
-            }
-            if (seen == 3u && result.empty()) result = id;
-            return seen;
-        }
-    };
-    const TVisit visit{a, b, result};
-    unsigned seen = 0;
-    for (const TiXmlElement* node = scene.FirstChildElement("node"); node && seen != 3u;
-         node = node->NextSiblingElement("node")) {
-        seen |= visit(*node);
+    // The first node of each id in the scene, depth first: the nodes the search meets first.
+    std::unordered_map<std::string, pugi::xml_node>& nodes = m_sceneNodes[scene.internal_object()];
+    if (nodes.empty()) ForEachNodeBelow(scene, [&](pugi::xml_node node) { nodes.emplace(Attribute(node, "id"), node); });
+    const auto first = nodes.find(a);
+    const auto second = nodes.find(b);
+    if (first == nodes.end() || second == nodes.end()) return std::string();
+    // The deepest node holding both (a node holds itself); the nearest of its ancestors with an id names it.
+    std::set<const void*> above;
+    for (pugi::xml_node node = first->second; node != scene; node = node.parent()) above.insert(node.internal_object());
+    pugi::xml_node common = second->second;
+    while (common != scene && !above.count(common.internal_object())) common = common.parent();
+    for (; common != scene; common = common.parent()) {
+        std::string id = Attribute(common, "id");
+        if (!id.empty()) return id;
     }
-    return result;
+    return std::string();
 }
 
 bool TDaeReader::GetSkeleton(TSkeletonPtr& skeleton, const std::string& rootId) {
@@ -991,44 +1061,37 @@ bool TDaeReader::GetSkeleton(TSkeletonPtr& skeleton, const std::string& rootId) 
         skeleton = cached->second;
         return true;
     }
-    bool ok = true;
-    // The first element of that id in document order, searched depth first through the nodes.
-    std::function<bool(const TiXmlElement&)> find = [&](const TiXmlElement& element) {
-        if (Attribute(element, "id") == rootId) {
-            std::vector<TBone> bones;
-            ok = AddBone(bones, element, -1);
-            const TString name = bones.empty() ? TString() : bones.front().GetName();
-            skeleton = std::make_shared<TSkeleton>(name, std::move(bones));
-            m_skeletons[rootId] = skeleton;
-            return true;
-        }
-        for (const TiXmlElement* node = element.FirstChildElement("node"); node;
-             node = node->NextSiblingElement("node")) {
-            if (find(*node)) return true;
-        }
-        return false;
-    };
-    for (const TiXmlElement* library = m_root->FirstChildElement("library_visual_scenes"); library;
-         library = library->NextSiblingElement("library_visual_scenes")) {
-        for (const TiXmlElement* scene = library->FirstChildElement("visual_scene"); scene;
-             scene = scene->NextSiblingElement("visual_scene")) {
-            if (find(*scene)) return ok;
-        }
+    if (m_skeletonNodes.empty()) {
+        // The first element of each id in document order: the visual scenes and their nodes, depth first.
+        ForEachInLibraries(m_root, "library_visual_scenes", "visual_scene", [&](pugi::xml_node scene) {
+            m_skeletonNodes.emplace(Attribute(scene, "id"), scene);
+            ForEachNodeBelow(scene, [&](pugi::xml_node node) { m_skeletonNodes.emplace(Attribute(node, "id"), node); });
+        });
     }
-    return true;
+    const auto found = m_skeletonNodes.find(rootId);
+    if (found == m_skeletonNodes.end()) return true;
+    std::vector<TBone> bones;
+    const bool ok = AddBone(bones, found->second, -1);
+    const TString name = bones.empty() ? TString() : bones.front().GetName();
+    skeleton = std::make_shared<TSkeleton>(name, std::move(bones));
+    m_skeletons[rootId] = skeleton;
+    return ok;
 }
 
-bool TDaeReader::AddBone(std::vector<TBone>& bones, const TiXmlElement& node, int32_t parent) const {
+bool TDaeReader::AddBone(std::vector<TBone>& bones, pugi::xml_node node, int32_t parent) {
     bool ok = true;
     TMat4 local;
-    if (const TiXmlElement* matrix = node.FirstChildElement("matrix")) ok = ParseMatrix(matrix->GetText(), m_unit, local);
+    if (pugi::xml_node matrix = node.child("matrix")) ok = ParseMatrix(Text(matrix), m_unit, local);
     const std::string id = Attribute(node, "id");
     // A node without an id ends its branch of the skeleton.
     if (id.empty()) return ok;
+    for (const char* transform : {"translate", "rotate", "scale", "lookat", "skew"}) {
+        ForEachChild(node, transform, [&](pugi::xml_node) { LeftOut("bone <translate>, <rotate>, <scale>, <lookat> or <skew>"); });
+    }
     const std::string sid = Attribute(node, "sid");
     const int32_t index = static_cast<int32_t>(bones.size());
     bones.emplace_back(TString(sid.empty() ? "NOT_A_BONE" : sid.c_str()), TString(id.c_str()), parent, local);
-    ForEachChild(node, "node", [&](const TiXmlElement& child) { ok = AddBone(bones, child, index) && ok; });
+    ForEachChild(node, "node", [&](pugi::xml_node child) { ok = AddBone(bones, child, index) && ok; });
     return ok;
 }
 
@@ -1036,46 +1099,52 @@ bool TDaeReader::AddBone(std::vector<TBone>& bones, const TiXmlElement& node, in
 
 bool TDaeReader::ReadAnimations() {
     bool ok = true;
-    ForEachChild(*m_root, "library_animations",
-                 [&](const TiXmlElement& library) { ok = ReadAnimationLibrary(library) && ok; });
+    ForEachChild(m_root, "library_animations",
+                 [&](pugi::xml_node library) { ok = ReadAnimationLibrary(library) && ok; });
     return ok;
 }
 
-bool TDaeReader::ReadAnimationLibrary(const TiXmlElement& library) {
+bool TDaeReader::ReadAnimationLibrary(pugi::xml_node library) {
     std::vector<TAnimationChannel> channels;
     float length = 0.0f;
     bool ok = true;
     ForEachChild(library, "animation",
-                 [&](const TiXmlElement& animation) { ok = ReadAnimation(animation, channels, length) && ok; });
+                 [&](pugi::xml_node animation) { ok = ReadAnimation(animation, channels, length) && ok; });
     if (!channels.empty()) {
         m_out->animations.PushBack(std::make_shared<TSkeletalAnimation>("animation", std::move(channels), length));
     }
     return ok;
 }
 
-bool TDaeReader::ReadAnimation(const TiXmlElement& animation, std::vector<TAnimationChannel>& channels,
+bool TDaeReader::ReadAnimation(pugi::xml_node animation, std::vector<TAnimationChannel>& channels,
                                float& length) {
     bool ok = true;
-    ForEachChild(animation, "source", [&](const TiXmlElement& source) { ok = m_sources.ReadSource(source) && ok; });
-    ForEachChild(animation, "channel", [&](const TiXmlElement& channel) {
+    ForEachChild(animation, "source", [&](pugi::xml_node source) { ok = m_sources.ReadSource(source) && ok; });
+    LeftOut("nested <animation>", CountNestedAnimations(animation));
+    // The first sampler of each id.
+    std::unordered_map<std::string, pugi::xml_node> samplers;
+    ForEachChild(animation, "sampler", [&](pugi::xml_node sampler) { samplers.emplace(Attribute(sampler, "id"), sampler); });
+    ForEachChild(animation, "channel", [&](pugi::xml_node channel) {
         const std::string samplerId = ReferenceAttribute(channel, "source");
         const std::string target = Attribute(channel, "target");
         size_t at = target.find("/transform");
         if (at == std::string::npos) at = target.find("/matrix");
-        // Only whole-matrix targets: an element of the matrix, "(0)(3)", is not read.
-        if (at == std::string::npos || target.find('(', at) != std::string::npos) return;
-
-        const TiXmlElement* sampler = animation.FirstChildElement("sampler");
-        while (sampler && Attribute(*sampler, "id") != samplerId) sampler = sampler->NextSiblingElement("sampler");
-        if (!sampler) return;
+        const auto found = samplers.find(samplerId);
         const TDaeAccessor* times = nullptr;
         const TDaeAccessor* values = nullptr;
-        ForEachChild(*sampler, "input", [&](const TiXmlElement& input) {
-            const std::string semantic = Attribute(input, "semantic");
-            if (semantic == "INPUT") times = GetFloatAccessor(input);
-            if (semantic == "OUTPUT") values = GetFloatAccessor(input);
-        });
-        if (!times || !values || times->count <= 0) return;
+        if (found != samplers.end()) {
+            ForEachChild(found->second, "input", [&](pugi::xml_node input) {
+                const std::string semantic = Attribute(input, "semantic");
+                if (semantic == "INPUT") times = GetFloatAccessor(input);
+                if (semantic == "OUTPUT") values = GetFloatAccessor(input);
+            });
+        }
+        // Only whole-matrix targets ("(0)(3)" names an element of the matrix) with times and values.
+        if (at == std::string::npos || target.find('(', at) != std::string::npos || !times || !values ||
+            times->count <= 0) {
+            LeftOut("animation <channel>");
+            return;
+        }
         const int32_t keys = times->count;
         std::vector<TMat4> matrices;
         if (!times->HasElement(keys - 1) || !ReadMatrices(matrices, *values, m_unit) ||
@@ -1112,41 +1181,42 @@ bool TDaeReader::ReadAnimation(const TiXmlElement& animation, std::vector<TAnima
 
 bool TDaeReader::ReadVisualScenes() {
     bool ok = true;
-    ForEachInLibraries(*m_root, "library_visual_scenes", "visual_scene",
-                       [&](const TiXmlElement& scene) { ok = ReadVisualScene(scene) && ok; });
-    ForEachChild(*m_root, "scene", [&](const TiXmlElement& scene) {
-        const TiXmlElement* instance = scene.FirstChildElement("instance_visual_scene");
+    ForEachInLibraries(m_root, "library_visual_scenes", "visual_scene",
+                       [&](pugi::xml_node scene) { ok = ReadVisualScene(scene) && ok; });
+    ForEachChild(m_root, "scene", [&](pugi::xml_node scene) {
+        pugi::xml_node instance = scene.child("instance_visual_scene");
         if (!instance) return;
-        const std::string id = ReferenceAttribute(*instance, "url");
+        const std::string id = ReferenceAttribute(instance, "url");
         auto parts = m_sceneParts.find(id);
         if (parts != m_sceneParts.end() && !parts->second.empty()) ok = BuildModel(id) && ok;
     });
     return ok;
 }
 
-bool TDaeReader::ReadVisualScene(const TiXmlElement& scene) {
+bool TDaeReader::ReadVisualScene(pugi::xml_node scene) {
     std::string root;
-    ForEachChild(scene, "node", [&](const TiXmlElement& node) { FindSkeletonRoot(node, root, scene); });
+    ForEachChild(scene, "node", [&](pugi::xml_node node) { FindSkeletonRoot(node, root, scene); });
     const std::string id = Attribute(scene, "id");
     bool ok = true;
-    ForEachChild(scene, "node", [&](const TiXmlElement& node) { ok = ReadNode(node, id, root) && ok; });
+    ForEachChild(scene, "node", [&](pugi::xml_node node) { ok = ReadNode(node, id, root) && ok; });
     return ok;
 }
 
-bool TDaeReader::ReadNode(const TiXmlElement& node, const std::string& sceneId, const std::string& skeletonRoot) {
+bool TDaeReader::ReadNode(pugi::xml_node node, const std::string& sceneId, const std::string& skeletonRoot) {
     std::vector<TDaePart>& parts = m_sceneParts[sceneId];
     const std::string nodeId = Attribute(node, "id");
-    ForEachChild(node, "instance_controller", [&](const TiXmlElement& instance) {
+    ForEachChild(node, "instance_controller", [&](pugi::xml_node instance) {
         ReadInstance(nodeId, instance, skeletonRoot, parts);
     });
     ForEachChild(node, "instance_geometry",
-                 [&](const TiXmlElement& instance) { ReadInstance(nodeId, instance, std::string(), parts); });
+                 [&](pugi::xml_node instance) { ReadInstance(nodeId, instance, std::string(), parts); });
+    ForEachChild(node, "instance_node", [&](pugi::xml_node) { LeftOut("<instance_node>"); });
     bool ok = true;
-    ForEachChild(node, "node", [&](const TiXmlElement& child) { ok = ReadNode(child, sceneId, skeletonRoot) && ok; });
+    ForEachChild(node, "node", [&](pugi::xml_node child) { ok = ReadNode(child, sceneId, skeletonRoot) && ok; });
     return ok;
 }
 
-bool TDaeReader::ReadInstance(const std::string& nodeId, const TiXmlElement& instance,
+bool TDaeReader::ReadInstance(const std::string& nodeId, pugi::xml_node instance,
                               const std::string& skeletonRoot, std::vector<TDaePart>& parts) {
     const std::string url = ReferenceAttribute(instance, "url");
     const size_t first = parts.size();
@@ -1155,16 +1225,16 @@ bool TDaeReader::ReadInstance(const std::string& nodeId, const TiXmlElement& ins
     } else {
         GetGeometryParts(parts, url);
     }
-    const TiXmlElement* binding = instance.FirstChildElement("bind_material");
-    const TiXmlElement* common = binding ? binding->FirstChildElement("technique_common") : nullptr;
+    pugi::xml_node binding = instance.child("bind_material");
+    pugi::xml_node common = binding.child("technique_common");
     for (size_t i = first; i < parts.size(); ++i) {
         TDaePart& part = parts[i];
         part.nodeId = nodeId;
         if (!common) continue;
-        for (const TiXmlElement* material = common->FirstChildElement("instance_material"); material;
-             material = material->NextSiblingElement("instance_material")) {
-            if (Attribute(*material, "symbol") == part.material) {
-                part.material = ReferenceAttribute(*material, "target");
+        for (pugi::xml_node material = common.child("instance_material"); material;
+             material = material.next_sibling("instance_material")) {
+            if (Attribute(material, "symbol") == part.material) {
+                part.material = ReferenceAttribute(material, "target");
                 break;
             }
         }
@@ -1196,7 +1266,59 @@ bool TDaeReader::BuildModel(const std::string& sceneId) {
     return ok;
 }
 
-bool ReadColladaDocument(const TiXmlElement& root, const TString& baseName, const TString& textureFolder,
+void TDaeReader::LeftOut(const char* element, size_t count) {
+    if (count == 0) return;
+    for (auto& [kind, total] : m_leftOut) {
+        if (std::strcmp(kind, element) == 0) {
+            total += count;
+            return;
+        }
+    }
+    m_leftOut.emplace_back(element, count);
+}
+
+void TDaeReader::LogLeftOut() const {
+    // What the model lacks and why: the reader builds only the subset it knows.
+    static const std::pair<const char*, const char*> kWhy[] = {
+        {"<polylist>", "polygon lists are not read; triangulate the geometry when exporting"},
+        {"<polygons>", "polygons are not read; triangulate the geometry when exporting"},
+        {"<morph>", "morph controllers are not read"},
+        {"<instance_node>", "instanced nodes are not read"},
+        {"bone <translate>, <rotate>, <scale>, <lookat> or <skew>",
+         "bones take their rest pose from <matrix> alone; export node transforms as matrices"},
+        {"nested <animation>", "only the animations directly inside <library_animations> are read"},
+        {"animation <channel>",
+         "only channels of a whole node matrix (\"node/transform\" or \"node/matrix\") with INPUT and OUTPUT "
+         "samplers are read; export animations as baked matrices"},
+        {"<camera>", "cameras are not read"},
+    };
+    for (const auto& [element, count] : m_leftOut) {
+        const char* why = "";
+        for (const auto& [kind, text] : kWhy) {
+            if (std::strcmp(kind, element) == 0) why = text;
+        }
+        Log(FormatString("Collada document %s: %d %s left out (%s)", m_containerName, static_cast<int32_t>(count),
+                         TString(element), TString(why)));
+    }
+}
+
+bool ParseDaeText(char* text, size_t length, pugi::xml_document& document, std::string& error) {
+    // The engine's XML documents end at their first zero byte.
+    const size_t used = text ? strnlen(text, length) : 0;
+    if (used == 0) {
+        document.reset();
+        error = "the document is empty";
+        return false;
+    }
+    constexpr unsigned kOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_comments |
+                                  pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
+    const pugi::xml_parse_result result = document.load_buffer_inplace(text, used, kOptions, pugi::encoding_utf8);
+    if (result) return true;
+    error = std::string(result.description()) + " at byte " + std::to_string(result.offset);
+    return false;
+}
+
+bool ReadColladaDocument(const pugi::xml_node& root, const TString& baseName, const TString& textureFolder,
                          TContainerContents& out) {
     TDaeReader reader;
     return reader.Read(baseName, root, textureFolder, out);

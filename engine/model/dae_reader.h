@@ -4,8 +4,12 @@
 // The COLLADA reader: turns a parsed COLLADA 1.4 document into static meshes, skinned meshes, models and
 // skeletal animations. It reads a subset: asset/unit, geometries (triangles, trifans, tristrips, lines,
 // linestrip), skin controllers, visual scenes with scene/instance_visual_scene, images, profile_COMMON
-// effects, materials and matrix animation channels. It logs nothing; its one outcome besides the objects
-// is a status flag, cleared by anything it could not read (the objects read before stay).
+// effects, materials and matrix animation channels. Its outcome besides the objects is a status flag,
+// cleared by anything it could not read (the objects read before stay). What it leaves out of the model
+// on purpose (polygon lists, nested animations, channels of other targets, ...) is logged once per
+// document and kind with its count, and so is a texture it cannot find, with the folder it looked in.
+
+#include <pugixml.hpp>
 
 #include <cstdint>
 #include <map>
@@ -23,8 +27,6 @@
 #include "engine/model/skeleton.h"
 #include "engine/render/effect.h"
 #include "engine/render/texture.h"
-
-class TiXmlElement;
 
 namespace QN50 {
 
@@ -55,11 +57,11 @@ struct TDaeAccessor {
 class TDaeSourceTable {
 public:
     // Reads a source element: its arrays (each id parsed once), then its accessor (each source id once).
-    bool ReadSource(const TiXmlElement& source);
-    bool ReadFloatArray(const TiXmlElement& array);
-    bool ReadIntArray(const TiXmlElement& array);
-    bool ReadNameArray(const TiXmlElement& array);
-    bool ReadAccessor(const TiXmlElement& source);
+    bool ReadSource(pugi::xml_node source);
+    bool ReadFloatArray(pugi::xml_node array);
+    bool ReadIntArray(pugi::xml_node array);
+    bool ReadNameArray(pugi::xml_node array);
+    bool ReadAccessor(pugi::xml_node source);
 
     const TDaeAccessor* FindFloatAccessor(const std::string& id) const;
     const TDaeAccessor* FindNameAccessor(const std::string& id) const;
@@ -98,7 +100,7 @@ class TDaeReader {
 public:
     // Reads the whole document below its root; the four lists of `out` receive what was built. An empty
     // texture folder is the container's folder + "textures". True when everything was read.
-    bool Read(const TString& containerName, const TiXmlElement& root, const TString& textureFolder,
+    bool Read(const TString& containerName, pugi::xml_node root, const TString& textureFolder,
               TContainerContents& out);
 
     // Text rules shared by every library. Lists are separated by XML white space.
@@ -112,7 +114,7 @@ public:
     // has fewer (the matrix is then the identity).
     static bool ParseMatrix(const char* text, float scale, TMat4& out);
     // The text of the element's color child as "r g b a" (missing components 0); {0, 0, 0, 0} without.
-    static TColor ParseColor(const TiXmlElement* element);
+    static TColor ParseColor(pugi::xml_node element);
     // Values per param of that type (lower-cased); 1 for a type not in the table.
     static int32_t GetTypeSize(const char* type);
     static int32_t GetFilterMode(const char* text);
@@ -133,57 +135,61 @@ private:
 
     // Geometry.
     bool ReadGeometries();
-    bool ReadGeometry(const TiXmlElement& geometry);
-    bool ReadMesh(const std::string& geometryId, const TiXmlElement& mesh);
-    const TDaeAccessor* FindPositionAccessor(const TiXmlElement& mesh) const;
-    bool ReadPrimitives(const std::string& geometryId, const TDaeAccessor* positions, const TiXmlElement& group,
+    bool ReadGeometry(pugi::xml_node geometry);
+    bool ReadMesh(const std::string& geometryId, pugi::xml_node mesh);
+    const TDaeAccessor* FindPositionAccessor(pugi::xml_node mesh) const;
+    bool ReadPrimitives(const std::string& geometryId, const TDaeAccessor* positions, pugi::xml_node group,
                         int32_t primitiveType);
     bool BuildMesh(const std::string& geometryId, const std::string& material, const TInput& position,
                    const TInput& texture, const TInput& normal, const TInput& color, int32_t inputs,
                    const std::vector<int32_t>& indices, int32_t primitiveType);
     bool GetGeometryParts(std::vector<TDaePart>& parts, const std::string& geometryId) const;
-    const TDaeAccessor* GetFloatAccessor(const TiXmlElement& element) const;
-    const TDaeAccessor* GetNameAccessor(const TiXmlElement& element) const;
+    const TDaeAccessor* GetFloatAccessor(pugi::xml_node element) const;
+    const TDaeAccessor* GetNameAccessor(pugi::xml_node element) const;
     // The name itself, else the name with "_" appended until the asset manager holds nothing by it.
-    static TString UniqueAssetName(const std::string& name);
+    TString UniqueAssetName(const std::string& name);
 
     // Materials and effects.
     bool GetMaterialEffect(TEffectPtr& effect, const std::string& materialId);
     bool ReadImages();
-    bool ReadImage(const TiXmlElement& image);
+    bool ReadImage(pugi::xml_node image);
     bool ReadEffects();
-    bool ReadEffect(const TiXmlElement& effect);
-    bool ReadSurfaces(const TiXmlElement& profile);
-    bool ReadSamplers(const TiXmlElement& profile);
-    bool ReadShading(const TiXmlElement& profile, const std::string& effectId);
-    void ReadShadingColors(const TiXmlElement& shading, T3dEffect& effect);
+    bool ReadEffect(pugi::xml_node effect);
+    bool ReadSurfaces(pugi::xml_node profile);
+    bool ReadSamplers(pugi::xml_node profile);
+    bool ReadShading(pugi::xml_node profile, const std::string& effectId);
+    void ReadShadingColors(pugi::xml_node shading, T3dEffect& effect);
     bool ReadMaterials();
 
     // Controllers, skeletons and animations.
     bool GetControllerParts(std::vector<TDaePart>& parts, const std::string& controllerId,
                             const std::string& skeletonRoot);
-    bool ReadController(const TiXmlElement& controller);
-    bool ReadSkin(const std::string& controllerId, const TiXmlElement& skin, const TDaePart& part);
-    bool FindSkeletonRoot(const TiXmlElement& node, std::string& root, const TiXmlElement& scene) const;
-    static std::string FindCommonAncestor(const TiXmlElement& scene, const std::string& a, const std::string& b);
+    bool ReadController(pugi::xml_node controller);
+    bool ReadSkin(const std::string& controllerId, pugi::xml_node skin, const TDaePart& part);
+    bool FindSkeletonRoot(pugi::xml_node node, std::string& root, pugi::xml_node scene);
+    std::string FindCommonAncestor(pugi::xml_node scene, const std::string& a, const std::string& b);
     bool GetSkeleton(TSkeletonPtr& skeleton, const std::string& rootId);
-    bool AddBone(std::vector<TBone>& bones, const TiXmlElement& node, int32_t parent) const;
+    bool AddBone(std::vector<TBone>& bones, pugi::xml_node node, int32_t parent);
     bool ReadAnimations();
-    bool ReadAnimationLibrary(const TiXmlElement& library);
-    bool ReadAnimation(const TiXmlElement& animation, std::vector<TAnimationChannel>& channels, float& length);
+    bool ReadAnimationLibrary(pugi::xml_node library);
+    bool ReadAnimation(pugi::xml_node animation, std::vector<TAnimationChannel>& channels, float& length);
     // The matrices of an accessor of at least 16 components, translations times the scale; false (none)
     // for fewer components or an element outside the array.
     bool ReadMatrices(std::vector<TMat4>& matrices, const TDaeAccessor& accessor, float scale) const;
 
     // Visual scenes.
     bool ReadVisualScenes();
-    bool ReadVisualScene(const TiXmlElement& scene);
-    bool ReadNode(const TiXmlElement& node, const std::string& sceneId, const std::string& skeletonRoot);
-    bool ReadInstance(const std::string& nodeId, const TiXmlElement& instance, const std::string& skeletonRoot,
+    bool ReadVisualScene(pugi::xml_node scene);
+    bool ReadNode(pugi::xml_node node, const std::string& sceneId, const std::string& skeletonRoot);
+    bool ReadInstance(const std::string& nodeId, pugi::xml_node instance, const std::string& skeletonRoot,
                       std::vector<TDaePart>& parts);
     bool BuildModel(const std::string& sceneId);
 
-    const TiXmlElement* m_root = nullptr;
+    // Counts an element left out of what is built; Read logs each kind once, with its count.
+    void LeftOut(const char* element, size_t count = 1);
+    void LogLeftOut() const;
+
+    pugi::xml_node m_root;
     TContainerContents* m_out = nullptr;
     bool m_status = true;
     TString m_containerName;
@@ -200,11 +206,27 @@ private:
     std::map<std::string, std::vector<TDaePart>> m_controllerParts;
     std::set<std::string> m_controllersRead;
     std::map<std::string, TSkeletonPtr> m_skeletons;
+    // Elements by id, indexed at the first lookup: controllers; skeleton roots (visual scenes and their
+    // nodes); the nodes of each visual scene.
+    std::unordered_map<std::string, pugi::xml_node> m_controllers;
+    std::unordered_map<std::string, pugi::xml_node> m_skeletonNodes;
+    std::unordered_map<const void*, std::unordered_map<std::string, pugi::xml_node>> m_sceneNodes;
+    // The registration name each id last got.
+    std::unordered_map<std::string, std::string> m_uniqueNames;
     std::map<std::string, std::vector<TDaePart>> m_sceneParts;
+    // Kinds of element left out, in the order first met, with their counts.
+    std::vector<std::pair<const char*, size_t>> m_leftOut;
+    std::set<std::string> m_texturesMissing;
 };
 
+// Parses COLLADA text in place, up to its first zero byte or `length` bytes: the document points into the
+// text, which must outlive it. Comments and processing instructions stay in the tree, so an element's text
+// is its first child only when that is text. False on an XML error, described in `error`; the elements
+// read before the error stay in the document.
+bool ParseDaeText(char* text, size_t length, pugi::xml_document& document, std::string& error);
+
 // Runs one reader over a document: the container's COLLADA reading (SetDaeReader).
-bool ReadColladaDocument(const TiXmlElement& root, const TString& baseName, const TString& textureFolder,
+bool ReadColladaDocument(const pugi::xml_node& root, const TString& baseName, const TString& textureFolder,
                          TContainerContents& out);
 
 }  // namespace QN50

@@ -4,14 +4,25 @@
 // system's assimp command importing the same file without post-processing ("assimp info FILE -r -s").
 //
 //   BM_DaeLoad/T/S       TDaeFile::Load of T tiles (S 1: skinned); "MB_per_s" is the document's rate.
-//   BM_XmlParse/T/S      the XML parse alone, the part of the load the reader does not control.
+//   BM_XmlParse/T/S      the XML parse alone (pugixml, in place), the part of the load the reader does not
+//                        control.
+//   BM_TinyXmlParse/T/S  the same text parsed by TinyXML, the engine's other XML library: the yardstick by
+//                        which COLLADA documents are parsed with pugixml.
 //   BM_AssimpImport/T/S  one run of the assimp command on the file (a process per run).
 //   BM_AssimpStartup     one run of "assimp version": the start-up taken off the import runs.
 //
 // After the run the load times are printed beside assimp's import times (start-up taken off) with their
-// ratio. assimp comes from the package assimp-utils (scripts/install-deps --optional); without it the
-// assimp runs are skipped. Build without sanitizers for figures worth reading.
+// ratio, and the large documents' load times against the small ones'. assimp comes from the package
+// assimp-utils (scripts/install-deps --optional); without it the assimp runs are skipped. Build without
+// sanitizers for figures worth reading.
+//
+// Every load and parse starts from memory given back to the system, as a program's first load of a
+// document does, and as each run of the assimp command does: left alone, the allocator would hand a small
+// document the pages of the run before, while a large one (its text above the allocator's threshold for
+// mappings of their own) always takes fresh pages, which cost a page fault each.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <pugixml.hpp>
 #include <tinyxml.h>
 
 #include <chrono>
@@ -26,8 +37,11 @@
 #include "engine/assets/asset_manager.h"
 #include "engine/base/tls.h"
 #include "engine/files/file_system.h"
+#include "engine/files/file.h"
 #include "engine/files/xml_file.h"
+#include "engine/files/zxml.h"
 #include "engine/model/container_file.h"
+#include "engine/model/dae_reader.h"
 #include "shim/win/spawn.h"
 #include "tools/dae_writer.h"
 
@@ -47,6 +61,13 @@ std::string Key(const benchmark::State& state) {
     return FileName(state.range(0), state.range(1));
 }
 
+// Out of the timing: the pages the run freed go back to the system.
+void GiveMemoryBack(benchmark::State& state) {
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 void ReportRate(benchmark::State& state) {
     state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * g_megabytes[Key(state)],
                                                     benchmark::Counter::kIsRate);
@@ -55,13 +76,16 @@ void ReportRate(benchmark::State& state) {
 void BM_DaeLoad(benchmark::State& state) {
     const TString name(Key(state).c_str());
     for (auto _ : state) {
-        auto file = std::make_shared<TDaeFile>(name);
-        file->LoadNow();
-        if (file->GetState() != TAsset::kLoaded) {
-            state.SkipWithError("the document did not load");
-            break;
+        {
+            auto file = std::make_shared<TDaeFile>(name);
+            file->LoadNow();
+            if (file->GetState() != TAsset::kLoaded) {
+                state.SkipWithError("the document did not load");
+                break;
+            }
+            benchmark::DoNotOptimize(file->GetMeshes().GetCount());
         }
-        benchmark::DoNotOptimize(file->GetMeshes().GetCount());
+        GiveMemoryBack(state);
     }
     ReportRate(state);
 }
@@ -69,12 +93,39 @@ void BM_DaeLoad(benchmark::State& state) {
 void BM_XmlParse(benchmark::State& state) {
     const TString name(Key(state).c_str());
     for (auto _ : state) {
-        TiXmlDocument document;
-        if (!XmlLoadFile(document, name, TIXML_ENCODING_UTF8)) {
-            state.SkipWithError("the document did not parse");
+        TXmlText text;
+        TFile file;
+        if (!file.Open(name, kFileRead) || ReadXmlText(file, text) != EXmlText::kOk) {
+            state.SkipWithError("the document did not read");
             break;
         }
-        benchmark::DoNotOptimize(document.RootElement());
+        {
+            pugi::xml_document document;
+            std::string error;
+            if (!ParseDaeText(text.bytes.get(), text.length, document, error)) {
+                state.SkipWithError("the document did not parse");
+                break;
+            }
+            benchmark::DoNotOptimize(document.document_element());
+        }
+        text = TXmlText();
+        GiveMemoryBack(state);
+    }
+    ReportRate(state);
+}
+
+void BM_TinyXmlParse(benchmark::State& state) {
+    const TString name(Key(state).c_str());
+    for (auto _ : state) {
+        {
+            TiXmlDocument document;
+            if (!XmlLoadFile(document, name, TIXML_ENCODING_UTF8)) {
+                state.SkipWithError("the document did not parse");
+                break;
+            }
+            benchmark::DoNotOptimize(document.RootElement());
+        }
+        GiveMemoryBack(state);
     }
     ReportRate(state);
 }
@@ -108,6 +159,7 @@ void Files(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_DaeLoad)->Apply(Files);
 BENCHMARK(BM_XmlParse)->Apply(Files);
+BENCHMARK(BM_TinyXmlParse)->Apply(Files);
 BENCHMARK(BM_AssimpImport)->Apply(Files)->UseRealTime();
 BENCHMARK(BM_AssimpStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -143,22 +195,33 @@ int main(int argc, char** argv) {
         qnbench::TComparisonReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         const double startup = reporter.times["BM_AssimpStartup/real_time"];
+        std::map<std::string, double> loads;
         for (int32_t tiles : {2, 12}) {
             for (int32_t skinned : {0, 1}) {
                 const std::string args = "/tiles:" + std::to_string(tiles) + "/skinned:" + std::to_string(skinned);
                 const double load = reporter.times["BM_DaeLoad" + args];
                 const double parse = reporter.times["BM_XmlParse" + args];
+                const double tinyParse = reporter.times["BM_TinyXmlParse" + args];
                 const double assimp = reporter.times["BM_AssimpImport" + args + "/real_time"] - startup;
                 const std::string name = FileName(tiles, skinned);
                 if (load <= 0) continue;
-                std::printf("%s (%.1f MB): load %.0f ms (XML parse %.0f ms)", name.c_str(), g_megabytes[name], load,
-                            parse);
+                loads[name] = load;
+                std::printf("%s (%.1f MB): load %.0f ms (XML parse %.0f ms; TinyXML's parse %.0f ms)", name.c_str(),
+                            g_megabytes[name], load, parse, tinyParse);
                 if (assimp > 0) {
                     std::printf(", assimp %.0f ms after %.0f ms start-up: %.2f times assimp's time\n", assimp,
                                 startup, load / assimp);
                 } else {
                     std::printf(", no assimp figure\n");
                 }
+            }
+        }
+        // Linear loading: the large document takes about as many times longer as it is larger.
+        for (int32_t skinned : {0, 1}) {
+            const std::string small = FileName(2, skinned), large = FileName(12, skinned);
+            if (loads[small] > 0 && loads[large] > 0) {
+                std::printf("%s against %s: %.2f times the size, %.2f times the load time\n", large.c_str(),
+                            small.c_str(), g_megabytes[large] / g_megabytes[small], loads[large] / loads[small]);
             }
         }
         ShutdownModelAssets();

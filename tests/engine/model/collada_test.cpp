@@ -6,7 +6,7 @@
 #include "engine/model/dae_reader.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <array>
@@ -131,11 +131,12 @@ class ColladaTest : public test::ModelAssetTest {
 protected:
     // Reads a document directly on this thread, under the container name d/doc.
     bool Read(const std::string& xml, TContainerContents& out, const char* name = "d/doc") {
-        TiXmlDocument document;
-        document.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
-        EXPECT_FALSE(document.Error()) << document.ErrorDesc() << "\n" << xml;
-        if (!document.RootElement()) return false;
-        return ReadColladaDocument(*document.RootElement(), name, "", out);
+        std::string text = xml;
+        pugi::xml_document document;
+        std::string error;
+        EXPECT_TRUE(ParseDaeText(text.data(), text.size(), document, error)) << error << "\n" << xml;
+        if (!document.document_element()) return false;
+        return ReadColladaDocument(document.document_element(), name, "", out);
     }
 
     // The first mesh a document builds, as a static mesh.
@@ -541,6 +542,14 @@ TEST_F(ColladaTest, SkeletonRootsAndSceneParts) {
         {"a skinned and a static part", skeleton + "<node id=\"f\">" + instance("<skeleton>#b</skeleton>") +
                                             "<instance_geometry url=\"#g\"/></node>",
          "B", 2},
+        {"nodes meeting below a node without an id: its nearest ancestor with one",
+         "<node id=\"top\" sid=\"Top\"><node><node id=\"p\" sid=\"P\"/><node id=\"q\" sid=\"Q\"/></node></node>"
+         "<node id=\"f\">" + instance("<skeleton>#p</skeleton><skeleton>#q</skeleton>") + "</node>",
+         "Top", 1},
+        {"an id given twice: the first node of it",
+         "<node id=\"twice\" sid=\"First\"/><node id=\"other\"><node id=\"twice\" sid=\"Second\"/></node>"
+         "<node id=\"f\">" + instance("<skeleton>#twice</skeleton>") + "</node>",
+         "First", 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -619,6 +628,10 @@ TEST_F(ColladaTest, MaterialsAndEffects) {
                   sampler("s", "<source>surf</source><wrap_t>CLAMP</wrap_t><magfilter>NEAREST</magfilter>") +
                   textured("s")),
          true, "d/textures/a.png", 0, 1, 0},
+        {"names and modes without the white space around them",
+         document(sampler("s", "<source>\n  i1\n</source><wrap_s> MIRROR\t</wrap_s><magfilter>\n NEAREST\n</magfilter>") +
+                  textured("s")),
+         true, "d/textures/a.png", 0, 2, 1},
         {"an unknown sampler", document(textured("nothing")), true, nullptr, -1, -1, -1},
         {"a sampler without a source", document(sampler("s", "<wrap_s>BORDER</wrap_s>") + textured("s")), true,
          nullptr, 1, 0, 1},
@@ -654,6 +667,115 @@ TEST_F(ColladaTest, MaterialsAndEffects) {
     }
 }
 
+TEST_F(ColladaTest, ShadingWithoutADiffuseColourIsOpaque) {
+    const std::string mesh = Positions() + Group("triangles", 1, "", "0 1 2", "m");
+    const auto document = [&](const std::string& technique) {
+        return Document(Geometry(mesh) + "<library_effects><effect id=\"e\"><profile_COMMON><technique>" + technique +
+                        "</technique></profile_COMMON></effect></library_effects><library_materials><material "
+                        "id=\"m\"><instance_effect url=\"#e\"/></material></library_materials>" +
+                        Scene("<node id=\"n\"><instance_geometry url=\"#g\"/></node>"));
+    };
+    struct TCase {
+        const char* name;
+        std::string technique;
+        TColor diffuse;
+        int32_t shadeMode;
+    };
+    const std::vector<TCase> cases = {
+        {"constant shading has no diffuse colour",
+         "<constant><emission><color>1 0 0 1</color></emission></constant>", TColor(0, 0, 0, 1), 1},
+        {"lambert without one", "<lambert><emission><color>0 1 0 1</color></emission></lambert>", TColor(0, 0, 0, 1), 2},
+        {"a diffuse parameter instead of a colour", "<phong><diffuse><param ref=\"c\"/></diffuse></phong>",
+         TColor(0, 0, 0, 1), 2},
+        {"a diffuse colour is kept, alpha and all", "<blinn><diffuse><color>0.5 0.5 0.5 0.2</color></diffuse></blinn>",
+         TColor(0.5f, 0.5f, 0.5f, 0.2f), 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TContainerContents out;
+        EXPECT_TRUE(Read(document(c.technique), out));
+        ASSERT_EQ(out.models.GetCount(), 1u);
+        auto effect = std::dynamic_pointer_cast<T3dEffect>(out.models.GetFirst()->GetParts().GetFirst().effect);
+        ASSERT_TRUE(effect);
+        EXPECT_TRUE(SameColor(effect->GetMaterial().diffuse, c.diffuse));
+        EXPECT_EQ(effect->GetShadeMode(), c.shadeMode);
+    }
+}
+
+// ---- what is left out ----
+
+TEST_F(ColladaTest, WhatTheReaderLeavesOutIsLoggedOncePerDocumentWithItsCount) {
+    const std::string polygons = "<input semantic=\"VERTEX\" source=\"#verts\" offset=\"0\"/>";
+    const std::string times = Source("t", "0 1", {"TIME"});
+    const std::string sampler =
+        "<sampler id=\"s\"><input semantic=\"INPUT\" source=\"#t\"/><input semantic=\"OUTPUT\" source=\"#t\"/></sampler>";
+    const std::string document = Document(
+        Geometry(Positions() + "<polylist count=\"1\">" + polygons + "<vcount>3</vcount><p>0 1 2</p></polylist>" +
+                 "<polylist count=\"1\">" + polygons + "<vcount>3</vcount><p>1 2 3</p></polylist>" +
+                 "<polygons count=\"1\">" + polygons + "<p>0 1 2</p></polygons>") +
+        "<library_cameras><camera id=\"c\"/></library_cameras>"
+        "<library_controllers><controller id=\"blend\"><morph source=\"#g\"/></controller></library_controllers>" +
+        Scene("<node id=\"root\" sid=\"R\"/><node id=\"n\"><instance_node url=\"#root\"/><instance_controller "
+              "url=\"#blend\"><skeleton>#root</skeleton></instance_controller></node>") +
+        "<library_animations><animation id=\"a\">" + times + sampler +
+        "<channel source=\"#s\" target=\"n/translate.X\"/><channel source=\"#s\" target=\"n/rotateZ.ANGLE\"/>"
+        "<animation id=\"a1\"><animation id=\"a2\"/></animation></animation></library_animations>");
+    TContainerContents out;
+    EXPECT_TRUE(Read(document, out)) << "nothing read was malformed";
+    EXPECT_TRUE(out.meshes.IsEmpty()) << "polygons are not read";
+    const std::string log = LogText();
+    const auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Collada document d/doc: 2 <polylist> left out (polygon lists are not read; triangulate the "
+                    "geometry when exporting)"),
+              1u)
+        << log;
+    for (const char* line : {"d/doc: 1 <polygons> left out", "d/doc: 1 <camera> left out", "d/doc: 1 <morph> left out",
+                             "d/doc: 1 <instance_node> left out", "d/doc: 2 nested <animation> left out",
+                             "d/doc: 2 animation <channel> left out"}) {
+        EXPECT_EQ(count(line), 1u) << line << "\n" << log;
+    }
+    EXPECT_EQ(count("left out"), 7u) << log;
+
+    // Bones take their matrix alone.
+    const std::string bones = Replaced(SkinDocument("0.5", "1 0 0", "0 0"), "<node id=\"root\" sid=\"A\"/>",
+                                       "<node id=\"root\" sid=\"A\"><translate>0 1 0</translate><rotate>0 0 1 90"
+                                       "</rotate><node id=\"tip\" sid=\"B\"><scale>2 2 2</scale></node></node>");
+    TContainerContents skinned;
+    EXPECT_TRUE(Read(bones, skinned, "d/bones"));
+    EXPECT_NE(LogText().find("Collada document d/bones: 3 bone <translate>, <rotate>, <scale>, <lookat> or <skew> left "
+                             "out (bones take their rest pose from <matrix> alone"),
+              std::string::npos)
+        << LogText();
+
+    // A document read whole logs nothing.
+    TContainerFilePtr cube = Load("d/cube.dae", DaeFixture("cube.dae"));
+    EXPECT_EQ(LogText().find("d/cube"), std::string::npos) << LogText();
+}
+
+TEST_F(ColladaTest, ATextureNotFoundIsLoggedWithTheFolderLookedIn) {
+    const std::string mesh = Positions() + Group("triangles", 1, "", "0 1 2", "m");
+    const std::string document = Document(
+        Geometry(mesh) +
+        "<library_images><image id=\"i1\"><init_from>maps/missing.png</init_from></image><image id=\"i2\"><init_from>"
+        "C:\\elsewhere\\missing.png</init_from></image><image id=\"i3\"><init_from>found.png</init_from></image>"
+        "</library_images><library_effects><effect id=\"e\"><profile_COMMON><technique><lambert/></technique>"
+        "</profile_COMMON></effect></library_effects><library_materials><material id=\"m\"><instance_effect "
+        "url=\"#e\"/></material></library_materials>" +
+        Scene("<node id=\"n\"><instance_geometry url=\"#g\"/></node>"));
+    AddAsset("models/textures/found.png", DaeFixture("textures/quad.png"));
+    TContainerContents out;
+    EXPECT_TRUE(Read(document, out, "models/ship"));
+    const std::string log = LogText();
+    const std::string line = "Collada document models/ship: texture missing.png not found in models/textures";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "once for both images of the file";
+    EXPECT_EQ(log.find("found.png not found"), std::string::npos) << log;
+}
+
 // ---- malformed documents ----
 
 TEST_F(ColladaTest, MalformedDocumentsFailCleanly) {
@@ -677,6 +799,8 @@ TEST_F(ColladaTest, MalformedDocumentsFailCleanly) {
     };
     const std::vector<TCase> cases = {
         {"a group of count 0", Document(Geometry(Positions() + Group("triangles", 0, "", "0 1 2"))), 0},
+        {"an index list behind a comment: the group has no text",
+         Document(Geometry(Positions() + Group("triangles", 1, "", "<!-- corners -->0 1 2"))), 0},
         {"a group without p",
          Document(Geometry(Positions() + "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#verts\"/>"
                                          "</triangles>")),

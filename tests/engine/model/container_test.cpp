@@ -5,7 +5,7 @@
 #include "engine/model/container_file.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
+#include <pugixml.hpp>
 
 #include <atomic>
 #include <mutex>
@@ -307,13 +307,12 @@ TEST_F(ContainerTest, TheModelLayerBuildsAndCachesTheObjects) {
 
 std::vector<std::string> g_readerBases;
 
-bool StandInReader(const TiXmlElement& root, const TString& base, const TString& textureFolder,
+bool StandInReader(const pugi::xml_node& root, const TString& base, const TString& textureFolder,
                    TContainerContents& out) {
-    g_readerBases.push_back(std::string(base.CStr()) + "|" + textureFolder.CStr() + "|" + root.Value());
+    g_readerBases.push_back(std::string(base.CStr()) + "|" + textureFolder.CStr() + "|" + root.name());
     out.cameras.PushBack(CreateCamera("eye"));
     out.meshes.PushBack(StandInMesh("box"));
-    const char* result = root.Attribute("result");
-    return !result || std::string(result) != "fail";
+    return std::string(root.attribute("result").value()) != "fail";
 }
 
 TEST_F(ContainerTest, ColladaDocumentsAreCheckedBeforeTheReader) {
