@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 
@@ -496,7 +497,7 @@ bool TDaeReader::Read(const TString& containerName, pugi::xml_node root, const T
     m_status = ReadAnimations() && m_status;
     size_t cameras = 0;
     ForEachInLibraries(m_root, "library_cameras", "camera", [&](pugi::xml_node) { ++cameras; });
-    LeftOut("<camera>", cameras);
+    LeftOut(ELeftOut::kCamera, cameras);
     LogLeftOut();
     m_out = nullptr;
     m_root = pugi::xml_node();
@@ -532,8 +533,8 @@ bool TDaeReader::ReadMesh(const std::string& geometryId, pugi::xml_node mesh) {
             ok = ReadPrimitives(geometryId, positions, group, type) && ok;
         });
     }
-    ForEachChild(mesh, "polylist", [&](pugi::xml_node) { LeftOut("<polylist>"); });
-    ForEachChild(mesh, "polygons", [&](pugi::xml_node) { LeftOut("<polygons>"); });
+    ForEachChild(mesh, "polylist", [&](pugi::xml_node) { LeftOut(ELeftOut::kPolylist); });
+    ForEachChild(mesh, "polygons", [&](pugi::xml_node) { LeftOut(ELeftOut::kPolygons); });
     return ok;
 }
 
@@ -876,7 +877,7 @@ bool TDaeReader::GetControllerParts(std::vector<TDaePart>& parts, const std::str
 bool TDaeReader::ReadController(pugi::xml_node controller) {
     pugi::xml_node skin = controller.child("skin");
     if (!skin) {
-        if (controller.child("morph")) LeftOut("<morph>");
+        if (controller.child("morph")) LeftOut(ELeftOut::kMorph);
         return false;
     }
     std::vector<TDaePart> geometry;
@@ -1086,7 +1087,7 @@ bool TDaeReader::AddBone(std::vector<TBone>& bones, pugi::xml_node node, int32_t
     // A node without an id ends its branch of the skeleton.
     if (id.empty()) return ok;
     for (const char* transform : {"translate", "rotate", "scale", "lookat", "skew"}) {
-        ForEachChild(node, transform, [&](pugi::xml_node) { LeftOut("bone <translate>, <rotate>, <scale>, <lookat> or <skew>"); });
+        ForEachChild(node, transform, [&](pugi::xml_node) { LeftOut(ELeftOut::kBoneTransform); });
     }
     const std::string sid = Attribute(node, "sid");
     const int32_t index = static_cast<int32_t>(bones.size());
@@ -1120,7 +1121,7 @@ bool TDaeReader::ReadAnimation(pugi::xml_node animation, std::vector<TAnimationC
                                float& length) {
     bool ok = true;
     ForEachChild(animation, "source", [&](pugi::xml_node source) { ok = m_sources.ReadSource(source) && ok; });
-    LeftOut("nested <animation>", CountNestedAnimations(animation));
+    LeftOut(ELeftOut::kNestedAnimation, CountNestedAnimations(animation));
     // The first sampler of each id.
     std::unordered_map<std::string, pugi::xml_node> samplers;
     ForEachChild(animation, "sampler", [&](pugi::xml_node sampler) { samplers.emplace(Attribute(sampler, "id"), sampler); });
@@ -1142,7 +1143,7 @@ bool TDaeReader::ReadAnimation(pugi::xml_node animation, std::vector<TAnimationC
         // Only whole-matrix targets ("(0)(3)" names an element of the matrix) with times and values.
         if (at == std::string::npos || target.find('(', at) != std::string::npos || !times || !values ||
             times->count <= 0) {
-            LeftOut("animation <channel>");
+            LeftOut(ELeftOut::kChannel);
             return;
         }
         const int32_t keys = times->count;
@@ -1210,7 +1211,7 @@ bool TDaeReader::ReadNode(pugi::xml_node node, const std::string& sceneId, const
     });
     ForEachChild(node, "instance_geometry",
                  [&](pugi::xml_node instance) { ReadInstance(nodeId, instance, std::string(), parts); });
-    ForEachChild(node, "instance_node", [&](pugi::xml_node) { LeftOut("<instance_node>"); });
+    ForEachChild(node, "instance_node", [&](pugi::xml_node) { LeftOut(ELeftOut::kInstanceNode); });
     bool ok = true;
     ForEachChild(node, "node", [&](pugi::xml_node child) { ok = ReadNode(child, sceneId, skeletonRoot) && ok; });
     return ok;
@@ -1256,6 +1257,7 @@ bool TDaeReader::BuildModel(const std::string& sceneId) {
         TModel::TModelMeshData data;
         data.mesh = part.mesh;
         ok = GetMaterialEffect(data.effect, part.material) && ok;
+        if (!data.effect) LeftOut(ELeftOut::kNoEffect);
         data.nodeId = TString(part.nodeId.c_str());
         data.partFlag = true;
         meshes.PushBack(data);
@@ -1266,39 +1268,31 @@ bool TDaeReader::BuildModel(const std::string& sceneId) {
     return ok;
 }
 
-void TDaeReader::LeftOut(const char* element, size_t count) {
-    if (count == 0) return;
-    for (auto& [kind, total] : m_leftOut) {
-        if (std::strcmp(kind, element) == 0) {
-            total += count;
-            return;
-        }
-    }
-    m_leftOut.emplace_back(element, count);
+void TDaeReader::LeftOut(ELeftOut kind, size_t count) {
+    m_leftOut[static_cast<size_t>(kind)] += count;
 }
 
 void TDaeReader::LogLeftOut() const {
-    // What the model lacks and why: the reader builds only the subset it knows.
-    static const std::pair<const char*, const char*> kWhy[] = {
-        {"<polylist>", "polygon lists are not read; triangulate the geometry when exporting"},
-        {"<polygons>", "polygons are not read; triangulate the geometry when exporting"},
-        {"<morph>", "morph controllers are not read"},
-        {"<instance_node>", "instanced nodes are not read"},
-        {"bone <translate>, <rotate>, <scale>, <lookat> or <skew>",
-         "bones take their rest pose from <matrix> alone; export node transforms as matrices"},
-        {"nested <animation>", "only the animations directly inside <library_animations> are read"},
-        {"animation <channel>",
-         "only channels of a whole node matrix (\"node/transform\" or \"node/matrix\") with INPUT and OUTPUT "
-         "samplers are read; export animations as baked matrices"},
-        {"<camera>", "cameras are not read"},
+    // What the model lacks and why: the reader builds only the subset it knows. In the order of ELeftOut.
+    static const char* const kLines[] = {
+        "%d <polylist> element(s) left out: polygon lists are not read; triangulate the geometry when exporting",
+        "%d <polygons> element(s) left out: polygons are not read; triangulate the geometry when exporting",
+        "%d <morph> controller(s) left out: morph controllers are not read",
+        "%d <instance_node> element(s) left out: instanced nodes are not read",
+        "%d bone transform(s) left out (<translate>, <rotate>, <scale>, <lookat>, <skew>): bones take their rest "
+        "pose from <matrix> alone; export node transforms as matrices",
+        "%d nested <animation> element(s) left out: only the animations directly inside <library_animations> are "
+        "read",
+        "%d animation <channel> element(s) left out: only channels of a whole node matrix (\"node/transform\" or "
+        "\"node/matrix\") whose sampler has INPUT and OUTPUT are read; export animations as baked matrices",
+        "%d <camera> element(s) left out: cameras are not read",
+        "%d model part(s) without an effect: kept, but they show nothing, as no material of the document gives them "
+        "a profile_COMMON effect",
     };
-    for (const auto& [element, count] : m_leftOut) {
-        const char* why = "";
-        for (const auto& [kind, text] : kWhy) {
-            if (std::strcmp(kind, element) == 0) why = text;
-        }
-        Log(FormatString("Collada document %s: %d %s left out (%s)", m_containerName, static_cast<int32_t>(count),
-                         TString(element), TString(why)));
+    static_assert(std::size(kLines) == static_cast<size_t>(ELeftOut::kKinds));
+    for (size_t kind = 0; kind < std::size(kLines); ++kind) {
+        if (m_leftOut[kind] == 0) continue;
+        Log(FormatString("Collada document %s: ", m_containerName) + FormatString(kLines[kind], m_leftOut[kind]));
     }
 }
 

@@ -185,8 +185,20 @@ private:
                       std::vector<TDaePart>& parts);
     bool BuildModel(const std::string& sceneId);
 
-    // Counts an element left out of what is built; Read logs each kind once, with its count.
-    void LeftOut(const char* element, size_t count = 1);
+    // What the model lacks of the document; Read logs each kind once, with its count.
+    enum class ELeftOut {
+        kPolylist,
+        kPolygons,
+        kMorph,
+        kInstanceNode,
+        kBoneTransform,
+        kNestedAnimation,
+        kChannel,
+        kCamera,
+        kNoEffect,
+        kKinds
+    };
+    void LeftOut(ELeftOut kind, size_t count = 1);
     void LogLeftOut() const;
 
     pugi::xml_node m_root;
@@ -214,8 +226,7 @@ private:
     // The registration name each id last got.
     std::unordered_map<std::string, std::string> m_uniqueNames;
     std::map<std::string, std::vector<TDaePart>> m_sceneParts;
-    // Kinds of element left out, in the order first met, with their counts.
-    std::vector<std::pair<const char*, size_t>> m_leftOut;
+    size_t m_leftOut[static_cast<size_t>(ELeftOut::kKinds)] = {};
     std::set<std::string> m_texturesMissing;
 };
 

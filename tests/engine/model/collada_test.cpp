@@ -729,16 +729,17 @@ TEST_F(ColladaTest, WhatTheReaderLeavesOutIsLoggedOncePerDocumentWithItsCount) {
         for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
         return n;
     };
-    EXPECT_EQ(count("Collada document d/doc: 2 <polylist> left out (polygon lists are not read; triangulate the "
-                    "geometry when exporting)"),
+    EXPECT_EQ(count("Collada document d/doc: 2 <polylist> element(s) left out: polygon lists are not read; "
+                    "triangulate the geometry when exporting\n"),
               1u)
         << log;
-    for (const char* line : {"d/doc: 1 <polygons> left out", "d/doc: 1 <camera> left out", "d/doc: 1 <morph> left out",
-                             "d/doc: 1 <instance_node> left out", "d/doc: 2 nested <animation> left out",
-                             "d/doc: 2 animation <channel> left out"}) {
+    for (const char* line : {"d/doc: 1 <polygons> element(s) left out", "d/doc: 1 <camera> element(s) left out",
+                             "d/doc: 1 <morph> controller(s) left out", "d/doc: 1 <instance_node> element(s) left out",
+                             "d/doc: 2 nested <animation> element(s) left out",
+                             "d/doc: 2 animation <channel> element(s) left out"}) {
         EXPECT_EQ(count(line), 1u) << line << "\n" << log;
     }
-    EXPECT_EQ(count("left out"), 7u) << log;
+    EXPECT_EQ(count("Collada document"), 7u) << log;
 
     // Bones take their matrix alone.
     const std::string bones = Replaced(SkinDocument("0.5", "1 0 0", "0 0"), "<node id=\"root\" sid=\"A\"/>",
@@ -746,14 +747,21 @@ TEST_F(ColladaTest, WhatTheReaderLeavesOutIsLoggedOncePerDocumentWithItsCount) {
                                        "</rotate><node id=\"tip\" sid=\"B\"><scale>2 2 2</scale></node></node>");
     TContainerContents skinned;
     EXPECT_TRUE(Read(bones, skinned, "d/bones"));
-    EXPECT_NE(LogText().find("Collada document d/bones: 3 bone <translate>, <rotate>, <scale>, <lookat> or <skew> left "
-                             "out (bones take their rest pose from <matrix> alone"),
+    EXPECT_NE(LogText().find("Collada document d/bones: 3 bone transform(s) left out (<translate>, <rotate>, <scale>, "
+                             "<lookat>, <skew>): bones take their rest pose from <matrix> alone"),
               std::string::npos)
         << LogText();
 
-    // A document read whole logs nothing.
+    // Parts without an effect are kept but draw nothing: the cube has no materials.
     TContainerFilePtr cube = Load("d/cube.dae", DaeFixture("cube.dae"));
-    EXPECT_EQ(LogText().find("d/cube"), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("Collada document d/cube: 2 model part(s) without an effect: kept, but they show "
+                             "nothing"),
+              std::string::npos)
+        << LogText();
+    // A document read whole logs nothing.
+    AddAsset("d/textures/quad.png", DaeFixture("textures/quad.png"));
+    TContainerFilePtr scene = Load("d/scene.dae", DaeFixture("scene.dae"));
+    EXPECT_EQ(LogText().find("d/scene"), std::string::npos) << LogText();
 }
 
 TEST_F(ColladaTest, ATextureNotFoundIsLoggedWithTheFolderLookedIn) {
