@@ -138,6 +138,9 @@ std::shared_ptr<TEffect> TToonShadingEffect::Clone() const {
 }
 
 bool TToonShadingEffect::Apply(TRendererImpl& backEnd, TRendererData* data) {
+    // The ramp loads when it is first drawn, as the surface texture does: queued alone it might not be
+    // ready for this draw, which would shade black.
+    if (m_ramp && m_ramp->GetState() == TAsset::kNotLoaded) m_ramp->EnsureLoaded();
     backEnd.SetSecondaryTexture(m_ramp);
     backEnd.SetTexture(data ? data->BindTexture(m_texture) : m_texture);
     int32_t given = 0;

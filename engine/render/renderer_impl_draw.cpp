@@ -193,6 +193,10 @@ void TRendererImpl::SetupPerPixelLighting(IGfxDevice& device) {
     SetSamplerState(device, 3, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     SetSamplerState(device, 3, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     SetSamplerState(device, 3, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    // The ramp is looked up by a lit intensity from 0 to 1: at full light a wrapping lookup would blend in
+    // its dark end.
+    SetSamplerState(device, 2, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    SetSamplerState(device, 2, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     SetDeviceTexture(device, 3, m_pending.texture);
     SetDeviceTexture(device, 2, m_pending.secondTexture);
     Sent(device.SetTexture(0, m_normalisationCubeMap), __LINE__);

@@ -141,6 +141,19 @@ TEST_F(ModelEffects, InkingDrawsTheOutlineOnly) {
     EXPECT_TRUE(m_pair.system->Log().Named("DrawPrimitiveUP").empty());
 }
 
+TEST_F(ModelEffects, TheToonRampIsLookedUpClamped) {
+    // At full light the lookup reaches the ramp's far edge, which a wrapping lookup would blend with its
+    // dark start.
+    m_renderer->SetViewMatrix(TMat4());
+    m_renderer->SetProjectionMatrix(TMat4());
+    DrawTriangle(TToonShadingEffect::Create());
+    for (TGfxSamplerStateType state : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV}) {
+        uint32_t mode = 0;
+        m_pair.device->GetSamplerState(2, state, &mode);
+        EXPECT_EQ(mode, static_cast<uint32_t>(D3DTADDRESS_CLAMP)) << state;
+    }
+}
+
 TEST_F(ModelEffects, PassesFromModelFiles) {
     QnProtoBuf::Effect message;
     message.mutable_inking_effect()->set_width(2.5f);
