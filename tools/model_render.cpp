@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 // model_render: loads a model by asset name and renders one still of it, headless, into a PNG.
 //
-//   model_render ASSET_FOLDER MODEL [--anim ANIMATION] [--t SECONDS] [--size PIXELS] --out FILE.png
+//   model_render ASSET_FOLDER MODEL [--anim ANIMATION] [--t SECONDS] [--size PIXELS]
+//                [--camera NAME | --view X,Y,Z] --out FILE.png
 //
 // MODEL and ANIMATION are asset names below ASSET_FOLDER ("robot<robot>", "robot<walk>"). The model is
-// drawn on black, looked at down the z axis with the square (-1, -1)..(1, 1) filling a square picture of
-// PIXELS (default 128), the animation standing at SECONDS (default 0). Without a display SDL's offscreen
-// video driver is used. Exit status: 0 when the picture was written, 1 on failure, 2 on wrong arguments.
+// drawn on black in a square picture of PIXELS (default 128), the animation standing at SECONDS (default
+// 0). A perspective eye frames what the model draws at that time, whatever its size: it looks along the
+// direction X,Y,Z (default 0,0,1: down the z axis, y up) from as far as makes the model fill the picture.
+// --camera takes a camera of the model's document instead (its matrix places the eye, looking along its z
+// axis). Without a display SDL's offscreen video driver is used. Exit status: 0 when the picture was
+// written, 1 on failure, 2 on wrong arguments.
 #include <SDL2/SDL.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -54,13 +59,28 @@ struct TOptions {
     const char* animation = "";
     float seconds = 0.0f;
     int32_t size = 128;
+    const char* camera = nullptr;
     const char* out = nullptr;
+    tools::TStillView view;
 };
+
+// "X,Y,Z", not all zero.
+bool ParseDirection(const char* text, TVec3& out) {
+    char* end = nullptr;
+    for (int k = 0; k < 3; ++k) {
+        out[k] = std::strtof(text, &end);
+        if (end == text || !std::isfinite(out[k])) return false;
+        text = end;
+        if (k < 2 && *text++ != ',') return false;
+    }
+    return *text == '\0' && out.Length() > 0.0f;
+}
 
 bool ParseOptions(int argc, char** argv, TOptions& options) {
     if (argc < 3) return false;
     options.folder = argv[1];
     options.model = argv[2];
+    bool seenView = false;
     for (int i = 3; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const char* value = argv[i + 1];
@@ -72,11 +92,29 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             options.size = static_cast<int32_t>(std::strtol(value, nullptr, 10));
         } else if (name == "--out") {
             options.out = value;
+        } else if (name == "--camera") {
+            options.camera = value;
+        } else if (name == "--view") {
+            if (!ParseDirection(value, options.view.direction)) return false;
+            seenView = true;
         } else {
             return false;
         }
     }
+    if (options.camera && seenView) return false;
     return (argc - 3) % 2 == 0 && options.out && options.size > 0 && options.size <= 4096;
+}
+
+// The camera of that name in the container the model came from ("dir/ship<Hull>" comes from dir/ship).
+bool FindDocumentCamera(const char* modelName, const char* cameraName, tools::TStillView& view) {
+    const std::string model = modelName;
+    TAssetPtr asset = GetAssetManager()->LoadAsset(model.substr(0, model.find('<')).c_str(), true);
+    if (!asset || !asset->IsKindOf(TContainerFile::GetClassId())) return false;
+    TCameraPtr camera = std::static_pointer_cast<TContainerFile>(asset)->FindCamera(cameraName);
+    if (!camera) return false;
+    view.kind = tools::TStillView::kCamera;
+    view.camera = camera->GetMatrix();
+    return true;
 }
 
 int Render(const TOptions& options) {
@@ -114,16 +152,20 @@ int Render(const TOptions& options) {
             RegisterModelAssets();
             TModelPtr model;
             TAnimationPtr animation;
+            tools::TStillView view = options.view;
             if (!tools::FindModelAssets(options.model, options.animation, model, animation)) {
                 std::fprintf(stderr, "model_render: %s is no model\n", options.model);
             } else if (*options.animation && !animation) {
                 std::fprintf(stderr, "model_render: %s is no animation\n", options.animation);
+            } else if (options.camera && !FindDocumentCamera(options.model, options.camera, view)) {
+                std::fprintf(stderr, "model_render: the document of %s has no camera %s\n", options.model,
+                             options.camera);
             } else {
                 TTexturePtr capture = TTexture::Create(options.size, options.size, true, TTexture::kPlain);
                 if (capture && renderer->BeginDraw()) {
                     renderer->FillRect(TRect(0, 0, options.size, options.size), TColor(0, 0, 0, 1), nullptr);
                     renderer->ClearDepthBuffer(1.0f);
-                    tools::DrawModelStill(*model, animation, options.seconds);
+                    tools::DrawModelStill(*model, animation, options.seconds, view);
                     renderer->SetCaptureTexture(capture);
                     renderer->EndDraw();
                     status = WritePicture(*capture, options.out) ? 0 : 1;
@@ -145,7 +187,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: model_render ASSET_FOLDER MODEL [--anim ANIMATION] [--t SECONDS] [--size PIXELS] "
-                     "--out FILE.png\n");
+                     "[--camera NAME | --view X,Y,Z] --out FILE.png\n");
         return 2;
     }
     if (getenv("DISPLAY") == nullptr && getenv("WAYLAND_DISPLAY") == nullptr) {

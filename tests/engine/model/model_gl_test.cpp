@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Skinned models drawn on the GL device (llvmpipe) at times of their animations: a ".p3d" arm and a COLLADA
-// scene with a textured panel and a skinned bar, each against its golden image, with probes showing what
-// moved.
+// Models drawn on the GL device (llvmpipe): skinned models at times of their animations (a ".p3d" arm and
+// a COLLADA scene with a textured panel and a skinned bar, each against its golden image, with probes
+// showing what moved) in the fixed square view; balls of any size framed by the fitted eye, an inked ball's
+// outline, a toon ball's bands in its first frame, and an unlit COLLADA material in front of another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +16,8 @@
 #include "engine/base/tls.h"
 #include "engine/files/file_system.h"
 #include "engine/model/container_file.h"
+#include "engine/render/proto/p3dfile.pb.h"
+#include "engine/render/codecs/image_codecs.h"
 #include "tests/engine/model/model_test_support.h"
 #include "tests/engine/render/renderer_gl_fixture.h"
 #include "tests/engine/ui/golden_image.h"
@@ -20,6 +25,70 @@
 
 namespace QN50 {
 namespace {
+
+// A model `name` of one part: a ball of that radius about the origin (a UV sphere with outward normals,
+// mesh `name`_mesh) drawn by the effect chain, hung on a skeleton of one bone.
+void AddBall(QnProtoBuf::P3dFile& file, const std::string& name, float radius, const QnProtoBuf::Effect& effect) {
+    constexpr int kRings = 16, kSegments = 24;
+    constexpr float kPi = 3.14159265f;
+    QnProtoBuf::Mesh& mesh = *file.add_meshes();
+    mesh.set_name(name + "_mesh");
+    for (int ring = 0; ring <= kRings; ++ring) {
+        const float polar = kPi * static_cast<float>(ring) / kRings;
+        for (int segment = 0; segment <= kSegments; ++segment) {
+            const float azimuth = 2 * kPi * static_cast<float>(segment) / kSegments;
+            const TVec3 n(std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth));
+            QnProtoBuf::Vertex& v = *mesh.add_vertices();
+            v.mutable_position()->set_x(n.x * radius);
+            v.mutable_position()->set_y(n.y * radius);
+            v.mutable_position()->set_z(n.z * radius);
+            v.mutable_normal()->set_x(n.x);
+            v.mutable_normal()->set_y(n.y);
+            v.mutable_normal()->set_z(n.z);
+            v.mutable_uv()->set_x(static_cast<float>(segment) / kSegments);
+            v.mutable_uv()->set_y(static_cast<float>(ring) / kRings);
+        }
+    }
+    for (int ring = 0; ring < kRings; ++ring) {
+        for (int segment = 0; segment < kSegments; ++segment) {
+            const uint32_t a = ring * (kSegments + 1) + segment, b = a + 1, c = a + kSegments + 1, d = c + 1;
+            for (uint32_t index : {a, c, b, b, c, d}) mesh.add_indices(index);
+        }
+    }
+    QnProtoBuf::Model& model = *file.add_models();
+    model.set_name(name);
+    QnProtoBuf::Skeleton_Bone& bone = *model.mutable_skeleton()->add_bones();
+    model.mutable_skeleton()->set_name("sk");
+    bone.set_name("root");
+    bone.set_node_id("n_root");
+    bone.set_parent(-1);
+    QnProtoBuf::Model_MeshData& part = *model.add_parts();
+    part.set_mesh_name(name + "_mesh");
+    part.set_part_flag(true);
+    *part.mutable_effect() = effect;
+}
+
+// Drawn opaque, without culling; depth tested and written.
+void SetStates(QnProtoBuf::Effect& effect, bool depthTest = true) {
+    QnProtoBuf::AbstractEffect& states = *effect.mutable_abstract_effect();
+    states.set_depth_test(depthTest);
+    states.set_depth_write(depthTest);
+    states.set_color_write(true);
+    states.set_blend_mode(QnProtoBuf::BLEND_OPAQUE);
+    states.set_cull_mode(QnProtoBuf::CULL_NONE);
+}
+
+// An unlit pass of one colour.
+QnProtoBuf::Effect ColourPass(uint32_t argb) {
+    QnProtoBuf::Effect effect;
+    SetStates(effect);
+    effect.mutable_basic_effect()->set_filter(QnProtoBuf::FILTER_LINEAR);
+    QnProtoBuf::Effect3d& lit = *effect.mutable_effect3d();
+    lit.set_shade_mode(QnProtoBuf::SHADE_GOURAUD);
+    lit.mutable_material()->mutable_emissive()->set_argb(argb);
+    lit.mutable_material()->mutable_diffuse()->set_argb(0xFFFFFFFFu);
+    return effect;
+}
 
 class ModelGlTest : public test::RendererGlTest {
 protected:
@@ -40,6 +109,7 @@ protected:
         RegisterMemoryFile("fixtures/arm.p3d", nullptr, 0);
         RegisterMemoryFile("fixtures/scene.dae", nullptr, 0);
         RegisterMemoryFile("fixtures/textures/quad.png", nullptr, 0);
+        for (const auto& file : m_files) RegisterMemoryFile(file.first.c_str(), nullptr, 0);
         ShutdownModelAssets();
         m_manager.reset();
         test::RendererGlTest::TearDown();
@@ -65,10 +135,42 @@ protected:
         if (!model) return image;
         image.pixels = CaptureFrame(kSize, [&] {
             R().FillRect(TRect(0, 0, kSize, kSize), TColor(0, 0, 0, 1), nullptr);
-            tools::DrawModelStill(*model, animation, seconds);
+            tools::TStillView square;
+            square.kind = tools::TStillView::kSquare;
+            tools::DrawModelStill(*model, animation, seconds, square);
         });
         return image;
     }
+
+    // The picture of a model without animation, on black, through the view; alpha set.
+    qntest::TestImage View(const char* modelName, const tools::TStillView& view = {}) {
+        TModelPtr model;
+        TAnimationPtr none;
+        EXPECT_TRUE(tools::FindModelAssets(modelName, "", model, none)) << modelName;
+        qntest::TestImage image(kSize, kSize, 0);
+        if (!model) return image;
+        image.pixels = CaptureFrame(kSize, [&] {
+            R().FillRect(TRect(0, 0, kSize, kSize), TColor(0, 0, 0, 1), nullptr);
+            R().ClearDepthBuffer(1.0f);
+            tools::DrawModelStill(*model, none, 0.0f, view);
+        });
+        for (uint32_t& pixel : image.pixels) pixel |= 0xFF000000u;
+        return image;
+    }
+
+    // A file in memory for the test's lifetime.
+    void AddFile(const std::string& name, std::string bytes) {
+        m_files.push_back({name, std::move(bytes)});
+        RegisterMemoryFile(name.c_str(), m_files.back().second.data(), m_files.back().second.size());
+    }
+    void AddPicture(const std::string& name, int32_t width, const std::vector<uint32_t>& pixels) {
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(EncodePngImage(width, static_cast<int32_t>(pixels.size()) / width, width * 4,
+                                   reinterpret_cast<const uint8_t*>(pixels.data()), &png));
+        AddFile(name, std::string(png.begin(), png.end()));
+    }
+
+    std::vector<std::pair<std::string, std::string>> m_files;
 
     std::unique_ptr<TAssetManager> m_manager;
     std::string m_bytes;
@@ -130,6 +232,131 @@ TEST_F(ModelGlTest, TheColladaSceneDrawsItsTexturedPanelAndBendsItsBar) {
     qntest::TestImage opaque = half;
     for (uint32_t& pixel : opaque.pixels) pixel |= 0xFF000000u;
     EXPECT_TRUE(qntest::MatchesGolden(opaque, "model_scene_bend", 8, kSize * kSize / 100));
+}
+
+TEST_F(ModelGlTest, TheFittedEyeFramesABallOfAnySize) {
+    QnProtoBuf::P3dFile file;
+    AddBall(file, "tiny", 0.001f, ColourPass(0xFF00FF00u));
+    AddBall(file, "huge", 1000.0f, ColourPass(0xFF00FF00u));
+    AddFile("fixtures/balls.p3d", test::Encode(file));
+    const qntest::TestImage tiny = View("fixtures/balls<tiny>");
+    const qntest::TestImage huge = View("fixtures/balls<huge>");
+    ASSERT_EQ(tiny.pixels.size(), static_cast<size_t>(kSize * kSize));
+    constexpr uint32_t kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
+    // The ball's enclosing box fills the view: the ball a disc of about 18 pixels' radius in the middle.
+    for (const qntest::TestImage* image : {&tiny, &huge}) {
+        EXPECT_EQ(image->At(32, 32), kGreen);
+        EXPECT_EQ(image->At(32 + 14, 32), kGreen);
+        EXPECT_EQ(image->At(32, 32 - 14), kGreen);
+        EXPECT_EQ(image->At(32 + 22, 32), kBlack);
+        EXPECT_EQ(image->At(32, 32 + 22), kBlack);
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < tiny.pixels.size(); ++i) differing += tiny.pixels[i] != huge.pixels[i] ? 1 : 0;
+    EXPECT_LE(differing, tiny.pixels.size() / 100) << "the same picture at either size";
+
+    // Looked at from above, along -y, the ball still fills the view.
+    tools::TStillView above;
+    above.direction = TVec3(0, -1, 0);
+    const qntest::TestImage top = View("fixtures/balls<huge>", above);
+    EXPECT_EQ(top.At(32, 32), kGreen);
+    EXPECT_EQ(top.At(32 + 22, 32), kBlack);
+}
+
+TEST_F(ModelGlTest, AnInkedBallIsOutlinedAlongItsSilhouette) {
+    QnProtoBuf::Effect effect = ColourPass(0xFF00FF00u);
+    QnProtoBuf::Effect& ink = *effect.mutable_next();
+    SetStates(ink, false);
+    ink.mutable_inking_effect()->mutable_color()->set_argb(0xFFFF0000u);
+    ink.mutable_inking_effect()->set_width(3.0f);
+    QnProtoBuf::P3dFile file;
+    AddBall(file, "ball", 5.0f, effect);
+    AddFile("fixtures/inked.p3d", test::Encode(file));
+    const qntest::TestImage image = View("fixtures/inked<ball>");
+    ASSERT_EQ(image.pixels.size(), static_cast<size_t>(kSize * kSize));
+    constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
+    // Across a row near the middle (the equator is a seam between band segments): black, the ink band
+    // where the disc's edge lies, then green to the middle.
+    constexpr int32_t kRow = 30;
+    int32_t first = 0;
+    while (first < 32 && image.At(first, kRow) == kBlack) ++first;
+    ASSERT_LT(first, 32);
+    EXPECT_GT(first, 8) << "the ball fits";
+    int32_t red = 0;
+    while (first + red < 32 && image.At(first + red, kRow) == kRed) ++red;
+    EXPECT_GE(red, 2) << "a band of the ink's width";
+    EXPECT_LE(red, 4);
+    for (int32_t x = first + red; x <= 32; ++x) EXPECT_EQ(image.At(x, kRow), kGreen) << "no ring inside, column " << x;
+}
+
+TEST_F(ModelGlTest, AToonBallShowsItsBandsInItsFirstFrame) {
+    // A ramp of four bands from dark to bright, and a white surface. The ramp is not queued for loading by
+    // its name, so only the pass can load it before it draws.
+    const std::vector<uint32_t> bands = {0xFF200000u, 0xFF600000u, 0xFFA00000u, 0xFFFF0000u};
+    AddPicture("fixtures/ramp.png", 4, bands);
+    AddPicture("fixtures/white.png", 1, {0xFFFFFFFFu});
+    QnProtoBuf::Effect effect;
+    SetStates(effect);
+    QnProtoBuf::ToonShadingEffect& toon = *effect.mutable_toon_shading_effect();
+    toon.set_texture("fixtures/white.png");
+    toon.set_ramp_texture("fixtures/ramp.png?noqueue");
+    toon.mutable_material()->mutable_diffuse()->set_argb(0xFFFFFFFFu);
+    QnProtoBuf::P3dFile file;
+    AddBall(file, "ball", 1.0f, effect);
+    AddFile("fixtures/toon.p3d", test::Encode(file));
+    const qntest::TestImage image = View("fixtures/toon<ball>");
+    ASSERT_EQ(image.pixels.size(), static_cast<size_t>(kSize * kSize));
+    // The default light shines along the eye's direction: the middle faces it in full (the brightest band,
+    // not the wrapped dark end), the rim faces away; the bands lie between.
+    EXPECT_EQ(image.At(32, 32), bands.back());
+    // Outwards from the middle the bands grow darker, each a band of the ramp.
+    std::vector<uint32_t> outwards;
+    for (int32_t x = 32; x < static_cast<int32_t>(kSize) && image.At(x, 32) != 0xFF000000u; ++x) {
+        if (outwards.empty() || outwards.back() != image.At(x, 32)) outwards.push_back(image.At(x, 32));
+    }
+    ASSERT_GE(outwards.size(), 3u);
+    for (size_t i = 0; i < outwards.size(); ++i) {
+        const auto band = std::find(bands.begin(), bands.end(), outwards[i]);
+        ASSERT_NE(band, bands.end()) << std::hex << outwards[i];
+        if (i > 0) {
+            EXPECT_LT(band, std::find(bands.begin(), bands.end(), outwards[i - 1])) << "darker outwards";
+        }
+    }
+}
+
+TEST_F(ModelGlTest, AnUnlitColladaMaterialDrawsOpaque) {
+    // Two squares of constant shading, which has no diffuse colour: a red one in front, drawn first, over
+    // a green one behind it. Drawn transparent, the front square would only cut a black hole.
+    const auto geometry = [](const std::string& id, const std::string& z) {
+        std::string positions;
+        for (const char* corner : {"-0.5 -0.5 ", "0.5 -0.5 ", "-0.5 0.5 ", "0.5 0.5 "}) positions += corner + z + " ";
+        return "<geometry id=\"" + id + "\"><mesh><source id=\"" + id + "-p\"><float_array id=\"" + id +
+               "-a\" count=\"12\">" + positions + "</float_array><technique_common><accessor source=\"#" + id +
+               "-a\" count=\"4\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" "
+               "type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source>"
+               "<vertices id=\"" + id + "-v\"><input semantic=\"POSITION\" source=\"#" + id + "-p\"/></vertices>"
+               "<triangles count=\"2\" material=\"" + id + "-m\"><input semantic=\"VERTEX\" source=\"#" + id +
+               "-v\" offset=\"0\"/><p>0 1 2 2 1 3</p></triangles></mesh></geometry>";
+    };
+    const auto effect = [](const std::string& id, const std::string& color) {
+        return "<effect id=\"" + id + "\"><profile_COMMON><technique><constant><emission><color>" + color +
+               "</color></emission></constant></technique></profile_COMMON></effect>";
+    };
+    const std::string document =
+        "<COLLADA version=\"1.4.1\"><library_geometries>" + geometry("front", "0.2") + geometry("back", "0.6") +
+        "</library_geometries><library_effects>" + effect("red", "1 0 0 1") + effect("green", "0 1 0 1") +
+        "</library_effects><library_materials><material id=\"front-m\"><instance_effect url=\"#red\"/></material>"
+        "<material id=\"back-m\"><instance_effect url=\"#green\"/></material></library_materials>"
+        "<library_visual_scenes><visual_scene id=\"Squares\"><node id=\"f\"><instance_geometry url=\"#front\"/>"
+        "</node><node id=\"b\"><instance_geometry url=\"#back\"/></node></visual_scene></library_visual_scenes>"
+        "<scene><instance_visual_scene url=\"#Squares\"/></scene></COLLADA>";
+    AddFile("fixtures/squares.dae", document);
+    tools::TStillView square;
+    square.kind = tools::TStillView::kSquare;
+    const qntest::TestImage image = View("fixtures/squares<Squares>", square);
+    ASSERT_EQ(image.pixels.size(), static_cast<size_t>(kSize * kSize));
+    EXPECT_EQ(image.At(32, 32), 0xFFFF0000u) << "the front square, opaque";
+    EXPECT_EQ(image.At(4, 4), 0xFF000000u);
 }
 
 }  // namespace
