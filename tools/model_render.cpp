@@ -105,18 +105,6 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
     return (argc - 3) % 2 == 0 && options.out && options.size > 0 && options.size <= 4096;
 }
 
-// The camera of that name in the container the model came from ("dir/ship<Hull>" comes from dir/ship).
-bool FindDocumentCamera(const char* modelName, const char* cameraName, tools::TStillView& view) {
-    const std::string model = modelName;
-    TAssetPtr asset = GetAssetManager()->LoadAsset(model.substr(0, model.find('<')).c_str(), true);
-    if (!asset || !asset->IsKindOf(TContainerFile::GetClassId())) return false;
-    TCameraPtr camera = std::static_pointer_cast<TContainerFile>(asset)->FindCamera(cameraName);
-    if (!camera) return false;
-    view.kind = tools::TStillView::kCamera;
-    view.camera = camera->GetMatrix();
-    return true;
-}
-
 int Render(const TOptions& options) {
     PrepareGlWindowAttributes();
     SDL_Window* window = SDL_CreateWindow("model_render", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -153,11 +141,12 @@ int Render(const TOptions& options) {
             TModelPtr model;
             TAnimationPtr animation;
             tools::TStillView view = options.view;
+            if (options.camera) view.kind = tools::TStillView::kCamera;
             if (!tools::FindModelAssets(options.model, options.animation, model, animation)) {
                 std::fprintf(stderr, "model_render: %s is no model\n", options.model);
             } else if (*options.animation && !animation) {
                 std::fprintf(stderr, "model_render: %s is no animation\n", options.animation);
-            } else if (options.camera && !FindDocumentCamera(options.model, options.camera, view)) {
+            } else if (options.camera && !tools::FindDocumentCamera(options.model, options.camera, view.camera)) {
                 std::fprintf(stderr, "model_render: the document of %s has no camera %s\n", options.model,
                              options.camera);
             } else {

@@ -7,6 +7,7 @@
 
 #include "engine/assets/asset_manager.h"
 #include "engine/base/clock.h"
+#include "engine/model/container_file.h"
 #include "engine/render/renderer.h"
 #include "engine/render/vertex_set.h"
 
@@ -111,6 +112,18 @@ bool FindModelAssets(const TString& modelName, const TString& animationName, TMo
         TAssetPtr found = manager->LoadAsset(animationName, true);
         if (found && found->IsKindOf(TAnimation::GetClassId())) animation = std::static_pointer_cast<TAnimation>(found);
     }
+    return true;
+}
+
+bool FindDocumentCamera(const TString& modelName, const TString& cameraName, TMat4& matrix) {
+    TAssetManager* manager = GetAssetManager();
+    const int32_t part = modelName.FindChar('<');
+    if (!manager || part < 0) return false;
+    TAssetPtr asset = manager->LoadAsset(modelName.Substr(0, part), true);
+    if (!asset || !asset->IsKindOf(TContainerFile::GetClassId())) return false;
+    TCameraPtr camera = std::static_pointer_cast<TContainerFile>(asset)->FindCamera(cameraName);
+    if (!camera) return false;
+    matrix = camera->GetMatrix();
     return true;
 }
 

@@ -19,6 +19,10 @@ namespace QN50::tools {
 bool FindModelAssets(const TString& modelName, const TString& animationName, TModelPtr& model,
                      TAnimationPtr& animation);
 
+// The matrix of the camera of that name in the container the model came from ("dir/ship<Hull>" comes
+// from dir/ship). False when there is none.
+bool FindDocumentCamera(const TString& modelName, const TString& cameraName, TMat4& matrix);
+
 // How a still looks at its model.
 struct TStillView {
     enum EKind {

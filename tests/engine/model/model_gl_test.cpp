@@ -263,6 +263,44 @@ TEST_F(ModelGlTest, TheFittedEyeFramesABallOfAnySize) {
     EXPECT_EQ(top.At(32 + 22, 32), kBlack);
 }
 
+TEST_F(ModelGlTest, ADocumentCameraPlacesTheEye) {
+    QnProtoBuf::P3dFile file;
+    AddBall(file, "ball", 1.0f, ColourPass(0xFF00FF00u));
+    // Both ten units before the ball, one looking at it (along +z), one turned away.
+    const auto camera = [&](const char* name, float turn) {
+        QnProtoBuf::Camera& made = *file.add_cameras();
+        made.set_name(name);
+        QnProtoBuf::Mat4& m = *made.mutable_matrix();
+        for (QnProtoBuf::Vec4* row : {m.mutable_row1(), m.mutable_row2(), m.mutable_row3(), m.mutable_row4()}) {
+            row->set_x(0);
+            row->set_y(0);
+            row->set_z(0);
+            row->set_w(0);
+        }
+        m.mutable_row1()->set_x(turn);
+        m.mutable_row2()->set_y(1);
+        m.mutable_row3()->set_z(turn);
+        m.mutable_row4()->set_z(-10);
+        m.mutable_row4()->set_w(1);
+    };
+    camera("front", 1.0f);
+    camera("away", -1.0f);
+    AddFile("fixtures/watched.p3d", test::Encode(file));
+    tools::TStillView view;
+    view.kind = tools::TStillView::kCamera;
+    ASSERT_TRUE(tools::FindDocumentCamera("fixtures/watched<ball>", "front", view.camera));
+    EXPECT_FALSE(tools::FindDocumentCamera("fixtures/watched<ball>", "side", view.camera));
+    const qntest::TestImage front = View("fixtures/watched<ball>", view);
+    ASSERT_EQ(front.pixels.size(), static_cast<size_t>(kSize * kSize));
+    // At ten units the ball spans about a third of the 40-degree view.
+    EXPECT_EQ(front.At(32, 32), 0xFF00FF00u);
+    EXPECT_EQ(front.At(32 + 6, 32), 0xFF00FF00u);
+    EXPECT_EQ(front.At(32 + 14, 32), 0xFF000000u);
+    ASSERT_TRUE(tools::FindDocumentCamera("fixtures/watched<ball>", "away", view.camera));
+    const qntest::TestImage away = View("fixtures/watched<ball>", view);
+    EXPECT_EQ(std::count(away.pixels.begin(), away.pixels.end(), 0xFF000000u), static_cast<long>(away.pixels.size()));
+}
+
 TEST_F(ModelGlTest, AnInkedBallIsOutlinedAlongItsSilhouette) {
     QnProtoBuf::Effect effect = ColourPass(0xFF00FF00u);
     QnProtoBuf::Effect& ink = *effect.mutable_next();
