@@ -9,8 +9,9 @@
 // 0). A perspective eye frames what the model draws at that time, whatever its size: it looks along the
 // direction X,Y,Z (default 0,0,1: down the z axis, y up) from as far as makes the model fill the picture.
 // --camera takes a camera of the model's document instead (its matrix places the eye, looking along its z
-// axis). Without a display SDL's offscreen video driver is used. Exit status: 0 when the picture was
-// written, 1 on failure, 2 on wrong arguments.
+// axis). Without a display SDL's offscreen video driver is used. What the engine logged (what a COLLADA
+// document left out, a texture not found) follows on stderr. Exit status: 0 when the picture was written,
+// 1 on failure, 2 on wrong arguments.
 #include <SDL2/SDL.h>
 #include <stdlib.h>
 
@@ -32,6 +33,7 @@
 #include "engine/render/texture.h"
 #include "shim/gfx/gl/gl_system.h"
 #include "tools/model_scene.h"
+#include "tools/tool_log.h"
 
 using namespace QN50;
 using namespace shim::gfx;
@@ -187,6 +189,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     SetCurrentThreadIndex();
+    tools::TToolLog log("model_render");
     ScanFolder(options.folder, "");
     const int status = Render(options);
     SDL_Quit();

@@ -8,7 +8,7 @@
 // vertex and index counts, bytes, primitive type and the box its vertices fill (a skinned mesh also with
 // its bones); each model with its parts, skeleton and the box of its parts' meshes as stored (not posed,
 // not hung on bones); each animation with its channels, keys and length. What the engine logged while
-// loading (what a COLLADA document left out, textures not found) is in its log file.
+// loading (what a COLLADA document left out, textures not found) follows on stderr.
 // Exit status: 0 when the container loaded, 1 when it failed, 2 on wrong arguments.
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +23,7 @@
 #include "engine/model/skeleton.h"
 #include "engine/model/skin_mesh.h"
 #include "engine/render/renderer.h"
+#include "tools/tool_log.h"
 
 using namespace QN50;
 
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     SetCurrentThreadIndex();
+    tools::TToolLog log("p3d_dump");
     ScanFolder(argv[1], "");
     const int status = Dump(argv[2]);
     ShutdownModelAssets();

@@ -1041,7 +1041,9 @@ std::string TDaeReader::FindCommonAncestor(pugi::xml_node scene, const std::stri
     if (a == b) return a;
     // The first node of each id in the scene, depth first: the nodes the search meets first.
     std::unordered_map<std::string, pugi::xml_node>& nodes = m_sceneNodes[scene.internal_object()];
-    if (nodes.empty()) ForEachNodeBelow(scene, [&](pugi::xml_node node) { nodes.emplace(Attribute(node, "id"), node); });
+    if (nodes.empty()) {
+        ForEachNodeBelow(scene, [&](pugi::xml_node node) { nodes.emplace(Attribute(node, "id"), node); });
+    }
     const auto first = nodes.find(a);
     const auto second = nodes.find(b);
     if (first == nodes.end() || second == nodes.end()) return std::string();
@@ -1124,7 +1126,8 @@ bool TDaeReader::ReadAnimation(pugi::xml_node animation, std::vector<TAnimationC
     LeftOut(ELeftOut::kNestedAnimation, CountNestedAnimations(animation));
     // The first sampler of each id.
     std::unordered_map<std::string, pugi::xml_node> samplers;
-    ForEachChild(animation, "sampler", [&](pugi::xml_node sampler) { samplers.emplace(Attribute(sampler, "id"), sampler); });
+    ForEachChild(animation, "sampler",
+                 [&](pugi::xml_node sampler) { samplers.emplace(Attribute(sampler, "id"), sampler); });
     ForEachChild(animation, "channel", [&](pugi::xml_node channel) {
         const std::string samplerId = ReferenceAttribute(channel, "source");
         const std::string target = Attribute(channel, "target");

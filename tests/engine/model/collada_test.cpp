@@ -629,7 +629,8 @@ TEST_F(ColladaTest, MaterialsAndEffects) {
                   textured("s")),
          true, "d/textures/a.png", 0, 1, 0},
         {"names and modes without the white space around them",
-         document(sampler("s", "<source>\n  i1\n</source><wrap_s> MIRROR\t</wrap_s><magfilter>\n NEAREST\n</magfilter>") +
+         document(sampler("s", "<source>\n  i1\n</source><wrap_s> MIRROR\t</wrap_s>"
+                               "<magfilter>\n NEAREST\n</magfilter>") +
                   textured("s")),
          true, "d/textures/a.png", 0, 2, 1},
         {"an unknown sampler", document(textured("nothing")), true, nullptr, -1, -1, -1},
@@ -684,7 +685,8 @@ TEST_F(ColladaTest, ShadingWithoutADiffuseColourIsOpaque) {
     const std::vector<TCase> cases = {
         {"constant shading has no diffuse colour",
          "<constant><emission><color>1 0 0 1</color></emission></constant>", TColor(0, 0, 0, 1), 1},
-        {"lambert without one", "<lambert><emission><color>0 1 0 1</color></emission></lambert>", TColor(0, 0, 0, 1), 2},
+        {"lambert without one", "<lambert><emission><color>0 1 0 1</color></emission></lambert>", TColor(0, 0, 0, 1),
+         2},
         {"a diffuse parameter instead of a colour", "<phong><diffuse><param ref=\"c\"/></diffuse></phong>",
          TColor(0, 0, 0, 1), 2},
         {"a diffuse colour is kept, alpha and all", "<blinn><diffuse><color>0.5 0.5 0.5 0.2</color></diffuse></blinn>",
@@ -708,7 +710,8 @@ TEST_F(ColladaTest, WhatTheReaderLeavesOutIsLoggedOncePerDocumentWithItsCount) {
     const std::string polygons = "<input semantic=\"VERTEX\" source=\"#verts\" offset=\"0\"/>";
     const std::string times = Source("t", "0 1", {"TIME"});
     const std::string sampler =
-        "<sampler id=\"s\"><input semantic=\"INPUT\" source=\"#t\"/><input semantic=\"OUTPUT\" source=\"#t\"/></sampler>";
+        "<sampler id=\"s\"><input semantic=\"INPUT\" source=\"#t\"/><input semantic=\"OUTPUT\" source=\"#t\"/>"
+        "</sampler>";
     const std::string document = Document(
         Geometry(Positions() + "<polylist count=\"1\">" + polygons + "<vcount>3</vcount><p>0 1 2</p></polylist>" +
                  "<polylist count=\"1\">" + polygons + "<vcount>3</vcount><p>1 2 3</p></polylist>" +
