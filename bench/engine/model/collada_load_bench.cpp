@@ -4,8 +4,8 @@
 // system's assimp command importing the same file without post-processing ("assimp info FILE -r -s").
 //
 //   BM_DaeLoad/T/S       TDaeFile::Load of T tiles (S 1: skinned); "MB_per_s" is the document's rate.
-//   BM_XmlParse/T/S      the XML parse alone (pugixml, in place), the part of the load the reader does not
-//                        control.
+//   BM_XmlParse/T/S      the text read and parsed (its limits checked, pugixml in place), the part of the
+//                        load the reader does not control.
 //   BM_TinyXmlParse/T/S  the same text parsed by TinyXML, the engine's other XML library: the yardstick by
 //                        which COLLADA documents are parsed with pugixml.
 //   BM_AssimpImport/T/S  one run of the assimp command on the file (a process per run).
@@ -95,7 +95,7 @@ void BM_XmlParse(benchmark::State& state) {
     for (auto _ : state) {
         TXmlText text;
         TFile file;
-        if (!file.Open(name, kFileRead) || ReadXmlText(file, text) != EXmlText::kOk) {
+        if (!file.Open(name, kFileRead) || ReadXmlDocument(file, name, text) != EXmlText::kOk) {
             state.SkipWithError("the document did not read");
             break;
         }
