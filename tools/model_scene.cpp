@@ -134,19 +134,45 @@ bool MeasureModel(TModel& model, const TAnimationPtr& animation, float seconds, 
 void FitView(const TVec3& low, const TVec3& high, const TVec3& direction, float aspect, TMat4& view,
              TMat4& projection) {
     const TVec3 center = (low + high) * 0.5f;
-    float radius = (high - low).Length() * 0.5f;
+    TVec3 half = (high - low) * 0.5f;
     // A single point still needs room around it.
-    if (!(radius > 0.0f)) radius = std::max(center.Length(), 1.0f) * 1e-3f;
+    if (!(half.Length() > 0.0f)) {
+        const float room = std::max(center.Length(), 1.0f) * 1e-3f;
+        half = TVec3(room, room, room);
+    }
     TVec3 forward = direction;
     if (!(forward.Length() > 0.0f)) forward = TVec3(0, 0, 1);
     forward.Normalize();
     const TVec3 up = std::fabs(forward.y) > 0.999f ? TVec3(0, 0, 1) : TVec3(0, 1, 0);
-    // The sphere around the box fits the narrower of the two fields of view.
-    const float halfHeight = kStillFieldOfView * kPi / 360.0f;
-    const float halfWidth = std::atan(std::tan(halfHeight) * aspect);
-    const float distance = radius / std::sin(std::min(halfHeight, halfWidth));
+    // The eye's axes, as LookAlong makes them.
+    TVec3 right = Cross(up, forward);
+    right.Normalize();
+    const TVec3 above = Cross(forward, right);
+    // The eye stands back from the box's centre until every corner lies inside the field of view, the
+    // model filling it but for a margin: a long model seen end on fills the picture as well as one seen
+    // from the side.
+    constexpr float kFill = 0.9f;
+    const float tanHeight = std::tan(kStillFieldOfView * kPi / 360.0f) * kFill;
+    const float tanWidth = tanHeight * aspect;
+    TVec3 corners[8];
+    float distance = 0.0f;
+    for (int corner = 0; corner < 8; ++corner) {
+        const TVec3 offset((corner & 1) ? half.x : -half.x, (corner & 2) ? half.y : -half.y,
+                           (corner & 4) ? half.z : -half.z);
+        corners[corner] = offset;
+        const float depth = Dot(offset, forward);
+        distance = std::max({distance, std::fabs(Dot(offset, right)) / tanWidth - depth,
+                             std::fabs(Dot(offset, above)) / tanHeight - depth});
+    }
+    float nearest = 0.0f, farthest = 0.0f;
+    for (int corner = 0; corner < 8; ++corner) {
+        const float z = distance + Dot(corners[corner], forward);
+        nearest = corner == 0 ? z : std::min(nearest, z);
+        farthest = corner == 0 ? z : std::max(farthest, z);
+    }
+    const float zFar = farthest * 1.01f;
     view = LookAlong(center - forward * distance, forward, up);
-    projection = Perspective(aspect, (distance - radius) * 0.99f, (distance + radius) * 1.01f);
+    projection = Perspective(aspect, std::max(nearest * 0.99f, zFar * 1e-4f), zFar);
 }
 
 void CameraView(const TMat4& camera, const TVec3& low, const TVec3& high, float aspect, TMat4& view,

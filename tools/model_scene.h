@@ -47,9 +47,9 @@ constexpr float kStillFieldOfView = 40.0f;
 // count. False when nothing is drawn. Call inside a 3-D pass; nothing reaches the picture.
 bool MeasureModel(TModel& model, const TAnimationPtr& animation, float seconds, TVec3& low, TVec3& high);
 
-// The view and projection (row vectors, depth 0..1) of an eye looking along the direction at the box from
-// as far as makes the box's enclosing sphere fill the field of view, for a picture of that aspect
-// (width / height).
+// The view and projection (row vectors, depth 0..1) of an eye looking along the direction at the box's
+// centre from as near as keeps every corner of the box inside nine tenths of the field of view, for a
+// picture of that aspect (width / height).
 void FitView(const TVec3& low, const TVec3& high, const TVec3& direction, float aspect, TMat4& view,
              TMat4& projection);
 // The view and projection of the camera; its near and far planes hold the box.

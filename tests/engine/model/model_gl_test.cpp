@@ -243,13 +243,14 @@ TEST_F(ModelGlTest, TheFittedEyeFramesABallOfAnySize) {
     const qntest::TestImage huge = View("fixtures/balls<huge>");
     ASSERT_EQ(tiny.pixels.size(), static_cast<size_t>(kSize * kSize));
     constexpr uint32_t kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
-    // The ball's enclosing box fills the view: the ball a disc of about 18 pixels' radius in the middle.
+    // The corners of the ball's box just fit nine tenths of the view: the ball a disc of about 22 pixels'
+    // radius in the middle (a sphere around the box would leave it 18).
     for (const qntest::TestImage* image : {&tiny, &huge}) {
         EXPECT_EQ(image->At(32, 32), kGreen);
-        EXPECT_EQ(image->At(32 + 14, 32), kGreen);
-        EXPECT_EQ(image->At(32, 32 - 14), kGreen);
-        EXPECT_EQ(image->At(32 + 22, 32), kBlack);
-        EXPECT_EQ(image->At(32, 32 + 22), kBlack);
+        EXPECT_EQ(image->At(32 + 20, 32), kGreen);
+        EXPECT_EQ(image->At(32, 32 - 20), kGreen);
+        EXPECT_EQ(image->At(32 + 25, 32), kBlack);
+        EXPECT_EQ(image->At(32, 32 + 25), kBlack);
     }
     size_t differing = 0;
     for (size_t i = 0; i < tiny.pixels.size(); ++i) differing += tiny.pixels[i] != huge.pixels[i] ? 1 : 0;
@@ -260,7 +261,8 @@ TEST_F(ModelGlTest, TheFittedEyeFramesABallOfAnySize) {
     above.direction = TVec3(0, -1, 0);
     const qntest::TestImage top = View("fixtures/balls<huge>", above);
     EXPECT_EQ(top.At(32, 32), kGreen);
-    EXPECT_EQ(top.At(32 + 22, 32), kBlack);
+    EXPECT_EQ(top.At(32 + 20, 32), kGreen);
+    EXPECT_EQ(top.At(32 + 25, 32), kBlack);
 }
 
 TEST_F(ModelGlTest, ADocumentCameraPlacesTheEye) {
