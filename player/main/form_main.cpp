@@ -227,9 +227,8 @@ void TFormMain::NextSplashPicture() {
         bool found = false;
         while (!found && splashIndex_ < 2) {
             ++splashIndex_;
-            splashPicture_ =
-                images ? images->LoadImage("fsdata\\splash" + std::to_string(3 - splashIndex_) + ".jpg", false)
-                       : nullptr;
+            const std::string picture = "fsdata\\splash" + std::to_string(3 - splashIndex_) + ".jpg";
+            splashPicture_ = images ? images->LoadOptionalImage(picture) : nullptr;
             found = hasTexture(splashPicture_);
         }
         if (!found) {
@@ -243,7 +242,7 @@ void TFormMain::NextSplashPicture() {
         while (!found && splashIndex_ < kLastLogo) {
             ++splashIndex_;
             const std::string n = std::to_string(splashIndex_);
-            splashPicture_ = images ? images->LoadImage("logos\\logo" + n + ".jpg", false) : nullptr;
+            splashPicture_ = images ? images->LoadOptionalImage("logos\\logo" + n + ".jpg") : nullptr;
             if (TSoundPlayer* sounds = player_.Sounds()) sounds->PlaySound("logo" + n + ".mp3", 100);
             found = hasTexture(splashPicture_);
         }

@@ -112,7 +112,11 @@ TZPIm* TImageCache::LoadImage(const std::string& name, bool pinned) {
     return Request(name, pinned, m_host.Tick());
 }
 
-TZPIm* TImageCache::Request(const std::string& name, bool pinned, uint32_t tick) {
+TZPIm* TImageCache::LoadOptionalImage(const std::string& name) {
+    return Request(name, false, m_host.Tick(), true);
+}
+
+TZPIm* TImageCache::Request(const std::string& name, bool pinned, uint32_t tick, bool optional) {
     std::string key = UpperCase1251(name);
     TZPIm* entry = Find(key);
     if (entry == nullptr) {
@@ -120,6 +124,7 @@ TZPIm* TImageCache::Request(const std::string& name, bool pinned, uint32_t tick)
         entry = &m_entries.emplace_back();
         entry->Name = key;
         entry->Pinned = pinned;
+        entry->Optional = optional;
     }
     std::string file = name;
     bool alphaAsGrey = false, greyscale = false;
@@ -152,7 +157,8 @@ void TImageCache::Load(TZPIm& entry, const std::string& file, const std::string&
     if (!ReadMediaFile(source.folder, file, bytes)) {
         IMediaStore* store = m_host.Store();
         if (store == nullptr || !store->ReadEntry(key, bytes)) {
-            Log("Images: %s is neither beside the program nor in the store", file.c_str());
+            if (!entry.Optional)
+                Log("Images: %s is neither beside the program nor in the store", file.c_str());
             entry.Missing = true;
             return;
         }

@@ -27,8 +27,9 @@ struct TZPIm {
     std::shared_ptr<shim::canvas::TCanvasImage> Texture;
     std::string Name;  // upper case, as asked for (with its "*" or "#")
     int32_t UseCount = 0;
-    bool Missing = false;  // not found, or not made a texture: never tried again
-    bool Pinned = false;   // loads at once; never released or evicted
+    bool Missing = false;   // not found, or not made a texture: never tried again
+    bool Pinned = false;    // loads at once; never released or evicted
+    bool Optional = false;  // may well be absent (the start-up pictures): its absence is not logged
     TOpaqueRect Opaque;
 };
 
@@ -46,6 +47,9 @@ public:
     // load-now switch is off and the entry is not pinned. A leading "*" loads the picture with each
     // pixel's alpha as its grey value, then a leading "#" in greys; both only change Windows bitmaps.
     TZPIm* LoadImage(const std::string& name, bool pinned);
+    // LoadImage (not pinned) of a picture a scene need not have, such as the start-up sequence's splash
+    // and logo pictures, which it looks for by number: a missing one is skipped without a log line.
+    TZPIm* LoadOptionalImage(const std::string& name);
     // The entry's texture (nullptr while it has none), loading a deferred picture first when the
     // document's AlwaysLoadIm is set. Makes the entry recent.
     std::shared_ptr<shim::canvas::TCanvasImage> GetImTexture(TZPIm* entry);
@@ -75,7 +79,7 @@ public:
 
 private:
     struct TSource;
-    TZPIm* Request(const std::string& name, bool pinned, uint32_t tick);
+    TZPIm* Request(const std::string& name, bool pinned, uint32_t tick, bool optional = false);
     void Load(TZPIm& entry, const std::string& file, const std::string& key, bool alphaAsGrey, bool greyscale,
               uint32_t tick);
     void ReadSheetCounts(const TSource& source, const std::string& file, int* columns, int* rows);

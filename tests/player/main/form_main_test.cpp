@@ -20,10 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace zp::test {
 namespace {
@@ -104,7 +109,7 @@ protected:
         options.Arguments = std::move(arguments);
         options.ProgramFolder = folder.string();
         options.Clock = &clock;
-        options.PulledAudio = true;
+        options.PulledAudio = pulledAudio;
         options.DesktopWidth = desktopWidth;
         options.DesktopHeight = desktopHeight;
         form = std::make_unique<TFormMain>(options);
@@ -141,6 +146,7 @@ protected:
 
     fs::path folder, shots;
     std::string previous;
+    bool pulledAudio = true;  // else the device SDL_AUDIODRIVER names
     shim::canvas::TManualClock clock;
     std::unique_ptr<TFormMain> form;
 };
@@ -560,24 +566,96 @@ TEST_F(TextFormTest, TypedCyrillicTextShowsInUnicodeMode) {
     EXPECT_EQ(Bright(pixels, 250, 500, 700, 560), 0);
 }
 
-// The demo scene the README's run command plays, built beside the program by mkscene.
+// An environment variable set for a scope, then put back as it was.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~TScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Every log line while it lives.
+class TLogLines {
+public:
+    TLogLines() : previous_(shim::SetLogHook([this](std::string_view line) { lines.emplace_back(line); })) {}
+    ~TLogLines() { shim::SetLogHook(previous_); }
+    std::vector<std::string> lines;
+
+private:
+    shim::TLogHook previous_;
+};
+
+// The loudest sample of the stereo mix SDL's disk driver writes, in its bytes [from, from + bytes), waiting
+// for the driver (it writes in real time) to get that far.
+int PeakOfMix(const fs::path& file, uintmax_t from, uintmax_t bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::error_code ec;
+    while (fs::file_size(file, ec) < from + bytes && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    std::vector<int16_t> mix(bytes / 2);
+    in.read(reinterpret_cast<char*>(mix.data()), static_cast<std::streamsize>(bytes));
+    mix.resize(static_cast<size_t>(in.gcount()) / 2);
+    int peak = 0;
+    for (int16_t v : mix) peak = std::max(peak, std::abs(int{v}));
+    return peak;
+}
+
+// The demo scene the run command plays, built beside the program by mkscene, heard through SDL's disk
+// audio driver.
 TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     const char* build = std::getenv("QN_BINARY_DIR");
     ASSERT_NE(build, nullptr);
+    fs::remove_all(folder / "fsdata");
+    fs::remove_all(folder / "logos");
     for (const char* name : {"tessaly.zpv", "tessaly.zps", "fonts.fnt", "aliases.ini"})
         fs::copy_file(fs::path(build) / name, folder / name, fs::copy_options::overwrite_existing);
+    const fs::path mixFile = folder / "mix.raw";
+    TScopedEnv driver("SDL_AUDIODRIVER", "disk"), output("SDL_DISKAUDIOFILE", mixFile.string());
+    pulledAudio = false;
+    TLogLines log;
     Start();
-    TicksTo(kSequenceEnd + 20);
+    ASSERT_FALSE(form->Bass().Muted());
+    // The start-up pictures of its store: the splash, then the logo, numbered the tenth so that the
+    // sequence ends with it: the first screen follows at once, with no black pause, and the pictures the
+    // sequence looks for in vain leave no line in the log.
+    while (form->SplashIndex() != -1 && Player().Tick < 1000) form->TimerProcess();
+    EXPECT_EQ(Player().Tick, uint32_t(kPauseStart));
     ASSERT_EQ(Player().CurrentScreen, Doc().ChildById("Main"));
-    // Its tune plays from the store, found by its alias.
-    int64_t position = 0;
-    EXPECT_TRUE(Player().Sounds()->GetMusicPosition("music.ogg", position));
+    for (const std::string& line : log.lines) EXPECT_EQ(line.find("neither beside"), std::string::npos) << line;
+
+    // Its tune is heard within a second of the first screen: thirty ticks at their own pace, and the mix of
+    // the second since the screen came is not silent (the end of the sequence stops what plays before).
+    const uintmax_t screenShown = fs::file_size(mixFile) / 4 * 4;
+    for (int i = 0; i < 30; ++i) {
+        form->TimerProcess();
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+    }
+    EXPECT_GT(PeakOfMix(mixFile, screenShown, 44100 * 4), 300);
+
     auto pixels = Frame("demo_main.png");
-    // The hint's letters, dark over the light bottom of the background.
-    int dark = 0;
+    // The hint's letters, dark over the light bottom of the background, out to where it names the puzzle.
+    int dark = 0, farRight = 0;
     for (int y = 700; y < 740; ++y)
-        for (int x = 40; x < 600; ++x) dark += (At(pixels, x, y) >> 8 & 0xFF) < 0x60;
+        for (int x = 40; x < 620; ++x) {
+            const bool d = (At(pixels, x, y) >> 8 & 0xFF) < 0x60;
+            dark += d;
+            farRight += d && x > 480;
+        }
     EXPECT_GT(dark, 200);
+    EXPECT_GT(farRight, 20);
     // The glow over the star lights up under the mouse and fades after it leaves.
     form->FormMouseMove(0, 880, 140);
     TicksTo(Player().Tick + 10);
@@ -607,24 +685,50 @@ TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     ASSERT_TRUE(Doc().ElementOf(gem.Value)->GetVar("ANGLE", angle));
     EXPECT_EQ(angle.Value.AsText(), "45");
     EXPECT_FALSE(Player().LoadingPending);
-    // S saves, another click turns the gem on, L loads the turn that was saved.
+    // S saves, another click turns the gem on, L loads the turn that was saved; each says so for two seconds
+    // in light letters at the top left of the screen.
+    auto child = [](TZPElement* e, const std::string& id) -> TZPElement* {
+        for (int i = 0; e && i < e->ChildCount(); ++i)
+            if (e->Child(i)->Id() == id) return e->Child(i);
+        return nullptr;
+    };
+    auto* note = dynamic_cast<TZPText*>(child(Doc().ChildById("Notice"), "Note"));
+    ASSERT_NE(note, nullptr);
+    auto noteLetters = [&](const std::vector<uint32_t>& frame) {
+        int n = 0;
+        for (int y = 20; y < 60; ++y)
+            for (int x = 24; x < 224; ++x) n += (At(frame, x, y) >> 16 & 0xFF) > 0xC0;
+        return n;
+    };
+    EXPECT_EQ(noteLetters(pixels), 0);
     Key(83);
+    TicksTo(Player().Tick + 1);
+    EXPECT_EQ(note->Text(), "Saved");
+    EXPECT_GT(noteLetters(Frame("demo_saved.png")), 50);
     Click(640 + 165, 670);
     ASSERT_TRUE(Doc().ElementOf(gem.Value)->GetVar("ANGLE", angle));
     EXPECT_EQ(angle.Value.AsText(), "90");
+    TicksTo(Player().Tick + 60);
+    EXPECT_EQ(noteLetters(Frame()), 0);
     Key(76);
     ASSERT_TRUE(Doc().ElementOf(gem.Value)->GetVar("ANGLE", angle));
     EXPECT_EQ(angle.Value.AsText(), "45");
     TicksTo(Player().Tick + 2);
-    Frame("demo_loaded.png");
-    // Elsewhere a click switches to the second screen, with the panel shown inside it.
-    Click(20, 20);
+    EXPECT_EQ(note->Text(), "Loaded");
+    EXPECT_GT(noteLetters(Frame("demo_loaded.png")), 50);
+    // Elsewhere a click switches to the second screen, with the panel shown inside it below the caption.
+    Click(20, 100);
     form->TimerProcess();
     ASSERT_EQ(Player().CurrentScreen, Doc().ChildById("Second"));
     TicksTo(Player().Tick + 5);
     pixels = Frame("demo_second.png");
-    const uint32_t panel = At(pixels, 512 - 100, 80 + 100);
+    const uint32_t panel = At(pixels, 512 - 100, 110 + 70);
     EXPECT_GT(panel & 0xFF, panel >> 16 & 0xFF);  // the panel's blue over the background
+    for (int y = 60; y < 105; ++y) {
+        // Between the caption and the panel only the brown of the background.
+        const uint32_t above = At(pixels, 512 - 170, y);
+        EXPECT_GT(above >> 16 & 0xFF, above & 0xFF) << y;
+    }
     // The star seen grey through the round mask: its middle grey, the corners of the shape empty.
     const uint32_t grey = At(pixels, 780 + 72, 580 + 72);
     EXPECT_EQ(grey >> 16 & 0xFF, grey & 0xFF);
@@ -636,16 +740,12 @@ TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     ASSERT_TRUE(Doc().ElementOf(shown.Value)->GetVar("POS", replay));
     EXPECT_EQ(replay.Value.AsText(), "5");
 
-    // P shows the puzzle: two gems of the ring are swapped, so lines cross.
+    // P shows the puzzle on its own picture, blue where the second screen's is brown: two gems of the ring
+    // are swapped, so lines cross.
     Key(80);
     form->TimerProcess();
     TZPElement* puzzle = Doc().ChildById("Puzzle");
     ASSERT_EQ(Player().CurrentScreen, puzzle);
-    auto child = [](TZPElement* e, const std::string& id) -> TZPElement* {
-        for (int i = 0; e && i < e->ChildCount(); ++i)
-            if (e->Child(i)->Id() == id) return e->Child(i);
-        return nullptr;
-    };
     TZPElement* lines = child(puzzle, "Lines");
     TZPElement* solved = child(puzzle, "Solved");
     ASSERT_NE(lines, nullptr);
@@ -655,19 +755,36 @@ TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     ASSERT_TRUE(lines->GetVar("WIN", win));
     EXPECT_EQ(win.Value.AsText(), "0");
     EXPECT_FALSE(solved->Vis());
-    Frame("demo_puzzle.png");
-    // A gem follows the mouse while the button is held on it.
+    pixels = Frame("demo_puzzle.png");
+    const uint32_t backdrop = At(pixels, 100, 300);
+    EXPECT_GT(backdrop & 0xFF, (backdrop >> 16 & 0xFF) + 0x20);
+    // A gem follows the mouse while the button is held on it, keeping the place where it was taken under
+    // the pointer; a second grab at the same place takes it again.
     TZPElement* n0 = child(field, "N0");
-    const int gx = n0->GetAbsX() + 24, gy = n0->GetAbsY() + 24;
-    form->FormMouseMove(0, gx, gy);
-    TicksTo(Player().Tick + 10);
-    ASSERT_EQ(Player().HoverElement, n0);
-    form->FormMouseDown(TMouseButton::mbLeft, 0, gx, gy);
-    form->FormMouseMove(0, gx, gy - 40);
+    const int ax = n0->GetAbsX(), ay = n0->GetAbsY();
+    const int gx = ax + 30, gy = ay + 18;
+    for (int grab = 1; grab <= 2; ++grab) {
+        form->FormMouseMove(0, gx, gy);
+        TicksTo(Player().Tick + 10);
+        ASSERT_EQ(Player().HoverElement, n0) << grab;
+        form->FormMouseDown(TMouseButton::mbLeft, 0, gx, gy);
+        TicksTo(Player().Tick + 1);
+        EXPECT_EQ(n0->GetAbsX(), ax) << grab;
+        EXPECT_EQ(n0->GetAbsY(), ay) << grab;
+        form->FormMouseMove(0, gx, gy - 40);
+        TicksTo(Player().Tick + 2);
+        EXPECT_EQ(n0->GetAbsX(), ax) << grab;
+        EXPECT_EQ(n0->GetAbsY(), ay - 40) << grab;
+        form->FormMouseMove(0, gx, gy);
+        TicksTo(Player().Tick + 2);
+        form->FormMouseUp(TMouseButton::mbLeft, 0, gx, gy);
+        EXPECT_EQ(n0->GetAbsY(), ay) << grab;
+    }
+    EXPECT_EQ(field->X(), 0);  // the field back in its place after each move
+    // A press beside a gem stays in the puzzle.
+    Click(ax - 8, ay + 24);
     TicksTo(Player().Tick + 2);
-    EXPECT_EQ(n0->GetAbsY(), gy - 40 - 0);
-    form->FormMouseUp(TMouseButton::mbLeft, 0, gx, gy - 40);
-    n0->SetY(255);
+    EXPECT_EQ(Player().CurrentScreen, puzzle);
     // The swapped gems back in their places: no line crosses another.
     child(field, "N1")->SetX(382);
     child(field, "N1")->SetY(382);
@@ -678,6 +795,10 @@ TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     EXPECT_EQ(win.Value.AsText(), "1");
     EXPECT_TRUE(solved->Vis());
     Frame("demo_puzzle_solved.png");
+    // The Back button leaves it.
+    Click(40 + 75, 690 + 25);
+    TicksTo(Player().Tick + 2);
+    EXPECT_EQ(Player().CurrentScreen, Doc().ChildById("Main"));
 }
 
 TEST_F(FormMainTest, WithoutASceneThePlayerRunsEmpty) {
