@@ -22,7 +22,7 @@ bool Highlight(TBuiltinCall& c) {
     TLevel l(c, e);
     const int32_t shown = l.Int("HXTRANS");
     if (l.Int("MOUSEIN") != 0) {
-        if (shown == 0) c.Host().PlaySound("Lev18.Ok");
+        if (shown == 0) c.Host().Media().PlaySound("Lev18.Ok");
         l.Set("HXTRANS", TValue::Integer(255));
     } else if (shown > 0) {
         l.Set("HXTRANS", ByteStep(shown, -15));
@@ -267,7 +267,7 @@ bool TowerOfDisks(TBuiltinCall& c) {
     if (t == 4) {
         s->SetY(s->Y() + 10);
         if (s->Y() >= ty) {
-            if (Rules.narrowOnWide) c.Host().PlaySound("Lev7.LogStop");
+            if (Rules.narrowOnWide) c.Host().Media().PlaySound("Lev7.LogStop");
             s->SetY(ty);
             t = 0;
             l.Set("OBJ", TValue::Integer(0));
@@ -420,7 +420,7 @@ bool TableOfCards(TBuiltinCall& c) {
                     const int32_t left = l.Int(".CNN") - 2;
                     l.Set(".CNN", TValue::Integer(left));
                     l.Set("ZPDB.GI.CNT.TEXT", TValue::Integer(left));
-                    c.Host().PlaySound("Lev2.Ok");
+                    c.Host().Media().PlaySound("Lev2.Ok");
                 }
                 l.Set(".MS.OB1", TValue::Integer(0));
                 l.Set(".MS.OB2", TValue::Integer(0));

@@ -7,7 +7,6 @@
 // None of them fails: an argument that is no element, or no element of the class a built-in needs, or too
 // few arguments make it do nothing. The effects are the host's.
 #include "player/script/builtin_call.h"
-#include "player/script/star_table.h"
 
 #include <chrono>
 #include <vector>
@@ -98,7 +97,7 @@ bool AddFilter(TBuiltinCall& c) {
 }
 
 bool SetFocus(TBuiltinCall& c) {
-    if (TScriptElement* e = c.Element(0); IsKind(e, "TZPText")) c.Host().SetFocusedText(e);
+    if (TScriptElement* e = c.Element(0); IsKind(e, "TZPText")) c.Host().Screens().SetFocusedText(*e);
     return true;
 }
 
@@ -133,104 +132,45 @@ bool ProcEf(TBuiltinCall& c) {
     return true;
 }
 
-// The handles of the elements among the arguments after the first (screens loaded along with a switch).
-// Handles, not pointers: the scripts a switch runs may change the scene, and each use looks its element up
-// again.
-std::vector<uint32_t> MoreElements(TBuiltinCall& c) {
-    std::vector<uint32_t> more;
+// The elements among the arguments after the first: what a screen switch loads along.
+std::vector<TScriptElement*> MoreElements(TBuiltinCall& c) {
+    std::vector<TScriptElement*> more;
     for (int i = 1; i < c.Count(); ++i)
-        if (TScriptElement* e = c.Element(i)) more.push_back(e->Ref());
+        if (TScriptElement* e = c.Element(i)) more.push_back(e);
     return more;
-}
-
-TScriptElement* Live(TBuiltinCall& c, uint32_t ref) {
-    return c.Context().Registry().Find(ref);
-}
-
-void ClearStars(TScriptHost& host) {
-    if (TStarTable* stars = host.Stars()) stars->Clear();
 }
 
 // Prepares a switch that the frame loop completes once the screen's pictures have loaded.
 bool SetScreen(TBuiltinCall& c) {
     TScriptElement* screen = c.Element(0);
-    if (!IsKind(screen, "TZPScreen")) return true;
-    const uint32_t screenRef = screen->Ref();
-    const std::vector<uint32_t> more = MoreElements(c);
-    TScriptHost& host = c.Host();
-    ClearStars(host);
-    host.SetFocusedText(nullptr);
-    host.ResetImageLoadCounters();
-    host.SetLoadingPending(true);
-    host.ClearImageUseCounts();
-    if (TScriptElement* document = host.Document()) host.ResetLoaded(document);
-    host.PreloadScreens();
-    host.SetLoadNow(false);
-    if ((screen = Live(c, screenRef)) != nullptr) {
-        host.SetPendingScreen(screen);
-        host.SetResident(screen);
-        host.LoadResources(screen);
-    }
-    if (TScriptElement* loading = host.LoadingScreen()) loading->InitPr();
-    for (uint32_t ref : more) {
-        if (TScriptElement* e = Live(c, ref)) {
-            host.SetResident(e);
-            host.LoadResources(e);
-        }
-    }
-    host.SetLoadNow(true);
-    host.TimerReset();
+    if (IsKind(screen, "TZPScreen")) c.Host().Screens().PrepareSwitch(*screen, MoreElements(c));
     return true;
 }
 
-// Switches at once; with `hover` the scripts of the switch run and the hover element follows the pointer.
-template <bool kHover>
+// Switches at once; with `kEvents` the scripts of the switch run and the hover element follows the pointer.
+// Render targets go whatever the arguments are: a script calls this to drop them.
+template <bool kEvents>
 bool FastSetScreen(TBuiltinCall& c) {
-    TScriptHost& host = c.Host();
-    // Render targets go whatever the arguments are: a script calls this to drop them.
-    host.ReleaseRenderTargets();
-    if (c.Count() < 1) return true;
-    TScriptElement* screen = c.Element(0);
-    if (!IsKind(screen, "TZPScreen")) return true;
-    const uint32_t screenRef = screen->Ref();
-    const std::vector<uint32_t> more = MoreElements(c);
-    if (kHover) {
-        if (TScriptElement* hover = host.HoverElement()) host.MouseOut(hover);
-        host.SetHoverElement(nullptr);
-    }
-    if ((screen = Live(c, screenRef)) != nullptr) {
-        host.SetCurrentScreen(screen);
-        ClearStars(host);
-        host.LoadResources(screen);
-    }
-    for (uint32_t ref : more)
-        if (TScriptElement* e = Live(c, ref)) host.LoadResources(e);
-    host.SetFocusedText(nullptr);
-    if (kHover) {
-        host.RunSetScreenScript();
-        if ((screen = Live(c, screenRef)) != nullptr) {
-            screen->Show();
-            TScriptElement* under = host.ElementUnderPointer(screen);
-            host.SetHoverElement(under);
-            if (under) host.MouseIn(under);
-        }
-    }
-    host.TimerReset();
+    TScriptElement* screen = c.Count() < 1 ? nullptr : c.Element(0);
+    if (IsKind(screen, "TZPScreen"))
+        c.Host().Screens().SwitchNow(screen, MoreElements(c), kEvents);
+    else
+        c.Host().Screens().SwitchNow(nullptr, {}, kEvents);
     return true;
 }
 
 bool LoadIm(TBuiltinCall& c) {
-    c.Host().ReloadMedia();
+    c.Host().Screens().ReloadMedia();
     return true;
 }
 
 bool EndLoadIm(TBuiltinCall& c) {
-    c.Host().SetLoadingPending(false);
+    c.Host().Screens().EndLoading();
     return true;
 }
 
 bool TimerReset(TBuiltinCall& c) {
-    c.Host().TimerReset();
+    c.Host().Screens().TimerReset();
     return true;
 }
 

@@ -45,24 +45,24 @@ bool Print(TBuiltinCall& c) {
 }
 
 bool PlaySnd(TBuiltinCall& c) {
-    c.Host().PlaySound(c.Text(0));
+    c.Host().Media().PlaySound(c.Text(0));
     return true;
 }
 
 bool PlayMuz(TBuiltinCall& c) {
     int32_t position = 0;
     if (c.Count() == 2 && !c.Integer(1, position)) return false;
-    c.Host().PlayMusic(c.Text(0), c.Count() == 2, position);
+    c.Host().Media().PlayMusic(c.Text(0), c.Count() == 2, position);
     return true;
 }
 
 bool GetMuzPos(TBuiltinCall& c) {
-    c.SetResult(TValue::Integer(c.Host().MusicPosition(c.Text(0))));
+    c.SetResult(TValue::Integer(c.Host().Media().MusicPosition(c.Text(0))));
     return true;
 }
 
 bool StopMuz(TBuiltinCall& c) {
-    c.Host().FadeOutAllMusic();
+    c.Host().Media().FadeOutAllMusic();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shim {
 class IniFile;
@@ -17,21 +18,70 @@ namespace zp {
 class TScriptElement;
 class TStarTable;
 
-// What the interpreter and its built-in library ask of the program around it. The scene player implements
-// it over its document; the defaults serve a program without a scene (no document, no texts, no settings
-// file, elements that do nothing) and read USES/INCLUDE files from the current folder.
+// What the interpreter and its built-in library ask of the program around it, in three parts: the scene's
+// document and texts (TScriptHost itself), its screens (TScriptScreens) and its sounds (TScriptMedia). The
+// scene player implements each over its document; the defaults serve a program without a scene (no
+// document, no texts, no settings file, screens and sounds that do nothing) and read USES/INCLUDE files from
+// the current folder.
 //
-// The built-ins keep their argument rules and the order of their steps; the calls below are the effects
-// they reach in the player, each named after the operation of the scene it stands for. Elements given to
-// them are live elements of the context's registry and never null, except where a call says that null
-// clears something; class checks are done by the library (with IsKindOf), so each call receives an element
-// of the class it is meant for.
+// The built-ins keep their argument rules; the calls below are the effects they reach in the player, each
+// named after the operation of the scene it stands for, and an operation of several steps is one call that
+// the player carries out in its order. Elements given to them are live elements of the context's registry
+// and never null, except where a call says that null clears something; class checks are done by the
+// library (with IsKindOf), so each call receives an element of the class it is meant for.
+
+// Screens, loading and the logic timer.
+class TScriptScreens {
+public:
+    TScriptScreens() = default;
+    TScriptScreens(const TScriptScreens&) = delete;
+    TScriptScreens& operator=(const TScriptScreens&) = delete;
+    virtual ~TScriptScreens() = default;
+
+    // SetScreen: prepares a switch to `screen` (a TZPScreen) that the frame loop completes once its pictures
+    // have loaded; the elements of `more` load along.
+    virtual void PrepareSwitch(TScriptElement& /*screen*/, const std::vector<TScriptElement*>& /*more*/) {}
+    // FastSetScreen (`withEvents`) and FastSetScreenNS: releases every render-target texture (the shapes
+    // that owned them make new ones when next rendered), then, given a screen (a TZPScreen; nullptr for
+    // none), switches to it at once and loads it and the elements of `more`. With `withEvents` the hover
+    // element leaves, the switch's scripts run and the element under the pointer becomes the hover element.
+    virtual void SwitchNow(TScriptElement* /*screen*/, const std::vector<TScriptElement*>& /*more*/,
+                           bool /*withEvents*/) {}
+    // The text element that receives typed characters (a TZPText).
+    virtual void SetFocusedText(TScriptElement&) {}
+    // LoadIm: completes a pending screen switch.
+    virtual void ReloadMedia() {}
+    // EndLoadIm: the loading of a screen switch is over.
+    virtual void EndLoading() {}
+    // Resets the logic timer, so time spent so far is not caught up with extra ticks.
+    virtual void TimerReset() {}
+};
+
+// Sounds and music, named by the aliases of the scene's sound file.
+class TScriptMedia {
+public:
+    TScriptMedia() = default;
+    TScriptMedia(const TScriptMedia&) = delete;
+    TScriptMedia& operator=(const TScriptMedia&) = delete;
+    virtual ~TScriptMedia() = default;
+
+    virtual void PlaySound(const std::string& /*id*/) {}
+    // `hasPosition`: the music starts at `position` (the sound library's byte position).
+    virtual void PlayMusic(const std::string& /*id*/, bool /*hasPosition*/, int32_t /*position*/) {}
+    virtual int32_t MusicPosition(const std::string& /*id*/) { return 0; }
+    virtual void FadeOutAllMusic() {}
+};
+
+// The document and its texts, settings, stars and save state, and the program.
 class TScriptHost {
 public:
     TScriptHost() = default;
     TScriptHost(const TScriptHost&) = delete;
     TScriptHost& operator=(const TScriptHost&) = delete;
     virtual ~TScriptHost() = default;
+
+    virtual TScriptScreens& Screens() { return noScreens_; }
+    virtual TScriptMedia& Media() { return noMedia_; }
 
     // The scene document, reached as "ZPDB" in dotted names; nullptr when there is none.
     virtual TScriptElement* Document() { return nullptr; }
@@ -63,48 +113,7 @@ public:
     // The one generator every random choice of the scripts and the scene draws from.
     TRandom& Random() { return random_; }
 
-    // --- Operations of every element that a screen switch runs.
-    virtual void MouseIn(TScriptElement*) {}
-    virtual void MouseOut(TScriptElement*) {}
-    // Registers (and counts) the pictures of the element and its descendants for loading.
-    virtual void LoadResources(TScriptElement*) {}
-    // Marks a screen to be reloaded by the completion of a screen switch.
-    virtual void SetResident(TScriptElement*) {}
-    // Clears the loaded flags of the element and its descendants.
-    virtual void ResetLoaded(TScriptElement*) {}
-
-    // --- Screens and loading.
-    virtual TScriptElement* HoverElement() { return nullptr; }
-    virtual void SetHoverElement(TScriptElement*) {}
-    // The element the screen's hover test finds under the mouse pointer; nullptr for none.
-    virtual TScriptElement* ElementUnderPointer(TScriptElement* /*screen*/) { return nullptr; }
-    // The text element that receives typed characters; nullptr clears it.
-    virtual void SetFocusedText(TScriptElement*) {}
-    virtual void SetCurrentScreen(TScriptElement*) {}
-    virtual void SetPendingScreen(TScriptElement*) {}
-    // The document's loading screen (its LoadingScreen key); nullptr when it has none.
-    virtual TScriptElement* LoadingScreen() { return nullptr; }
-    virtual void SetLoadingPending(bool) {}
-    // The two picture counters of a screen switch back to 0.
-    virtual void ResetImageLoadCounters() {}
-    virtual void ClearImageUseCounts() {}
-    virtual void PreloadScreens() {}
-    virtual void SetLoadNow(bool) {}
-    // Releases every render-target texture; the shapes that owned them make new ones when next rendered.
-    virtual void ReleaseRenderTargets() {}
-    // Runs the document's exSetScreen script (event "SetScreen") with the document's variables.
-    virtual void RunSetScreenScript() {}
-    // Completes a pending screen switch.
-    virtual void ReloadMedia() {}
-    // Resets the logic timer, so time spent so far is not caught up with extra ticks.
-    virtual void TimerReset() {}
-
-    // --- Sound, save state and the program.
-    virtual void PlaySound(const std::string& /*id*/) {}
-    // `hasPosition`: the music starts at `position` (the sound library's byte position).
-    virtual void PlayMusic(const std::string& /*id*/, bool /*hasPosition*/, int32_t /*position*/) {}
-    virtual int32_t MusicPosition(const std::string& /*id*/) { return 0; }
-    virtual void FadeOutAllMusic() {}
+    // --- The save state and the program.
     virtual void SaveState() {}
     // False when the save state turned out damaged part way; the calling script then ends.
     virtual bool LoadState() { return true; }
@@ -118,6 +127,8 @@ public:
 
 private:
     TRandom random_;
+    TScriptScreens noScreens_;
+    TScriptMedia noMedia_;
 };
 
 // Longest script file USES and INCLUDE read.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The built-ins that drive elements and screens, against the recording host: which operations of the player
 // each one reaches, in which order, and that unsuitable arguments reach none.
-#include "player/script/star_table.h"
 #include "tests/player/script/script_harness.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +55,7 @@ TEST_F(ElementFunctions, EachReachesItsOperation) {
         {"R := MoveTo(OBJ1, 1, 2, 3)", "R = empty:\n"},
         {"R := ProcEf(EFF, 2.5)", "EffectAdvance EFF 2.5\nR = byte:0\n"},
         {"R := ProcEf(ANIM, 2.5)", "R = byte:0\n"},
-        {"LoadIm(); EndLoadIm(1, 2); TimerReset", "ReloadMedia\nSetLoadingPending off\nTimerReset\n"},
+        {"LoadIm(); EndLoadIm(1, 2); TimerReset", "ReloadMedia\nEndLoading\nTimerReset\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(Run(c.source), c.trace) << c.source;
     EXPECT_EQ(runner.context().RenderStats().Calls, 2);
@@ -76,57 +75,20 @@ TEST_F(ElementFunctions, UnsuitableArgumentsDoNothingAndSucceed) {
     for (const char* source : cases) EXPECT_EQ(Run(source), "") << source;
 }
 
-TEST_F(ElementFunctions, SetScreenPreparesTheSwitchInOrder) {
-    runner.host.loadingScreen = runner.host.Find("OBJ2");
-    TStarTable::TNewStar star;
-    star.Scale = 1;
-    ASSERT_TRUE(runner.host.stars.Add(star, runner.host.Random()));
-    // The further arguments that are elements are loaded along; others are skipped.
-    EXPECT_EQ(Run("SetScreen(ZPDB.SCREEN2, ZPDB.SCREEN1, 7, 'x')"),
-              "SetFocusedText -\n"
-              "ResetImageLoadCounters\n"
-              "SetLoadingPending on\n"
-              "ClearImageUseCounts\n"
-              "ResetLoaded ZPDB\n"
-              "PreloadScreens\n"
-              "SetLoadNow off\n"
-              "SetPendingScreen SCREEN2\n"
-              "SetResident SCREEN2\n"
-              "LoadResources SCREEN2\n"
-              "InitPr OBJ2\n"
-              "SetResident SCREEN1\n"
-              "LoadResources SCREEN1\n"
-              "SetLoadNow on\n"
-              "TimerReset\n");
-    EXPECT_EQ(runner.host.stars.ActiveCount(), 0);
-}
-
-TEST_F(ElementFunctions, FastSetScreenSwitchesAtOnce) {
-    runner.host.hover = runner.host.Find("OBJ1");
-    runner.host.underPointer = runner.host.Find("OBJ2");
-    EXPECT_EQ(Run("FastSetScreen(ZPDB.SCREEN2, ZPDB.SCREEN1)"),
-              "ReleaseRenderTargets\n"
-              "MouseOut OBJ1\n"
-              "SetHoverElement -\n"
-              "SetCurrentScreen SCREEN2\n"
-              "LoadResources SCREEN2\n"
-              "LoadResources SCREEN1\n"
-              "SetFocusedText -\n"
-              "RunSetScreenScript\n"
-              "Show SCREEN2\n"
-              "ElementUnderPointer SCREEN2\n"
-              "SetHoverElement OBJ2\n"
-              "MouseIn OBJ2\n"
-              "TimerReset\n");
-    // Without the hover handling and the scripts.
-    EXPECT_EQ(Run("FastSetScreenNS(ZPDB.SCREEN2)"),
-              "ReleaseRenderTargets\n"
-              "SetCurrentScreen SCREEN2\n"
-              "LoadResources SCREEN2\n"
-              "SetFocusedText -\n"
-              "TimerReset\n");
-    // Render targets go whatever the arguments are.
-    EXPECT_EQ(Run("FastSetScreen(); FastSetScreenNS(OBJ1)"), "ReleaseRenderTargets\nReleaseRenderTargets\n");
+// Each switch is one call of the player, with the screen and the further arguments that are elements.
+TEST_F(ElementFunctions, ScreenSwitchesHandTheirElementsToThePlayer) {
+    const struct {
+        const char* source;
+        const char* trace;
+    } cases[] = {
+        {"SetScreen(ZPDB.SCREEN2, ZPDB.SCREEN1, 7, 'x', OBJ1)", "PrepareSwitch SCREEN2 SCREEN1 OBJ1\n"},
+        {"SetScreen(ZPDB.SCREEN2)", "PrepareSwitch SCREEN2\n"},
+        {"FastSetScreen(ZPDB.SCREEN2, 'x', ZPDB.SCREEN1)", "SwitchNow SCREEN2 SCREEN1 events\n"},
+        {"FastSetScreenNS(ZPDB.SCREEN2)", "SwitchNow SCREEN2 quiet\n"},
+        // Render targets go whatever the arguments are: the player is asked without a screen.
+        {"FastSetScreen(); FastSetScreenNS(OBJ1, ZPDB.SCREEN1)", "SwitchNow - events\nSwitchNow - quiet\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Run(c.source), c.trace) << c.source;
 }
 
 TEST_F(ElementFunctions, PixelReadsStayInsideThePicture) {

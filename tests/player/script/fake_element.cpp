@@ -299,14 +299,24 @@ uint32_t TFakeHost::PictureArgb(TScriptElement* e, int frame, int x, int y) {
     return p.At(frame, x, y);
 }
 
-void TFakeHost::SetHoverElement(TScriptElement* e) {
-    hover = e;
-    Record("SetHoverElement", e);
+namespace {
+
+std::string SwitchLine(const char* what, const TScriptElement* screen,
+                       const std::vector<TScriptElement*>& more) {
+    std::string line = what;
+    line.append(" ").append(screen ? screen->Id() : "-");
+    for (const TScriptElement* e : more) line.append(" ").append(e->Id());
+    return line;
 }
 
-TScriptElement* TFakeHost::ElementUnderPointer(TScriptElement* screen) {
-    Record("ElementUnderPointer", screen);
-    return underPointer;
+}  // namespace
+
+void TFakeHost::PrepareSwitch(TScriptElement& screen, const std::vector<TScriptElement*>& more) {
+    trace.push_back(SwitchLine("PrepareSwitch", &screen, more));
+}
+
+void TFakeHost::SwitchNow(TScriptElement* screen, const std::vector<TScriptElement*>& more, bool withEvents) {
+    trace.push_back(SwitchLine("SwitchNow", screen, more).append(withEvents ? " events" : " quiet"));
 }
 
 void TFakeHost::PlayMusic(const std::string& id, bool hasPosition, int32_t position) {

@@ -89,7 +89,7 @@ struct TFakePicture {
 // every store through SetVar and every call of the player's operations in `trace` ("Show OBJ1",
 // "SetPos OBJ1 10 20", "PlayMusic Music.Theme at 44100" ...). Show runs the element's "Show" script on the
 // pool, as the player's does.
-class TFakeHost : public TScriptHost {
+class TFakeHost : public TScriptHost, public TScriptScreens, public TScriptMedia {
 public:
     TFakeHost();
     ~TFakeHost() override;
@@ -101,6 +101,8 @@ public:
     TFakeElement* Find(const std::string& id) const;
     TFakeElement* Root() const { return root_; }
 
+    TScriptScreens& Screens() override { return *this; }
+    TScriptMedia& Media() override { return *this; }
     TScriptElement* Document() override { return root_; }
     std::string GetText(const std::string& id) override;
     int ReadScriptFile(const std::string& name, std::string& identity, std::string& content) override;
@@ -119,15 +121,10 @@ public:
     void MouseDown(TScriptElement* e) { Record("MouseDown", e); }
     void MouseUp(TScriptElement* e) { Record("MouseUp", e); }
     void MouseMove(TScriptElement* e) { Record("MouseMove", e); }
-    void MouseIn(TScriptElement* e) override { Record("MouseIn", e); }
-    void MouseOut(TScriptElement* e) override { Record("MouseOut", e); }
     void InitPr(TScriptElement* e) { Record("InitPr", e); }
     void RestoreInitialAll(TScriptElement* e) { Record("RestoreInitialAll", e); }
     void SetPos(TScriptElement* e, int32_t x, int32_t y);
     void ToFront(TScriptElement* e) { Record("ToFront", e); }
-    void LoadResources(TScriptElement* e) override { Record("LoadResources", e); }
-    void SetResident(TScriptElement* e) override { Record("SetResident", e); }
-    void ResetLoaded(TScriptElement* e) override { Record("ResetLoaded", e); }
     void AbsolutePosition(const TScriptElement* e, int32_t& x, int32_t& y);
     void ListAdd(TScriptElement* list, TScriptElement* image);
     void ListRemoveById(TScriptElement* list, const std::string& id);
@@ -143,23 +140,14 @@ public:
     bool ImagePicture(TScriptElement* e, TImagePicture& out);
     uint32_t PictureArgb(TScriptElement* e, int frame, int x, int y);
 
-    TScriptElement* HoverElement() override { return hover; }
-    void SetHoverElement(TScriptElement* e) override;
-    TScriptElement* ElementUnderPointer(TScriptElement* screen) override;
-    void SetFocusedText(TScriptElement* e) override { Record("SetFocusedText", e); }
-    void SetCurrentScreen(TScriptElement* e) override { Record("SetCurrentScreen", e); }
-    void SetPendingScreen(TScriptElement* e) override { Record("SetPendingScreen", e); }
-    TScriptElement* LoadingScreen() override { return loadingScreen; }
-    void SetLoadingPending(bool on) override {
-        trace.push_back(on ? "SetLoadingPending on" : "SetLoadingPending off");
-    }
-    void ResetImageLoadCounters() override { trace.push_back("ResetImageLoadCounters"); }
-    void ClearImageUseCounts() override { trace.push_back("ClearImageUseCounts"); }
-    void PreloadScreens() override { trace.push_back("PreloadScreens"); }
-    void SetLoadNow(bool on) override { trace.push_back(on ? "SetLoadNow on" : "SetLoadNow off"); }
-    void ReleaseRenderTargets() override { trace.push_back("ReleaseRenderTargets"); }
-    void RunSetScreenScript() override { trace.push_back("RunSetScreenScript"); }
+    // Screen switches are traced with their elements: "PrepareSwitch SCREEN2 SCREEN1",
+    // "SwitchNow SCREEN2 events", "SwitchNow - quiet".
+    void PrepareSwitch(TScriptElement& screen, const std::vector<TScriptElement*>& more) override;
+    void SwitchNow(TScriptElement* screen, const std::vector<TScriptElement*>& more,
+                   bool withEvents) override;
+    void SetFocusedText(TScriptElement& e) override { Record("SetFocusedText", &e); }
     void ReloadMedia() override { trace.push_back("ReloadMedia"); }
+    void EndLoading() override { trace.push_back("EndLoading"); }
     void TimerReset() override { trace.push_back("TimerReset"); }
 
     void PlaySound(const std::string& id) override { trace.push_back("PlaySound " + id); }
@@ -189,9 +177,6 @@ public:
     std::map<std::string, TFakePicture> pictures;  // by element Id
     bool tracePixels = false;  // records each pixel read ("PictureArgb OBJ1 0 1 1": frame, x, y)
     std::map<std::string, std::pair<int32_t, int32_t>> positions;  // absolute positions by element Id
-    TScriptElement* hover = nullptr;
-    TScriptElement* underPointer = nullptr;
-    TScriptElement* loadingScreen = nullptr;
 
 private:
     void Record(const char* what, TScriptElement* e);
