@@ -53,6 +53,7 @@ int BinaryLevel(int kind) {
 
 // Splits token text at the commas outside parentheses (and, when `brackets` is set, outside brackets).
 std::vector<std::string_view> SplitAtCommas(std::string_view text, bool brackets) {
+    // list = part { "," part }, where a part's parentheses (and brackets) hold commas of their own
     std::vector<std::string_view> parts;
     int depth = 0;
     int p = 1, partStart = 1;
@@ -639,6 +640,8 @@ std::string_view ViewUntilKinds(std::string_view text, int& pos, TKindSet kinds,
 
 bool CutStatement(std::string_view text, int pos, int bound, TKindSet stops, TStmtCut& st,
                   TFixedError* error) {
+    // statement-text = { ";" } token { token } ( ";" | stop | end ), BEGIN/CASE ... END and
+    // REPEAT ... UNTIL balanced inside
     st = TStmtCut{};
     int p = pos;
     TToken t;
@@ -710,6 +713,7 @@ bool CutStatement(std::string_view text, int pos, int bound, TKindSet stops, TSt
 }
 
 std::string_view SplitLabel(std::string_view text, int start, int end, int& afterColon) {
+    // label = ( name | number ) ":"
     int p = start;
     TToken first = NextToken(text, p);
     if (first.kind != tkIdent && !(first.kind == tkLiteral && !first.text.empty() && IsDigit(first.text[0])))

@@ -12,6 +12,7 @@ namespace {
 
 // "@1234" -> 1234; 0 for anything that is not a decimal number within 32 bits.
 uint32_t ParseRefNumber(std::string_view digits) {
+    // number = digit { digit }
     if (digits.empty() || digits.size() > 10) return 0;
     uint64_t v = 0;
     for (char c : digits) {
@@ -77,6 +78,7 @@ void TScriptContext::ReportAddVar(std::string_view name) const {
 }
 
 bool TScriptContext::Walk(TScriptElement*& element, std::string& name, TVarList& list, bool& refOnly) const {
+    // dotted-name = { "." } [ "@" number "." ] { segment "." } name
     refOnly = false;
     // Each leading point climbs one parent.
     while (!name.empty() && name[0] == '.') {

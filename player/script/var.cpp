@@ -393,6 +393,8 @@ std::string FloatToText(double v, int significant) {
 }
 
 bool ParseNumber(std::string_view text, double& out) {
+    // number = [ "+" | "-" ] digits [ point digits ], where point is the last of "." and "," when it occurs
+    // once; the other of the two groups digits and is dropped
     std::string_view t = TrimBytes(text);
     if (t.empty()) return false;
     int dots = 0, commas = 0;
