@@ -47,22 +47,6 @@ TMutex* GetRendererLock() {
     return lockHook ? lockHook() : nullptr;
 }
 
-TClassId TAsset::GetClassId() {
-    return reinterpret_cast<TClassId>(&TAsset::GetClassId);
-}
-
-const char* TAsset::GetClassName() const {
-    return "TAsset";
-}
-
-bool TAsset::IsKindOf(TClassId classId) const {
-    return classId == GetClassId();
-}
-
-bool TAsset::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
-
 TAsset::~TAsset() = default;
 
 void TAsset::OnSweep() {}

@@ -21,18 +21,12 @@ class TAsset : public std::enable_shared_from_this<TAsset> {
 public:
     enum EState : int { kNotLoaded = 0, kLoaded = 1, kFailed = 2 };
 
-    static TClassId GetClassId();
-
     TAsset() = default;
     TAsset(const TAsset&) = delete;
     TAsset& operator=(const TAsset&) = delete;
 
-    // Class identity. A subclass returns its own name and accepts its own GetClassId in IsKindOf before
-    // asking its base; IsExactly is the same test as IsKindOf throughout the engine.
-    virtual const char* GetClassName() const;
-    virtual bool IsKindOf(TClassId classId) const;
-    virtual bool IsExactly(TClassId classId) const;
-
+    // Class identity (engine/base/class_id.h); IsExactly is the same test as IsKindOf.
+    QN_ROOT_CLASS_IDENTITY(TAsset, IsExactly, GetClassId);
     virtual ~TAsset();
 
     // Called under the asset-cache lock when the cache is swept (device lost or destroyed).

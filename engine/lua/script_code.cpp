@@ -50,24 +50,8 @@ bool Compile(const TString& name, const TString& packagePath, std::string& chunk
 
 }  // namespace
 
-TClassId TScriptCode::GetClassId() {
-    return reinterpret_cast<TClassId>(&TScriptCode::GetClassId);
-}
-
 TScriptCode::TScriptCode(const TString& code) : m_code(code), m_size(code.ByteLength()) {
     SetState(kLoaded);
-}
-
-const char* TScriptCode::GetClassName() const {
-    return "TScriptCode";
-}
-
-bool TScriptCode::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TAsset::IsKindOf(classId);
-}
-
-bool TScriptCode::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 bool TScriptCode::Load() {

@@ -13,7 +13,7 @@ namespace QN50 {
 // the loaded state; the loader thread never loads it. The cache keeps it only while some holder does.
 class TScriptCode : public TAsset {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TScriptCode, TAsset);
 
     // The cached code of the file, or the file compiled now (read through the engine's files) and
     // registered with the asset manager under its name. Null for an empty name and when the file does
@@ -23,9 +23,6 @@ public:
 
     explicit TScriptCode(const TString& code);
 
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
     // Script code is never loaded by the loader thread.
     bool Load() override;
 

@@ -6,43 +6,11 @@
 
 namespace QN50 {
 
-TClassId TCamera::GetClassId() {
-    return reinterpret_cast<TClassId>(&TCamera::GetClassId);
-}
-
 TCamera::TCamera(const TString& name) : m_name(name) {
     SetState(kLoaded);
 }
 
-const char* TCamera::GetClassName() const {
-    return "TCamera";
-}
-
-bool TCamera::IsKindOf(TClassId classId) const {
-    return classId == TCamera::GetClassId() || TAsset::IsKindOf(classId);
-}
-
-bool TCamera::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
-
-TClassId TCameraImpl::GetClassId() {
-    return reinterpret_cast<TClassId>(&TCameraImpl::GetClassId);
-}
-
 TCameraImpl::TCameraImpl(const TString& name) : TCamera(name) {}
-
-const char* TCameraImpl::GetClassName() const {
-    return "TCameraImpl";
-}
-
-bool TCameraImpl::IsKindOf(TClassId classId) const {
-    return classId == TCameraImpl::GetClassId() || TCamera::IsKindOf(classId);
-}
-
-bool TCameraImpl::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
 
 bool TCameraImpl::Load() {
     return GetState() == kLoaded;

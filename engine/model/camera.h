@@ -18,13 +18,9 @@ namespace QN50 {
 // changed by whoever holds them, without a lock of their own.
 class TCamera : public TAsset {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TCamera, TAsset);
 
     explicit TCamera(const TString& name);
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     virtual const TMat4& GetMatrix() const = 0;
     virtual void SetMatrix(const TMat4& matrix) = 0;
@@ -39,14 +35,11 @@ private:
 
 class TCameraImpl : public TCamera {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TCameraImpl, TCamera);
 
     // The identity matrix.
     explicit TCameraImpl(const TString& name);
 
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
     // Nothing to read: true as made.
     bool Load() override;
 

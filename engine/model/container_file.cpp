@@ -121,22 +121,6 @@ void ShutdownModelAssets() {
 
 // ---- TContainerFile ----
 
-TClassId TContainerFile::GetClassId() {
-    return reinterpret_cast<TClassId>(&TContainerFile::GetClassId);
-}
-
-const char* TContainerFile::GetClassName() const {
-    return "TContainerFile";
-}
-
-bool TContainerFile::IsKindOf(TClassId classId) const {
-    return classId == TContainerFile::GetClassId() || TAsset::IsKindOf(classId);
-}
-
-bool TContainerFile::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
-
 TContainerFilePtr TContainerFile::Get(const TString& fileName, bool loadNow) {
     TAssetManager* manager = GetAssetManager();
     if (manager) {
@@ -194,22 +178,6 @@ TAssetPtr TContainerFile::FindAsset(const TString& name) {
 
 // ---- TContainerFileImpl ----
 
-TClassId TContainerFileImpl::GetClassId() {
-    return reinterpret_cast<TClassId>(&TContainerFileImpl::GetClassId);
-}
-
-const char* TContainerFileImpl::GetClassName() const {
-    return "TContainerFileImpl";
-}
-
-bool TContainerFileImpl::IsKindOf(TClassId classId) const {
-    return classId == TContainerFileImpl::GetClassId() || TContainerFile::IsKindOf(classId);
-}
-
-bool TContainerFileImpl::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
-
 const TContainerContents& TContainerFileImpl::LoadedContents() {
     if (GetState() == kNotLoaded) EnsureLoaded();
     // A wait cut short (no device, the program closing) must not read the lists the loader is writing.
@@ -253,23 +221,7 @@ void TContainerFileImpl::RegisterChildren() {
 
 // ---- TP3dFile ----
 
-TClassId TP3dFile::GetClassId() {
-    return reinterpret_cast<TClassId>(&TP3dFile::GetClassId);
-}
-
 TP3dFile::TP3dFile(const TString& fileName) : TContainerFileImpl(fileName) {}
-
-const char* TP3dFile::GetClassName() const {
-    return "TP3dFile";
-}
-
-bool TP3dFile::IsKindOf(TClassId classId) const {
-    return classId == TP3dFile::GetClassId() || TContainerFileImpl::IsKindOf(classId);
-}
-
-bool TP3dFile::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
 
 bool TP3dFile::Load() {
     if (GetState() == kLoaded) return true;
@@ -328,23 +280,7 @@ bool TP3dFile::Load() {
 
 // ---- TDaeFile ----
 
-TClassId TDaeFile::GetClassId() {
-    return reinterpret_cast<TClassId>(&TDaeFile::GetClassId);
-}
-
 TDaeFile::TDaeFile(const TString& fileName) : TContainerFileImpl(fileName) {}
-
-const char* TDaeFile::GetClassName() const {
-    return "TDaeFile";
-}
-
-bool TDaeFile::IsKindOf(TClassId classId) const {
-    return classId == TDaeFile::GetClassId() || TContainerFileImpl::IsKindOf(classId);
-}
-
-bool TDaeFile::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
 
 bool TDaeFile::Load() {
     if (GetState() == kLoaded) return true;

@@ -44,7 +44,7 @@ struct TContainerContents {
 // must not call the accessors of the container that is loading.
 class TContainerFile : public TAsset, public TAnimationSource {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TContainerFile, TAsset);
 
     // The container registered under exactly that name, else a new one made by the name: ".p3d" anywhere
     // in it gives a P3D container, else ".dae" a COLLADA one (letter case counts); a new container is
@@ -52,10 +52,6 @@ public:
     // name with neither goes to the asset manager, whose result counts only when it is a container. Null
     // when nothing fits.
     static std::shared_ptr<TContainerFile> Get(const TString& fileName, bool loadNow);
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     // The name the container was made from (options after "?" included).
     virtual TString GetFileName() const = 0;
@@ -79,11 +75,8 @@ using TContainerFilePtr = std::shared_ptr<TContainerFile>;
 // The container with its four lists and the name it was made from.
 class TContainerFileImpl : public TContainerFile {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TContainerFileImpl, TContainerFile);
 
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
     TString GetFileName() const override { return m_fileName; }
 
     const TKvLinkList<TCameraPtr>& GetCameras() override;
@@ -114,13 +107,9 @@ private:
 
 class TP3dFile : public TContainerFileImpl {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TP3dFile, TContainerFileImpl);
 
     explicit TP3dFile(const TString& fileName);
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     // Reads and parses the whole file, then builds its animations, cameras, meshes, skins and models in
     // that order through the registered builders; an object a builder refuses is skipped. A file that does
@@ -131,13 +120,9 @@ public:
 
 class TDaeFile : public TContainerFileImpl {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TDaeFile, TContainerFileImpl);
 
     explicit TDaeFile(const TString& fileName);
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     // Reads the document (UTF-8), checks its root element, runs the registered COLLADA reader and
     // registers what it built. Fails (logged) without a root element, with a root that is not "COLLADA",

@@ -21,14 +21,11 @@ namespace QN50 {
 // static mesh and the mesh a skeleton deforms implement this interface.
 class TMesh : public TAsset {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TMesh, TAsset);
 
     explicit TMesh(const TString& name);
 
     // "TMesh"; the static mesh keeps both the name and the identity.
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     // Draws the mesh through the renderer's current effect, under its current transforms. Between
     // Begin3d and End3d, on the drawing thread.

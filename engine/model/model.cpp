@@ -46,24 +46,8 @@ private:
 
 }  // namespace
 
-TClassId TModel::GetClassId() {
-    return reinterpret_cast<TClassId>(&TModel::GetClassId);
-}
-
 TModel::TModel(const TString& name) : m_name(name) {
     SetState(kLoaded);
-}
-
-const char* TModel::GetClassName() const {
-    return "TModel";
-}
-
-bool TModel::IsKindOf(TClassId classId) const {
-    return classId == TModel::GetClassId() || TAsset::IsKindOf(classId);
-}
-
-bool TModel::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 TMat4 TModel::QueryMatrix() {
@@ -72,25 +56,9 @@ TMat4 TModel::QueryMatrix() {
 
 // ---- TModelImpl ----
 
-TClassId TModelImpl::GetClassId() {
-    return reinterpret_cast<TClassId>(&TModelImpl::GetClassId);
-}
-
 TModelImpl::TModelImpl(const TString& name, const TKvList<TModelMeshData>& parts, const TMat4& transform)
     : TModel(name), m_transform(transform) {
     m_parts.Append(parts);
-}
-
-const char* TModelImpl::GetClassName() const {
-    return "TModelImpl";
-}
-
-bool TModelImpl::IsKindOf(TClassId classId) const {
-    return classId == TModelImpl::GetClassId() || TModel::IsKindOf(classId);
-}
-
-bool TModelImpl::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 bool TModelImpl::Load() {
@@ -141,27 +109,11 @@ void TModelImpl::SaveToP3d(QnProtoBuf::Model& message) {
 
 // ---- TSkinnedModel ----
 
-TClassId TSkinnedModel::GetClassId() {
-    return reinterpret_cast<TClassId>(&TSkinnedModel::GetClassId);
-}
-
 TSkinnedModel::TSkinnedModel(const TString& name, const std::shared_ptr<TSkeleton>& skeleton,
                              const TKvList<TModelMeshData>& parts, const TMat4& transform)
     : TModelImpl(name, parts, transform),
       m_skeleton(skeleton ? std::make_shared<TSkeleton>(*skeleton) : nullptr) {
     SetState(kLoaded);
-}
-
-const char* TSkinnedModel::GetClassName() const {
-    return "TSkinnedModel";
-}
-
-bool TSkinnedModel::IsKindOf(TClassId classId) const {
-    return classId == TSkinnedModel::GetClassId() || TModelImpl::IsKindOf(classId);
-}
-
-bool TSkinnedModel::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 void TSkinnedModel::Draw(const TKvList<TModelMeshData>& parts, const TInstanceList& instances, const TMat4& world) {

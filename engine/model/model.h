@@ -40,13 +40,9 @@ public:
     };
     using TInstanceList = TKvList<std::shared_ptr<TAnimationInstance>>;
 
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TModel, TAsset);
 
     explicit TModel(const TString& name);
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     virtual const TMat4& GetTransform() = 0;
     virtual const TKvLinkList<TModelMeshData>& GetParts() = 0;
@@ -71,13 +67,10 @@ using TModelPtr = std::shared_ptr<TModel>;
 // A model with its parts and a transform.
 class TModelImpl : public TModel {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TModelImpl, TModel);
 
     TModelImpl(const TString& name, const TKvList<TModelMeshData>& parts, const TMat4& transform);
 
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
     bool Load() override;
 
     const TMat4& GetTransform() override;
@@ -97,14 +90,10 @@ private:
 // time.
 class TSkinnedModel : public TModelImpl {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TSkinnedModel, TModelImpl);
 
     TSkinnedModel(const TString& name, const std::shared_ptr<TSkeleton>& skeleton,
                   const TKvList<TModelMeshData>& parts, const TMat4& transform);
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     void Draw(const TKvList<TModelMeshData>& parts, const TInstanceList& instances, const TMat4& world) override;
     TMat4 QueryMatrix() override;

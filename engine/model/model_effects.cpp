@@ -24,10 +24,6 @@ TLight DisabledLight() {
 
 // ---- T3dEffect ----
 
-TClassId T3dEffect::GetClassId() {
-    return reinterpret_cast<TClassId>(&T3dEffect::GetClassId);
-}
-
 std::shared_ptr<T3dEffect> T3dEffect::Create() {
     return std::make_shared<T3dEffect>();
 }
@@ -36,18 +32,6 @@ T3dEffect::T3dEffect() {
     TBasicEffect::SetDefaults();
     m_lights.fill(DisabledLight());
     CheckChanged();
-}
-
-const char* T3dEffect::GetClassName() const {
-    return "T3dEffect";
-}
-
-bool T3dEffect::IsKindOf(TClassId classId) const {
-    return classId == T3dEffect::GetClassId() || TBasicEffect::IsKindOf(classId);
-}
-
-bool T3dEffect::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 std::shared_ptr<TEffect> T3dEffect::Clone() const {
@@ -107,10 +91,6 @@ void T3dEffect::LoadFromP3d(const TString& modelFileName, const QnProtoBuf::Effe
 
 // ---- TToonShadingEffect ----
 
-TClassId TToonShadingEffect::GetClassId() {
-    return reinterpret_cast<TClassId>(&TToonShadingEffect::GetClassId);
-}
-
 std::shared_ptr<TToonShadingEffect> TToonShadingEffect::Create() {
     return std::make_shared<TToonShadingEffect>();
 }
@@ -119,18 +99,6 @@ TToonShadingEffect::TToonShadingEffect() {
     TEffect::SetDefaults();
     m_lights.fill(DisabledLight());
     CheckChanged();
-}
-
-const char* TToonShadingEffect::GetClassName() const {
-    return "TToonShadingEffect";
-}
-
-bool TToonShadingEffect::IsKindOf(TClassId classId) const {
-    return classId == TToonShadingEffect::GetClassId() || TEffect::IsKindOf(classId);
-}
-
-bool TToonShadingEffect::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 std::shared_ptr<TEffect> TToonShadingEffect::Clone() const {
@@ -183,27 +151,11 @@ void TToonShadingEffect::LoadFromP3d(const TString& modelFileName, const QnProto
 
 // ---- TInkingEffect ----
 
-TClassId TInkingEffect::GetClassId() {
-    return reinterpret_cast<TClassId>(&TInkingEffect::GetClassId);
-}
-
 std::shared_ptr<TInkingEffect> TInkingEffect::Create() {
     return std::make_shared<TInkingEffect>();
 }
 
 TInkingEffect::TInkingEffect() = default;
-
-const char* TInkingEffect::GetClassName() const {
-    return "TInkingEffect";
-}
-
-bool TInkingEffect::IsKindOf(TClassId classId) const {
-    return classId == TInkingEffect::GetClassId() || T3dEffect::IsKindOf(classId);
-}
-
-bool TInkingEffect::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
 
 std::shared_ptr<TEffect> TInkingEffect::Clone() const {
     return std::make_shared<TInkingEffect>(*this);

@@ -15,16 +15,13 @@ namespace QN50 {
 // own, an effect colour and a shade mode (1 flat, 2 Gouraud; -1 read from a file without one).
 class T3dEffect : public TBasicEffect {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(T3dEffect, TBasicEffect);
     static std::shared_ptr<T3dEffect> Create();
 
     // The 3-D defaults; material and effect colour zero, lights disabled, Gouraud shading.
     T3dEffect();
     T3dEffect(const T3dEffect& other) = default;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
     std::shared_ptr<TEffect> Clone() const override;
     // Material, shade mode, effect colour (when used) and the enabled lights, then the basic states.
     bool Apply(TRendererImpl& backEnd, TRendererData* data) override;
@@ -57,15 +54,12 @@ private:
 // A pass drawn by the back end's toon path: the surface texture lit through a shading ramp.
 class TToonShadingEffect : public TEffect {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TToonShadingEffect, TEffect);
     static std::shared_ptr<TToonShadingEffect> Create();
 
     TToonShadingEffect();
     TToonShadingEffect(const TToonShadingEffect& other) = default;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
     std::shared_ptr<TEffect> Clone() const override;
     // Ramp and surface textures, up to three lights, the effect colour when used, the material and shade
     // mode 3, then the base states.
@@ -93,16 +87,13 @@ private:
 // never the vertices themselves. Only format-0 (normal) vertex sets have an outline.
 class TInkingEffect : public T3dEffect {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TInkingEffect, T3dEffect);
     static std::shared_ptr<TInkingEffect> Create();
 
     // Opaque black ink, 3 pixels wide.
     TInkingEffect();
     TInkingEffect(const TInkingEffect& other) = default;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
     std::shared_ptr<TEffect> Clone() const override;
     // The ink as material and effect colour (marked changed only when they differ), the 3-D states, flat
     // shading without culling; false: the renderer calls Draw.

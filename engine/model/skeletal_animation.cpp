@@ -10,35 +10,9 @@
 
 namespace QN50 {
 
-TClassId T3dAnimation::GetClassId() {
-    return reinterpret_cast<TClassId>(&T3dAnimation::GetClassId);
-}
-
-bool T3dAnimation::IsKindOf(TClassId classId) const {
-    return classId == T3dAnimation::GetClassId() || TAnimation::IsKindOf(classId);
-}
-
-TClassId TSkeletalAnimation::GetClassId() {
-    return reinterpret_cast<TClassId>(&TSkeletalAnimation::GetClassId);
-}
-
 TSkeletalAnimation::TSkeletalAnimation(const TString& name, std::vector<TAnimationChannel> channels, float length)
     : T3dAnimation(name), m_channels(std::move(channels)), m_length(length) {
     SetState(kLoaded);
-}
-
-const char* TSkeletalAnimation::GetClassName() const {
-    return "TSkeletalAnimation";
-}
-
-bool TSkeletalAnimation::IsKindOf(TClassId classId) const {
-    return classId == TSkeletalAnimation::GetClassId() || T3dAnimation::IsKindOf(classId);
-}
-
-bool TSkeletalAnimation::IsExactly(TClassId classId) const {
-    // Its own tokens only: an animation reference's test asks this.
-    return classId == TSkeletalAnimation::GetClassId() || classId == T3dAnimation::GetClassId() ||
-           TAnimation::IsExactly(classId);
 }
 
 bool TSkeletalAnimation::Load() {

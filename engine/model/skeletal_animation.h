@@ -18,11 +18,9 @@ namespace QN50 {
 // An animation that poses bones: sampled per bone by node id at a time in seconds.
 class T3dAnimation : public TAnimation {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY_EXACT(T3dAnimation, TAnimation, IsExactly);
 
     using TAnimation::TAnimation;
-
-    bool IsKindOf(TClassId classId) const override;
 
     // False (outputs untouched) when the animation has no channel for the node id.
     virtual bool Sample(const TString& nodeId, float time, TVec4& rotation, TVec3& translation,
@@ -42,14 +40,10 @@ struct TAnimationChannel {
 // key count is that of the first channel with at least two keys. Does not loop.
 class TSkeletalAnimation : public T3dAnimation {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY_EXACT(TSkeletalAnimation, T3dAnimation, IsExactly);
 
     // Complete (loaded) as made.
     TSkeletalAnimation(const TString& name, std::vector<TAnimationChannel> channels, float length);
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
     bool Load() override;
 
     float GetLength() const override { return m_length; }

@@ -11,10 +11,6 @@
 
 namespace QN50 {
 
-TClassId TSkinMesh::GetClassId() {
-    return reinterpret_cast<TClassId>(&TSkinMesh::GetClassId);
-}
-
 TSkinMesh::TSkinMesh(const TString& name, std::shared_ptr<TMeshImpl> inner, std::vector<TBoneRecord> records,
                      const std::vector<TMat4>& bindMatrices, std::vector<TString> boneNames)
     : TMesh(name), m_inner(std::move(inner)), m_records(std::move(records)), m_boneNames(std::move(boneNames)) {
@@ -24,18 +20,6 @@ TSkinMesh::TSkinMesh(const TString& name, std::shared_ptr<TMeshImpl> inner, std:
     if (m_records.size() > static_cast<size_t>(m_inner->GetVertexCount())) {
         m_records.resize(static_cast<size_t>(m_inner->GetVertexCount()));
     }
-}
-
-const char* TSkinMesh::GetClassName() const {
-    return "TSkinMesh";
-}
-
-bool TSkinMesh::IsKindOf(TClassId classId) const {
-    return classId == TSkinMesh::GetClassId() || TMesh::IsKindOf(classId);
-}
-
-bool TSkinMesh::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 bool TSkinMesh::Load() {

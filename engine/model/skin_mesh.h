@@ -34,14 +34,11 @@ struct TBoneRecord {
 // move their vertices.
 class TSkinMesh : public TMesh {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TSkinMesh, TMesh);
 
     TSkinMesh(const TString& name, std::shared_ptr<TMeshImpl> inner, std::vector<TBoneRecord> records,
               const std::vector<TMat4>& bindMatrices, std::vector<TString> boneNames);
 
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
     bool Load() override;
 
     // The skinned copy, or the inner mesh before the first skinning.

@@ -7,10 +7,6 @@
 
 namespace QN50 {
 
-TClassId TAnimatedSprite::GetClassId() {
-    return reinterpret_cast<TClassId>(&TAnimatedSprite::GetClassId);
-}
-
 std::shared_ptr<TAnimatedSprite> TAnimatedSprite::Create(int32_t layer) {
     return std::make_shared<TAnimatedSprite>(layer);
 }
@@ -21,18 +17,6 @@ TAnimatedSprite::~TAnimatedSprite() {
     StopAnimation();
     m_clock.reset();
     m_animatedTexture.reset();
-}
-
-const char* TAnimatedSprite::GetClassName() const {
-    return "TAnimatedSprite";
-}
-
-bool TAnimatedSprite::IsKindOf(TClassId classId) const {
-    return classId == TAnimatedSprite::GetClassId() || TSprite::IsKindOf(classId);
-}
-
-bool TAnimatedSprite::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 void TAnimatedSprite::SetTexture(const TTexturePtr& texture) {

@@ -18,16 +18,12 @@ class TAnimatedTexture;
 // frame right before it draws. Main thread only.
 class TAnimatedSprite : public TSprite {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TAnimatedSprite, TSprite);
 
     static std::shared_ptr<TAnimatedSprite> Create(int32_t layer);
 
     explicit TAnimatedSprite(int32_t layer);
     ~TAnimatedSprite() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     // Advances the playing timeline (taking over the frame animation a keyframe switched to) and draws
     // the current frame.

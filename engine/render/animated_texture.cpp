@@ -41,22 +41,6 @@ void RegisterAnimatedTextureAssets() {
     for (const char* extension : {"xml", "anm"}) RegisterAssetFactory(extension, AnimatedTextureFactory);
 }
 
-TClassId TAnimatedTexture::GetClassId() {
-    return reinterpret_cast<TClassId>(&TAnimatedTexture::GetClassId);
-}
-
-const char* TAnimatedTexture::GetClassName() const {
-    return "TAnimatedTexture";
-}
-
-bool TAnimatedTexture::IsKindOf(TClassId classId) const {
-    return classId == TAnimatedTexture::GetClassId() || TTexture::IsKindOf(classId);
-}
-
-bool TAnimatedTexture::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
-
 TAnimatedTexture::TAnimatedTexture(const TString& name) : m_assetName(name) {}
 
 TAnimatedTexture::~TAnimatedTexture() {

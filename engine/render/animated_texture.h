@@ -60,7 +60,7 @@ struct TAnimationFrame {
 // right before it draws.
 class TAnimatedTexture : public TTexture {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TAnimatedTexture, TTexture);
 
     // The cached animated texture of exactly that name, else a new one (null when a "mask=" option names
     // no image). With loadNow a new texture and its atlas are loaded before the call returns.
@@ -69,10 +69,6 @@ public:
 
     explicit TAnimatedTexture(const TString& name);
     ~TAnimatedTexture() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     // Reads the file and the sheet image.
     bool Load() override;

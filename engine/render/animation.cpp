@@ -39,15 +39,7 @@ void SetKeyFrameScriptHook(TKeyFrameScriptHook hook) {
 
 // ---- TAnimation ----
 
-TClassId TAnimation::GetClassId() {
-    return reinterpret_cast<TClassId>(&TAnimation::GetClassId);
-}
-
 TAnimation::TAnimation(const TString& name) : m_name(name) {}
-
-const char* TAnimation::GetClassName() const {
-    return "TAnimation";
-}
 
 bool TAnimation::IsKindOf(TClassId classId) const {
     if (classId == TAnimation::GetClassId() || classId == TAsset::GetClassId()) return true;
@@ -66,16 +58,8 @@ TAnimationPtr TAnimation::ResolveReference() const {
 
 // ---- TAnimationReference ----
 
-TClassId TAnimationReference::GetClassId() {
-    return reinterpret_cast<TClassId>(&TAnimationReference::GetClassId);
-}
-
 TAnimationReference::TAnimationReference(const TString& name, std::shared_ptr<TAsset> container)
     : TAnimation(name), m_container(std::move(container)) {}
-
-const char* TAnimationReference::GetClassName() const {
-    return "TAnimationReference";
-}
 
 bool TAnimationReference::IsExactly(TClassId classId) const {
     return classId == TAnimationReference::GetClassId() || TAnimation::IsExactly(classId);
@@ -110,42 +94,10 @@ std::shared_ptr<T2dAnimation> CastTo2dAnimation(const TAnimationPtr& animation) 
 
 // ---- T2dAnimation, TKeyFramedAnimation ----
 
-TClassId T2dAnimation::GetClassId() {
-    return reinterpret_cast<TClassId>(&T2dAnimation::GetClassId);
-}
-
-const char* T2dAnimation::GetClassName() const {
-    return "T2dAnimation";
-}
-
-bool T2dAnimation::IsKindOf(TClassId classId) const {
-    return classId == T2dAnimation::GetClassId() || TAnimation::IsKindOf(classId);
-}
-
-bool T2dAnimation::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
-
-TClassId TKeyFramedAnimation::GetClassId() {
-    return reinterpret_cast<TClassId>(&TKeyFramedAnimation::GetClassId);
-}
-
 TKeyFramedAnimation::TKeyFramedAnimation(const TString& name, int32_t totalMs, int32_t frameTimeMs)
     : T2dAnimation(name),
       m_length(static_cast<float>(static_cast<uint32_t>(totalMs)) / 1000.0f),
       m_frameTime(frameTimeMs) {}
-
-const char* TKeyFramedAnimation::GetClassName() const {
-    return "TKeyFramedAnimation";
-}
-
-bool TKeyFramedAnimation::IsKindOf(TClassId classId) const {
-    return classId == TKeyFramedAnimation::GetClassId() || T2dAnimation::IsKindOf(classId);
-}
-
-bool TKeyFramedAnimation::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
 
 int32_t TKeyFramedAnimation::FindKeyFrame(const TString& name) const {
     for (size_t i = 0; i < m_keyFrames.GetCount(); ++i) {

@@ -23,13 +23,14 @@ using TAnimationPtr = std::shared_ptr<TAnimation>;
 // an animation inside a container asset and answers class tests for it.
 class TAnimation : public TAsset {
 public:
-    static TClassId GetClassId();
+    static TClassId GetClassId() { return ClassToken(&TAnimation::GetClassId); }
 
     explicit TAnimation(const TString& name);
 
-    const char* GetClassName() const override;
+    const char* GetClassName() const override { return "TAnimation"; }
     // Its own and TAsset's identity; otherwise what the referenced animation answers.
     bool IsKindOf(TClassId classId) const override;
+    // Its own and TAsset's identity only, never the referenced animation's.
     bool IsExactly(TClassId classId) const override;
 
     // Length in seconds.
@@ -60,12 +61,13 @@ public:
 // or that has no such animation, leaves the reference unresolved for good.
 class TAnimationReference : public TAnimation {
 public:
-    static TClassId GetClassId();
+    static TClassId GetClassId() { return ClassToken(&TAnimationReference::GetClassId); }
 
     // The container must also be a TAnimationSource for the reference to resolve.
     TAnimationReference(const TString& name, std::shared_ptr<TAsset> container);
 
-    const char* GetClassName() const override;
+    const char* GetClassName() const override { return "TAnimationReference"; }
+    // Its own identity, then TAnimation's; IsKindOf answers for the referenced animation.
     bool IsExactly(TClassId classId) const override;
     // The referenced animation's length, 0 while unresolved.
     float GetLength() const override;
@@ -104,13 +106,9 @@ struct T2dKeyFrame {
 // A timeline of keyframes, as frame animations have them.
 class T2dAnimation : public TAnimation {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY_EXACT(T2dAnimation, TAnimation, IsExactly);
 
     using TAnimation::TAnimation;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     virtual const TKvVectorList<T2dKeyFrame>& GetKeyFrames() const = 0;
     // ms per frame as the file gives it.
@@ -119,14 +117,10 @@ public:
 
 class TKeyFramedAnimation : public T2dAnimation {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY_EXACT(TKeyFramedAnimation, T2dAnimation, IsExactly);
 
     // The length is the total taken as an unsigned count of ms.
     TKeyFramedAnimation(const TString& name, int32_t totalMs, int32_t frameTimeMs);
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     float GetLength() const override { return m_length; }
     const TKvVectorList<T2dKeyFrame>& GetKeyFrames() const override { return m_keyFrames; }

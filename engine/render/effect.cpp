@@ -7,23 +7,7 @@ namespace QN50 {
 
 // ---- TEffect ----
 
-TClassId TEffect::GetClassId() {
-    return reinterpret_cast<TClassId>(&TEffect::GetClassId);
-}
-
 TEffect::~TEffect() = default;
-
-const char* TEffect::GetClassName() const {
-    return "TEffect";
-}
-
-bool TEffect::IsKindOf(TClassId classId) const {
-    return classId == TEffect::GetClassId();
-}
-
-bool TEffect::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
 
 std::shared_ptr<TEffect> TEffect::Clone() const {
     return std::make_shared<TEffect>(*this);
@@ -90,22 +74,6 @@ void TEffect::SetNextEffect(const std::shared_ptr<TEffect>& next) {
 
 // ---- TBasicEffect ----
 
-TClassId TBasicEffect::GetClassId() {
-    return reinterpret_cast<TClassId>(&TBasicEffect::GetClassId);
-}
-
-const char* TBasicEffect::GetClassName() const {
-    return "TBasicEffect";
-}
-
-bool TBasicEffect::IsKindOf(TClassId classId) const {
-    return classId == TBasicEffect::GetClassId() || TEffect::IsKindOf(classId);
-}
-
-bool TBasicEffect::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
-
 std::shared_ptr<TEffect> TBasicEffect::Clone() const {
     return std::make_shared<TBasicEffect>(*this);
 }
@@ -136,24 +104,8 @@ void TBasicEffect::SetAddressV(int32_t mode) {
 
 // ---- T2dEffect ----
 
-TClassId T2dEffect::GetClassId() {
-    return reinterpret_cast<TClassId>(&T2dEffect::GetClassId);
-}
-
 std::shared_ptr<T2dEffect> T2dEffect::Create() {
     return std::make_shared<T2dEffect>();
-}
-
-const char* T2dEffect::GetClassName() const {
-    return "T2dEffect";
-}
-
-bool T2dEffect::IsKindOf(TClassId classId) const {
-    return classId == T2dEffect::GetClassId() || TBasicEffect::IsKindOf(classId);
-}
-
-bool T2dEffect::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 std::shared_ptr<TEffect> T2dEffect::Clone() const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/base/class_id.h"
 #include "engine/base/string.h"
 #include "engine/render/texture.h"
 
@@ -17,26 +18,20 @@ class TRendererData;
 class TRendererImpl;
 class TVertexSet;
 
-// A class identity, the same as the assets': the address of the class's static GetClassId.
-using TClassId = const void*;
-
 // One render-state pass of a material: blend mode, cull mode, colour and alpha write, depth test and
 // write, and the pass drawn after it. The renderer hands each pass's states to the back end before it
 // draws (Apply) and lets the draw cache draw the vertices, unless the pass draws them itself (Draw).
 // Effects are always held by shared pointer.
 class TEffect : public std::enable_shared_from_this<TEffect> {
 public:
-    static TClassId GetClassId();
-
     TEffect() = default;
     // Every field, the next pass shared and the changed mark copied.
     TEffect(const TEffect& other) = default;
     TEffect& operator=(const TEffect&) = delete;
-    virtual ~TEffect();
 
-    virtual const char* GetClassName() const;
-    virtual bool IsKindOf(TClassId classId) const;
-    virtual bool IsExactly(TClassId classId) const;
+    // Class identity (engine/base/class_id.h); IsExactly is the same test as IsKindOf.
+    QN_ROOT_CLASS_IDENTITY(TEffect, IsExactly, GetClassId);
+    virtual ~TEffect();
 
     virtual std::shared_ptr<TEffect> Clone() const;
     // Writes this pass's states into the back end's pending block; true when the draw cache is to draw
@@ -106,14 +101,11 @@ private:
 // A pass that samples a texture on stage 0 with its own filter and address modes.
 class TBasicEffect : public TEffect {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TBasicEffect, TEffect);
 
     TBasicEffect() = default;
     TBasicEffect(const TBasicEffect& other) = default;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
     std::shared_ptr<TEffect> Clone() const override;
     // Filter and stage-0 address modes, then the base states. The texture is bound by the renderer
     // (from GetTexture), not here.
@@ -146,15 +138,12 @@ private:
 // The effect of all 2-D drawing: a basic effect with an identity of its own.
 class T2dEffect : public TBasicEffect {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(T2dEffect, TBasicEffect);
     static std::shared_ptr<T2dEffect> Create();
 
     T2dEffect() = default;
     T2dEffect(const T2dEffect& other) = default;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
     std::shared_ptr<TEffect> Clone() const override;
     // Also marks the pass with an empty "effect2d" part, so that it reads back as a 2-D pass (a basic
     // part alone cannot be read back).

@@ -59,18 +59,6 @@ TParticleStackFrame::TParticleStackFrame(TLuaParticleSystem* system) {
 
 // ---- Functor base ----
 
-TClassId TParticleFunction::GetClassId() {
-    return reinterpret_cast<TClassId>(&TParticleFunction::GetClassId);
-}
-
-const char* TParticleFunction::GetClassName() const {
-    return "TParticleFunction";
-}
-
-bool TParticleFunction::IsKindOf(TClassId classId) const {
-    return classId == GetClassId();
-}
-
 TParticleFunction::~TParticleFunction() = default;
 
 // ---- Programs ----

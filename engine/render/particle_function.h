@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
+#include "engine/base/class_id.h"
 #include "engine/base/string.h"
 
 namespace QN50 {
@@ -101,15 +102,11 @@ struct TParticleValueStack {
 //     for this evaluation.
 class TParticleFunction {
 public:
-    static TClassId GetClassId();
-
     TParticleFunction() = default;
     TParticleFunction(const TParticleFunction&) = delete;
     TParticleFunction& operator=(const TParticleFunction&) = delete;
 
-    virtual const char* GetClassName() const;
-    virtual bool IsKindOf(TClassId classId) const;
-    virtual bool IsExactly(TClassId classId) const { return IsKindOf(classId); }
+    QN_ROOT_CLASS_IDENTITY(TParticleFunction, IsExactly, GetClassId);
     virtual ~TParticleFunction();
 
     virtual uint8_t ResultSize(uint8_t argumentCount, const uint8_t* argumentSizes) const = 0;

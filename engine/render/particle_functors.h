@@ -16,7 +16,7 @@ namespace QN50 {
 template <class TFunctor>
 class TBuiltinParticleFunction : public TParticleFunction {
 public:
-    static TClassId GetClassId() { return reinterpret_cast<TClassId>(&TFunctor::Create); }
+    static TClassId GetClassId() { return ClassToken(&TFunctor::Create); }
     static TParticleFunction* Create() { return new (std::nothrow) TFunctor(); }
 
     const char* GetClassName() const override { return TFunctor::kClassName; }

@@ -15,22 +15,6 @@ constexpr float kQuarterTurn = 1.5707964f;
 
 }  // namespace
 
-TClassId TProxyTexture::GetClassId() {
-    return reinterpret_cast<TClassId>(&TProxyTexture::GetClassId);
-}
-
-const char* TProxyTexture::GetClassName() const {
-    return "TProxyTexture";
-}
-
-bool TProxyTexture::IsKindOf(TClassId classId) const {
-    return classId == TProxyTexture::GetClassId() || TTexture::IsKindOf(classId);
-}
-
-bool TProxyTexture::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
-
 TProxyTexture::TProxyTexture(const TTexturePtr& page, const TRect& pixels, bool rotated, const TString& name)
     : m_page(page), m_pixels(pixels), m_rotated(rotated), m_name(name) {
     int32_t width = 0, height = 0;

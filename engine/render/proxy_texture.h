@@ -17,17 +17,13 @@ namespace QN50 {
 // load fails), and every operation works in any state.
 class TProxyTexture : public TTexture {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TProxyTexture, TTexture);
 
     // Null without a page.
     static std::shared_ptr<TProxyTexture> Create(const TTexturePtr& page, const TRect& pixels, bool rotated,
                                                  const TString& name);
 
     TProxyTexture(const TTexturePtr& page, const TRect& pixels, bool rotated, const TString& name);
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     // A spec's source rectangle and origin are in the upright frame's pixels; without an origin the frame
     // is centred on the position, as any texture is.

@@ -35,10 +35,6 @@ int32_t ToInt(float value) {
 
 }  // namespace
 
-TClassId TSprite::GetClassId() {
-    return reinterpret_cast<TClassId>(&TSprite::GetClassId);
-}
-
 int32_t TSprite::GetLiveCount() {
     return g_liveSprites;
 }
@@ -58,18 +54,6 @@ TSprite::~TSprite() {
     RemoveAllChildren();
     if (--g_liveSprites == 0) g_hitTarget.reset();
     PublishCount();
-}
-
-const char* TSprite::GetClassName() const {
-    return "TSprite";
-}
-
-bool TSprite::IsKindOf(TClassId classId) const {
-    return classId == TSprite::GetClassId();
-}
-
-bool TSprite::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 void TSprite::AddChild(const TSpritePtr& child, bool noSort) {

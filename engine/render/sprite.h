@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/assets/asset.h"
+#include "engine/base/class_id.h"
 #include "engine/base/list.h"
 #include "engine/base/math.h"
 #include "engine/render/draw_spec.h"
@@ -29,20 +30,16 @@ using TSpritePtr = std::shared_ptr<TSprite>;
 // "current_sprite_count". Main thread only; nothing is locked.
 class TSprite : public std::enable_shared_from_this<TSprite> {
 public:
-    static TClassId GetClassId();
-
     // A new sprite with the layer and, when not null, the texture.
     static TSpritePtr Create(int32_t layer, const TTexturePtr& texture = nullptr);
 
     explicit TSprite(int32_t layer);
-    virtual ~TSprite();
-
     TSprite(const TSprite&) = delete;
     TSprite& operator=(const TSprite&) = delete;
 
-    virtual const char* GetClassName() const;
-    virtual bool IsKindOf(TClassId classId) const;
-    virtual bool IsExactly(TClassId classId) const;
+    // Class identity (engine/base/class_id.h); IsExactly is the same test as IsKindOf.
+    QN_ROOT_CLASS_IDENTITY(TSprite, IsExactly, GetClassId);
+    virtual ~TSprite();
 
     // Draws the subtree under the parent spec (nothing when invisible).
     virtual void Draw(const TDrawSpec& parent, int32_t depth);

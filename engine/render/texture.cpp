@@ -68,22 +68,6 @@ void RegisterTextureAssets() {
 
 // ---- TTexture ----
 
-TClassId TTexture::GetClassId() {
-    return reinterpret_cast<TClassId>(&TTexture::GetClassId);
-}
-
-const char* TTexture::GetClassName() const {
-    return "TTexture";
-}
-
-bool TTexture::IsKindOf(TClassId classId) const {
-    return classId == TTexture::GetClassId() || TAsset::IsKindOf(classId);
-}
-
-bool TTexture::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
-
 TTexturePtr TTexture::Get(const TString& name) {
     if (TTexturePtr cached = FindCached(name)) return cached;
     return TSurfaceTexture::CreateFromName(name);
@@ -156,22 +140,6 @@ void TTexture::DrawAt(float x, float y, float alpha, float scale, float rotation
 }
 
 // ---- TSurfaceTexture ----
-
-TClassId TSurfaceTexture::GetClassId() {
-    return reinterpret_cast<TClassId>(&TSurfaceTexture::GetClassId);
-}
-
-const char* TSurfaceTexture::GetClassName() const {
-    return "TSurfaceTexture";
-}
-
-bool TSurfaceTexture::IsKindOf(TClassId classId) const {
-    return classId == TSurfaceTexture::GetClassId() || TTexture::IsKindOf(classId);
-}
-
-bool TSurfaceTexture::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
 
 TSurfaceTexture::TSurfaceTexture() : m_data(CreateTextureData()) {}
 

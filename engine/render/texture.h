@@ -62,7 +62,7 @@ public:
     // Kinds of TTexture::Create.
     enum EKind : int32_t { kPlain = 0, kRenderTarget = 1, kDynamic = 2, kSystemMemory = 3 };
 
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TTexture, TAsset);
 
     // The texture of an image file: the cached one, or a new surface texture queued on the loader (not
     // queued with the option "noqueue": then the first accessor that needs it loads it). A name without
@@ -88,10 +88,6 @@ public:
     // before the spec's transform, and its source rectangle in pixels (x0, y0)-(x1, y1).
     static void BuildQuad(const TDrawSpec& spec, int32_t width, int32_t height, TVec2 corners[4],
                           TVec2 source[2]);
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     virtual void Draw(const TDrawSpec& spec) = 0;
     // Draws at (x, y) with the alpha, scale, rotation (radians) and draw-spec flags; only in a 2-D pass.
@@ -134,7 +130,7 @@ public:
 // empty device texture of its old size and a named one is queued to be read again (OnUnload).
 class TSurfaceTexture : public TTexture {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TSurfaceTexture, TTexture);
 
     // As TTexture::Get for an image file; the cached texture when it is a surface texture, else null.
     static std::shared_ptr<TSurfaceTexture> CreateFromName(const TString& name);
@@ -145,10 +141,6 @@ public:
 
     TSurfaceTexture();
     ~TSurfaceTexture() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     void OnSweep() override;
     void OnUnload() override;

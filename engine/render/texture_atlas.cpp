@@ -49,22 +49,6 @@ TString GetAssetPartName(const TString& name) {
     return close > open ? name.Substr(open + 1, close - open - 1) : name.Substr(open + 1);
 }
 
-TClassId TTextureAtlas::GetClassId() {
-    return reinterpret_cast<TClassId>(&TTextureAtlas::GetClassId);
-}
-
-const char* TTextureAtlas::GetClassName() const {
-    return "TTextureAtlas";
-}
-
-bool TTextureAtlas::IsKindOf(TClassId classId) const {
-    return classId == TTextureAtlas::GetClassId() || TAsset::IsKindOf(classId);
-}
-
-bool TTextureAtlas::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
-}
-
 std::shared_ptr<TTextureAtlas> TTextureAtlas::Create() {
     auto atlas = std::make_shared<TTextureAtlas>();
     char key[48];

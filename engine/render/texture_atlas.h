@@ -45,16 +45,12 @@ class TTextureAtlas : public TAsset {
 public:
     static constexpr int32_t kMaxPageSize = 2048;
 
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TTextureAtlas, TAsset);
 
     static std::shared_ptr<TTextureAtlas> Create();
 
     TTextureAtlas() = default;
     ~TTextureAtlas() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
 
     // Adds an animation whose frames this atlas packs and registers it in the asset cache under the name.
     void AddTexture(const TString& name, const std::shared_ptr<TAnimatedTexture>& texture);

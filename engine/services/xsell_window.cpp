@@ -69,10 +69,6 @@ TString Attribute(const TiXmlElement* element, const char* name) {
 
 }  // namespace
 
-TClassId TXSellWindow::GetClassId() {
-    return reinterpret_cast<TClassId>(&TXSellWindow::Create);
-}
-
 TWindow* TXSellWindow::Create() {
     return new TXSellWindow();
 }
@@ -84,18 +80,6 @@ TXSellWindow::TXSellWindow() {
     lua_setglobal(L, kSetupName);
     PushBinding(L, LuaLaunchGameLink, TXSellBinding{this});
     lua_setglobal(L, kLaunchName);
-}
-
-const char* TXSellWindow::GetClassName() const {
-    return "TXSellWindow";
-}
-
-bool TXSellWindow::IsKindOf(TClassId classId) const {
-    return classId == TXSellWindow::GetClassId() || TWindow::IsKindOf(classId);
-}
-
-bool TXSellWindow::IsClass(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 TXSellWindow::~TXSellWindow() {

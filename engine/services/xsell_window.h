@@ -20,15 +20,12 @@ public:
     static constexpr int kMaxGames = 7;
     static constexpr int kSlots = 8;
 
+    QN_CLASS_IDENTITY_BY(TXSellWindow, TWindow, Create);
     // The creator; its address is the class token of "XSellWindow".
-    static TClassId GetClassId();
     static TWindow* Create();
 
     // Binds the Lua functions to this window.
     TXSellWindow();
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsClass(TClassId classId) const override;
     // Removes the Lua functions while they still reach this window.
     ~TXSellWindow() override;
     // Keys "config" (the description file) and "autoexpand" (corners taken in the parent's coordinates).

@@ -22,10 +22,6 @@ void RegisterSoundAssets() {
     for (const char* extension : {"ogg", "spx"}) RegisterAssetFactory(extension, SoundFactory);
 }
 
-TClassId TSound::GetClassId() {
-    return reinterpret_cast<TClassId>(&TSound::GetClassId);
-}
-
 TSoundPtr TSound::Get(const TString& name, bool priority) {
     if (name.IsEmpty()) return nullptr;
     TAssetManager* manager = GetAssetManager();
@@ -63,18 +59,6 @@ TSound::TSound(const TString& fileWithOptions) {
         m_group = options.ToInt(group + 6);
     }
     m_inMemory = options.Find("inmemory") >= 0;
-}
-
-const char* TSound::GetClassName() const {
-    return "TSound";
-}
-
-bool TSound::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TAsset::IsKindOf(classId);
-}
-
-bool TSound::IsExactly(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 TSound::~TSound() = default;

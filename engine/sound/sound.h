@@ -21,7 +21,7 @@ using TSoundPtr = std::shared_ptr<TSound>;
 // Get and Play run on the main thread; Load on the loader thread (or on the main thread while it waits).
 class TSound : public TAsset {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TSound, TAsset);
 
     // The cached or new sound of the name: the name without its options is used as it is when a file
     // exists under it, else with ".ogg", else with ".spx" appended. A new sound is queued for loading
@@ -31,9 +31,6 @@ public:
     // The sound of a found file with its options appended ("sfx/click.ogg?group=1,inmemory").
     explicit TSound(const TString& fileWithOptions);
 
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsExactly(TClassId classId) const override;
     ~TSound() override;
 
     // Makes the data source; logs and fails when the file does not decode.

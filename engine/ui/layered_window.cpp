@@ -6,23 +6,7 @@
 
 namespace QN50 {
 
-TClassId TLayeredWindow::GetClassId() {
-    return reinterpret_cast<TClassId>(&TLayeredWindow::GetClassId);
-}
-
 TLayeredWindow::TLayeredWindow(uint32_t layerCount) : m_layers(layerCount) {}
-
-const char* TLayeredWindow::GetClassName() const {
-    return "TLayeredWindow";
-}
-
-bool TLayeredWindow::IsKindOf(TClassId classId) const {
-    return classId == TLayeredWindow::GetClassId() || TWindow::IsKindOf(classId);
-}
-
-bool TLayeredWindow::IsClass(TClassId classId) const {
-    return IsKindOf(classId);
-}
 
 TLayeredWindow::~TLayeredWindow() = default;
 

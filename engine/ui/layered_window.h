@@ -15,12 +15,9 @@ class TLayeredWindow : public TWindow {
 public:
     static constexpr int32_t kAllLayers = -1;
 
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TLayeredWindow, TWindow);
 
     explicit TLayeredWindow(uint32_t layerCount);
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsClass(TClassId classId) const override;
     ~TLayeredWindow() override;
     bool AddChild(TWindow* child, bool activate) override;
     // True when the window was a child or in any layer.

@@ -48,22 +48,6 @@ TMessage::TMessage(int type, const TString& name, int parameter)
 
 TMessage::~TMessage() = default;
 
-TClassId TMessage::GetClassId() {
-    return reinterpret_cast<TClassId>(&TMessage::GetClassId);
-}
-
-const char* TMessage::GetClassName() const {
-    return "TMessage";
-}
-
-bool TMessage::IsKindOf(TClassId classId) const {
-    return classId == GetClassId();
-}
-
-bool TMessage::IsClass(TClassId classId) const {
-    return IsKindOf(classId);
-}
-
 TMessage* TLuaMessage::GetMessage() const {
     lua_State* L = GetState();
     if (!Push(L)) return nullptr;
@@ -82,18 +66,6 @@ TLuaMessageWrapper::TLuaMessageWrapper(lua_State* L) : TMessage(kGeneric, TStrin
 }
 
 TLuaMessageWrapper::~TLuaMessageWrapper() = default;
-
-TClassId TLuaMessageWrapper::GetClassId() {
-    return reinterpret_cast<TClassId>(&TLuaMessageWrapper::GetClassId);
-}
-
-const char* TLuaMessageWrapper::GetClassName() const {
-    return "TLuaMessageWrapper";
-}
-
-bool TLuaMessageWrapper::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TMessage::IsKindOf(classId);
-}
 
 void RegisterMessageMetatable(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, kMessageMetatable);

@@ -34,12 +34,8 @@ enum EMessageType : int {
 // Lua value it becomes.
 class TMessage {
 public:
-    static TClassId GetClassId();
-
     TMessage(int type, const TString& name, int parameter = 0);
-    virtual const char* GetClassName() const;
-    virtual bool IsKindOf(TClassId classId) const;
-    virtual bool IsClass(TClassId classId) const;
+    QN_ROOT_CLASS_IDENTITY(TMessage, IsClass, GetClassId);
     virtual ~TMessage();
 
     TMessage(const TMessage&) = delete;
@@ -75,12 +71,10 @@ public:
 // target when the value is no message userdata).
 class TLuaMessageWrapper : public TMessage {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TLuaMessageWrapper, TMessage);
 
     // Takes the value on top of L's stack (popped).
     explicit TLuaMessageWrapper(lua_State* L);
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
     // Releases the Lua reference.
     ~TLuaMessageWrapper() override;
 

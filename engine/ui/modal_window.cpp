@@ -47,24 +47,8 @@ TString UpperSingleCharacter(TString key) {
 
 }  // namespace
 
-TClassId TModalWindow::GetClassId() {
-    return reinterpret_cast<TClassId>(&TModalWindow::GetClassId);
-}
-
 TModalWindow::TModalWindow() : m_clock(TClock::Create()) {
     AddConstructionFlags(kModal);
-}
-
-const char* TModalWindow::GetClassName() const {
-    return "TModalWindow";
-}
-
-bool TModalWindow::IsKindOf(TClassId classId) const {
-    return classId == TModalWindow::GetClassId() || TWindow::IsKindOf(classId);
-}
-
-bool TModalWindow::IsClass(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 TModalWindow::~TModalWindow() {

@@ -29,12 +29,9 @@ class TTask;
 // the mouse leaves them, the children that cover it wholly, and the hot keys of its buttons.
 class TModalWindow : public TWindow {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TModalWindow, TWindow);
 
     TModalWindow();
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsClass(TClassId classId) const override;
     // Posts kModalClosed named with the id string, so a script waiting for the modal learns it closed.
     ~TModalWindow() override;
     // Starts the clock again.

@@ -5,25 +5,9 @@
 
 namespace QN50 {
 
-TClassId TScreen::GetClassId() {
-    return reinterpret_cast<TClassId>(&TScreen::GetClassId);
-}
-
 TScreen::TScreen() {
     AddConstructionFlags(kCovering | kOption);
     SetName("_screen_");
-}
-
-const char* TScreen::GetClassName() const {
-    return "TScreen";
-}
-
-bool TScreen::IsKindOf(TClassId classId) const {
-    return classId == TScreen::GetClassId() || TModalWindow::IsKindOf(classId);
-}
-
-bool TScreen::IsClass(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 TScreen::~TScreen() = default;

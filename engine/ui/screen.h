@@ -11,12 +11,9 @@ namespace QN50 {
 // (transparent black) before anything else is drawn.
 class TScreen : public TModalWindow {
 public:
-    static TClassId GetClassId();
+    QN_CLASS_IDENTITY(TScreen, TModalWindow);
 
     TScreen();
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsClass(TClassId classId) const override;
     ~TScreen() override;
     void Draw() override;
 

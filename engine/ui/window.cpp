@@ -55,28 +55,12 @@ public:
 
 }  // namespace
 
-TClassId TWindow::GetClassId() {
-    return reinterpret_cast<TClassId>(&TWindow::Create);
-}
-
 TWindow* TWindow::Create() {
     return new TWindow();
 }
 
 TWindow::TWindow() : m_serial(g_nextSerial++) {
     m_flags = kEnabled | kVisible | (static_cast<uint32_t>(m_serial & 0xFF) << 24);
-}
-
-const char* TWindow::GetClassName() const {
-    return "TWindow";
-}
-
-bool TWindow::IsKindOf(TClassId classId) const {
-    return classId == TWindow::GetClassId();
-}
-
-bool TWindow::IsClass(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 TWindow::~TWindow() {

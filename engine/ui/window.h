@@ -66,17 +66,14 @@ public:
     static int32_t ResolvePosition(int32_t position, int32_t size, int32_t extent);
 
     // The creator of a plain window; its address is the class token of TWindow ("Window").
-    static TClassId GetClassId();
     static TWindow* Create();
 
     TWindow();
 
     // ---- Virtual operations, in their fixed order ----
-    virtual const char* GetClassName() const;
-    // True for the class's own GetClassId and those of its bases, most-derived first.
-    virtual bool IsKindOf(TClassId classId) const;
-    // The same test (derived classes forward it to IsKindOf).
-    virtual bool IsClass(TClassId classId) const;
+    // GetClassName, IsKindOf (the class's own token and those of its bases, most-derived first) and
+    // IsClass (the same test); engine/base/class_id.h.
+    QN_ROOT_CLASS_IDENTITY(TWindow, IsClass, Create);
     // Detaches the timer, deletes every child, and tells the window manager.
     virtual ~TWindow();
     // Attaching with activation or pushing as a modal; false refuses the attachment.

@@ -68,27 +68,11 @@ void TButton::LuaAction::Run(TButton* button) {
 
 // ---- TButton ----
 
-TClassId TButton::GetClassId() {
-    return reinterpret_cast<TClassId>(&TButton::Create);
-}
-
 TWindow* TButton::Create() {
     return new TButton();
 }
 
 TButton::TButton() : TLayeredWindow(kButtonLayers) {}
-
-const char* TButton::GetClassName() const {
-    return "TButton";
-}
-
-bool TButton::IsKindOf(TClassId classId) const {
-    return classId == TButton::GetClassId() || TLayeredWindow::IsKindOf(classId);
-}
-
-bool TButton::IsClass(TClassId classId) const {
-    return IsKindOf(classId);
-}
 
 TButton::~TButton() {
     if (m_state != kNormal) TrackMouseLeave(false);

@@ -54,14 +54,11 @@ public:
         std::unique_ptr<TLuaFunction> m_function;
     };
 
+    QN_CLASS_IDENTITY_BY(TButton, TLayeredWindow, Create);
     // The creator of a new button; its address is the class token of "Button".
-    static TClassId GetClassId();
     static TWindow* Create();
 
     TButton();
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsClass(TClassId classId) const override;
     // Leaves the mouse-over list first.
     ~TButton() override;
     // Shows the normal state.

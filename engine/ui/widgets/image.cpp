@@ -19,28 +19,12 @@ int32_t RoundSize(float value) {
 
 }  // namespace
 
-TClassId TImage::GetClassId() {
-    return reinterpret_cast<TClassId>(&TImage::Create);
-}
-
 TWindow* TImage::Create() {
     return new TImage(true);
 }
 
 TImage::TImage(bool option) {
     AddConstructionFlags(kCovering | (option ? kOption : 0u));
-}
-
-const char* TImage::GetClassName() const {
-    return "TImage";
-}
-
-bool TImage::IsKindOf(TClassId classId) const {
-    return classId == TImage::GetClassId() || TWindow::IsKindOf(classId);
-}
-
-bool TImage::IsClass(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 TImage::~TImage() = default;

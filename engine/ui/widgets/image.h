@@ -12,15 +12,12 @@ namespace QN50 {
 // it as the window type "Bitmap"; buttons use it for their state images and sliders for their thumb.
 class TImage : public TWindow {
 public:
+    QN_CLASS_IDENTITY_BY(TImage, TWindow, Create);
     // The creator of a new image (construction option on); the class token of "Bitmap".
-    static TClassId GetClassId();
     static TWindow* Create();
 
     // The option adds window flag kOption; every image starts covering (opaque).
     explicit TImage(bool option);
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsClass(TClassId classId) const override;
     ~TImage() override;
     // Keys "image", "mask", "scale", "alpha", "mipmap", "hflip", "vflip", "rotate", "autoscale"; the base
     // description runs last, so a size taken from the texture wins over "w" and "h".

@@ -20,27 +20,11 @@ constexpr float kRailDepth = 0.1f;
 
 }  // namespace
 
-TClassId TSlider::GetClassId() {
-    return reinterpret_cast<TClassId>(&TSlider::Create);
-}
-
 TWindow* TSlider::Create() {
     return new TSlider();
 }
 
 TSlider::TSlider() : m_thumb(new TImage(true)) {}
-
-const char* TSlider::GetClassName() const {
-    return "TSlider";
-}
-
-bool TSlider::IsKindOf(TClassId classId) const {
-    return classId == TSlider::GetClassId() || TWindow::IsKindOf(classId);
-}
-
-bool TSlider::IsClass(TClassId classId) const {
-    return IsKindOf(classId);
-}
 
 TSlider::~TSlider() {
     // Once attached the thumb goes with the children.

@@ -17,14 +17,11 @@ class TImage;
 // kSliderPageUp and kSliderPageDown, each named with the slider's name and sent from its parent.
 class TSlider : public TWindow {
 public:
+    QN_CLASS_IDENTITY_BY(TSlider, TWindow, Create);
     // The creator of a new slider; the class token of "Slider".
-    static TClassId GetClassId();
     static TWindow* Create();
 
     TSlider();
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsClass(TClassId classId) const override;
     ~TSlider() override;
     // Keys "w", "h", "hslider", "railtop", "railmid", "railbot", "sliderimage", "sliderrollimage",
     // "name", "scale", "yoffset", "value" (set without a message); read the first time only.

@@ -47,28 +47,12 @@ int32_t PlaceOrigin(int32_t pos, int32_t size, bool centre, bool far, int32_t ex
 
 }  // namespace
 
-TClassId TText::GetClassId() {
-    return reinterpret_cast<TClassId>(&TText::Create);
-}
-
 TWindow* TText::Create() {
     return new TText(false);
 }
 
 TText::TText(bool option) {
     if (option) AddConstructionFlags(kOption);
-}
-
-const char* TText::GetClassName() const {
-    return "TText";
-}
-
-bool TText::IsKindOf(TClassId classId) const {
-    return classId == TText::GetClassId() || TWindow::IsKindOf(classId);
-}
-
-bool TText::IsClass(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 TText::~TText() = default;

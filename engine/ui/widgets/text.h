@@ -16,15 +16,12 @@ class TTextLayout;
 // names.
 class TText : public TWindow {
 public:
+    QN_CLASS_IDENTITY_BY(TText, TWindow, Create);
     // The creator of a new text window (construction option off); the class token of "Text".
-    static TClassId GetClassId();
     static TWindow* Create();
 
     // The option adds window flag kOption.
     explicit TText(bool option);
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsClass(TClassId classId) const override;
     ~TText() override;
     // Keys "font" ({name, size, colour}), "name", "label", "defflags", "flags", "padding", "rotation",
     // "rotationOriginX", "rotationOriginY", "rotationAlign".

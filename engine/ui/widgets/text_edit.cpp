@@ -61,10 +61,6 @@ bool Contains(const TString& characters, uint32_t c) {
 
 }  // namespace
 
-TClassId TTextEdit::GetClassId() {
-    return reinterpret_cast<TClassId>(&TTextEdit::Create);
-}
-
 TWindow* TTextEdit::Create() {
     return new TTextEdit();
 }
@@ -73,18 +69,6 @@ TTextEdit::TTextEdit() : TText(false), m_clock(TClock::Create()) {
     AddConstructionFlags(kFocusable);
     m_clock->Reset();
     m_clock->Start();
-}
-
-const char* TTextEdit::GetClassName() const {
-    return "TTextEdit";
-}
-
-bool TTextEdit::IsKindOf(TClassId classId) const {
-    return classId == TTextEdit::GetClassId() || TText::IsKindOf(classId);
-}
-
-bool TTextEdit::IsClass(TClassId classId) const {
-    return IsKindOf(classId);
 }
 
 TTextEdit::~TTextEdit() {

@@ -34,14 +34,11 @@ public:
     static constexpr uint32_t kBlinkPeriod = 800;
     static constexpr uint32_t kBlinkOff = 400;
 
+    QN_CLASS_IDENTITY_BY(TTextEdit, TText, Create);
     // The creator of a new edit; the class token of "TextEdit".
-    static TClassId GetClassId();
     static TWindow* Create();
 
     TTextEdit();
-    const char* GetClassName() const override;
-    bool IsKindOf(TClassId classId) const override;
-    bool IsClass(TClassId classId) const override;
     // Leaves the group, detaches the timer.
     ~TTextEdit() override;
     bool Activate() override;

@@ -78,16 +78,11 @@ private:
 // itself, remembers the loading thread and succeeds unless the hook says otherwise.
 class TTestAsset : public TAsset {
 public:
-    static TClassId GetClassId() { return reinterpret_cast<TClassId>(&TTestAsset::GetClassId); }
+    QN_CLASS_IDENTITY(TTestAsset, TAsset);
 
     explicit TTestAsset(TString name, TLoadLog* log = nullptr) : m_name(std::move(name)), m_log(log) {}
     ~TTestAsset() override {
         if (m_destroyedOn) m_destroyedOn->store(GetCurrentThreadIdentity());
-    }
-
-    const char* GetClassName() const override { return "TTestAsset"; }
-    bool IsKindOf(TClassId classId) const override {
-        return classId == GetClassId() || TAsset::IsKindOf(classId);
     }
 
     bool Load() override {

@@ -251,6 +251,24 @@ TEST_F(AnimationTest, KeyFrameLuaGoesToTheHook) {
     EXPECT_EQ(ran, (std::vector<std::string>{"first()", "second()"}));
 }
 
+// An animation that is no reference answers class tests from its own tokens, whatever token it is asked
+// about (a foreign one must not send it looking for what it refers to).
+TEST_F(AnimationTest, AnAnimationThatIsNoReferenceAnswersFromItsOwnTokens) {
+    std::shared_ptr<TAnimation> timeline = Timeline({{50, 0}});
+    for (TClassId own : {TKeyFramedAnimation::GetClassId(), T2dAnimation::GetClassId(),
+                         TAnimation::GetClassId(), TAsset::GetClassId()}) {
+        EXPECT_TRUE(timeline->IsKindOf(own));
+        EXPECT_TRUE(timeline->IsExactly(own));
+    }
+    for (TClassId foreign : {TAnimationReference::GetClassId(), TAnimatedTexture::GetClassId()}) {
+        EXPECT_FALSE(timeline->IsKindOf(foreign));
+        EXPECT_FALSE(timeline->IsExactly(foreign));
+    }
+    EXPECT_FALSE(timeline->ResolveReference());
+    EXPECT_EQ(CastTo2dAnimation(timeline), timeline);
+    EXPECT_STREQ(timeline->GetClassName(), "TKeyFramedAnimation");
+}
+
 // Class tests see through an animation reference to what it stands for.
 TEST_F(AnimationTest, ReferencesResolveThroughTheirContainer) {
     class TContainer : public TAsset, public TAnimationSource {
@@ -267,6 +285,8 @@ TEST_F(AnimationTest, ReferencesResolveThroughTheirContainer) {
     auto reference = std::make_shared<TAnimationReference>("hero.p3d<run>", container);
     EXPECT_TRUE(reference->IsKindOf(TKeyFramedAnimation::GetClassId()));
     EXPECT_FALSE(reference->IsExactly(TKeyFramedAnimation::GetClassId()));
+    EXPECT_TRUE(reference->IsExactly(TAnimationReference::GetClassId()));
+    EXPECT_FALSE(reference->IsKindOf(TAnimatedTexture::GetClassId()));
     std::shared_ptr<T2dAnimation> cast = CastTo2dAnimation(reference);
     ASSERT_TRUE(cast);
     EXPECT_NE(static_cast<TAnimation*>(cast.get()), static_cast<TAnimation*>(reference.get()));

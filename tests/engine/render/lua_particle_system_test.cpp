@@ -47,12 +47,8 @@ private:
 // A functor of the game's kind: pushes one constant vector, ignoring its arguments.
 class TEmitterValue : public TParticleFunction {
 public:
-    static TClassId GetClassId() { return reinterpret_cast<TClassId>(&TEmitterValue::GetClassId); }
+    QN_CLASS_IDENTITY(TEmitterValue, TParticleFunction);
     explicit TEmitterValue(TVec2 value) : m_value(value) {}
-    const char* GetClassName() const override { return "TEmitterValue"; }
-    bool IsKindOf(TClassId id) const override {
-        return id == GetClassId() || TParticleFunction::IsKindOf(id);
-    }
     uint8_t ResultSize(uint8_t, const uint8_t*) const override { return 2; }
     bool Execute(TParticleValueStore&, TParticleValueStack& stack) override {
         const float v[2] = {m_value.x, m_value.y};

@@ -128,10 +128,7 @@ TEST_F(WindowStyles, MissingKeysComeFromTheDefaultStyleChain) {
 // A sound asset as the sound subsystem will register it.
 class TFakeSound : public TAsset {
 public:
-    static TClassId GetClassId() { return reinterpret_cast<TClassId>(&TFakeSound::GetClassId); }
-    bool IsKindOf(TClassId classId) const override {
-        return classId == GetClassId() || TAsset::IsKindOf(classId);
-    }
+    QN_CLASS_IDENTITY(TFakeSound, TAsset);
 };
 
 int g_soundsMade = 0;
