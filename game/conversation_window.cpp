@@ -19,10 +19,6 @@ TWindow* CConversationWindow::ClassId() {
     return new CConversationWindow();
 }
 
-TClassId CConversationWindow::GetClassId() {
-    return reinterpret_cast<TClassId>(&CConversationWindow::ClassId);
-}
-
 CConversationWindow::CConversationWindow() {
     if (lua_State* L = GetGameLuaState()) {
         BindLuaFunction(L, "conversationAdvance", m_binding, &CConversationWindow::Advance);
@@ -31,14 +27,6 @@ CConversationWindow::CConversationWindow() {
 
 CConversationWindow::~CConversationWindow() {
     if (lua_State* L = GetGameLuaState()) UnbindLuaFunction(L, "conversationAdvance", m_binding);
-}
-
-const char* CConversationWindow::GetClassName() const {
-    return "CConversationWindow";
-}
-
-bool CConversationWindow::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || vpCWindowKV::IsKindOf(classId);
 }
 
 void CConversationWindow::StartConversation(TString name, FncContinue* continuation) {

@@ -26,13 +26,10 @@ public:
     };
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(CConversationWindow, vpCWindowKV, ClassId);
 
     CConversationWindow();
     ~CConversationWindow() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     // Starts the named conversation and shows its first message at once. The continuation (null allowed)
     // replaces, and deletes, an earlier one.

@@ -31,20 +31,8 @@ TWindow* TCredits::ClassId() {
     return new TCredits();
 }
 
-TClassId TCredits::GetClassId() {
-    return reinterpret_cast<TClassId>(&TCredits::ClassId);
-}
-
 TCredits::TCredits() = default;
 TCredits::~TCredits() = default;
-
-const char* TCredits::GetClassName() const {
-    return "TCredits";
-}
-
-bool TCredits::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TWindow::IsKindOf(classId);
-}
 
 std::string TCredits::FormatLine(const std::string& part, const std::string& headingColour) {
     const size_t first = part.find_first_not_of(" \t");

@@ -20,13 +20,11 @@ class TTextLayout;
 class TCredits : public QN50::TWindow {
 public:
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(TCredits, QN50::TWindow, ClassId);
 
     TCredits();
     ~TCredits() override;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
     void Init(const QN50::TWindowStyle& style) override;
     void Draw() override;
     // Every 16 ms: a redraw.

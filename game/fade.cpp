@@ -28,10 +28,6 @@ TWindow* CFade::ClassId() {
     return new CFade();
 }
 
-TClassId CFade::GetClassId() {
-    return reinterpret_cast<TClassId>(&CFade::ClassId);
-}
-
 CFade::CFade() {
     m_image = CreateScreenImage(vpGetEngineFactory()->LoadTexture("backgrounds/credits"), 1.0f);
 }
@@ -39,14 +35,6 @@ CFade::CFade() {
 CFade::~CFade() {
     // The picture is in no tree: the fade is its only owner.
     DestroyScreenImage(m_image);
-}
-
-const char* CFade::GetClassName() const {
-    return "CFade";
-}
-
-bool CFade::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TWindow::IsKindOf(classId);
 }
 
 void CFade::Init(const TWindowStyle& style) {

@@ -21,13 +21,11 @@ public:
     static constexpr float kStep = kOpaque / (950.0f / kTickMs);
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(CFade, QN50::TWindow, ClassId);
 
     CFade();
     ~CFade() override;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
     // Takes the keyboard focus of its modal and starts a fade to black without target.
     void Init(const QN50::TWindowStyle& style) override;
     void Draw() override;

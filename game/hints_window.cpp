@@ -25,10 +25,6 @@ TWindow* CHints::ClassId() {
     return new CHints();
 }
 
-TClassId CHints::GetClassId() {
-    return reinterpret_cast<TClassId>(&CHints::ClassId);
-}
-
 CHints::CHints() = default;
 
 CHints::~CHints() {
@@ -43,14 +39,6 @@ CHints::~CHints() {
             lua_setglobal(L, kShowHint);
         }
     }
-}
-
-const char* CHints::GetClassName() const {
-    return "CHints";
-}
-
-bool CHints::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || vpCWindowKV::IsKindOf(classId);
 }
 
 void CHints::OnInit(vpIWindowStyle* style) {

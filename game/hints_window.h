@@ -16,13 +16,10 @@
 class CHints : public vpCWindowKV {
 public:
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(CHints, vpCWindowKV, ClassId);
 
     CHints();
     ~CHints() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     void OnInit(vpIWindowStyle* style) override;
     void OnDraw() override;

@@ -48,10 +48,6 @@ TWindow* THiscore::ClassId() {
     return new THiscore();
 }
 
-TClassId THiscore::GetClassId() {
-    return reinterpret_cast<TClassId>(&THiscore::ClassId);
-}
-
 THiscore::THiscore() {
     if (CGameGlobals* globals = CGameGlobals::Get()) m_hiscores = &globals->GetHiscores();
     lua_State* L = GetGameLuaState();
@@ -78,14 +74,6 @@ THiscore::~THiscore() {
         }
         luaL_unref(L, LUA_REGISTRYINDEX, m_saved[i]);
     }
-}
-
-const char* THiscore::GetClassName() const {
-    return "THiscore";
-}
-
-bool THiscore::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TWindow::IsKindOf(classId);
 }
 
 bool THiscore::EligibleScoreAvailable() {

@@ -29,13 +29,11 @@ public:
     static constexpr int kPollMs = 20;
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(THiscore, QN50::TWindow, ClassId);
 
     THiscore();
     ~THiscore() override;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
     void PostChildrenInit(const QN50::TWindowStyle& style) override;
     bool OnMessage(QN50::TMessage* message) override;
     bool OnTimer() override;

@@ -18,21 +18,9 @@ TWindow* CTimer::ClassId() {
     return new CTimer();
 }
 
-TClassId CTimer::GetClassId() {
-    return reinterpret_cast<TClassId>(&CTimer::ClassId);
-}
-
 CTimer::CTimer() = default;
 
 CTimer::~CTimer() = default;
-
-const char* CTimer::GetClassName() const {
-    return "CTimer";
-}
-
-bool CTimer::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || vpCWindowKV::IsKindOf(classId);
-}
 
 void CTimer::SetTime(int seconds) {
     m_timeAllowance = seconds * 1000;

@@ -20,13 +20,10 @@ public:
     static constexpr uint32_t kIdleTime = 20000;
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(CTimer, vpCWindowKV, ClassId);
 
     CTimer();
     ~CTimer() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     // The level's time in seconds; restarts the hint clock and ticks once.
     void SetTime(int seconds);

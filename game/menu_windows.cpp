@@ -51,10 +51,6 @@ TWindow* TMainMenu::ClassId() {
     return new TMainMenu();
 }
 
-TClassId TMainMenu::GetClassId() {
-    return reinterpret_cast<TClassId>(&TMainMenu::ClassId);
-}
-
 TMainMenu::TMainMenu() {
     if (vpCAudioManagerKV* audio = vpCAudioManagerKV::Instance()) {
         audio->StopAll();
@@ -80,14 +76,6 @@ TMainMenu::~TMainMenu() {
         UnbindLuaFunction(L, kStartGame, m_binding);
     }
     m_animations.reset();
-}
-
-const char* TMainMenu::GetClassName() const {
-    return "TMainMenu";
-}
-
-bool TMainMenu::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TWindow::IsKindOf(classId);
 }
 
 void TMainMenu::Init(const TWindowStyle& style) {
@@ -161,24 +149,12 @@ TWindow* TOptions::ClassId() {
     return new TOptions();
 }
 
-TClassId TOptions::GetClassId() {
-    return reinterpret_cast<TClassId>(&TOptions::ClassId);
-}
-
 TOptions::TOptions() {
     if (lua_State* L = GetGameLuaState()) BindLuaFunction(L, kSaveVolumes, m_binding, &TOptions::SaveVolumes);
 }
 
 // The binding stays; a call after the window has gone does nothing.
 TOptions::~TOptions() = default;
-
-const char* TOptions::GetClassName() const {
-    return "TOptions";
-}
-
-bool TOptions::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TWindow::IsKindOf(classId);
-}
 
 void TOptions::PostChildrenInit(const TWindowStyle& style) {
     // The base step too: it ends the window's pending state, so hit tests on the dialog are not refused.
@@ -235,10 +211,6 @@ TWindow* TChoosePlayer::ClassId() {
     return new TChoosePlayer();
 }
 
-TClassId TChoosePlayer::GetClassId() {
-    return reinterpret_cast<TClassId>(&TChoosePlayer::ClassId);
-}
-
 TChoosePlayer::TChoosePlayer() {
     if (lua_State* L = GetGameLuaState()) {
         BindLuaFunction(L, "SetPlayerChoices", m_binding, &TChoosePlayer::SetPlayerChoices);
@@ -249,14 +221,6 @@ TChoosePlayer::TChoosePlayer() {
 
 // The bindings stay; calls after the window has gone do nothing.
 TChoosePlayer::~TChoosePlayer() = default;
-
-const char* TChoosePlayer::GetClassName() const {
-    return "TChoosePlayer";
-}
-
-bool TChoosePlayer::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TWindow::IsKindOf(classId);
-}
 
 void TChoosePlayer::PostChildrenInit(const TWindowStyle& style) {
     TWindow::PostChildrenInit(style);
@@ -314,24 +278,12 @@ TWindow* TRolloverWindow::ClassId() {
     return new TRolloverWindow();
 }
 
-TClassId TRolloverWindow::GetClassId() {
-    return reinterpret_cast<TClassId>(&TRolloverWindow::ClassId);
-}
-
 TRolloverWindow::TRolloverWindow() = default;
 
 TRolloverWindow::~TRolloverWindow() {
     if (!m_inside) return;
     TrackMouseLeave(false);
     ShowTarget(false);
-}
-
-const char* TRolloverWindow::GetClassName() const {
-    return "TRolloverWindow";
-}
-
-bool TRolloverWindow::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TWindow::IsKindOf(classId);
 }
 
 void TRolloverWindow::PostChildrenInit(const TWindowStyle& style) {

@@ -23,13 +23,11 @@ public:
     static constexpr const char* kMusic = "audio/music/mainmenumusic.ogg";
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(TMainMenu, QN50::TWindow, ClassId);
 
     TMainMenu();
     ~TMainMenu() override;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
     void Init(const QN50::TWindowStyle& style) override;
     void PostChildrenInit(const QN50::TWindowStyle& style) override;
     void Draw() override;
@@ -52,13 +50,11 @@ private:
 class TOptions : public QN50::TWindow {
 public:
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(TOptions, QN50::TWindow, ClassId);
 
     TOptions();
     ~TOptions() override;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
     void PostChildrenInit(const QN50::TWindowStyle& style) override;
     bool OnMessage(QN50::TMessage* message) override;
 
@@ -76,13 +72,11 @@ public:
     static constexpr int kMaxChoices = 10;
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(TChoosePlayer, QN50::TWindow, ClassId);
 
     TChoosePlayer();
     ~TChoosePlayer() override;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
     void PostChildrenInit(const QN50::TWindowStyle& style) override;
 
     // Calls the script's UpdatePlayerChoices(current user, user count, names of users 0..9); the names go
@@ -101,13 +95,11 @@ private:
 class TRolloverWindow : public QN50::TWindow {
 public:
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(TRolloverWindow, QN50::TWindow, ClassId);
 
     TRolloverWindow();
     ~TRolloverWindow() override;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
     void PostChildrenInit(const QN50::TWindowStyle& style) override;
     // Never handled, so the windows below see the move too.
     bool OnMouseMove(QN50::TPoint point) override;

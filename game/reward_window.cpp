@@ -14,21 +14,9 @@ TWindow* CRewardWindow::ClassId() {
     return new CRewardWindow();
 }
 
-TClassId CRewardWindow::GetClassId() {
-    return reinterpret_cast<TClassId>(&CRewardWindow::ClassId);
-}
-
 CRewardWindow::CRewardWindow() = default;
 
 CRewardWindow::~CRewardWindow() = default;
-
-const char* CRewardWindow::GetClassName() const {
-    return "CRewardWindow";
-}
-
-bool CRewardWindow::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || vpCWindowKV::IsKindOf(classId);
-}
 
 void CRewardWindow::Setup(CConversationWindow::FncContinue* continuation, TString conversation,
                           TString nextLevelScript, CGameWindow* owner) {

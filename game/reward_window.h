@@ -21,13 +21,10 @@ public:
     static constexpr uint32_t kShowMs = 4000;
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(CRewardWindow, vpCWindowKV, ClassId);
 
     CRewardWindow();
     ~CRewardWindow() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     // The completed level's data; the continuation is kept (and deleted with the window) but never run.
     void Setup(CConversationWindow::FncContinue* continuation, QN50::TString conversation,

@@ -55,10 +55,6 @@ TWindow* TServerSubmit::ClassId() {
     return new TServerSubmit();
 }
 
-TClassId TServerSubmit::GetClassId() {
-    return reinterpret_cast<TClassId>(&TServerSubmit::ClassId);
-}
-
 void TServerSubmit::Register() {
     TWindowManager* manager = TWindowManager::Get();
     if (!manager) return;
@@ -125,14 +121,6 @@ int TServerSubmit::LuaSubmitToServer(lua_State* L) {
                                lua_toboolean(L, 5) != 0);
     }
     return 0;
-}
-
-const char* TServerSubmit::GetClassName() const {
-    return "TServerSubmit";
-}
-
-bool TServerSubmit::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TWindow::IsKindOf(classId);
 }
 
 void TServerSubmit::SubmitToServer(const TString& name, const TString& account, const TString& password,

@@ -21,7 +21,7 @@ public:
     static constexpr int kPollMs = 20;
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(TServerSubmit, QN50::TWindow, ClassId);
     // Registers the window type and the global "GetLuaServerSubmitSetupVars".
     static void Register();
 
@@ -33,8 +33,6 @@ public:
     TServerSubmit();
     ~TServerSubmit() override;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
     bool OnMessage(QN50::TMessage* message) override;
     bool OnTimer() override;
 

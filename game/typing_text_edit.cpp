@@ -21,20 +21,8 @@ TWindow* TCustomTextEdit::ClassId() {
     return new TCustomTextEdit();
 }
 
-TClassId TCustomTextEdit::GetClassId() {
-    return reinterpret_cast<TClassId>(&TCustomTextEdit::ClassId);
-}
-
 TCustomTextEdit::TCustomTextEdit() {
     for (int n = 1; n <= kTypingSounds; ++n) m_sounds.AddAsset(FormatString(kTypingSound, n), nullptr, false);
-}
-
-const char* TCustomTextEdit::GetClassName() const {
-    return "TCustomTextEdit";
-}
-
-bool TCustomTextEdit::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TTextEdit::IsKindOf(classId);
 }
 
 void TCustomTextEdit::Init(const TWindowStyle& style) {

@@ -17,12 +17,10 @@ public:
     static constexpr const char* kTypingSound = "audio/sfx/sfx_typing_%02d.ogg?group=0";
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(TCustomTextEdit, QN50::TTextEdit, ClassId);
 
     TCustomTextEdit();
 
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
     void Init(const QN50::TWindowStyle& style) override;
     bool OnLButtonUp(QN50::TPoint point) override;
     bool OnEditEvent(int32_t kind, uint32_t character) override;

@@ -11,20 +11,8 @@ TWindow* CFlipsaw::ClassId() {
     return new CFlipsaw();
 }
 
-TClassId CFlipsaw::GetClassId() {
-    return reinterpret_cast<TClassId>(&CFlipsaw::ClassId);
-}
-
 CFlipsaw::CFlipsaw() = default;
 CFlipsaw::~CFlipsaw() = default;
-
-const char* CFlipsaw::GetClassName() const {
-    return "CFlipsaw";
-}
-
-bool CFlipsaw::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || CGameWindow::IsKindOf(classId);
-}
 
 void CFlipsaw::OnInit(vpIWindowStyle* style) {
     CGameWindow::OnInit(style);

@@ -15,13 +15,10 @@
 class CFlipsaw : public CGameWindow {
 public:
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(CFlipsaw, CGameWindow, ClassId);
 
     CFlipsaw();
     ~CFlipsaw() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     void OnInit(vpIWindowStyle* style) override;
     bool OnMouseDown(const vpPoint& point) override;

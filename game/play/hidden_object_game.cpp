@@ -45,10 +45,6 @@ TWindow* CHiddenObjectGame::ClassId() {
     return new CHiddenObjectGame();
 }
 
-TClassId CHiddenObjectGame::GetClassId() {
-    return reinterpret_cast<TClassId>(&CHiddenObjectGame::ClassId);
-}
-
 CHiddenObjectGame::CHiddenObjectGame(vpIPlatform* platform) : CPickableObjectGame(platform) {}
 
 CHiddenObjectGame::~CHiddenObjectGame() {
@@ -57,14 +53,6 @@ CHiddenObjectGame::~CHiddenObjectGame() {
     m_trailEffect.reset();
     m_popEffects.clear();
     m_effectLayer.reset();
-}
-
-const char* CHiddenObjectGame::GetClassName() const {
-    return "CHiddenObjectGame";
-}
-
-bool CHiddenObjectGame::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || CPickableObjectGame::IsKindOf(classId);
 }
 
 // ---- Set-up ----

@@ -32,14 +32,11 @@ public:
     static constexpr uint32_t kPopTime = 800;
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(CHiddenObjectGame, CPickableObjectGame, ClassId);
 
     // The platform gives the time and random numbers (the game's platform when null).
     explicit CHiddenObjectGame(vpIPlatform* platform = nullptr);
     ~CHiddenObjectGame() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     // ---- Scene-game hooks ----
     void OnSceneLoaded() override;

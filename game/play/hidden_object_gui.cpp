@@ -108,10 +108,6 @@ TWindow* CHiddenObjectGameGUI::ClassId() {
     return new CHiddenObjectGameGUI();
 }
 
-TClassId CHiddenObjectGameGUI::GetClassId() {
-    return reinterpret_cast<TClassId>(&CHiddenObjectGameGUI::ClassId);
-}
-
 CHiddenObjectGameGUI::CHiddenObjectGameGUI() = default;
 
 CHiddenObjectGameGUI::~CHiddenObjectGameGUI() {
@@ -119,14 +115,6 @@ CHiddenObjectGameGUI::~CHiddenObjectGameGUI() {
     m_items.clear();
     ClearList();
     m_rootSprite.reset();
-}
-
-const char* CHiddenObjectGameGUI::GetClassName() const {
-    return "CHiddenObjectGameGUI";
-}
-
-bool CHiddenObjectGameGUI::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || vpCWindowKV::IsKindOf(classId);
 }
 
 void CHiddenObjectGameGUI::OnPostChildrenInit(vpIWindowStyle*) {

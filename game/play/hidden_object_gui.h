@@ -61,13 +61,10 @@ public:
     static constexpr float kStripY = 768.0f - kSlotSpacing / 2.0f;
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(CHiddenObjectGameGUI, vpCWindowKV, ClassId);
 
     CHiddenObjectGameGUI();
     ~CHiddenObjectGameGUI() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     // ---- Window hooks ----
     // The held item follows the mouse.

@@ -25,21 +25,9 @@ TWindow* CJigsaw::ClassId() {
     return new CJigsaw();
 }
 
-TClassId CJigsaw::GetClassId() {
-    return reinterpret_cast<TClassId>(&CJigsaw::ClassId);
-}
-
 CJigsaw::CJigsaw(vpIPlatform* platform) : CPickableObjectGame(platform) {}
 
 CJigsaw::~CJigsaw() = default;
-
-const char* CJigsaw::GetClassName() const {
-    return "CJigsaw";
-}
-
-bool CJigsaw::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || vpCWindowKV::IsKindOf(classId);
-}
 
 // ---- Scene-game hooks ----
 

@@ -19,14 +19,11 @@ public:
     static constexpr float kQuarterTurn = 1.5707964f;
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(CJigsaw, CPickableObjectGame, ClassId);
 
     // The platform gives the random numbers (the game's platform when null).
     explicit CJigsaw(vpIPlatform* platform = nullptr);
     ~CJigsaw() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     // ---- Scene-game hooks ----
     void RebuildScene() override;

@@ -122,20 +122,8 @@ TWindow* CMatchThree::ClassId() {
     return new CMatchThree();
 }
 
-TClassId CMatchThree::GetClassId() {
-    return reinterpret_cast<TClassId>(&CMatchThree::ClassId);
-}
-
 CMatchThree::CMatchThree() = default;
 CMatchThree::~CMatchThree() = default;
-
-const char* CMatchThree::GetClassName() const {
-    return "CMatchThree";
-}
-
-bool CMatchThree::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || CGameWindow::IsKindOf(classId);
-}
 
 void CMatchThree::OnInit(vpIWindowStyle* style) {
     // The level's keys are read as for every other level, so that the level has its title, sounds and next

@@ -40,13 +40,10 @@ private:
 class CMatchThree : public CGameWindow {
 public:
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(CMatchThree, CGameWindow, ClassId);
 
     CMatchThree();
     ~CMatchThree() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     void OnInit(vpIWindowStyle* style) override;
     bool OnMouseDown(const vpPoint& point) override;

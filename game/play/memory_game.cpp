@@ -38,22 +38,10 @@ TWindow* CMemoryGame::ClassId() {
     return new CMemoryGame();
 }
 
-TClassId CMemoryGame::GetClassId() {
-    return reinterpret_cast<TClassId>(&CMemoryGame::ClassId);
-}
-
 CMemoryGame::CMemoryGame(vpIPlatform* platform) : CPickableObjectGame(platform) {}
 
 CMemoryGame::~CMemoryGame() {
     m_unlocks.reset();
-}
-
-const char* CMemoryGame::GetClassName() const {
-    return "CMemoryGame";
-}
-
-bool CMemoryGame::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || vpCWindowKV::IsKindOf(classId);
 }
 
 // ---- Scene-game hooks ----

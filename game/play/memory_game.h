@@ -20,13 +20,10 @@ public:
     static constexpr int kSnapTolerance = 40;
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(CMemoryGame, CPickableObjectGame, ClassId);
 
     explicit CMemoryGame(vpIPlatform* platform = nullptr);
     ~CMemoryGame() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     // ---- Scene-game hooks ----
     void RebuildScene() override;

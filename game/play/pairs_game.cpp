@@ -11,22 +11,10 @@ TWindow* CPairsGame::ClassId() {
     return new CPairsGame();
 }
 
-TClassId CPairsGame::GetClassId() {
-    return reinterpret_cast<TClassId>(&CPairsGame::ClassId);
-}
-
 CPairsGame::CPairsGame(vpIPlatform* platform) : CPickableObjectGame(platform) {}
 
 CPairsGame::~CPairsGame() {
     m_match.Release();
-}
-
-const char* CPairsGame::GetClassName() const {
-    return "CPairsGame";
-}
-
-bool CPairsGame::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || vpCWindowKV::IsKindOf(classId);
 }
 
 // ---- Scene-game hooks ----

@@ -18,14 +18,11 @@ public:
     static constexpr uint32_t kMatchShowMs = 1500;
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(CPairsGame, CPickableObjectGame, ClassId);
 
     // The platform gives the time (the game's platform when null).
     explicit CPairsGame(vpIPlatform* platform = nullptr);
     ~CPairsGame() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     // ---- Scene-game hooks ----
     // Rebuilds as the other scene minigames do; this window's own draw pass never asks for it, since it

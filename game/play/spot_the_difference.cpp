@@ -40,10 +40,6 @@ TWindow* CSpotTheDifference::ClassId() {
     return new CSpotTheDifference();
 }
 
-TClassId CSpotTheDifference::GetClassId() {
-    return reinterpret_cast<TClassId>(&CSpotTheDifference::ClassId);
-}
-
 CSpotTheDifference::CSpotTheDifference(vpIPlatform* platform)
     : CPickableObjectGame(platform), m_circles(BlankSprite()), m_missCross(Animation("diff/cross.xml")) {}
 
@@ -52,14 +48,6 @@ CSpotTheDifference::~CSpotTheDifference() {
     m_missCross.reset();
     m_circles.reset();
     m_hint.Release();
-}
-
-const char* CSpotTheDifference::GetClassName() const {
-    return "CSpotTheDifference";
-}
-
-bool CSpotTheDifference::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || vpCWindowKV::IsKindOf(classId);
 }
 
 // ---- Scene-game hooks ----

@@ -20,14 +20,11 @@ public:
     static constexpr uint32_t kHintShowMs = 2000;
 
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(CSpotTheDifference, CPickableObjectGame, ClassId);
 
     // The platform gives the time (the game's platform when null).
     explicit CSpotTheDifference(vpIPlatform* platform = nullptr);
     ~CSpotTheDifference() override;
-
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     // ---- Scene-game hooks ----
     void RebuildScene() override;

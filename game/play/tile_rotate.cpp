@@ -17,20 +17,8 @@ TWindow* CTileRotate::ClassId() {
     return new CTileRotate();
 }
 
-TClassId CTileRotate::GetClassId() {
-    return reinterpret_cast<TClassId>(&CTileRotate::ClassId);
-}
-
 CTileRotate::CTileRotate() = default;
 CTileRotate::~CTileRotate() = default;
-
-const char* CTileRotate::GetClassName() const {
-    return "CTileRotate";
-}
-
-bool CTileRotate::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || CGameWindow::IsKindOf(classId);
-}
 
 void CTileRotate::OnInit(vpIWindowStyle* style) {
     CGameWindow::OnInit(style);

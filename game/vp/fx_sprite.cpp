@@ -36,20 +36,6 @@ int CallCreateFx(lua_State* L) {
     return block->sprite->LuaCreateFx(L);
 }
 
-// The class ids: addresses of functions of each class.
-TSprite* FxSpriteIdentity() {
-    return nullptr;
-}
-TSprite* FxSpriteKVIdentity() {
-    return nullptr;
-}
-TParticleFunction* EmitterLocusIdentity() {
-    return nullptr;
-}
-TParticleFunction* EmitterUpIdentity() {
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- Emitter functors ----
@@ -60,35 +46,7 @@ bool TEmitterFunction::Execute(TParticleValueStore&, TParticleValueStack& stack)
     return true;
 }
 
-TClassId TEmitterLocus::GetClassId() {
-    return reinterpret_cast<TClassId>(&EmitterLocusIdentity);
-}
-
-const char* TEmitterLocus::GetClassName() const {
-    return "TEmitterLocus";
-}
-
-bool TEmitterLocus::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || classId == TParticleFunction::GetClassId();
-}
-
-TClassId TEmitterUp::GetClassId() {
-    return reinterpret_cast<TClassId>(&EmitterUpIdentity);
-}
-
-const char* TEmitterUp::GetClassName() const {
-    return "TEmitterUp";
-}
-
-bool TEmitterUp::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || classId == TParticleFunction::GetClassId();
-}
-
 // ---- TFxSprite ----
-
-TClassId TFxSprite::GetClassId() {
-    return reinterpret_cast<TClassId>(&FxSpriteIdentity);
-}
 
 std::shared_ptr<TFxSprite> TFxSprite::Create(int32_t layer, const TString& effect, TFxSpriteAnimTask* task) {
     auto sprite = std::make_shared<TFxSprite>(layer);
@@ -113,14 +71,6 @@ TFxSprite::TFxSprite(int32_t layer) : TSprite(layer) {
 
 TFxSprite::~TFxSprite() {
     LiveSprites().erase(this);
-}
-
-const char* TFxSprite::GetClassName() const {
-    return "TFxSprite";
-}
-
-bool TFxSprite::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || classId == TSprite::GetClassId();
 }
 
 std::shared_ptr<TFxSprite> TFxSprite::SharedThis() {
@@ -237,19 +187,7 @@ bool TFxSpriteAnimTask::Step() {
 
 // ---- vpCFxSpriteKV ----
 
-TClassId vpCFxSpriteKV::GetClassId() {
-    return reinterpret_cast<TClassId>(&FxSpriteKVIdentity);
-}
-
 vpCFxSpriteKV::vpCFxSpriteKV(std::shared_ptr<TFxSprite> held) : TFxSprite(0), sprite(std::move(held)) {}
-
-const char* vpCFxSpriteKV::GetClassName() const {
-    return "vpCFxSpriteKV";
-}
-
-bool vpCFxSpriteKV::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TFxSprite::IsKindOf(classId);
-}
 
 void vpCFxSpriteKV::Draw() {
     if (sprite) sprite->Draw(TDrawSpec(), -1);

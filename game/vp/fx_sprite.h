@@ -32,19 +32,15 @@ public:
 // "dLocus": where the FX sprite is on screen.
 class TEmitterLocus : public TEmitterFunction {
 public:
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY(TEmitterLocus, TEmitterFunction);
     TEmitterLocus() : TEmitterFunction(QN50::TVec2(400.0f, 300.0f)) {}
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 };
 
 // "dUp": which way is up for the FX sprite on screen.
 class TEmitterUp : public TEmitterFunction {
 public:
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY(TEmitterUp, TEmitterFunction);
     TEmitterUp() : TEmitterFunction(QN50::TVec2(0.0f, -1.0f)) {}
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 };
 
 // A sprite that runs a Lua particle effect and draws its particles as part of the sprite tree: after its
@@ -58,7 +54,7 @@ public:
 // Main thread only.
 class TFxSprite : public QN50::TSprite {
 public:
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY(TFxSprite, QN50::TSprite);
 
     // A new FX sprite on the layer running the effect (none for an empty name). A sprite whose effect fails
     // to load is returned all the same: it draws nothing of its own and is never stepped.
@@ -68,8 +64,6 @@ public:
     explicit TFxSprite(int32_t layer);
     ~TFxSprite() override;
 
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
     void Draw(const QN50::TDrawSpec& parent, int32_t depth) override;
     // The texture, then the particles.
     void DrawSelf(const QN50::TDrawSpec& spec) override;
@@ -144,11 +138,9 @@ public:
 // FX sprite.
 class vpCFxSpriteKV : public TFxSprite, public vpIFxSprite {
 public:
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY(vpCFxSpriteKV, TFxSprite);
 
     explicit vpCFxSpriteKV(std::shared_ptr<TFxSprite> sprite);
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     void Draw() override;
     std::shared_ptr<vpIFxAnimTask> GetAnimTask() override;

@@ -33,25 +33,7 @@ void SetTranslation(TDrawSpec& spec, const vpV3d& position) {
 
 // ---- vpCSpriteKV ----
 
-namespace {
-TSprite* CreateSpriteKVIdentity() {
-    return nullptr;
-}
-}  // namespace
-
-TClassId vpCSpriteKV::GetClassId() {
-    return reinterpret_cast<TClassId>(&CreateSpriteKVIdentity);
-}
-
 vpCSpriteKV::vpCSpriteKV(TSpritePtr held) : TSprite(0), sprite(std::move(held)) {}
-
-const char* vpCSpriteKV::GetClassName() const {
-    return "vpCSpriteKV";
-}
-
-bool vpCSpriteKV::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || classId == TSprite::GetClassId();
-}
 
 std::shared_ptr<vpIRect> vpCSpriteKV::GetBounds() {
     TRect bounds;
@@ -214,14 +196,6 @@ vpCMessageKV::vpCMessageKV(int type, TString name, const vpCWindowKV* window)
     // The engine keeps the named window in the message's target field, which an integer parameter could
     // not hold; the window manager clears it when that window goes.
     if (window) SetTarget(window->GetComponent());
-}
-
-const char* vpCMessageKV::GetClassName() const {
-    return TMessage::GetClassName();
-}
-
-bool vpCMessageKV::IsKindOf(TClassId classId) const {
-    return classId == TMessage::GetClassId();
 }
 
 TString vpCMessageKV::GetName() {

@@ -166,11 +166,9 @@ public:
 // engine sprite it holds.
 class vpCSpriteKV : public QN50::TSprite, public vpISprite {
 public:
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY(vpCSpriteKV, QN50::TSprite);
 
     explicit vpCSpriteKV(QN50::TSpritePtr sprite);
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     std::shared_ptr<vpIRect> GetBounds() override;
     void SetDrawSpec(const vpSpritePtr& other) override;
@@ -293,9 +291,6 @@ public:
     // A message to send: the window it names goes into the parameter (0 when the vp window is null or
     // wraps nothing), and into the engine's target field.
     vpCMessageKV(int type, QN50::TString name, const vpCWindowKV* window);
-
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
 
     QN50::TString GetName() override;
 };

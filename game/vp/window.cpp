@@ -21,10 +21,6 @@ TWindow* vpCWindowKV::ClassId() {
     return new vpCWindowKV();
 }
 
-TClassId vpCWindowKV::GetClassId() {
-    return reinterpret_cast<TClassId>(&vpCWindowKV::ClassId);
-}
-
 vpCWindowKV::vpCWindowKV() : vpIComponentWrapper<TWindow>(nullptr) {}
 
 vpCWindowKV::vpCWindowKV(TWindow* window) : vpIComponentWrapper<TWindow>(window) {}
@@ -38,14 +34,6 @@ void vpCWindowKV::VisitChildren(TWindowSpider* spider) {
 
 std::shared_ptr<vpIAnimTask> vpCWindowKV::GetTimerTask() {
     return std::make_shared<vpCAnimTaskKV>(Subject()->GetTimerTask());
-}
-
-const char* vpCWindowKV::GetClassName() const {
-    return "vpCWindowKV";
-}
-
-bool vpCWindowKV::IsKindOf(TClassId classId) const {
-    return classId == GetClassId() || TWindow::IsKindOf(classId);
 }
 
 void vpCWindowKV::Init(const TWindowStyle& style) {

@@ -117,7 +117,7 @@ class vpCWindowKV : public vpIComponentWrapper<QN50::TWindow>, public vpWindowBa
 public:
     // The class id: the address of this creator of a new game window standing for itself.
     static QN50::TWindow* ClassId();
-    static QN50::TClassId GetClassId();
+    QN_CLASS_IDENTITY_BY(vpCWindowKV, vpIComponentWrapper<QN50::TWindow>, ClassId);
 
     // A game window (component null).
     vpCWindowKV();
@@ -146,8 +146,6 @@ public:
     void StartTimer(int milliseconds, int mode) override { Subject()->StartTimer(milliseconds, mode); }
 
     // ---- TWindow: the engine's operations turned into the hooks ----
-    const char* GetClassName() const override;
-    bool IsKindOf(QN50::TClassId classId) const override;
     void Init(const QN50::TWindowStyle& style) override;
     void PostChildrenInit(const QN50::TWindowStyle& style) override;
     void Draw() override;

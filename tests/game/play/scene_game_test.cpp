@@ -36,12 +36,8 @@ using SceneGameTest = PlayHarness;
 class TTestScene : public CPickableObjectGame {
 public:
     static TWindow* Create() { return new TTestScene(); }
-    static TClassId GetClassId() { return reinterpret_cast<TClassId>(&Create); }
+    QN_CLASS_IDENTITY_BY(TTestScene, CPickableObjectGame, Create);
     TTestScene() : CPickableObjectGame(&DrivenPlatform()) {}
-    const char* GetClassName() const override { return "TTestScene"; }
-    bool IsKindOf(TClassId classId) const override {
-        return classId == GetClassId() || CPickableObjectGame::IsKindOf(classId);
-    }
 
     void RebuildScene() override {
         ++rebuilds;

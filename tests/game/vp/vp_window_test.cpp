@@ -33,11 +33,7 @@ std::vector<std::string>& Seen() {
 class TProbeWindow : public vpCWindowKV {
 public:
     static TWindow* Create() { return new TProbeWindow(); }
-    static TClassId GetClassId() { return reinterpret_cast<TClassId>(&Create); }
-    const char* GetClassName() const override { return "TProbeWindow"; }
-    bool IsKindOf(TClassId classId) const override {
-        return classId == GetClassId() || vpCWindowKV::IsKindOf(classId);
-    }
+    QN_CLASS_IDENTITY_BY(TProbeWindow, vpCWindowKV, Create);
 
     void OnInit(vpIWindowStyle* style) override {
         takeClicks = style->GetInt("takeclicks") != 0;
