@@ -281,7 +281,9 @@ void TEventTranslator::Translate(const SDL_Event& event, uint64_t nowMs, std::ve
             Window(event.window, out);
             break;
         case SDL_QUIT:
-            out->push_back({WM_CLOSE, 0, 0});
+            // The window's close button is a window event (SDL does not quit on the last window's
+            // close); this is the system asking the program to end.
+            out->push_back({WM_CLOSE, kCloseEndsProgram, 0});
             break;
         case SDL_SYSWMEVENT: {
             // Inside a portal host: its messages, and the end of the window with the host.
@@ -291,7 +293,7 @@ void TEventTranslator::Translate(const SDL_Event& event, uint64_t nowMs, std::ve
                     out->push_back({WM_USER, wParam, static_cast<intptr_t>(static_cast<int32_t>(lParam))});
                     break;
                 case shim::host::HostEvent::kWindowDestroyed:
-                    out->push_back({WM_CLOSE, 0, 0});
+                    out->push_back({WM_CLOSE, kCloseEndsProgram, 0});
                     break;
                 case shim::host::HostEvent::kNone:
                     break;

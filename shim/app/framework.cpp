@@ -367,6 +367,11 @@ intptr_t TFramework::Dispatch(const TWindowMessage& message) {
         result = m_callbacks.messageProc.function(GetWindow(), message.message, message.wParam,
                                                   message.lParam, &handled, m_callbacks.messageProc.context);
     }
+    if (message.message == WM_CLOSE && message.wParam == kCloseEndsProgram) {
+        // The application has seen the request; the program ends all the same.
+        PostQuitMessage(0);
+        return result;
+    }
     if (handled) return result;
     switch (message.message) {
         case WM_ACTIVATE:

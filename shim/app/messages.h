@@ -19,6 +19,11 @@ using TWindowHandle = uintptr_t;
 
 constexpr uint32_t WM_ACTIVATE = 0x0006;
 constexpr uint32_t WM_CLOSE = 0x0010;
+// WM_CLOSE's wParam when the system asks the program to end (SIGTERM or SIGINT, which SDL turns into its
+// quit event, or the host window the program ran in gone): the application sees the close request, and
+// the main loop ends after it whatever the application made of it. The window's close button sends 0,
+// which leaves the decision to the application.
+constexpr uintptr_t kCloseEndsProgram = 1;
 constexpr uint32_t WM_QUIT = 0x0012;
 constexpr uint32_t WM_ERASEBKGND = 0x0014;
 constexpr uint32_t WM_SETCURSOR = 0x0020;

@@ -215,7 +215,8 @@ TEST(EventTranslator, EventsBecomeTheMessagesTheWindowSystemSends) {
           {WM_MOUSEWHEEL, MakeWParam(0, static_cast<uint32_t>(-240)), MakeLParam(5, 6)},
           {WM_MOUSEWHEEL, MakeWParam(0, static_cast<uint32_t>(-120)), MakeLParam(5, 6)},
           {WM_MOUSEWHEEL, MakeWParam(0, 0), MakeLParam(5, 6)}}},
-        {"activation, minimising and closing",
+        {"activation, minimising and closing (the close button leaves the decision to the program, the system's "
+         "quit ends it)",
          {Window(SDL_WINDOWEVENT_FOCUS_LOST), Window(SDL_WINDOWEVENT_FOCUS_GAINED),
           Window(SDL_WINDOWEVENT_MINIMIZED), Window(SDL_WINDOWEVENT_RESTORED), Window(SDL_WINDOWEVENT_CLOSE),
           Quit(), Window(SDL_WINDOWEVENT_MOVED)},
@@ -224,7 +225,7 @@ TEST(EventTranslator, EventsBecomeTheMessagesTheWindowSystemSends) {
           {WM_ACTIVATE, MakeWParam(WA_INACTIVE, 1), 0},
           {WM_ACTIVATE, WA_ACTIVE, 0},
           {WM_CLOSE, 0, 0},
-          {WM_CLOSE, 0, 0}}},
+          {WM_CLOSE, kCloseEndsProgram, 0}}},
         {"leaving sends nothing unless tracking was asked for", {Window(SDL_WINDOWEVENT_LEAVE)}, {}},
     };
     for (const TCase& c : cases) {

@@ -256,6 +256,17 @@ TEST_F(FrameworkTest, PendingMessagesAreHandledBeforeTheFrameAndQuitEndsTheLoop)
     event.window.event = SDL_WINDOWEVENT_CLOSE;
     SDL_PushEvent(&event);
     EXPECT_EQ(m_framework.MainLoop(), 0);
+
+    // The system's request to end (SIGTERM becomes SDL's quit event) reaches the application as a close
+    // request and ends the loop even when the application handles it.
+    m_recorder.handleClose = true;
+    m_recorder.messages.clear();
+    SDL_zero(event);
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+    EXPECT_EQ(m_framework.MainLoop(), 0);
+    ASSERT_FALSE(m_recorder.messages.empty());
+    EXPECT_EQ(m_recorder.messages.back().message, WM_CLOSE);
 }
 
 TEST_F(FrameworkTest, TheFirstPresentHookRunsOnceTheFirstFrameIsDrawn) {
