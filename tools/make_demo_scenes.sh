@@ -1,8 +1,11 @@
 #!/bin/sh
-# Writes the demo's hidden-object scenes from their layer tables in demo/quillmere/scenes/:
+# Writes the demo's scenes from their layer tables in demo/quillmere/scenes/ (run by hand; the results are
+# committed):
 #   make_demo_scenes.sh MKPSD
-# gangway and hold become layered PSDs with their key-item and inventory pictures (hold also with the
-# crate's opening animation); cabin (with its pictures) and the minigames only split caches.
+# The "picture" layers of a table are drawn first, each with the recipe its colour column names
+# (tools/demo_scene_recipes.sh); mkpsd then writes the scene's split cache, its paintings as JPEGs (a
+# layered PSD of painted layers would take megabytes). Beside a cache lie the pictures the game derives
+# from layer names: key items, inventory icons, the hold's crate opening.
 set -eu
 mkpsd=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,22 +13,42 @@ assets=$root/demo/quillmere/assets
 tables=$root/demo/quillmere/scenes
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=demo_scene_recipes.sh
+. "$root/tools/demo_scene_recipes.sh"
 
-mkdir -p "$assets/find/gangway"
-"$mkpsd" "$tables/gangway.txt" "$assets/find/gangway/gangway.psd" "$work/gangway"
-cp "$work/gangway/key-gangway-brass_key.png" "$assets/find/gangway/brass_key.png"
-cp "$work/gangway/inv-old_coin.png" "$assets/find/gangway/old_coin.png"
+# Draws the picture layers of the level's table into $work/LEVEL.
+draw_pictures() {
+    mkdir -p "$work/$1"
+    awk '!/^#/ && NF >= 7 && $1 != "canvas" && $5 == "picture" {
+        file = NF >= 8 ? $8 : $1 ".png"
+        sub(/\.[a-z]+$/, ".png", file)
+        print $4, $2, $3, file
+    }' "$tables/$1.txt" | while read -r recipe width height file; do
+        "recipe_$recipe" "$work/$1/$file" "$width" "$height"
+    done
+}
 
-mkdir -p "$assets/find/hold"
-"$mkpsd" "$tables/hold.txt" "$assets/find/hold/hold.psd" "$work/hold"
-cp "$work/hold/key-hold-ship_log.png" "$assets/find/hold/ship_log.png"
-cp "$work/hold/inv-crowbar.png" "$assets/find/hold/crowbar.png"
-# The crate's lid lifts off in four frames (160 x 110, the crate layer's size) once the crowbar is used.
+# The level's split cache, written afresh.
+split_cache() {
+    draw_pictures "$1"
+    rm -rf "$assets/find/$1/split"
+    mkdir -p "$assets/find/$1"
+    "$mkpsd" --pictures "$work/$1" "$tables/$1.txt" "$work/$1.psd" "$assets/find/$1/split"
+}
+
+split_cache gangway
+cp "$assets/find/gangway/split/key-gangway-brass_key.png" "$assets/find/gangway/brass_key.png"
+cp "$assets/find/gangway/split/inv-old_coin.png" "$assets/find/gangway/old_coin.png"
+
+split_cache hold
+cp "$assets/find/hold/split/key-hold-ship_log.png" "$assets/find/hold/ship_log.png"
+cp "$assets/find/hold/split/inv-crowbar.png" "$assets/find/hold/crowbar.png"
+# The crate's lid lifts off in four frames (160 x 110, the crate layer's size) once the crowbar is used:
+# the nailed lid rises and fades over the open crate.
+convert "$work/hold/pre-crowbar-crate.png" -crop 160x28+0+0 +repage "$work/lid.png"
 for i in 0 1 2 3; do
-    lift=$((i * 14))
-    convert -size 160x110 xc:none -fill '#7a5a30' -draw 'rectangle 0,22 159,109' \
-        -fill '#1e140a' -draw "rectangle 8,22 151,$((22 + i * 8))" \
-        -fill '#8a6a3a' -draw "rectangle 0,$((0 + 22 - lift)) 159,$((21 + 22 - lift))" "$work/crate$i.png"
+    convert "$work/hold/crate_open.png" \( "$work/lid.png" -channel A -evaluate multiply "$(awk -v i=$i 'BEGIN { print 1 - i / 4 }')" +channel \) \
+        -geometry "+0-$((i * 10))" -composite "$work/crate$i.png"
 done
 montage "$work/crate0.png" "$work/crate1.png" "$work/crate2.png" "$work/crate3.png" \
     -tile 4x1 -geometry +0+0 -background none -depth 8 "$assets/find/hold/crate.png"
@@ -47,14 +70,10 @@ cat > "$assets/find/hold/crate.xml" <<'XML'
 </sequence>
 XML
 
-rm -rf "$assets/find/cabin/split"
-mkdir -p "$assets/find/cabin"
-"$mkpsd" "$tables/cabin.txt" "$work/cabin.psd" "$assets/find/cabin/split"
+split_cache cabin
 cp "$assets/find/cabin/split/key-cabin-medal.png" "$assets/find/cabin/medal.png"
 cp "$assets/find/cabin/split/inv-keyring.png" "$assets/find/cabin/keyring.png"
 
 for level in spot pairs jigsaw memory; do
-    rm -rf "$assets/find/$level/split"
-    mkdir -p "$assets/find/$level"
-    "$mkpsd" "$tables/$level.txt" "$work/$level.psd" "$assets/find/$level/split"
+    split_cache "$level"
 done

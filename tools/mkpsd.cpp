@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Writes a layered scene (a PSD whose first image is the composite and every later one a named layer at its
-// place on the canvas) and, optionally, its split cache: one PNG per layer and "coords.txt" with each
-// layer's centre, bottom layer first.
+// place on the canvas) and, optionally, its split cache: one image per layer (a PNG, or a JPEG when the
+// layer's split file ends in ".jpg") and "coords.txt" with each layer's centre, bottom layer first.
 //
-//   mkpsd [--depth 8|16] TABLE OUT.psd [SPLIT_FOLDER]
+//   mkpsd [--depth 8|16] [--pictures FOLDER] TABLE OUT.psd [SPLIT_FOLDER]
 //
 // TABLE: the layer table of tools/scene_table.h. An "ellipse" layer is transparent around its ellipse, so
-// that only its inside is hit.
+// that only its inside is hit; a "picture" layer is the PNG in FOLDER named as its split file (with the
+// extension ".png"), which must have the layer's size.
 #include <Magick++.h>
 
 #include <cstdio>
@@ -23,19 +24,42 @@
 
 namespace {
 
-Magick::Image Picture(const tools::TSceneLayer& layer) {
+// The layer's image; false, with the reason, when a picture is missing or of another size.
+bool Picture(const tools::TSceneLayer& layer, const std::string& pictures, Magick::Image& out, std::string& error) {
     const Magick::Geometry size(static_cast<size_t>(layer.width), static_cast<size_t>(layer.height));
+    if (layer.shape == "picture") {
+        const std::string path =
+            (std::filesystem::path(pictures) / std::filesystem::path(layer.splitFile).replace_extension(".png")).string();
+        if (pictures.empty() || !std::filesystem::exists(path)) {
+            error = layer.name + ": no picture " + path;
+            return false;
+        }
+        out.read(path);
+        if (out.columns() != size.width() || out.rows() != size.height()) {
+            error = layer.name + ": " + path + " is not " + std::to_string(layer.width) + " x " +
+                    std::to_string(layer.height);
+            return false;
+        }
+        out.matte(true);
+        return true;
+    }
     if (layer.shape == "ellipse") {
         Magick::Image image(size, Magick::Color("transparent"));
         image.fillColor(Magick::Color(layer.colour));
         image.strokeColor(Magick::Color("transparent"));
         image.draw(Magick::DrawableEllipse(layer.width / 2.0 - 0.5, layer.height / 2.0 - 0.5,
                                            layer.width / 2.0 - 1, layer.height / 2.0 - 1, 0, 360));
-        return image;
+        out = image;
+        return true;
     }
     Magick::Image image(size, Magick::Color(layer.colour));
     image.matte(true);
-    return image;
+    out = image;
+    return true;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 void SetPage(Magick::Image& image, int width, int height, int left, int top) {
@@ -52,13 +76,20 @@ void SetPage(Magick::Image& image, int width, int height, int left, int top) {
 int main(int argc, char** argv) {
     Magick::InitializeMagick(argv[0]);
     int depth = 8;
+    std::string pictureFolder;
     int arg = 1;
-    if (arg + 1 < argc && std::strcmp(argv[arg], "--depth") == 0) {
-        depth = std::atoi(argv[arg + 1]);
+    for (;;) {
+        if (arg + 1 < argc && std::strcmp(argv[arg], "--depth") == 0) {
+            depth = std::atoi(argv[arg + 1]);
+        } else if (arg + 1 < argc && std::strcmp(argv[arg], "--pictures") == 0) {
+            pictureFolder = argv[arg + 1];
+        } else {
+            break;
+        }
         arg += 2;
     }
     if (argc - arg < 2 || argc - arg > 3) {
-        std::cerr << "usage: mkpsd [--depth 8|16] TABLE OUT.psd [SPLIT_FOLDER]\n";
+        std::cerr << "usage: mkpsd [--depth 8|16] [--pictures FOLDER] TABLE OUT.psd [SPLIT_FOLDER]\n";
         return 2;
     }
     const char* tablePath = argv[arg];
@@ -81,7 +112,11 @@ int main(int argc, char** argv) {
         std::list<Magick::Image> images;
         std::vector<Magick::Image> pictures;
         for (const tools::TSceneLayer& layer : layers) {
-            Magick::Image picture = Picture(layer);
+            Magick::Image picture;
+            if (!Picture(layer, pictureFolder, picture, error)) {
+                std::cerr << "mkpsd: " << error << "\n";
+                return 1;
+            }
             composite.composite(picture, layer.left, layer.top, Magick::OverCompositeOp);
             pictures.push_back(picture);
         }
@@ -107,7 +142,15 @@ int main(int argc, char** argv) {
                 image.depth(8);
                 // No time stamps: the same table writes the same bytes, so regenerated scenes show no change.
                 image.defineValue("png", "exclude-chunks", "date,time");
-                image.write("png32:" + (std::filesystem::path(splitFolder) / layers[i].splitFile).string());
+                const std::string path = (std::filesystem::path(splitFolder) / layers[i].splitFile).string();
+                if (EndsWith(layers[i].splitFile, ".jpg")) {
+                    // An opaque painting: a JPEG is a tenth of the PNG's size.
+                    image.matte(false);
+                    image.quality(84);
+                    image.write("jpeg:" + path);
+                } else {
+                    image.write("png32:" + path);
+                }
                 coords << layers[i].splitFile << ", " << layers[i].left + layers[i].width / 2 << ", "
                        << layers[i].top + layers[i].height / 2 << "\n";
             }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The demo's committed scenes match the layer tables they were written from (tools/make_demo_scenes.sh):
-// every layer of a PSD with its name and place, every record of a split cache with its centre and image.
+// every record of a split cache with its centre and image, the level's own pictures beside it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "game/play/psd_layers.h"
 #include "game/play/split_cache.h"
 #include "tools/scene_table.h"
 
@@ -34,54 +33,37 @@ tools::TSceneTable Table(const char* level) {
     return table;
 }
 
-TEST(DemoScenes, TheLayeredScenesHoldTheirTables) {
-    // Each level with the pictures the game derives from its layers' names: key items and inventory
-    // icons, and the solve animation of the hold's crate.
+TEST(DemoScenes, TheSplitCachesHoldTheirTables) {
+    // Each level with the pictures the game derives from its layers' names beside its cache: key items and
+    // inventory icons, and the solve animation of the hold's crate.
     const std::vector<std::pair<const char*, std::vector<const char*>>> levels = {
         {"gangway", {"brass_key.png", "old_coin.png"}},
         {"hold", {"ship_log.png", "crowbar.png", "crate.xml", "crate.png"}},
+        {"cabin", {"medal.png", "keyring.png"}},
+        {"spot", {}},
+        {"pairs", {}},
+        {"jigsaw", {}},
+        {"memory", {}},
     };
     for (const auto& [level, pictures] : levels) {
         SCOPED_TRACE(level);
         const tools::TSceneTable table = Table(level);
         const fs::path folder = kDemo / "assets/find" / level;
-        const std::string file = std::string(level) + ".psd";
-        const std::vector<uint8_t> bytes = ReadBytes(folder / file);
-        CPsdLayers layers;
-        ASSERT_TRUE(layers.Read(bytes.data(), bytes.size(), file.c_str()));
-        ASSERT_EQ(layers.GetCount(), table.layers.size() + 1);  // and the composite
-        for (size_t i = 0; i < table.layers.size(); ++i) {
+        EXPECT_FALSE(fs::exists(folder / (std::string(level) + ".psd")));
+        const std::vector<uint8_t> coords = ReadBytes(folder / "split/coords.txt");
+        std::vector<SplitRecord> records;
+        ASSERT_TRUE(ParseSplitCoords(coords.data(), coords.size(), records, "coords.txt"));
+        ASSERT_EQ(records.size(), table.layers.size());
+        for (size_t i = 0; i < records.size(); ++i) {
             const tools::TSceneLayer& expected = table.layers[i];
-            const CPsdLayers::SLayer& layer = layers.GetLayer(i + 1);
-            EXPECT_EQ(std::string(layer.label.CStr()), expected.name);
-            EXPECT_EQ(layer.left, expected.left) << expected.name;
-            EXPECT_EQ(layer.top, expected.top) << expected.name;
-            EXPECT_EQ(layer.columns, expected.width) << expected.name;
-            EXPECT_EQ(layer.rows, expected.height) << expected.name;
+            EXPECT_EQ(std::string(records[i].name.CStr()), expected.splitFile);
+            EXPECT_EQ(std::string(SplitLayerName(records[i].name).CStr()), expected.name);
+            EXPECT_EQ(records[i].x, expected.left + expected.width / 2) << expected.name;
+            EXPECT_EQ(records[i].y, expected.top + expected.height / 2) << expected.name;
+            EXPECT_TRUE(fs::exists(folder / "split" / expected.splitFile)) << expected.splitFile;
         }
         for (const char* picture : pictures) EXPECT_TRUE(fs::exists(folder / picture)) << picture;
     }
-}
-
-TEST(DemoScenes, TheSplitCacheHoldsItsTable) {
-    const tools::TSceneTable table = Table("cabin");
-    const fs::path split = kDemo / "assets/find/cabin/split";
-    EXPECT_FALSE(fs::exists(kDemo / "assets/find/cabin/cabin.psd"));
-    const std::vector<uint8_t> coords = ReadBytes(split / "coords.txt");
-    std::vector<SplitRecord> records;
-    ASSERT_TRUE(ParseSplitCoords(coords.data(), coords.size(), records, "coords.txt"));
-    ASSERT_EQ(records.size(), table.layers.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-        const tools::TSceneLayer& expected = table.layers[i];
-        EXPECT_EQ(std::string(records[i].name.CStr()), expected.splitFile);
-        EXPECT_EQ(std::string(SplitLayerName(records[i].name).CStr()), expected.name);
-        EXPECT_EQ(records[i].x, expected.left + expected.width / 2) << expected.name;
-        EXPECT_EQ(records[i].y, expected.top + expected.height / 2) << expected.name;
-        EXPECT_TRUE(fs::exists(split / expected.splitFile)) << expected.splitFile;
-    }
-    // The key item's picture and the inventory icon beside the cache, where the game looks for them.
-    for (const char* picture : {"medal.png", "keyring.png"})
-        EXPECT_TRUE(fs::exists(kDemo / "assets/find/cabin" / picture)) << picture;
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ const std::string kHelpLine = "<font color='f0c870'>Whiskers, the ship's cat</fo
                               "at the bottom left and a sparkle shows where to look.";
 
 // Gangway centres (demo/quillmere/scenes/gangway.txt).
-constexpr TSpot kFinds[] = {{165, 580}, {855, 617}, {500, 475}, {322, 295}, {670, 550}, {904, 324}, {555, 135}, {965, 170}};
-constexpr TSpot kLantern{322, 295}, kCoin = kGangwayCoin, kChest = kGangwayChest, kKey = kGangwayKey,
+constexpr TSpot kFinds[] = {{560, 474}, {936, 641}, {242, 358}, {824, 332}, {745, 590}, {631, 411}, {506, 284}, {963, 346}};
+constexpr TSpot kLantern{824, 332}, kCoin = kGangwayCoin, kChest = kGangwayChest, kKey = kGangwayKey,
     kNothing{1000, 40};
 
 TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {

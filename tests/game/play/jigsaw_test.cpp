@@ -6,6 +6,7 @@
 // the pieces at the stack's origin on that axis.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -35,12 +36,14 @@ int Y(const vpV3d& v) {
     return static_cast<int>(v.y);
 }
 
-// The pieces' colours (demo/quillmere/scenes/jigsaw.txt).
-uint32_t PieceColour(const std::string& name) {
-    if (name == "piece01") return 0xD05040u;
-    if (name == "piece02") return 0xE0B040u;
-    if (name == "piece03") return 0x40A060u;
-    return 0x4070C0u;
+// The mean red, green and blue of the 21 x 21 pixels around (x, y).
+std::array<double, 3> MeanAround(const TestImage& image, int x, int y) {
+    std::array<double, 3> sum{};
+    for (int dy = -10; dy <= 10; ++dy)
+        for (int dx = -10; dx <= 10; ++dx)
+            for (int c = 0; c < 3; ++c) sum[c] += (image.At(x + dx, y + dy) >> (16 - 8 * c)) & 0xFF;
+    for (double& channel : sum) channel /= 21.0 * 21.0;
+    return sum;
 }
 
 TMove PickUp() {
@@ -118,16 +121,15 @@ TEST_F(JigsawTest, ThePiecesAreDraggedTurnedAndPlacedToTheRewardScreen) {
              EXPECT_EQ(first->GetPosition().x, home.x + 21);
              CaptureNextFrame();
          }},
-        // Not placed, it stays dim: 0.7 of its colour.
+        // Not placed, it stays dim: 0.7 of its picture's colours.
         {3,
          [] {
              const vpV3d home = first->GetHomePosition();
-             const uint32_t lit = PieceColour(Str(first->Name()));
-             const uint32_t seen = CapturedPixel(X(home) + 21, Y(home));
-             for (int shift : {16, 8, 0}) {
-                 const int want = static_cast<int>(((lit >> shift) & 0xFF) * 0.7f);
-                 EXPECT_NEAR(static_cast<int>((seen >> shift) & 0xFF), want, 2) << std::hex << seen;
-             }
+             const TestImage piece = DemoPicture("find/jigsaw/split/pick-" + Str(first->Name()) + ".png");
+             ASSERT_FALSE(piece.pixels.empty());
+             const std::array<double, 3> lit = MeanAround(piece, piece.width / 2, piece.height / 2),
+                                         seen = MeanAround(CapturedFrame(), X(home) + 21, Y(home));
+             for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[c], lit[c] * 0.7, 3.0) << c;
              Press(X(home) + 21, Y(home));
              MoveTo(X(home) + 20, Y(home) + 20);
              Release(X(home) + 20, Y(home) + 20);

@@ -221,20 +221,76 @@ CHiddenObjectGame* HiddenObjectLevel() {
     return FindAs<CHiddenObjectGame>("hiddenObjectGame");
 }
 
+namespace {
+
+// A layer's coverage on the canvas: whether its picture is (mostly) opaque at a canvas point. Painted layers
+// (JPEGs) cover their whole rectangle.
+struct TLayerCover {
+    const tools::TSceneLayer* layer = nullptr;
+    int area = 0;
+    TestImage picture;
+
+    bool Covers(int x, int y) const {
+        const int px = x - layer->left, py = y - layer->top;
+        if (px < 0 || py < 0 || px >= layer->width || py >= layer->height) return false;
+        if (picture.pixels.empty()) return true;
+        if (px >= picture.width || py >= picture.height) return false;
+        return (picture.At(px, py) >> 24) >= 128;
+    }
+};
+
+// Layers of two different scenes ("day-scn-...", "night-scn-...") are never shown together.
+bool OtherScenes(const tools::TSceneLayer& a, const tools::TSceneLayer& b) {
+    const size_t sa = a.name.find("-scn-"), sb = b.name.find("-scn-");
+    return sa != std::string::npos && sb != std::string::npos && a.name.compare(0, sa, b.name, 0, sb) != 0;
+}
+
+}  // namespace
+
 std::map<std::string, std::vector<TSpot>> SceneCentres(const std::string& level) {
     tools::TSceneTable table;
     std::string error;
     EXPECT_TRUE(tools::ReadSceneTable(std::string(QN_DEMO_ROOT) + "/scenes/" + level + ".txt", table, &error))
         << error;
-    std::map<std::string, std::vector<TSpot>> centres;
+    const std::string split = std::string(QN_DEMO_ROOT) + "/assets/find/" + level + "/split/";
+    std::vector<TLayerCover> covers;
     int area = -1;
     for (const tools::TSceneLayer& layer : table.layers) {
         // Every "Background" layer starts the next sub-area.
         if (layer.name == "Background") ++area;
+        TLayerCover cover{&layer, area, {}};
+        const std::string& file = layer.splitFile;
+        const bool painted = file.size() >= 4 && file.compare(file.size() - 4, 4, ".jpg") == 0;
+        if (!painted) {
+            EXPECT_TRUE(ReadPng(split + file, cover.picture)) << split + file;
+        }
+        covers.push_back(std::move(cover));
+    }
+    std::map<std::string, std::vector<TSpot>> centres;
+    for (size_t i = 0; i < covers.size(); ++i) {
+        const tools::TSceneLayer& layer = *covers[i].layer;
+        // Where a player clicks: the point of the layer's picture nearest its centre that no layer above
+        // hides; the centre itself when every point is hidden (under a lid that comes off first).
+        const int cx = layer.left + layer.width / 2, cy = layer.top + layer.height / 2;
+        TSpot spot{cx, cy, covers[i].area};
+        long best = -1;
+        for (int y = std::max(layer.top, 0); y < std::min(layer.top + layer.height, table.height); ++y) {
+            for (int x = std::max(layer.left, 0); x < std::min(layer.left + layer.width, table.width); ++x) {
+                const long distance = static_cast<long>(x - cx) * (x - cx) + static_cast<long>(y - cy) * (y - cy);
+                if ((best >= 0 && distance >= best) || !covers[i].Covers(x, y)) continue;
+                bool hidden = false;
+                for (size_t above = i + 1; above < covers.size() && !hidden; ++above)
+                    hidden = covers[above].area == covers[i].area && !OtherScenes(*covers[above].layer, layer) &&
+                             covers[above].Covers(x, y);
+                if (hidden) continue;
+                best = distance;
+                spot.x = x;
+                spot.y = y;
+            }
+        }
         const size_t scene = layer.name.find("-scn-");
         const std::string label = scene == std::string::npos ? layer.name : layer.name.substr(scene + 5);
-        centres[Str(CPickableObject::MakeDisplayName(label.c_str()))].push_back(
-            {layer.left + layer.width / 2, layer.top + layer.height / 2, area});
+        centres[Str(CPickableObject::MakeDisplayName(label.c_str()))].push_back(spot);
     }
     return centres;
 }

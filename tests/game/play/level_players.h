@@ -31,9 +31,10 @@ inline void ClickSpot(TSpot spot) {
 // ---- Hidden-object levels ----
 
 CHiddenObjectGame* HiddenObjectLevel();
-// The centres of a demo scene's layers by the name the list gives them (demo/quillmere/scenes/<level>.txt),
-// with their sub-areas. A layer of one of the scenes ("night-scn-pick-candle") is the object after the
-// scene's name.
+// Where a player clicks each layer of a demo scene (demo/quillmere/scenes/<level>.txt, its pictures in the
+// split cache), by the name the list gives it, with its sub-area: the point of the layer's picture nearest
+// its centre that no layer above hides, or its centre when it lies wholly under others. A layer of one of
+// the scenes ("night-scn-pick-candle") is the object after the scene's name.
 std::map<std::string, std::vector<TSpot>> SceneCentres(const std::string& level);
 // The names on the list, without their counts.
 std::vector<std::string> ListedNames();
@@ -47,7 +48,7 @@ TMove CloseKeyItemDialog();
 constexpr TSpot kStrip{517, 728}, kScreenMiddle{512, 384};
 
 // The gangway (demo/quillmere/scenes/gangway.txt): the coin to carry to the chest, and the key item.
-constexpr TSpot kGangwayCoin{736, 416}, kGangwayChest{450, 645}, kGangwayKey{268, 442};
+constexpr TSpot kGangwayCoin{417, 673}, kGangwayChest{375, 590}, kGangwayKey{374, 601};
 
 // ---- Grid games ----
 

@@ -226,12 +226,18 @@ TestImage CapturedFrame() {
     return capture ? ReadCapture(capture) : TestImage();
 }
 
-double PictureShownAt(const std::string& picture, int x, int y) {
-    TestImage expected;
-    if (!ReadPng(std::string(QN_DEMO_ROOT) + "/assets/" + picture, expected) || expected.pixels.empty()) {
+TestImage DemoPicture(const std::string& picture) {
+    TestImage image;
+    if (!ReadPng(std::string(QN_DEMO_ROOT) + "/assets/" + picture, image) || image.pixels.empty()) {
         ADD_FAILURE() << "cannot read " << picture;
-        return 0.0;
+        return TestImage();
     }
+    return image;
+}
+
+double PictureShownAt(const std::string& picture, int x, int y) {
+    const TestImage expected = DemoPicture(picture);
+    if (expected.pixels.empty()) return 0.0;
     const TestImage frame = CapturedFrame();
     int shown = 0;
     for (int py = 0; py < expected.height; ++py) {

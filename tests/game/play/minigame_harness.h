@@ -110,6 +110,8 @@ TestImage CapturedFrame();
 // How many pixels of the picture (a PNG under the demo's assets, e.g. "conversation/character1.png") show
 // on the captured frame with its top left corner at (x, y), each channel within 8: 0 to 1.
 double PictureShownAt(const std::string& picture, int x, int y);
+// A PNG under the demo's assets (empty, with a failure, when it cannot be read).
+TestImage DemoPicture(const std::string& picture);
 // Writes the frame read back by CaptureNextFrame (two frames on) to <build>/screenshots/<shot>.png.
 bool SaveCapturedFrame(const std::string& shot);
 // The driven time in milliseconds.

@@ -41,8 +41,13 @@ bool Found(const char* name) {
     return false;
 }
 
-// Away from every card.
-constexpr TSpot kNothing{900, 700};
+// How much of the card's picture (demo/quillmere/scenes/pairs.txt: 120 x 160) shows around the centre.
+double CardShown(const std::string& card, TSpot centre) {
+    return PictureShownAt("find/pairs/split/" + card + ".png", centre.x - 60, centre.y - 80);
+}
+
+// Away from every card and button.
+constexpr TSpot kNothing{940, 360};
 
 TEST(PairsNames, AFirstCardEndingInAnyLetterButAWantsOneEndingInA) {
     const std::pair<const char*, const char*> cases[] = {
@@ -66,12 +71,13 @@ TEST_F(PairsGameTest, TheCardsArePlayedToTheRewardScreen) {
          [] {
              EXPECT_EQ(Turned(), "star a/moon a");
              EXPECT_FALSE(Game()->IsMatchShowing());
-             // Turned cards show their faces, the others the card back at their places.
-             EXPECT_EQ(CapturedPixel(kStarA.x, kStarA.y), 0xF0D040u);
-             EXPECT_EQ(CapturedPixel(kMoonA.x, kMoonA.y), 0xC8D0E0u);
-             EXPECT_EQ(CapturedPixel(kStarB.x, kStarB.y), 0x3050A0u);
-             EXPECT_EQ(CapturedPixel(kSunA.x - 55, kSunA.y - 75), 0x3050A0u);
-             EXPECT_EQ(CapturedPixel(100, 640), 0x2A2040u);  // the card back's own place shows nothing
+             // Turned cards show their faces, the others the card back at their places; the card back's own
+             // place shows the table.
+             EXPECT_GT(CardShown("pick-star_a", kStarA), 0.9);
+             EXPECT_GT(CardShown("pick-moon_a", kMoonA), 0.9);
+             EXPECT_GT(CardShown("reverse", kStarB), 0.9);
+             EXPECT_GT(CardShown("reverse", kSunA), 0.9);
+             EXPECT_LT(CardShown("reverse", {100, 640}), 0.5);
              ClickSpot(kSunB);
          }},
         {3,

@@ -60,7 +60,7 @@ TEST_F(SpotTheDifferenceTest, TheGardenIsPlayedToTheRewardScreen) {
              EXPECT_EQ(at.x, 300.0f);
              EXPECT_EQ(at.y, 100.0f);
              EXPECT_FALSE(Game()->IsHintShowing());
-             Click(954, 710);
+             Click(120, 724);  // the hint button (scripts/levelparts.lua)
              hintAt = Time();
          }},
         {3,
