@@ -7,8 +7,9 @@
 # ready, standing grey while the hint recharges; anims/menu/pennant.xml, the main menu's pennant waving on
 # its mast; conversation/character1.png to character10.png, the portraits of the people who speak in the
 # conversations (9, the ship's cat, gives the hints); the menus' backdrop, a harbour at night; the opaque
-# cards of the dialogs, the conversation, the hint bubble and the level titles; buttons, toggles and player buttons with an
-# unmistakable "on" look; the hidden-object list panel and inventory slot; the fade's black picture.
+# cards of the dialogs, the conversation, the hint bubble, the level titles and the high scores; buttons,
+# arrow buttons, toggles and player buttons with an unmistakable "on" look; the high scores' star and flag;
+# the hidden-object list panel and inventory slot; the fade's black picture.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 assets=$root/demo/quillmere/assets
@@ -400,6 +401,32 @@ convert "$work/player_on.png" -fill '#f8e8b0' -draw 'polygon 14,12 30,22 14,32' 
 card "$work/player_on_hover.png" 320 44 '#c8a048' '#7a5a1c' '#f8e090'
 convert "$work/player_on_hover.png" -fill '#fff4d0' -draw 'polygon 14,12 30,22 14,32' -depth 8 $stamp \
     "$assets/images/player_on_hover.png"
+# The high scores: the list's card, the side panel in its two sizes, the sending dialog's card; arrow
+# buttons (normal, pressed, under the mouse); the star beside an unsent score and the flag of a named
+# entry on the server's list.
+card "$assets/images/scorepanel.png" 520 470 '#2c3c5e' '#141c30' "$gold" 16
+card "$assets/images/sidepanel.png" 260 470 '#2c3c5e' '#141c30' "$gold" 16
+card "$assets/images/sidepanel_small.png" 260 300 '#2c3c5e' '#141c30' "$gold" 16
+card "$assets/images/submitpanel.png" 520 360 '#34486e' '#1c2640' "$gold" 16
+arrow() {
+    case $2 in
+        left) shape='polygon 28,12 14,22 28,32' ;;
+        right) shape='polygon 16,12 30,22 16,32' ;;
+        up) shape='polygon 12,28 22,14 32,28' ;;
+        down) shape='polygon 12,16 22,30 32,16' ;;
+    esac
+    card "$work/arrow.png" 44 44 "$3" "$4" "$gold" 8
+    convert "$work/arrow.png" -fill '#f8f0d8' -draw "$shape" -depth 8 $stamp "$1"
+}
+for direction in left right up down; do
+    arrow "$assets/images/arrow_$direction.png" $direction '#5a8ad0' '#2c5290'
+    arrow "$assets/images/arrow_${direction}_down.png" $direction '#2c5290' '#223e70'
+    arrow "$assets/images/arrow_${direction}_hover.png" $direction '#74a2e4' '#3a64a8'
+done
+convert -size 24x24 xc:none -fill "$gold" -stroke '#8a6a20' -strokewidth 1 \
+    -draw 'polygon 12,1 15,9 23,9 17,14 19,22 12,17 5,22 7,14 1,9 9,9' -depth 8 $stamp "$assets/images/star.png"
+convert -size 24x24 xc:none -fill '#c0c0c0' -draw 'rectangle 3,2 5,23' -fill '#c83c30' \
+    -draw 'polygon 6,3 22,7 6,12' -depth 8 $stamp "$assets/images/flag.png"
 # The text field: a dark well.
 card "$assets/images/field.png" 320 36 '#0c1220' '#18223a' '#7a8aa0' 6
 

@@ -9,6 +9,10 @@
 # of the message before, and ends when no speaker has the next one; every label it looks at in vain is
 # written with the text "#####", which it takes as "no such message" without the string table reporting a
 # missing label.
+# The game looks up every layer of a scene by its label for the name of its object (the list shows the names
+# of the objects to find): the layers of the scene tables in demo/quillmere/scenes/ that strings.txt does
+# not name get their readable names, made as the game makes them of a label that is not there ("pick-old_key"
+# gives "old key").
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 table=$root/demo/quillmere/strings.txt
@@ -20,6 +24,17 @@ function xml(text) {
     gsub(/</, "\\&lt;", text)
     gsub(/>/, "\\&gt;", text)
     return text
+}
+function readable(label,    rest, dash) {
+    rest = index(label, "-") ? substr(label, index(label, "-") + 1) : label
+    dash = index(rest, "-")
+    if (dash > 1) rest = substr(rest, dash + 1)
+    sub(/_/, " ", rest)
+    sub(/_/, " ", rest)
+    return rest
+}
+function layer(label) {
+    if (!(label in seen)) row(label, readable(label))
 }
 function row(label, text) {
     if (label in seen) {
@@ -37,6 +52,14 @@ BEGIN {
     print "  <Table>"
 }
 /^#/ || /^[ \t]*$/ { next }
+# A layer of a scene table: its label, and for a layer of one of the scenes ("night-scn-pick-candle") the label
+# the game uses when the scene is played ("scn-pick-candle").
+FILENAME != table {
+    if ($1 == "canvas" || NF < 7) next
+    layer($1)
+    if ($1 ~ /scn/ && $1 ~ /-(pick|key|inv|pre|sub|req)/) layer(substr($1, index($1, "-") + 1))
+    next
+}
 /^@end / {
     # Walk the conversation as its window does, from speaker 1 (a conversation starts on a new window):
     # each message is looked for from the speaker of the one before, in turn; the speakers passed over
@@ -68,5 +91,5 @@ END {
     print " </Worksheet>"
     print "</Workbook>"
     if (failed) exit 1
-}' "$table" >"$out.tmp"
+}' table="$table" FS='\t' "$table" FS=' ' "$root"/demo/quillmere/scenes/*.txt >"$out.tmp"
 mv "$out.tmp" "$out"

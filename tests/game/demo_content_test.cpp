@@ -2,7 +2,7 @@
 // The demo's content, copied into a temporary program folder and broken as a content author might break
 // it, run by the game shell's own callbacks: the start script, every event to the window manager, a close
 // request running the quit script. The first run asks for a player's name; whatever fails in the scripts
-// afterwards, the main menu keeps working: a click on "Quit" ends the program.
+// afterwards, the main menu keeps working: a click on "Quit", answered "Yes", ends the program.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -94,6 +94,13 @@ protected:
     static void ClickOptions() { Click(512, 414); }
     static void ClickBack() { Click(512, 624); }
     static void ClickQuit() { Click(512, 654); }
+    // "Yes" to the question "Quit" or a close request brings (scripts/confirm.lua).
+    static void ClickYes() { Click(392, 478); }
+    // "Quit" at the frame, and "Yes" a little later.
+    void QuitAt(int frame) {
+        At(frame, ClickQuit);
+        At(frame + 8, ClickYes);
+    }
     // The first player's dialog answered with the name: the main menu is up by kMenuUp.
     void NameFirstPlayer(const std::string& name) {
         At(3, [name] { Type(name); });
@@ -132,6 +139,7 @@ TEST_F(DemoContentTest, UnchangedContentAsksForAPlayerAndItsMenuQuits) {
         players = std::to_string(globals->GetNumUsers()) + " " + globals->GetCurrentUserName().CStr();
         ClickQuit();
     });
+    At(kMenuUp + 8, ClickYes);
     RunToQuit();
     EXPECT_EQ(dialog, "scripts/newplayer.lua");
     EXPECT_EQ(menu, "scripts/mainmenu.lua");
@@ -143,7 +151,7 @@ TEST_F(DemoContentTest, ErrorInAButtonCommandLeavesTheMenuWorking) {
     Change("scripts/mainmenu.lua", "DoModal( \"scripts/options.lua\" )", "NoSuchFunction()");
     NameFirstPlayer("Ada");
     At(kMenuUp, ClickOptions);
-    At(kMenuUp + 10, ClickQuit);
+    QuitAt(kMenuUp + 10);
     RunToQuit();
     EXPECT_NE(LogLinesWith({"Lua error", "NoSuchFunction"}), "") << LogText();
 }
@@ -159,7 +167,7 @@ TEST_F(DemoContentTest, CommandsStillWaitInsideAndRunAgain) {
     At(kMenuUp + 30, [&] { secondModal = TopModalName(); });
     At(kMenuUp + 31, ClickBack);
     At(kMenuUp + 40, [&] { menuAgain = TopModalName(); });
-    At(kMenuUp + 41, ClickQuit);
+    QuitAt(kMenuUp + 41);
     RunToQuit();
     EXPECT_EQ(firstModal, "scripts/options.lua");
     EXPECT_EQ(secondModal, "scripts/options.lua");
@@ -174,10 +182,10 @@ TEST_F(DemoContentTest, DialogThatFailsWhileBuildingIsTakenDown) {
     NameFirstPlayer("Ada");
     At(kMenuUp, ClickOptions);
     At(kMenuUp + 10, [&] { topModal = TopModalName(); });
-    At(kMenuUp + 11, ClickQuit);
+    QuitAt(kMenuUp + 11);
     RunToQuit();
     EXPECT_EQ(topModal, "scripts/mainmenu.lua");
-    EXPECT_NE(LogLinesWith({"Lua error", "options.lua:27:", "NoSuchFunction"}), "") << LogText();
+    EXPECT_NE(LogLinesWith({"Lua error", "options.lua:30:", "NoSuchFunction"}), "") << LogText();
 }
 
 TEST_F(DemoContentTest, UnknownWindowTypeIsLoggedAndLeftOut) {
@@ -193,7 +201,7 @@ TEST_F(DemoContentTest, UnknownWindowTypeIsLoggedAndLeftOut) {
         topModal = TopModalName();
         insideBuilt = Manager()->GetTopModal()->FindChild("inside", -1) != nullptr;
     });
-    At(kMenuUp + 1, ClickQuit);
+    QuitAt(kMenuUp + 1);
     RunToQuit();
     EXPECT_EQ(topModal, "scripts/mainmenu.lua");
     EXPECT_FALSE(insideBuilt);
@@ -214,9 +222,7 @@ class DemoRunawayTest : public DemoContentTest, public ::testing::WithParamInter
 
 TEST_P(DemoRunawayTest, RunawayHandlerEndsOnCloseRequest) {
     Change("scripts/mainmenu.lua", "DoModal( \"scripts/options.lua\" )", "while true do end");
-    // A quit script that asks first, and nobody answers: the program ends all the same.
-    Change("scripts/quitverify.lua", "PostMessage(",
-           "if DoModal( \"scripts/credits.lua\" ) == \"back\" then end\nPostMessage(");
+    // The quit script asks first, and nobody answers: the program ends all the same.
     NameFirstPlayer("Ada");
     At(kMenuUp, [] {
         ClickOptions();
@@ -233,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    [] {
                                        SDL_Event event;
                                        SDL_zero(event);
-                                       event.type = SDL_QUIT;
+                                       event.type = SDL_WINDOWEVENT;
+                                       event.window.event = SDL_WINDOWEVENT_CLOSE;
                                        ASSERT_EQ(SDL_PushEvent(&event), 1);
                                    }},
                       TRunawayCase{"Sigterm", [] { raise(SIGTERM); }},

@@ -4,8 +4,8 @@
 # Without a display: "-wnd=0" ends with status 255; a second instance ends with 0 while the first runs,
 # unless "--multiple" is given. On a virtual X display (xvfb-run): the 1024 x 768 window opens and shows
 # the demo's first-player dialog, a click and typed text reach the game and stay out of its log, Alt+F1 shows the
-# statistics overlay, a close request runs the game's quit script, which ends it with 0; and with "-wnd="
-# naming a live window it runs without a log.
+# statistics overlay, a close request runs the game's quit script, which asks first and, answered "Yes",
+# ends it with 0; and with "-wnd=" naming a live window it runs without a log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -24,9 +24,24 @@ if [[ "${1:-}" == "--on-display" ]]; then
   window=$(desktop_window Quillmere)
   geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
   [[ "$geometry" == "1024x768" ]] || desktop_fail "window of $geometry"
+  pictures=$(cd "$(dirname "$program")" && pwd -P)/assets/images
+  # A close request, and "Yes" to the question it brings (its button's face at 100,16 shows at 392,470).
+  close_yes() {
+    local yes pixel=
+    yes=$(desktop_pixel "$pictures/button.png" 100 16)
+    desktop_close "$window"
+    for _ in $(seq 1 40); do
+      sleep 0.25
+      desktop_screenshot "$window" "$work/question.png"
+      pixel=$(desktop_pixel "$work/question.png" 392 470)
+      [[ "$pixel" == "$yes" ]] && break
+    done
+    [[ "$pixel" == "$yes" ]] || desktop_fail "no question after the close request: $pixel"
+    desktop_click "$window" 392 478
+  }
   # Under load the first frames can take a while: look again until the demo asks for its first player (the
   # dialog's card, whose pixel at 28,56 shows at 300,300).
-  card=$(desktop_pixel "$(cd "$(dirname "$program")" && pwd -P)/assets/images/panel.png" 28 56)
+  card=$(desktop_pixel "$pictures/panel.png" 28 56)
   for _ in $(seq 1 20); do
     sleep 0.5
     desktop_screenshot "$window" "$work/menu.png"
@@ -50,11 +65,11 @@ if [[ "${1:-}" == "--on-display" ]]; then
     ((red > 300 && other == 0)) && break
   done
   ((red > 300 && other == 0)) || desktop_fail "no overlay: $red red and $other other pixels in the box"
-  desktop_close "$window"
+  close_yes
   desktop_wait 30
   [[ "$DESKTOP_STATUS" == 0 ]] || desktop_fail "closed with status $DESKTOP_STATUS"
   # The close request ran the game's quit script; what was clicked and typed stays out of the log.
-  grep -q "^quillmere: the close request ends the game$" "$work/desktop_out.txt" ||
+  grep -q "^quillmere demo: goodbye$" "$work/desktop_out.txt" ||
     desktop_fail "the close request did not reach the quit script"
   grep -q "Input:" "$log" && desktop_fail "input is in the log"
 
@@ -65,7 +80,7 @@ if [[ "${1:-}" == "--on-display" ]]; then
   DESKTOP_REPORT="$work/hosted_out.txt $log"
   desktop_start "$program" "-wnd=$root" >"$work/hosted_out.txt"
   window=$(desktop_window Quillmere) || desktop_fail "the hosted run opened no window"
-  desktop_close "$window"
+  close_yes
   desktop_wait 30
   [[ "$DESKTOP_STATUS" == 0 ]] || desktop_fail "hosted run ended with $DESKTOP_STATUS"
   [[ ! -e "$log" ]] || desktop_fail "a hosted run wrote a log"

@@ -89,7 +89,7 @@ for signal in TERM INT; do
   pid=
   [[ $status == 0 ]] || fail "$signal: ended with status $status"
   grep -q "the program is closing" "$log" || fail "$signal: the script was not stopped"
-  grep -q "quillmere: the close request ends the game" "$work/out.txt" || fail "$signal: the quit script did not run"
+  grep -q "quillmere demo: asked whether to quit" "$work/out.txt" || fail "$signal: the quit script did not run"
   prefs=$(find "$XDG_DATA_HOME" -name prefsdb.dat | head -n 1)
   [[ -n "$prefs" ]] || fail "$signal: no preferences database"
   [[ "$(sqlite3 "$prefs" 'PRAGMA integrity_check')" == ok ]] || fail "$signal: the preferences database is damaged"

@@ -2,8 +2,9 @@
 # The demo's menus as a person uses them, on a virtual X display (xvfb-run). quillmere starts on the demo
 # content with no player: the first-player dialog shows its "OK" once a name is typed (xdotool types "Ada");
 # the main menu welcomes her. In the player choice "New player" asks for another name ("Bea", ended with
-# Return), whose button then stands pressed instead of Ada's; Ada is chosen again and selected. In the options both volume
-# sliders are dragged to nothing and "Back" stores them; "Quit" ends the program with 0. The sound is
+# Return), whose button is then the one lit instead of Ada's; Ada is chosen again and selected. In the
+# options both volume sliders are dragged to nothing and "Back" stores them; "Quit", answered "Yes", ends
+# the program with 0. The sound is
 # captured through SDL's disk driver: the menu's music and buttons are heard until the sliders go down,
 # and nothing after; a second start, with Ada still the player, is silent too (her music level is kept). The
 # preferences hold two players, no typed name is in the log, and no sound error. Screenshots of the main
@@ -31,6 +32,12 @@ if [[ "${1:-}" == "--on-display" ]]; then
     done
     desktop_fail "$4: $pixel at $1,$2"
   }
+  # "Quit" in the main menu, and "Yes" to its question.
+  quit_yes() {
+    desktop_click "$window" 512 654
+    wait_for_pixel 392 470 "$yes" "no question before quitting"
+    desktop_click "$window" 392 478
+  }
   # Seconds of sound the disk driver has written so far (44.1 kHz, 16-bit stereo).
   sound_seconds() {
     local bytes
@@ -49,6 +56,7 @@ if [[ "${1:-}" == "--on-display" ]]; then
   pressed=$(desktop_pixel "$pictures/player_on.png" 108 24)
   unpressed=$(desktop_pixel "$pictures/player_off.png" 108 24)
   panel=$(desktop_pixel "$pictures/panel.png" 28 56)
+  yes=$(desktop_pixel "$pictures/button.png" 100 16)
   thumb=232,200,114 # a slider's thumb
 
   desktop_start "$program" >"$work/out.txt"
@@ -63,21 +71,21 @@ if [[ "${1:-}" == "--on-display" ]]; then
   # The main menu: "New game" (a new player has no continue point).
   wait_for_pixel 460 254 $blue "no main menu"
   cp "$work/shot.png" "${QN_BINARY_DIR:-$work}/quillmere_menu.png"
-  # The player choice: Ada's button, pressed, and a new player typed in its own dialog.
+  # The player choice: Ada's button, lit, and a new player typed in its own dialog.
   desktop_click "$window" 512 334
-  wait_for_pixel 460 114 $pressed "no player choice with Ada chosen"
-  desktop_click "$window" 262 664
+  wait_for_pixel 460 130 $pressed "no player choice with Ada chosen"
+  desktop_click "$window" 182 684
   wait_for_pixel 300 300 $panel "no new-player dialog"
   desktop_click "$window" 512 348
   desktop_type "$window" "Bea"
   desktop_key "$window" Return
   # Back in the choice, Bea is the current player: her button is the one lit.
-  wait_for_pixel 460 166 $pressed "the player choice did not come back with Bea chosen"
-  [[ "$(desktop_pixel "$work/shot.png" 460 114)" == "$unpressed" ]] || desktop_fail "Ada's button stays on"
-  [[ "$(desktop_pixel "$work/shot.png" 460 218)" != "$unpressed" ]] || desktop_fail "a third player's button shows"
+  wait_for_pixel 460 180 $pressed "the player choice did not come back with Bea chosen"
+  [[ "$(desktop_pixel "$work/shot.png" 460 130)" == "$unpressed" ]] || desktop_fail "Ada's button stays on"
+  [[ "$(desktop_pixel "$work/shot.png" 460 230)" != "$unpressed" ]] || desktop_fail "a third player's button shows"
   cp "$work/shot.png" "${QN_BINARY_DIR:-$work}/quillmere_players.png"
-  desktop_click "$window" 512 114
-  desktop_click "$window" 762 664
+  desktop_click "$window" 512 128
+  desktop_click "$window" 622 684
   wait_for_pixel 460 254 $blue "no main menu after the player choice"
   # The options: both sliders dragged from their stored 0.75 to the left end; "Back" stores them.
   desktop_click "$window" 512 414
@@ -94,7 +102,7 @@ if [[ "${1:-}" == "--on-display" ]]; then
   quiet_from=$(sound_seconds)
   sleep 1.5
   quiet_until=$(sound_seconds)
-  desktop_click "$window" 512 654
+  quit_yes
   desktop_wait 30
   [[ "$DESKTOP_STATUS" == 0 ]] || desktop_fail "ended with status $DESKTOP_STATUS"
   grep -q "^quillmere demo: goodbye$" "$work/out.txt" || desktop_fail "Quit did not end the menu"
@@ -117,7 +125,7 @@ if [[ "${1:-}" == "--on-display" ]]; then
   window=$(desktop_window Quillmere)
   wait_for_pixel 460 254 $blue "no main menu on the second start"
   sleep 2
-  desktop_click "$window" 512 654
+  quit_yes
   desktop_wait 30
   [[ "$DESKTOP_STATUS" == 0 ]] || desktop_fail "the second start ended with status $DESKTOP_STATUS"
   again=$(peak 0 "$(sound_seconds)")

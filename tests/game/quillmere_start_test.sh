@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # quillmere started headless (offscreen video, dummy audio) on a copy of the demo content whose settings file
 # tries to set the game's identity: the identity wins (the log goes to the game's own folder), the start
-# script asks for the first player (there is none yet), and a close request (SIGTERM reaches the program as one) runs the quit script, which
-# ends the program with status 0. The log holds no typed text and not the game's key.
+# script asks for the first player (there is none yet), and SIGTERM reaches the program as the system's
+# request to end: it runs the quit script, and the program ends with status 0 without waiting for an
+# answer. The log holds no typed text and not the game's key.
 #   quillmere_start_test.sh PROGRAM ASSETS
 set -euo pipefail
 program=$1
@@ -38,7 +39,7 @@ pid=
 [[ $status == 0 ]] || fail "ended with status $status"
 # The standard output reaches the file when the program ends: the first-player dialog came first, then the
 # quit script.
-[[ "$(grep -E "^quillmere( demo)?: " "$work/out.txt")" == $'quillmere demo: asking for the first player\nquillmere: the close request ends the game' ]] ||
+[[ "$(grep -E "^quillmere( demo)?: " "$work/out.txt")" == $'quillmere demo: asking for the first player\nquillmere demo: asked whether to quit' ]] ||
   fail "the start script and the quit script did not run in turn"
 [[ ! -e $XDG_DATA_HOME/Kestrova/NotTheGame ]] || fail "the settings file named the game"
 grep -q "Input:" "$log" && fail "input is logged"

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The demo played from its first start as a person plays it, by mouse and keyboard events alone. The game
 // runs in the test process through its own callbacks (start script, events, frames, shutdown) on a copy of
-// the demo's content, on a driven clock and a fixed random seed. The first run asks for a player's name,
-// which is typed; "New game" leads into the gangway, and every level is played by its player
-// (level_players.h) to its reward screen, whose screenshot is kept, and on through the fade into the next
-// level its script names, until the chain ends at the closing screen. Its button leads back to the main
-// menu, which offers a new game again: the continue point is empty, and the key items found on the way are
-// the player's in the preferences. A game left midway is offered as "continue" by a second run of the
-// program, and "continue" leads into the level it was left in.
+// the demo's content with its local score server beside it, on a driven clock and a fixed random seed.
+// The first run asks for a player's name, which is typed; a second player is added in the player choice and
+// deleted again after the question. "New game" leads into the gangway, whose menu button pauses it under
+// the pause dialog until "Continue"; every level shows its title and the speaker's portrait while its
+// opening conversation begins, and is played by its player (level_players.h) to its reward screen, whose
+// screenshot is kept, and on through the fade into the next level its script names, until the chain ends at
+// the closing screen. Its button leads back to the main menu, which offers a new game again: the continue
+// point is empty, and the key items found on the way are the player's in the preferences. Every level left
+// its score in the high scores, the best of which is sent to the score server, which takes it into its list;
+// "Quit" asks first. A game left midway is offered as "continue" by a second run of the program, and
+// "continue" leads into the level it was left in; the close button asks first too.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -26,8 +30,10 @@
 #include "engine/app/platform_data.h"
 #include "engine/base/format.h"
 #include "engine/sound/sound.h"
+#include "engine/services/hiscores.h"
 #include "engine/sound/sound_instance.h"
 #include "engine/ui/widgets/text.h"
+#include "game/hiscore_window.h"
 #include "game/play/play_window_types.h"
 #include "game/vp/audio_manager.h"
 #include "tests/game/play/level_players.h"
@@ -46,9 +52,18 @@ const std::vector<std::string> kChain = {
     "find/spot/spot.lua",       "find/cabin/cabin.lua",   "scripts/outro.lua"};
 
 // The first-player dialog's name field and OK (scripts/newplayer.lua); the main menu's first button ("New
-// game" or "Continue") and "Quit" (scripts/mainmenu.lua); the closing screen's way back (scripts/outro.lua).
-constexpr TSpot kNameField{512, 348}, kNameOk{512, 444}, kNewGameOrContinue{512, 254}, kQuit{512, 654},
-    kToMainMenu{512, 584};
+// game" or "Continue"), "Change player", "High scores" and "Quit" (scripts/mainmenu.lua); the closing
+// screen's way back (scripts/outro.lua).
+constexpr TSpot kNameField{512, 348}, kNameOk{512, 444}, kNewGameOrContinue{512, 254}, kChangePlayer{512, 334},
+    kHighScores{512, 494}, kQuit{512, 654}, kToMainMenu{512, 584};
+// The player choice's "New player", "Delete" and "Back" (scripts/chooseplayer.lua); a question's "Yes" and
+// "No" (scripts/confirm.lua).
+constexpr TSpot kNewPlayer{182, 684}, kDeletePlayer{402, 684}, kChoiceBack{842, 684}, kYes{392, 478}, kNo{632, 478};
+// A level's menu button (scripts/levelparts.lua) and the pause dialog's "Continue" (scripts/pause.lua).
+constexpr TSpot kLevelMenu{904, 724}, kContinue{512, 368};
+// The high scores' "Send" and "Back" (scripts/hiscores.lua); the sending dialog's name field and "Send"
+// (scripts/submit.lua).
+constexpr TSpot kSend{802, 584}, kScoresBack{832, 684}, kSubmitName{572, 332}, kSubmitSend{392, 518};
 
 std::string TopModalName() {
     TModalWindow* top = Manager()->GetTopModal();
@@ -58,6 +73,36 @@ std::string TopModalName() {
 bool Shown(const char* name) {
     TWindow* window = Find(name);
     return window && window->HasFlags(TWindow::kVisible);
+}
+
+// How much of the picture (under the demo's assets) shows where the window is, on the captured frame.
+double WindowShows(const char* window, const std::string& picture) {
+    TWindow* found = Find(window);
+    if (!found) return 0.0;
+    const TRect rect = found->GetGlobalRect();
+    return PictureShownAt(picture, rect.left, rect.top);
+}
+
+std::string Label(const char* window) {
+    auto* text = WindowCast<TText>(Find(window));
+    return text ? Str(text->GetLabel()) : "(no " + std::string(window) + ")";
+}
+
+// The mean of red, green and blue over the rectangle of the captured frame.
+double Brightness(const TestImage& frame, const TRect& rect) {
+    double sum = 0.0;
+    int count = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = rect.left; x < rect.right; ++x, ++count) {
+            const uint32_t p = frame.At(x, y);
+            sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+        }
+    }
+    return count ? sum / (3.0 * count) : 0.0;
+}
+
+bool QuestionUp() {
+    return Find("confirmPanel") != nullptr;
 }
 
 bool MainMenuUp() {
@@ -117,6 +162,8 @@ struct TChain {
     std::map<std::string, std::set<std::string>> loops;
     std::map<std::string, TOpening> openings;
     std::map<std::string, size_t> linesRead;
+    // Moves made in a level before its player's own.
+    std::map<std::string, std::vector<TMove>> before;
     std::unique_ptr<TLevelRun> run;
 };
 
@@ -173,9 +220,10 @@ void NoteLoops(std::set<std::string>& loops) {
 TStage PlayLevels(std::shared_ptr<TChain> chain, std::string until) {
     return [chain, until](int frame) {
         if (!chain->run) {
-            std::vector<TMove> moves = LevelPlayer(chain->script);
+            std::vector<TMove> moves = chain->before[chain->script];
+            for (TMove& move : LevelPlayer(chain->script)) moves.push_back(std::move(move));
             chain->played.push_back(chain->script);
-            if (moves.empty()) {
+            if (moves.size() == chain->before[chain->script].size()) {
                 ADD_FAILURE() << "no player for " << chain->script;
                 TPlatform::Instance()->PostQuit(1);
                 return false;
@@ -205,6 +253,8 @@ protected:
         LevelHarness::SetUp();
         CopyDemoAssets(true);
         AddPlayWindowTypes();
+        // The demo's local score server beside the program, where the game looks for it.
+        Copy(QN_SCORE_SERVER, "kvservlet_stub.so");
         m_asTheProgram = true;
         m_giveUpFrame = 20000;
     }
@@ -231,6 +281,19 @@ protected:
         };
     }
 
+    // Captures the next frame; `check` looks at it two frames on (with the window tree as it is then) and
+    // it is saved as the shot.
+    static TStage Look(const std::string& shot, std::function<void()> check) {
+        auto step = std::make_shared<int>(0);
+        return [step, shot, check](int) {
+            if ((*step)++ == 0) CaptureNextFrame();
+            if (*step < 3) return false;
+            EXPECT_TRUE(SaveCapturedFrame(shot)) << shot;
+            check();
+            return true;
+        };
+    }
+
     // Runs the game through the stages; the program's exit code. A run must end by itself (the menu's
     // "Quit" or a close request) after its last stage.
     int RunStages(std::vector<TStage> stages) {
@@ -242,16 +305,23 @@ protected:
                                  [](int frame) {
                                      if (next < run.size() && run[next](frame)) ++next;
                                  });
-        EXPECT_EQ(next, run.size()) << "stages passed";
+        if (next != run.size()) {
+            // What the game said last tells where it stood.
+            const std::string log = LogText();
+            ADD_FAILURE() << "only " << next << " of " << run.size() << " stages passed; the log ends:\n"
+                          << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+        }
         // Nothing of the engine's outlives its run.
         run.clear();
         return code;
     }
 
+    // The window's close button.
     static void CloseRequest() {
         SDL_Event close;
         SDL_zero(close);
-        close.type = SDL_QUIT;
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
         Push(close);
     }
 };
@@ -260,6 +330,16 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
     static std::string continuePoint = "(not read)", welcome, outroTitle;
     static bool newGameOffered = false, continueOffered = true;
     static std::set<std::string> keyItems;
+    // What the dialogs showed: the player choice, the question before deleting a player, the pause dialog
+    // over the gangway, the high scores before and after sending, the question before quitting.
+    static std::string deleteQuestion, rankLine, quitQuestion;
+    static double chosenShown = 0, deleteShown = 0, pauseShown = 0, quitShown = 0, sentShown = 0;
+    static double beforePause = 0, duringPause = 0;
+    static int playersAfterDelete = 0, localRows = 0, localScore = 0;
+    static std::vector<std::string> serverNames;
+    static bool localPartsOnly = false, serverPartsOnly = false;
+    static bool pausedAfterMenu = false, underWayAfterPause = false, qualified = false, stillThereAfterNo = false;
+    static std::string bestName;
     auto chain = std::make_shared<TChain>();
     chain->script = kChain.front();
     std::vector<TStage> stages = NewPlayer("Ada");
@@ -268,7 +348,51 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
         return true;
     });
     stages.push_back(Screenshot("demo_00_menu"));
-    stages.push_back(When([] { return true; }, [] { ClickSpot(kNewGameOrContinue); }));
+
+    // A second player, added and deleted again after the question.
+    static const auto choiceUp = [] { return TopModalName() == "scripts/chooseplayer.lua"; };
+    stages.push_back(When([] { return true; }, [] { ClickSpot(kChangePlayer); }));
+    stages.push_back(When(choiceUp, [] { ClickSpot(kNewPlayer); }));
+    stages.push_back(When([] { return TopModalName() == "scripts/newplayer.lua"; },
+                          [] {
+                              ClickSpot(kNameField);
+                              Type("Bo");
+                          }));
+    stages.push_back(When([] { return Shown("okbutton"); }, [] { ClickSpot(kNameOk); }));
+    stages.push_back(When([] { return choiceUp() && Shown("button1"); }, [] {}));
+    stages.push_back(Look("demo_00_players", [] { chosenShown = WindowShows("button1", "images/player_on.png"); }));
+    stages.push_back(When([] { return true; }, [] { ClickSpot(kDeletePlayer); }));
+    stages.push_back(When(QuestionUp, [] {}));
+    stages.push_back(Look("demo_00_delete", [] {
+        deleteQuestion = Label("question");
+        deleteShown = WindowShows("confirmPanel", "images/dialog.png");
+        ClickSpot(kYes);
+    }));
+    // The player choice shows one player again once the answer has been acted on.
+    stages.push_back(When([] { return choiceUp() && !QuestionUp() && !Shown("button1"); },
+                          [] {
+                              playersAfterDelete = CGameGlobals::Get()->GetNumUsers();
+                              ClickSpot(kChoiceBack);
+                          }));
+    stages.push_back(When([] { return MainMenuUp(); }, [] { ClickSpot(kNewGameOrContinue); }));
+
+    // In the gangway, the menu button pauses the level under its dialog; "Continue" goes back to it.
+    chain->before[kChain[0]] = {
+        {5, [] { CaptureNextFrame(); }},
+        {3, [] {
+             beforePause = Brightness(CapturedFrame(), TRect(0, 0, 1024, 200));
+             ClickSpot(kLevelMenu);
+         }},
+        {20, [] { CaptureNextFrame(); }},
+        {3, [] {
+             EXPECT_TRUE(SaveCapturedFrame("demo_01_gangway_pause"));
+             pauseShown = WindowShows("pausePanel", "images/dialog.png");
+             duringPause = Brightness(CapturedFrame(), TRect(0, 0, 1024, 200));
+             pausedAfterMenu = !LevelUnderWay() || Find("pausePanel") != nullptr;
+             ClickSpot(kContinue);
+         }},
+        {10, [] { underWayAfterPause = LevelUnderWay() && !Find("pausePanel"); }},
+    };
     stages.push_back(PlayLevels(chain, "scripts/outro.lua"));
     stages.push_back(When([] { return Shown("outroTitle") && !Find("fadeLogic"); },
                           [] { outroTitle = Str(static_cast<TText*>(Find("outroTitle"))->GetLabel()); }));
@@ -286,16 +410,91 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
                                   if (item.IsEmpty()) break;
                                   keyItems.insert(Str(item));
                               }
+                              ClickSpot(kHighScores);
+                          }));
+
+    // Every level left its score in this computer's table; the best is sent to the local score server,
+    // whose list then holds it with the crew's.
+    static const auto scoresUp = [] { return FindAs<THiscore>("hiscore") != nullptr; };
+    stages.push_back(When(scoresUp, [] {}));
+    stages.push_back(Look("demo_12_highscores", [] {
+        localRows = CGameGlobals::Get()->GetHiscores().GetScoreCount(true);
+        bestName = Label("name1");
+        localScore = std::atoi(Label("score1").c_str());
+        // Only the parts of this computer's list show.
+        localPartsOnly = Shown("local") && Shown("info") && Shown("submit") && !Shown("global") &&
+                         !Shown("server") && !Shown("congratulations") && !Shown("rightpanelsmall");
+        ClickSpot(kSend);
+    }));
+    stages.push_back(When([] { return Find("submitter") != nullptr; },
+                          [] {
+                              ClickSpot(kSubmitName);
+                              Type("Ada");
+                          }));
+    stages.push_back(When([] { return true; }, [] { ClickSpot(kSubmitSend); }));
+    stages.push_back(When([] { return scoresUp() && FindAs<THiscore>("hiscore")->GetState() == 4; },
+                          [] {}));
+    stages.push_back(Look("demo_13_scores_sent", [] {
+        qualified = Shown("congratulations") && Find("congratulations")->HasFlags(TWindow::kEnabled);
+        rankLine = Label("yourrank");
+        for (int n = 1; n <= 10; ++n) {
+            const std::string row = "name" + std::to_string(n);
+            if (Find(row.c_str())->HasFlags(TWindow::kEnabled)) serverNames.push_back(Label(row.c_str()));
+        }
+        sentShown = WindowShows("leftpanel", "images/scorepanel.png");
+        serverPartsOnly = Shown("global") && Shown("yourrank") && !Shown("local") && !Shown("info") &&
+                          !Shown("dnq") && !Shown("yourrankglobalinfo") && !Shown("submit") && !Shown("rightpanel");
+        ClickSpot(kScoresBack);
+    }));
+
+    // "Quit" asks first: "No" keeps the game, "Yes" ends it.
+    stages.push_back(When([] { return MainMenuUp(); }, [] { ClickSpot(kQuit); }));
+    stages.push_back(When(QuestionUp, [] {}));
+    stages.push_back(Look("demo_14_quit", [] {
+        quitQuestion = Label("question");
+        quitShown = WindowShows("confirmPanel", "images/dialog.png");
+        ClickSpot(kNo);
+    }));
+    stages.push_back(When([] { return MainMenuUp() && !QuestionUp(); },
+                          [] {
+                              stillThereAfterNo = true;
                               ClickSpot(kQuit);
                           }));
+    stages.push_back(When(QuestionUp, [] { ClickSpot(kYes); }));
     EXPECT_EQ(RunStages(std::move(stages)), 0);
     EXPECT_EQ(welcome, "Welcome, Ada!");
+    // The player choice lit the new player; deleting her was asked first, by name.
+    EXPECT_GT(chosenShown, 0.6);
+    EXPECT_EQ(deleteQuestion, "Delete Bo?");
+    EXPECT_GT(deleteShown, 0.6);
+    EXPECT_EQ(playersAfterDelete, 1);
+    // The pause dialog stood over the darkened level, which went on after "Continue".
+    EXPECT_GT(pauseShown, 0.6);
+    EXPECT_TRUE(pausedAfterMenu);
+    EXPECT_LT(duringPause, beforePause * 0.5);
+    EXPECT_TRUE(underWayAfterPause);
     EXPECT_EQ(chain->played, kChain);
     EXPECT_EQ(outroTitle, "The voyage is over");
     EXPECT_TRUE(newGameOffered);
     EXPECT_FALSE(continueOffered);
     EXPECT_EQ(continuePoint, "");
     EXPECT_EQ(keyItems, (std::set<std::string>{"brass key", "medal", "ship log"}));
+    // Ten levels, ten scores in the table, the best first; sent, it made the server's list beside the
+    // crew's scores and the player's rank is shown.
+    EXPECT_EQ(localRows, 10);
+    EXPECT_EQ(bestName, "Ada");
+    EXPECT_GT(localScore, 1000);
+    EXPECT_TRUE(localPartsOnly);
+    EXPECT_TRUE(serverPartsOnly);
+    EXPECT_TRUE(qualified);
+    EXPECT_NE(rankLine.find("You are number "), std::string::npos) << rankLine;
+    EXPECT_NE(std::find(serverNames.begin(), serverNames.end(), "Ada"), serverNames.end());
+    EXPECT_NE(std::find(serverNames.begin(), serverNames.end(), "Captain Wren"), serverNames.end());
+    EXPECT_GT(sentShown, 0.3);
+    // Quitting was asked first.
+    EXPECT_EQ(quitQuestion, "Leave the game?");
+    EXPECT_GT(quitShown, 0.6);
+    EXPECT_TRUE(stillThereAfterNo);
     // Each level played its music, and its ambient sound where it has one, over and over.
     const std::string voyage = "audio/music/voyage.ogg", puzzle = "audio/music/puzzle.ogg";
     const std::map<std::string, std::set<std::string>> loops = {
@@ -355,6 +554,8 @@ TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {
             stored = Str(CGameGlobals::Get()->GetCompletedLevelName());
             CloseRequest();
         }));
+        // The close button asks first.
+        stages.push_back(When(QuestionUp, [] { ClickSpot(kYes); }));
         const int code = RunStages(std::move(stages));
         EXPECT_EQ(code, 0);
         EXPECT_EQ(stored, left);
@@ -398,6 +599,7 @@ TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {
             storedAfter = Str(CGameGlobals::Get()->GetCompletedLevelName());
             CloseRequest();
         }),
+        When(QuestionUp, [] { ClickSpot(kYes); }),
     };
     EXPECT_EQ(RunStages(std::move(stages)), 0);
     EXPECT_EQ(firstModal, "scripts/mainmenu.lua");

@@ -1,6 +1,5 @@
 -- The game's main menu under the game's name and its waving pennant: a new game or the player's continue
--- point, the player choice, options, high scores and credits. "Quit" closes it for good: the start
--- script's loop ends with the game.
+-- point, the player choice, options, high scores and credits. "Quit" asks before the game ends.
 ReadFile( "scripts/styles.lua" )
 
 MakeDialog{
@@ -24,6 +23,6 @@ MakeDialog{
         MenuButton( "credits", kCenter, 550, "MAINMENU_CREDITS",
                     { command = function() DoModal( "scripts/credits.lua" ) end } ),
         MenuButton( "quit", kCenter, 630, "MAINMENU_QUIT",
-                    { cancel = true, close = true, command = function() gQuitGame = true end } ),
+                    { cancel = true, command = function() ReadFile( "scripts/quitverify.lua" ) end } ),
     },
 }

@@ -1,4 +1,5 @@
--- The options: full screen, sound off, the two volumes (stored by "Back"), with hover hints.
+-- The options: full screen and sound off (ticked while on), the two volumes (stored by "Back"), with hover
+-- hints.
 ReadFile( "scripts/styles.lua" )
 
 local function Slider2( name, y )
@@ -10,19 +11,21 @@ end
 MakeDialog{
     Bitmap{ name = "backdrop", image = "images/backdrop", x = 0, y = 0 },
     OptionsWindow{ name = "options", x = 0, y = 0, w = 1024, h = 768,
+        Heading( "OPTIONS_TITLE" ),
+        Bitmap{ name = "optionsPanel", image = "images/dialog", x = kCenter, y = 170 },
         MenuButton( "fullscreen", 262, 200, "OPTIONS_FULLSCREEN",
                     { type = kToggle, command = function() ToggleFullScreen() end } ),
         MenuButton( "mutebox", 522, 200, "OPTIONS_MUTE",
                     { type = kToggle, command = function() ToggleSoundMute() end } ),
-        RolloverWindow{ name = "fullscreentip", x = 262, y = 200, w = 200, h = 60, activate = "tip",
+        RolloverWindow{ name = "fullscreentip", x = 262, y = 200, w = 240, h = 48, activate = "tip",
                         text = GetString( "OPTIONS_TIP_FULLSCREEN" ) },
-        RolloverWindow{ name = "mutetip", x = 522, y = 200, w = 200, h = 60, activate = "tip",
+        RolloverWindow{ name = "mutetip", x = 522, y = 200, w = 240, h = 48, activate = "tip",
                         text = GetString( "OPTIONS_TIP_MUTE" ) },
-        Text{ name = "effectslabel", x = 262, y = 300, w = 170, h = 36, label = "OPTIONS_EFFECTS", font = kTextFont },
+        Text{ name = "effectslabel", x = 272, y = 300, w = 160, h = 36, label = "OPTIONS_EFFECTS", font = kTextFont },
         Slider2( "sfxlevelslider", 306 ),
-        Text{ name = "musiclabel", x = 262, y = 360, w = 170, h = 36, label = "OPTIONS_MUSIC", font = kTextFont },
+        Text{ name = "musiclabel", x = 272, y = 360, w = 160, h = 36, label = "OPTIONS_MUSIC", font = kTextFont },
         Slider2( "musiclevelslider", 366 ),
-        Text{ name = "tip", x = kCenter, y = 440, w = 700, h = 36, label = "", font = kTextFont,
+        Text{ name = "tip", x = kCenter, y = 416, w = 480, h = 36, label = "", font = kTextFont,
               flags = kHAlignCenter },
         MenuButton( "back", kCenter, 600, "BACK",
                     { close = true, cancel = true, command = function() SaveVolumes() end } ),

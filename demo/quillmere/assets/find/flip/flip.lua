@@ -11,4 +11,5 @@ MakeDialog{
                        music = "audio/music/puzzle.ogg", ambient = "audio/sfx/waves.ogg" },
     },
     LevelTitle( "FLIP_TITLE" ),
+    LevelMenuButton(),
 }

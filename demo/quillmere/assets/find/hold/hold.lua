@@ -9,6 +9,7 @@ MakeDialog{
                           music = "audio/music/voyage.ogg", ambient = "find/hold/creak.ogg" },
     },
     Hints{ name = "Hints", x = 0, y = 0, w = 120, h = 520 },
-    MenuButton( "hintButton", 20, 700, "HINT", { command = function() ShowHint() end } ),
+    HintButton(),
     LevelTitle( "HOLD_TITLE" ),
+    LevelMenuButton(),
 }

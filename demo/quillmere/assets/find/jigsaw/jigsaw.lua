@@ -9,4 +9,5 @@ MakeDialog{
                 placedSFX = "audio/sfx/placed.ogg", music = "audio/music/voyage.ogg" },
     },
     LevelTitle( "JIGSAW_TITLE" ),
+    LevelMenuButton(),
 }

@@ -10,5 +10,6 @@ MakeDialog{
                     music = "audio/music/puzzle.ogg" },
     },
     LevelTitle( "MATCH_TITLE" ),
+    LevelMenuButton(),
     MenuButton( "matchDone", 412, 620, "MATCH_DONE", { command = function() LevelSkip() end } ),
 }

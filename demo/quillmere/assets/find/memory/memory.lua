@@ -8,4 +8,5 @@ MakeDialog{
                     music = "audio/music/voyage.ogg" },
     },
     LevelTitle( "MEMORY_TITLE" ),
+    LevelMenuButton(),
 }

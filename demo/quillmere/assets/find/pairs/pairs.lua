@@ -9,4 +9,5 @@ MakeDialog{
                      music = "audio/music/voyage.ogg" },
     },
     LevelTitle( "PAIRS_TITLE" ),
+    LevelMenuButton(),
 }

@@ -11,4 +11,5 @@ MakeDialog{
                     music = "audio/music/puzzle.ogg" },
     },
     LevelTitle( "ROTATE_TITLE" ),
+    LevelMenuButton(),
 }
