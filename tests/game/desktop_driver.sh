@@ -80,6 +80,19 @@ desktop_pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 
+# desktop_wait_for_pixel WINDOW SHOT X Y R,G,B WHAT: takes screenshots of the window into SHOT for up to ten
+# seconds (the machine may be loaded) until the pixel at X Y has the colour; else fails with WHAT.
+desktop_wait_for_pixel() {
+  local pixel=
+  for _ in $(seq 1 40); do
+    desktop_screenshot "$1" "$2"
+    pixel=$(desktop_pixel "$2" "$3" "$4")
+    [[ "$pixel" == "$5" ]] && return 0
+    sleep 0.25
+  done
+  desktop_fail "$6: $pixel at $3,$4"
+}
+
 desktop_close() {
   [[ -n "$DESKTOP_CLOSER" ]] || desktop_fail "DESKTOP_CLOSER names no program"
   "$DESKTOP_CLOSER" "$1" || desktop_fail "close request to $1"

@@ -27,16 +27,9 @@ if [[ "${1:-}" == "--on-display" ]]; then
   pictures=$(cd "$(dirname "$program")" && pwd -P)/assets/images
   # A close request, and "Yes" to the question it brings (its button's face at 100,16 shows at 392,470).
   close_yes() {
-    local yes pixel=
-    yes=$(desktop_pixel "$pictures/button.png" 100 16)
     desktop_close "$window"
-    for _ in $(seq 1 40); do
-      sleep 0.25
-      desktop_screenshot "$window" "$work/question.png"
-      pixel=$(desktop_pixel "$work/question.png" 392 470)
-      [[ "$pixel" == "$yes" ]] && break
-    done
-    [[ "$pixel" == "$yes" ]] || desktop_fail "no question after the close request: $pixel"
+    desktop_wait_for_pixel "$window" "$work/question.png" 392 470 "$(desktop_pixel "$pictures/button.png" 100 16)" \
+      "no question after the close request"
     desktop_click "$window" 392 478
   }
   # Under load the first frames can take a while: look again until the demo asks for its first player (the

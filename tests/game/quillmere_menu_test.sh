@@ -21,16 +21,9 @@ if [[ "${1:-}" == "--on-display" ]]; then
   log=$XDG_DATA_HOME/Kestrova/Quillmere/logfile.txt
   DESKTOP_REPORT="$work/out.txt $log"
 
-  # Waits (the machine may be loaded) until the pixel at X Y of the window has the colour R,G,B.
+  # Waits until the pixel at X Y of the window has the colour R,G,B (the last screenshot in shot.png).
   wait_for_pixel() {
-    local pixel=
-    for _ in $(seq 1 40); do
-      desktop_screenshot "$window" "$work/shot.png"
-      pixel=$(desktop_pixel "$work/shot.png" "$1" "$2")
-      [[ "$pixel" == "$3" ]] && return 0
-      sleep 0.25
-    done
-    desktop_fail "$4: $pixel at $1,$2"
+    desktop_wait_for_pixel "$window" "$work/shot.png" "$@"
   }
   # "Quit" in the main menu, and "Yes" to its question.
   quit_yes() {
