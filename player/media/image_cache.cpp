@@ -8,6 +8,7 @@
 
 #include "player/script/char_case.h"
 #include "shim/log/log.h"
+#include "shim/win/path_resolver.h"
 
 namespace zp {
 
@@ -200,8 +201,10 @@ void TImageCache::ReadSheetCounts(const TSource& source, const std::string& file
     if (source.store != nullptr) {
         // A description from the store goes through "temp.an" in the user folder.
         const std::string folder = m_host.UserFolder();
-        if (!folder.empty()) {
-            const std::string path = folder + "/temp.an";
+        const std::string path = folder + "/temp.an";
+        if (!folder.empty() && !shim::PathInsideFolder(path, folder)) {
+            Log("Images: %s leads out of the user folder and is not written", path.c_str());
+        } else if (!folder.empty()) {
             FILE* out = std::fopen(path.c_str(), "wb");
             const bool written =
                 out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();

@@ -46,7 +46,10 @@ public:
 constexpr size_t kMaxMediaFileSize = 256u << 20;
 
 // The path of a file named relative to `folder` ("\" or "/" between folders, letter case as Windows
-// ignores it), when it exists as a regular file; never a path outside the folder. Empty otherwise.
+// ignores it), whether or not the file exists. Empty when the name is empty, its folders do not exist, or
+// it leads out of the folder (an absolute name, "..", a symbolic link to elsewhere), which is logged.
+std::string PathInFolder(const std::string& folder, const std::string& name);
+// That path when it is a regular file; empty otherwise.
 std::string FindMediaFile(const std::string& folder, const std::string& name);
 // Reads such a file whole; false when it is absent, refused or too long.
 bool ReadMediaFile(const std::string& folder, const std::string& name, std::vector<uint8_t>& bytes);

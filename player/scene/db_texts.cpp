@@ -37,10 +37,10 @@ bool Exists(const std::string& name) {
     return !FindMediaFile(".", name).empty();
 }
 
-// A file beside the program as a path to open: the file found (in any letter case), else the name itself.
+// A file beside the program as a path to open: the file found (in any letter case), else the name as it
+// would be made there. Empty, so that nothing is read, when the name leads out of the program folder.
 std::string BesideProgram(const std::string& name) {
-    std::string path = FindMediaFile(".", name);
-    return path.empty() ? name : path;
+    return PathInFolder(".", name);
 }
 
 }  // namespace

@@ -4,11 +4,22 @@
 #include "player/scene/db.h"
 #include "player/scene/element.h"
 #include "player/scene/player.h"
+#include "shim/log/log.h"
+
+#include <cerrno>
 
 namespace zp {
 
 TScriptElement* TZPSceneHost::Document() {
     return player_.Document();
+}
+
+int TZPSceneHost::ReadScriptFile(const std::string& name, std::string& identity, std::string& content) {
+    const int err = TScriptHost::ReadScriptFile(name, identity, content);
+    if (err == EACCES)
+        shim::Log("Script file \"%s\" is refused: it leads out of the program folder or is no regular file",
+                  name.c_str());
+    return err;
 }
 
 std::string TZPSceneHost::GetText(const std::string& id) {

@@ -19,6 +19,8 @@ public:
     TScriptMedia& Media() override { return media_; }
 
     TScriptElement* Document() override;
+    // Script files come from the program folder; a name leading out of it is refused and logged.
+    int ReadScriptFile(const std::string& name, std::string& identity, std::string& content) override;
     std::string GetText(const std::string& id) override;
     bool UnicodeMode() override;
     std::string UserFolder() override;

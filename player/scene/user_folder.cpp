@@ -36,10 +36,8 @@ bool FileInFolder(const std::string& folder, std::string_view name, std::string&
         relative += part;
     }
     if (relative.empty()) return false;
-    path = folder + "/" + relative;
-    const std::string existing = shim::ResolvePathCase(path);
-    if (!existing.empty()) path = existing;
-    return true;
+    // Nor may a symbolic link in the folder lead out of it.
+    return shim::ResolvePathCaseInside(folder, relative, path);
 }
 
 }  // namespace zp

@@ -14,8 +14,8 @@ namespace zp {
 std::string UserFolderFor(std::string_view fileRS, std::string_view id);
 
 // A file name from a scene, made a path inside `folder`: "\" separates folders as "/" does. Names that are
-// absolute, empty or hold a ".." component are refused (false). An existing file whose name differs only in
-// ASCII case is found under its own name.
+// absolute, empty or hold a ".." component, and names that lead out of the folder through a symbolic link,
+// are refused (false). An existing file whose name differs only in ASCII case is found under its own name.
 bool FileInFolder(const std::string& folder, std::string_view name, std::string& path);
 
 }  // namespace zp

@@ -55,24 +55,13 @@ int ResolveFileInFolder(const std::string& folder, const std::string& name, std:
         }
     }
     if (parts.empty()) return EISDIR;
-    std::string wanted = folder;
-    for (const std::string& part : parts) wanted += "/" + part;
-    path = shim::ResolvePathCase(wanted);
-    if (path.empty()) {
-        // Only the last component may be missing: the folders on the way must be there.
-        std::string parent = folder;
-        for (size_t i = 0; i + 1 < parts.size(); ++i) parent += "/" + parts[i];
-        parent = shim::ResolvePathCase(parent);
-        if (parent.empty()) return ENOENT;
-        path = parent + "/" + parts.back();
-    }
-    // A link inside the folder must not lead out of it.
+    std::string relative;
+    for (const std::string& part : parts) relative += (relative.empty() ? "" : "/") + part;
+    // Links inside the folder, to a folder or to the file itself, must not lead out of it.
+    if (!shim::ResolvePathCaseInside(folder, relative, path)) return EACCES;
+    // Only the last component may be missing: the folder and the folders on the way must be there.
     std::error_code ec;
-    const fs::path base = fs::weakly_canonical(folder, ec);
-    const fs::path real = fs::weakly_canonical(fs::path(path).parent_path(), ec);
-    if (ec) return ENOENT;
-    const std::string b = base.string(), r = real.string();
-    if (r != b && r.rfind(b.back() == '/' ? b : b + "/", 0) != 0) return EACCES;
+    if (!fs::is_directory(fs::path(path).parent_path(), ec)) return ENOENT;
     return 0;
 }
 

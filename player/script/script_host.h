@@ -137,8 +137,9 @@ constexpr size_t kMaxScriptFileSize = 16u << 20;
 // Resolves a file name of a script inside `folder`: "\" separates folders as "/" does, "." and ".." are
 // followed only while they stay inside the folder, and a component that does not exist as written is matched
 // without regard to ASCII case (as Windows names match). Returns 0 with the path (which need not exist), or
-// EACCES for absolute names and names that leave the folder, ENOENT for an empty name or a folder that does
-// not exist, EISDIR for a name that is the folder itself.
+// EACCES for absolute names and names that leave the folder, also through a symbolic link (to a folder or to
+// the file), ENOENT for an empty name or a folder that does not exist, EISDIR for a name that is the folder
+// itself.
 int ResolveFileInFolder(const std::string& folder, const std::string& name, std::string& path);
 
 // Reads a script file named relative to `folder`: "\" separates folders as "/" does, and a component that

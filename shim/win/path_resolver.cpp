@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "shim/win/path_resolver.h"
 
+#include <limits.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <deque>
 
 #include "shim/win/directory.h"
 
@@ -77,6 +80,88 @@ std::string ResolvePathCase(const std::string& path) {
         resolved = candidate;
     }
     return resolved;
+}
+
+std::string RealPathOf(const std::string& path) {
+    if (path.empty()) return std::string();
+    // `resolved` is always a real path ("" standing for the root): each of its components is a folder that
+    // is no link, or a name that does not exist.
+    std::string resolved;
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) == nullptr) return std::string();
+        resolved = cwd;
+        if (resolved == "/") resolved.clear();
+    }
+    std::deque<std::string> pending;
+    auto queue = [&pending](const std::string& text) {
+        std::deque<std::string> parts;
+        for (size_t b = 0; b <= text.size();) {
+            size_t e = text.find('/', b);
+            if (e == std::string::npos) e = text.size();
+            if (e > b) parts.push_back(text.substr(b, e - b));
+            b = e + 1;
+        }
+        pending.insert(pending.begin(), parts.begin(), parts.end());
+    };
+    queue(path);
+    // As many links as the system follows in one name.
+    int links = 40;
+    while (!pending.empty()) {
+        const std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part == ".") continue;
+        if (part == "..") {
+            resolved.erase(resolved.empty() ? 0 : resolved.rfind('/'));
+            continue;
+        }
+        const std::string candidate = resolved + "/" + part;
+        struct stat info;
+        if (lstat(candidate.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            resolved = candidate;
+            continue;
+        }
+        if (--links < 0) return std::string();
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = readlink(candidate.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size()) return std::string();
+        target.resize(static_cast<size_t>(length));
+        if (target[0] == '/') resolved.clear();
+        queue(target);
+    }
+    return resolved.empty() ? std::string("/") : resolved;
+}
+
+bool PathInsideFolder(const std::string& path, const std::string& folder) {
+    const std::string real = RealPathOf(path);
+    std::string base = RealPathOf(folder);
+    if (real.empty() || base.empty()) return false;
+    if (base.back() != '/') base += '/';
+    return real.size() > base.size() && real.compare(0, base.size(), base) == 0;
+}
+
+bool ResolvePathCaseInside(const std::string& folder, const std::string& relative, std::string& path) {
+    path = folder;
+    bool found = true;
+    for (size_t b = 0; b <= relative.size();) {
+        size_t e = relative.find('/', b);
+        if (e == std::string::npos) e = relative.size();
+        const std::string part = relative.substr(b, e - b);
+        b = e + 1;
+        if (part.empty()) continue;
+        std::string candidate = Join(path, part);
+        if (found && !Exists(candidate)) {
+            const std::string match = MatchInFolder(path, part);
+            if (match.empty()) {
+                found = false;
+            } else {
+                candidate = Join(path, match);
+            }
+        }
+        if (found && !PathInsideFolder(candidate, folder)) return false;
+        path = candidate;
+    }
+    return PathInsideFolder(path, folder);
 }
 
 }  // namespace shim

@@ -69,6 +69,61 @@ TEST_F(DocumentTest, AMissingLanguageFileGivesWayAndTextIdsAreTrimmed) {
     EXPECT_EQ(doc->Tag(), "Go");
 }
 
+// Every file a scene names stays inside the program folder or the user folder once links are followed:
+// "..", absolute names and symbolic links out of the folder are refused with a log line and read as files
+// that are missing. Links that stay inside are followed.
+TEST_F(DocumentTest, FilesTheSceneNamesStayInsideTheirFolders) {
+    namespace fs = std::filesystem;
+    const fs::path outside = fs::path(folder) / "outside";
+    Write("outside/secret.lng", "[Secret]\r\nValue=leaked\r\n[Snd]\r\nBoom=70:leak.ogg\r\n");
+    Write("outside/secret.ini", "[Def]\r\nSnd=7\r\n");
+    Write("outside/secret.pas", "LEAKED := 1");
+    Write("outside/save.dat", "untouched");
+    Write("program/eng.lng", "[Secret]\r\nValue=inside\r\n[Snd]\r\nBoom=40:boom.ogg\r\n");
+    ASSERT_TRUE(shim::SetCurrentFolder(folder + "/program"));
+    fs::create_symlink("../outside/secret.lng", "link.lng");
+    fs::create_directory_symlink("../outside", "linkdir");
+    fs::create_symlink("../outside/secret.ini", "link.ini");
+    fs::create_symlink("../outside/secret.pas", "link.pas");
+    fs::create_symlink("../outside/save.dat", "link.dat");
+    fs::create_symlink("eng.lng", "same.lng");
+
+    const std::string refused[] = {"../outside/secret.lng", "..\\outside\\secret.lng",
+                                   (outside / "secret.lng").string(), "link.lng", "LINKDIR\\secret.lng"};
+    for (const std::string& name : refused) {
+        log.clear();
+        doc->SetLang(name);
+        EXPECT_EQ(doc->Lang(), "eng.lng") << name;
+        EXPECT_EQ(doc->GetText("Secret.Value"), "inside") << name;
+        doc->SetSoundFile(name);
+        std::string file = "none";
+        int32_t volume = 0;
+        doc->LookupSound("Snd.Boom", file, volume);
+        EXPECT_EQ(file, "") << name;
+        doc->SetDefLang(name);
+        EXPECT_TRUE(Logged("File name \"" + name + "\" leads out of the folder")) << name;
+    }
+    doc->SetLang("same.lng");
+    EXPECT_EQ(doc->Lang(), "same.lng");
+    EXPECT_EQ(doc->GetText("Secret.Value"), "inside");
+
+    // The settings and the save state in the user folder (here the program folder).
+    doc->SetIniFile("link.ini");
+    EXPECT_EQ(doc->Settings(), nullptr);
+    EXPECT_TRUE(Logged("Settings file name \"link.ini\" refused"));
+    doc->SetFileRS("%link.dat");
+    EXPECT_TRUE(Logged("Save-state file name \"%link.dat\" refused"));
+    EXPECT_TRUE(Run(doc, "X := 1; SaveState"));
+    std::string saved;
+    ASSERT_TRUE(ReadWholeFile((outside / "save.dat").string(), 100, saved));
+    EXPECT_EQ(saved, "untouched");
+
+    // A script file through a link.
+    Run(doc, "INCLUDE 'link.pas'");
+    EXPECT_TRUE(Var(doc, "LEAKED").IsEmpty());
+    EXPECT_TRUE(Logged("Script file \"link.pas\" is refused"));
+}
+
 TEST_F(DocumentTest, SettingsAreReadUntilAValueIsNoNumber) {
     struct Case {
         const char* file;

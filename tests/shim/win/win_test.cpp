@@ -64,6 +64,57 @@ TEST_F(ShimWin, ResolvesNamesWithoutRegardToCase) {
     fs::current_path(start);
 }
 
+// Names from a program's data stay inside the folder they name once every link is followed: links inside
+// the folder are fine, links out of it (to a folder, to a file, to a file not made yet) are not.
+TEST_F(ShimWin, PathsStayInsideTheirFolderOnceLinksAreFollowed) {
+    Touch("program/a.txt");
+    Touch("program/sub/b.txt");
+    Touch("outside/secret.txt");
+    const fs::path program = m_root / "program";
+    fs::create_directory_symlink("sub", program / "in");
+    fs::create_directory_symlink("../outside", program / "out");
+    fs::create_symlink("../outside/secret.txt", program / "outfile");
+    fs::create_symlink(m_root / "outside" / "secret.txt", program / "absolute");
+    fs::create_symlink("../outside/new.txt", program / "dangling");
+    fs::create_symlink("in/../dangling", program / "through");
+    fs::create_symlink("loop", program / "loop");
+    const struct {
+        const char* name;
+        bool inside;
+    } cases[] = {
+        {"a.txt", true},         {"sub/b.txt", true},    {"in/b.txt", true},
+        {"in/../a.txt", true},   {"new/file.txt", true}, {"../program/a.txt", true},
+        {"out/secret.txt", false}, {"outfile", false},   {"absolute", false},
+        {"dangling", false},     {"through", false},     {"loop", false},
+        {"sub/../../outside/secret.txt", false},         {".", false},
+        {"missing/../../outside/secret.txt", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shim::PathInsideFolder((program / c.name).string(), program.string()), c.inside) << c.name;
+
+    // Names in any letter case: a folder is looked into only once it is known to lie inside.
+    std::string path;
+    EXPECT_TRUE(shim::ResolvePathCaseInside(program.string(), "IN/B.TXT", path));
+    EXPECT_EQ(path, (program / "in" / "b.txt").string());
+    EXPECT_TRUE(shim::ResolvePathCaseInside(program.string(), "Sub/new/file.txt", path));
+    EXPECT_EQ(path, (program / "sub" / "new" / "file.txt").string());
+    EXPECT_FALSE(shim::ResolvePathCaseInside(program.string(), "OUT/SECRET.TXT", path));
+    EXPECT_FALSE(shim::ResolvePathCaseInside(program.string(), "OutFile", path));
+
+    const std::string real = fs::canonical(m_root).string();
+    EXPECT_EQ(shim::RealPathOf((program / "in" / "b.txt").string()), real + "/program/sub/b.txt");
+    EXPECT_EQ(shim::RealPathOf((program / "through").string()), real + "/outside/new.txt");
+    EXPECT_EQ(shim::RealPathOf((program / "loop").string()), "");
+    EXPECT_EQ(shim::RealPathOf("/"), "/");
+    // Relative names start at the current folder, and so may the folder.
+    const fs::path start = fs::current_path();
+    fs::current_path(program);
+    EXPECT_EQ(shim::RealPathOf("in/b.txt"), real + "/program/sub/b.txt");
+    EXPECT_TRUE(shim::PathInsideFolder("in/b.txt", "."));
+    EXPECT_FALSE(shim::PathInsideFolder("out/secret.txt", "."));
+    fs::current_path(start);
+}
+
 TEST_F(ShimWin, DataAndConfigBasesFollowXdg) {
     const struct {
         const char* variable;
