@@ -26,7 +26,7 @@ enum class TZPStateRead {
     NoFile,    // no save-state file: nothing happened
     Complete,  // every record was read
     Stopped,   // a VERSION record older than LastRSVersion ended the reading
-    Damaged,   // the file ended inside a record; the records before it stay applied
+    Damaged,   // the file ended inside a record: read as its end, the records before it stay applied
 };
 
 // What went wrong while a scene file was read: records cut short by damage, and child records whose class

@@ -201,7 +201,9 @@ TZPStateRead TZPDB::ApplyState(std::string_view bytes, std::string_view name) {
                 break;
         }
         if (!ok) {
-            shim::Log("Save state %.*s is damaged at offset %zu: the records before it were applied",
+            // The file ends there: what was applied stays, and the load completes as a stopped one does.
+            shim::Log("Save state %.*s is damaged at offset %zu: the records before it were applied, the rest "
+                      "is ignored",
                       static_cast<int>(name.size()), name.data(), start);
             result = TZPStateRead::Damaged;
             break;
@@ -222,10 +224,8 @@ TZPStateRead TZPDB::ApplyState(std::string_view bytes, std::string_view name) {
     }
     player.SetLoadNow(true);
     player.BulkUpdate = false;
-    if (result != TZPStateRead::Damaged) {
-        AfterLoad();
-        player.ResetTimer();
-    }
+    AfterLoad();
+    player.ResetTimer();
     return result;
 }
 

@@ -54,8 +54,9 @@ void TZPSceneHost::SaveState() {
 }
 
 bool TZPSceneHost::LoadState() {
-    TZPDB* doc = player_.Document();
-    return !doc || doc->ReadState() != TZPStateRead::Damaged;
+    // A damaged file reads as far as it is whole, like a shorter file: the calling script goes on.
+    if (TZPDB* doc = player_.Document()) doc->ReadState();
+    return true;
 }
 
 }  // namespace zp

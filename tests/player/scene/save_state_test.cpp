@@ -211,22 +211,32 @@ TEST_F(SaveStateTest, ANotSaveParentStillHasItsChildrenSaved) {
     EXPECT_EQ(image->Tag(), "y");
 }
 
-TEST_F(SaveStateTest, ADamagedFileFailsItsLoadAfterTheRecordsBeforeTheDamage) {
-    doc->SetEventSource(evAfterLoad, "LOADED := 1");
+// A file that ends inside a record reads as if it ended before that record: the records before it stay
+// applied, the flags are restored, AfterLoad runs, the timer is reset and the script that loads goes on.
+TEST_F(SaveStateTest, AFileEndingInsideARecordLoadsTheRecordsBeforeIt) {
+    doc->SetEventSource(evAfterLoad, "LOADED := LOADED + 1");
     doc->Vars().AddNew(TVar{"LOADED", TValue::Integer(0)});
-    std::string file = Records().S(3, "TAG", "applied").I(2, "X", 7).Data();
-    file.resize(file.size() - 2);
-    ASSERT_TRUE(WriteFileAtomic(doc->SaveFile(), file));
-    // The script that loads ends at the failure.
     doc->Vars().AddNew(TVar{"AFTER", TValue::Integer(0)});
-    EXPECT_TRUE(Run(doc, "LoadState; AFTER := 1"));
-    EXPECT_EQ(image->Tag(), "applied");
-    EXPECT_EQ(screen->X(), 0);
-    EXPECT_EQ(Var(doc, "AFTER"), TValue::Integer(0));
-    EXPECT_EQ(Var(doc, "LOADED"), TValue::Integer(0));
-    EXPECT_FALSE(player->BulkUpdate);
-    EXPECT_TRUE(player->LoadNow());
-    EXPECT_TRUE(Logged("Save state " + doc->SaveFile() + " is damaged"));
+    int resets = 0;
+    player->OnTimerReset = [&] { ++resets; };
+    const std::string whole = Records().S(3, "TAG", "applied").I(2, "X", 7).Data();
+    // Cut inside the value, inside the type, inside the name and inside the key of the second record.
+    const size_t second = Records().S(3, "TAG", "applied").Data().size();
+    for (const size_t cut : {whole.size() - 2, second + 9, second + 5, second + 2}) {
+        image->SetTag("");
+        ASSERT_TRUE(WriteFileAtomic(doc->SaveFile(), whole.substr(0, cut)));
+        log.clear();
+        EXPECT_TRUE(Run(doc, "LoadState; AFTER := AFTER + 1")) << cut;
+        EXPECT_EQ(image->Tag(), "applied") << cut;
+        EXPECT_EQ(screen->X(), 0) << cut;
+        EXPECT_FALSE(player->BulkUpdate);
+        EXPECT_TRUE(player->LoadNow());
+        EXPECT_TRUE(Logged("Save state " + doc->SaveFile() + " is damaged at offset " + std::to_string(second)))
+            << cut;
+    }
+    EXPECT_EQ(Var(doc, "AFTER"), TValue::Integer(4));
+    EXPECT_EQ(Var(doc, "LOADED"), TValue::Integer(4));
+    EXPECT_EQ(resets, 4);
     EXPECT_EQ(doc->ReadState(), TZPStateRead::Damaged);
 }
 
