@@ -100,6 +100,12 @@ bool TFormMain::Create() {
     CentreWindow(false);
     window_->Show();
     window_->Raise();
+    if (!sceneError_.empty()) {
+        // Nothing to play: the reason is shown over the window, and the player ends when it is closed.
+        shim::vcl::ShowMessageBox(sceneError_, "Error", shim::vcl::EMessageKind::Error, window_.get());
+        form_.Close();
+        return false;
+    }
     window_->WarpCursor(kWidth / 2, kHeight / 2);
     return true;
 }
@@ -126,10 +132,20 @@ bool TFormMain::DeviceInitialize() {
     if (!options_.ProgramFolder.empty() && !shim::SetCurrentFolder(options_.ProgramFolder))
         shim::Log("The program folder %s cannot be made current", options_.ProgramFolder.c_str());
     const std::string scene = FindSceneFile(options_.ProgramName);
-    if (scene.empty()) shim::Log("No scene file found; the player shows an empty scene");
     TZPDB& doc = player_.NewDocument();
     player_.SetLoadNow(false);
-    doc.LoadScene(scene.empty() ? options_.ProgramName + ".zpv" : scene);
+    if (scene.empty()) {
+        sceneError_ = "No scene file (*.zpv) was found in " + shim::CurrentFolder() + ".";
+        return true;
+    }
+    if (!doc.LoadScene(scene)) {
+        sceneError_ = "The scene file " + scene + " cannot be found or read.";
+        return true;
+    }
+    if (doc.LoadReport().Damaged > 0) {
+        sceneError_ = "The scene file " + scene + " is damaged (" + doc.LoadReport().FirstDamage + ").";
+        return true;
+    }
     std::string title = doc.GetText("Title");
     if (title.empty()) title = doc.IdText();
     window_->SetTitle(doc.UnicodeMode() ? Utf8FromWide(WideFromProgramText(title)) : Utf8FromAnsi(title));

@@ -59,7 +59,8 @@ public:
     TFormMain& operator=(const TFormMain&) = delete;
 
     // Checks the machine, opens audio and the window, loads the scene. False when the start ended (the
-    // reason was shown or logged).
+    // reason was shown or logged): a scene file that is missing, cannot be read or is damaged ends it with
+    // a message box over the window, once that is closed.
     bool Create();
     // Runs the message loop until the window closes, then starts the follow-up program when there is one.
     void Run();
@@ -133,6 +134,8 @@ private:
     shim::vcl::TApplication app_;
     bool running_ = false;
     bool deviceReady_ = false;
+    // Why the scene cannot be played; empty when it can.
+    std::string sceneError_;
     int hoverCounter_ = 0;
     // The splash and logo sequence.
     int splashIndex_ = 0;

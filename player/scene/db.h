@@ -54,8 +54,9 @@ public:
 
     // --- Scene file.
     // Loads the whole scene at start, from files of the current folder: the vendor addresses, the scene file
-    // (an empty document when it is missing), the particle picture and the Unicode mode.
-    void LoadScene(const std::string& path);
+    // (an empty document when it is missing), the particle picture and the Unicode mode. False when the scene
+    // file is missing or cannot be read.
+    bool LoadScene(const std::string& path);
     // Reads the scene file into the (empty) document: frees the children, opens the store beside the file
     // (its name with ".zps" for the last four characters), reads the records and resolves the element
     // references of the variables. A missing or unreadable file leaves the document empty (false).
@@ -86,6 +87,9 @@ public:
     };
     // The glyph table of Unicode mode, by UTF-16 code.
     const std::vector<TGlyph>& Glyphs() const { return glyphs_; }
+    // Reads "unicode\unicode.fnt": a count line, that many lines of a hexadecimal UTF-16 code and a width
+    // (glyph i is pattern i of the glyph picture), then the font's name.
+    static void ReadGlyphTable(std::string_view text, std::vector<TGlyph>& glyphs, std::string& fontName);
     const std::string& UnicodeFontName() const { return unicodeFont_; }
     TZPIm* GlyphPicture() const { return glyphPicture_; }
     // "particles.bmp": the picture stars and particles draw with.

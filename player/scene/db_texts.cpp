@@ -45,7 +45,7 @@ std::string BesideProgram(const std::string& name) {
 
 }  // namespace
 
-void TZPDB::LoadScene(const std::string& path) {
+bool TZPDB::LoadScene(const std::string& path) {
     TZPPlayer& player = Player();
     player.VendorUrl1 = FirstLine("website.url");
     player.VendorUrl2 = FirstLine("play.url");
@@ -54,10 +54,11 @@ void TZPDB::LoadScene(const std::string& path) {
     const std::string file = FindMediaFile(".", path);
     if (file.empty()) {
         shim::Log("Scene file %s not found; the scene stays empty", path.c_str());
-        return;
+        return false;
     }
-    LoadSceneFile(file);
+    if (!LoadSceneFile(file)) return false;
     if (Exists("unicode\\unicode.fnt")) StartUnicodeMode();
+    return true;
 }
 
 void TZPDB::StartUnicodeMode() {
@@ -69,31 +70,35 @@ void TZPDB::StartUnicodeMode() {
     if (TImageCache* images = Player().Images()) glyphPicture_ = images->LoadImage("unicode\\unicode.png", true);
     std::vector<uint8_t> bytes;
     ReadMediaFile(".", "unicode\\unicode.fnt", bytes);
-    const std::string text(bytes.begin(), bytes.end());
+    ReadGlyphTable(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), glyphs_,
+                   unicodeFont_);
+}
+
+void TZPDB::ReadGlyphTable(std::string_view text, std::vector<TGlyph>& glyphs, std::string& fontName) {
     size_t pos = 0;
     auto nextLine = [&](std::string& line) {
         if (pos >= text.size()) return false;
         const size_t end = text.find('\n', pos);
-        line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        pos = end == std::string::npos ? text.size() : end + 1;
+        line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        pos = end == std::string_view::npos ? text.size() : end + 1;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
         return true;
     };
     std::string line;
     int32_t count = 0;
     if (!nextLine(line) || !ParseIntegerText(line, count) || count < 0) count = 0;
-    glyphs_.clear();
+    glyphs.clear();
     for (int32_t i = 0; i < count && nextLine(line); ++i) {
         unsigned code = 0;
         int width = 0;
         if (std::sscanf(line.c_str(), "%x %d", &code, &width) != 2 || code > 0xFFFF) continue;
-        if (glyphs_.size() <= code) glyphs_.resize(code + 1);
+        if (glyphs.size() <= code) glyphs.resize(code + 1);
         // Widths are given for a larger face than the one drawn.
         const double scaled = std::nearbyint(width / 1.7);
-        glyphs_[code].Index = static_cast<uint16_t>(i);
-        glyphs_[code].Width = static_cast<uint8_t>(std::clamp(scaled, 0.0, 255.0));
+        glyphs[code].Index = static_cast<uint16_t>(i);
+        glyphs[code].Width = static_cast<uint8_t>(std::clamp(scaled, 0.0, 255.0));
     }
-    unicodeFont_ = nextLine(line) ? line : std::string();
+    fontName = nextLine(line) ? line : std::string();
 }
 
 // --- Texts.

@@ -801,14 +801,48 @@ TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     EXPECT_EQ(Player().CurrentScreen, Doc().ChildById("Main"));
 }
 
-TEST_F(FormMainTest, WithoutASceneThePlayerRunsEmpty) {
-    fs::remove(folder / "tessaly.zpv");
-    Start();
-    TicksTo(kSequenceEnd);
-    EXPECT_EQ(form->SplashIndex(), -1);
-    EXPECT_EQ(Player().CurrentScreen, nullptr);
-    EXPECT_EQ(Doc().ChildCount(), 0);
-    Frame();
+// A scene file that is missing or damaged ends the start: the reason is shown in a message box over the
+// window (and logged: the offscreen driver has no screen to show the box on), and Create fails, so the
+// program ends with an error status.
+TEST_F(FormMainTest, AMissingOrDamagedSceneEndsTheStartWithAMessage) {
+    std::string whole;
+    ASSERT_TRUE(ReadWholeFile((folder / "tessaly.zpv").string(), 1 << 20, whole));
+    const struct {
+        const char* what;
+        bool present;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"missing", false, "", "No scene file (*.zpv) was found in "},
+        {"empty", true, "", "The scene file tessaly.zpv is damaged ("},
+        {"cut short", true, whole.substr(0, whole.size() - 40), "The scene file tessaly.zpv is damaged ("},
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder / "tessaly.zpv");
+        if (c.present) {
+            ASSERT_TRUE(WriteFileAtomic((folder / "tessaly.zpv").string(), c.bytes));
+        }
+        std::vector<std::string> lines;
+        const shim::TLogHook previousHook =
+            shim::SetLogHook([&lines](std::string_view line) { lines.emplace_back(line); });
+        TFormOptions options;
+        options.Arguments = {"/TESTMODE"};
+        options.ProgramFolder = folder.string();
+        options.Clock = &clock;
+        options.PulledAudio = true;
+        options.DesktopWidth = 1920;
+        options.DesktopHeight = 1080;
+        form = std::make_unique<TFormMain>(options);
+        EXPECT_FALSE(form->Create()) << c.what;
+        shim::SetLogHook(previousHook);
+        EXPECT_FALSE(form->DeviceReady()) << c.what;
+        bool shown = false;
+        for (const std::string& line : lines)
+            shown = shown || line.rfind("Error: Error: " + c.message, 0) == 0;
+        EXPECT_TRUE(shown) << c.what;
+        form.reset();
+        ASSERT_TRUE(shim::SetCurrentFolder(previous));
+    }
 }
 
 }  // namespace
