@@ -126,10 +126,10 @@ bool GetIni(TBuiltinCall& c) {
     if (!ini) return c.Fail("The scene has no settings file");
     if (!ini->IsReadable()) return c.Fail("Cannot read " + Quoted(ini->Path()));
     const std::string section = c.Text(0), key = c.Text(1), fallback = c.Text(2);
+    // The Unicode form takes no default: a missing key reads as an empty value, which scenes made for that
+    // form rely on.
     if (!c.Host().UnicodeMode()) {
         c.SetResult(TValue::String(ini->ReadString(section, key, fallback)));
-    } else if (!ini->HasKey(section, key)) {
-        c.SetResult(TValue::String(fallback));
     } else {
         c.SetResult(TValue::String(UnicodeValueFromFile(ini->ReadString(section, key, {}))));
     }

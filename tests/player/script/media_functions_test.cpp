@@ -115,8 +115,8 @@ TEST_F(MediaFunctions, SettingsInUnicodeMode) {
     EXPECT_EQ(Run("SetIni('S', 'C', Char(1) + Char(16) + Char(4) + 'x'); R := GetIni('S', 'C', '')"),
               "R = string:\\x01\\x10\\x04x\n");
     EXPECT_NE(ReadFile(file).find("C=#$#$D09078\r\n"), std::string::npos);
-    // The default stands for a missing key.
-    EXPECT_EQ(Run("R := GetIni('S', 'Missing', 'dflt')"), "R = string:dflt\n");
+    // The default is not used: a missing key reads as empty.
+    EXPECT_EQ(Run("R := GetIni('S', 'Missing', 'dflt')"), "R = string:\n");
     // Long values are cut at a character boundary and read back whole: 1000 two-byte characters are 2000
     // bytes, one more than a value holds, so 999 come back.
     EXPECT_EQ(Run("V := ''; I := 0; FOR I := 1 TO 1000 DO V := V + Char(1) + Char(16) + Char(4); SetIni('S', "
