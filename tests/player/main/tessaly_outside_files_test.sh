@@ -72,6 +72,8 @@ if T &lt;&gt; '' then GoToURL('http://127.0.0.1:9/' + T)</exInit></TZPEffect>
 EOF
 "$mkscene" "$work/scene.xml" "$work/program/tessaly.zpv" || fail "the scene cannot be built"
 
+# LeakSanitizer cannot scan a traced process (a sanitizer build would fail at exit for that alone).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 status=0
 timeout 120 strace -f -qq -s 4096 -e trace=%file,%network,%process -o "$trace" \
   "$work/program/tessaly" /TESTMODE >"$work/out.txt" 2>"$work/err.txt" || status=$?
