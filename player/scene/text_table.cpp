@@ -15,7 +15,7 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-std::string Utf8OfFile(const std::string& bytes) {
+std::string Utf8OfFile(std::string_view bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         std::u16string wide;
@@ -25,8 +25,8 @@ std::string Utf8OfFile(const std::string& bytes) {
                                           static_cast<unsigned char>(bytes[i + 1]) << 8);
         return Utf8FromWide(wide);
     }
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
-    return bytes;
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return std::string(bytes.substr(3));
+    return std::string(bytes);
 }
 
 }  // namespace
@@ -35,8 +35,12 @@ bool TTextTable::Load(const std::string& path) {
     entries_.clear();
     std::string bytes;
     if (!ReadWholeFile(path, kMaxFileSize, bytes)) return false;
-    LoadText(Utf8OfFile(bytes));
+    LoadFile(bytes);
     return true;
+}
+
+void TTextTable::LoadFile(std::string_view bytes) {
+    LoadText(Utf8OfFile(bytes));
 }
 
 void TTextTable::LoadText(std::string_view text) {

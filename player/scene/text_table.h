@@ -21,6 +21,8 @@ public:
 
     // False (and an empty table) when the file is missing, unreadable or too large.
     bool Load(const std::string& path);
+    // The bytes of such a file: UTF-16 after its byte-order mark, else UTF-8.
+    void LoadFile(std::string_view bytes);
     void LoadText(std::string_view utf8);
     // The value as UTF-8; false when the section or the key is absent.
     bool Lookup(std::string_view section, std::string_view key, std::string& value) const;
