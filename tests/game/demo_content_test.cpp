@@ -96,10 +96,11 @@ protected:
     static void ClickQuit() { Click(512, 654); }
     // "Yes" to the question "Quit" or a close request brings (scripts/confirm.lua).
     static void ClickYes() { Click(392, 478); }
-    // "Quit" at the frame, and "Yes" a little later.
+    // "Quit" at the frame, and "Yes" a little later, again while the question may still be on its way (a
+    // click there on the menu itself hits nothing).
     void QuitAt(int frame) {
         At(frame, ClickQuit);
-        At(frame + 8, ClickYes);
+        for (int later : {8, 30, 90}) At(frame + later, ClickYes);
     }
     // The first player's dialog answered with the name: the main menu is up by kMenuUp.
     void NameFirstPlayer(const std::string& name) {
@@ -139,7 +140,7 @@ TEST_F(DemoContentTest, UnchangedContentAsksForAPlayerAndItsMenuQuits) {
         players = std::to_string(globals->GetNumUsers()) + " " + globals->GetCurrentUserName().CStr();
         ClickQuit();
     });
-    At(kMenuUp + 8, ClickYes);
+    for (int later : {8, 30, 90}) At(kMenuUp + later, ClickYes);
     RunToQuit();
     EXPECT_EQ(dialog, "scripts/newplayer.lua");
     EXPECT_EQ(menu, "scripts/mainmenu.lua");
