@@ -27,6 +27,7 @@
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_manager.h"
 #include "engine/lua/task.h"
+#include "shim/audio/sdl/sdl_audio.h"
 
 namespace QN50 {
 
@@ -155,7 +156,8 @@ TPlatform::~TPlatform() {
 
 void TPlatform::CreateSoundManager() {
     TStartupPhase phase(TStartupPhaseId::kSound);
-    m_soundManager = std::make_unique<TSoundManager>();
+    // SDL's audio (its dummy driver where no device opens) is chosen here, as the graphics device is.
+    m_soundManager = std::make_unique<TSoundManager>(shim::audio::OpenSdlAudio());
 }
 
 void TPlatform::PostQuit(int exitCode) {

@@ -52,17 +52,17 @@ private:
     std::condition_variable m_wake;
 };
 
-TSoundManager::TSoundManager() {
-    Init(nullptr, true, true);
+TSoundManager::TSoundManager(shim::audio::TOpenedDevice opened) {
+    Init(std::make_unique<TSoundManagerData>(std::move(opened)), true);
 }
 
 TSoundManager::TSoundManager(std::shared_ptr<shim::audio::ISoundDevice> device, bool startThread) {
-    Init(std::move(device), false, startThread);
+    Init(std::make_unique<TSoundManagerData>(std::move(device)), startThread);
 }
 
-void TSoundManager::Init(std::shared_ptr<shim::audio::ISoundDevice> device, bool openSdl, bool startThread) {
+void TSoundManager::Init(std::unique_ptr<TSoundManagerData> data, bool startThread) {
     g_soundManager = this;
-    m_data = openSdl ? std::make_unique<TSoundManagerData>() : std::make_unique<TSoundManagerData>(std::move(device));
+    m_data = std::move(data);
     SetSoundCompletionSink(this);
     m_thread = std::make_unique<TSoundThread>(this);
     if (startThread) m_thread->Start(kThreadPriorityNormal);

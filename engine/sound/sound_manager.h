@@ -13,6 +13,7 @@
 
 namespace shim::audio {
 class ISoundDevice;
+struct TOpenedDevice;
 }
 
 namespace QN50 {
@@ -41,9 +42,9 @@ struct TSoundCompletion {
 // buffer's own lock, and never held across a callback.
 class TSoundManager : public TSoundCompletionSink {
 public:
-    // Opens the default output through SDL (SDL's dummy driver where no device opens) and starts the
-    // service thread.
-    TSoundManager();
+    // On the output the program opened (engine/app opens SDL's; the message's lines are logged) and
+    // starts the service thread.
+    explicit TSoundManager(shim::audio::TOpenedDevice opened);
     // On the given device (null: without sound output); with startThread false nothing calls Service but
     // the caller, which tests use to step the manager by hand.
     TSoundManager(std::shared_ptr<shim::audio::ISoundDevice> device, bool startThread);
@@ -101,7 +102,7 @@ public:
     size_t GetQueuedCount();
 
 private:
-    void Init(std::shared_ptr<shim::audio::ISoundDevice> device, bool openSdl, bool startThread);
+    void Init(std::unique_ptr<TSoundManagerData> data, bool startThread);
     // Calls the record's callback when its time has come; true when it must wait for a later pass.
     static bool Deliver(const TSoundCompletion& record);
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/base/log.h"
-#include "shim/audio/sdl/sdl_audio.h"
 
 namespace QN50 {
 
@@ -21,8 +20,7 @@ constexpr const char* kErrorSource = "soundmanagerdata";
 
 }  // namespace
 
-TSoundManagerData::TSoundManagerData() {
-    TOpenedDevice opened = OpenSdlAudio();
+TSoundManagerData::TSoundManagerData(TOpenedDevice opened) {
     std::istringstream lines(opened.message);
     for (std::string line; std::getline(lines, line);) Log(line.c_str());
     if (!opened.device) LogDxError(static_cast<uint32_t>(DSERR_NODRIVER), kErrorSource, __LINE__);

@@ -11,8 +11,9 @@ namespace QN50 {
 // buffer set to 44100 Hz stereo 16-bit. While it lives its device is GetDirectSound.
 class TSoundManagerData {
 public:
-    // Opens the default output through SDL; where no device opens SDL's dummy driver stands in (logged).
-    TSoundManagerData();
+    // Takes the output the program opened, logging each line of its message; without a device, sound
+    // output is off and the missing driver is logged too.
+    explicit TSoundManagerData(shim::audio::TOpenedDevice opened);
     // Uses the given device (tests use the hand-driven one); null leaves sound output without a device.
     explicit TSoundManagerData(std::shared_ptr<shim::audio::ISoundDevice> device);
     ~TSoundManagerData();

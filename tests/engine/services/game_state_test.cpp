@@ -160,7 +160,7 @@ TEST(GameState, SetCountConsumeAndMuteCases) {
     };
     for (const TSetCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TSoundManager sound;
+        TSoundManager sound(nullptr, false);
         sound.SetVolume(0.5f);
         SetGameStatePlatform(true);
         TGameState* state = GetGameState();

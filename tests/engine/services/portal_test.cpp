@@ -86,7 +86,7 @@ protected:
     float Volume() { return m_sound.GetVolume(-1); }
 
     TRecordingLink m_link;
-    TSoundManager m_sound;
+    TSoundManager m_sound{nullptr, false};  // the volume only: no output, no service thread
 };
 
 TEST_F(Portal, MirvoReportsTheModeThenWaitsMutedForTheHost) {

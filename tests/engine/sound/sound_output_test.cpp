@@ -21,6 +21,7 @@
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_instance.h"
 #include "engine/sound/sound_manager.h"
+#include "shim/audio/sdl/sdl_audio.h"
 #include "tests/engine/files/file_test_support.h"
 
 using namespace QN50;
@@ -67,7 +68,7 @@ TEST_F(SoundOutput, ANamedSoundPlaysFromAnAssetFolderThroughTheDiskDriver) {
     ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1), 0);
     WriteTone("assets/audio/sfx/tone.ogg");
     auto assets = std::make_unique<TAssetManager>();
-    auto manager = std::make_unique<TSoundManager>();
+    auto manager = std::make_unique<TSoundManager>(shim::audio::OpenSdlAudio());
     ASSERT_EQ(GetSoundManager(), manager.get());
 
     TCountingCallBack callBack;
@@ -116,7 +117,7 @@ TEST_F(SoundOutput, DamagedMusicLoopsOnAndOnThroughTheDiskDriver) {
     WriteTone("assets/audio/music/resync.ogg", "damaged_resync.ogg");
     WriteTone("assets/audio/music/continued.ogg", "damaged_continued.ogg");
     auto assets = std::make_unique<TAssetManager>();
-    auto manager = std::make_unique<TSoundManager>();
+    auto manager = std::make_unique<TSoundManager>(shim::audio::OpenSdlAudio());
     // Music as the game plays it: one streamed from its file, one held compressed in memory, both looping.
     std::vector<TSoundInstancePtr> music;
     for (const char* name : {"audio/music/resync?group=1", "audio/music/continued?group=1,inmemory"}) {
@@ -148,7 +149,7 @@ TEST_F(SoundOutput, DamagedMusicLoopsOnAndOnThroughTheDiskDriver) {
 TEST_F(SoundOutput, TheMainThreadAndTheServiceThreadShareTheManager) {
     ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
     WriteTone("assets/tone.ogg");
-    auto manager = std::make_unique<TSoundManager>();
+    auto manager = std::make_unique<TSoundManager>(shim::audio::OpenSdlAudio());
     TSoundPtr effect = TSound::Get("tone?inmemory");
     TSoundPtr music = TSound::Get("tone?group=1");
     TCountingCallBack callBack;

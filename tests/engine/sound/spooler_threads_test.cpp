@@ -13,6 +13,7 @@
 
 #include "engine/sound/sound_manager_data.h"
 #include "engine/sound/sound_spooler.h"
+#include "shim/audio/sdl/sdl_audio.h"
 
 using namespace QN50;
 
@@ -37,7 +38,7 @@ private:
 
 TEST(SpoolerThreads, ServiceAndMainThreadShareSpoolersWhileTheDeviceMixes) {
     ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
-    TSoundManagerData data;
+    TSoundManagerData data(shim::audio::OpenSdlAudio());
     ASSERT_NE(GetDirectSound(), nullptr);
 
     std::vector<std::unique_ptr<TSoundSpooler>> spoolers;
