@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <mutex>
-
-#include <sys/stat.h>
+#include <string>
 
 #include "engine/base/format.h"
+#include "shim/win/folders.h"
+#include "shim/win/locale_info.h"
 
 namespace QN50 {
 
@@ -38,7 +38,7 @@ void InitLog(const TString& folder) {
         g_logPath = TString();
         return;
     }
-    mkdir(folder.CStr(), 0700);
+    shim::CreateFolder(folder.CStr(), 0700);
     g_logPath = folder + "/logfile.txt";
     std::remove(g_logPath.CStr());
 }
@@ -56,14 +56,9 @@ void Log(const TString& message) {
     if (!file) file = std::fopen(g_logPath.CStr(), "w");
     if (!file) return;
 
-    // ctime's form ("Wed Jun 30 21:49:08 1993\n") is fixed by the C library, whatever the locale.
-    char stamp[32] = "";
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) && asctime_r(&local, stamp)) {
-        size_t n = std::strlen(stamp);
-        if (n > 0 && stamp[n - 1] == '\n') stamp[n - 1] = '\0';
-    }
+    // ctime's form ("Wed Jun 30 21:49:08 1993"), fixed by the C library whatever the locale.
+    std::string stamp = shim::LocalTimeText();
+    if (!stamp.empty() && stamp.back() == '\n') stamp.pop_back();
 
     if (g_writePosition <= kWrapLimit) {
         std::fseek(file, g_writePosition, SEEK_SET);
@@ -72,7 +67,7 @@ void Log(const TString& message) {
         g_writePosition = kWrapTarget;
         std::fwrite(kWrapBanner, 1, sizeof(kWrapBanner) - 1, file);
     }
-    std::fputs(stamp, file);
+    std::fputs(stamp.c_str(), file);
     std::fputs(": ", file);
     std::fwrite(message.CStr(), 1, static_cast<size_t>(message.ByteLength()), file);
     std::fputc('\n', file);

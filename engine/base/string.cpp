@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "engine/base/string.h"
 
-#include <strings.h>
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -420,12 +419,28 @@ uint32_t TString::CharAt(int32_t index) const {
 
 // ---- comparison ----
 
+namespace {
+
+// Bytes compared as unsigned values with the ASCII capitals taken as small letters, as the C library's
+// case-blind comparison does in the "C" locale; the bytes of UTF-8 sequences compare as they are.
+int CompareIgnoringAsciiCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        int x = static_cast<unsigned char>(*a);
+        int y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+        if (x != y || x == 0) return x - y;
+    }
+}
+
+}  // namespace
+
 int TString::Compare(const TString& other, TStringSearchFlags flags) const {
     if (m_buf == other.m_buf) return 0;
     if (!m_buf) return other.IsEmpty() ? 0 : -1;
     if (!other.m_buf) return IsEmpty() ? 0 : 1;
     if (TCollateFunction collate = CurrentCollation()) return collate(m_buf->text, other.m_buf->text);
-    if (flags & kSearchIgnoreCase) return strcasecmp(m_buf->text, other.m_buf->text);
+    if (flags & kSearchIgnoreCase) return CompareIgnoringAsciiCase(m_buf->text, other.m_buf->text);
     return std::strcmp(m_buf->text, other.m_buf->text);  // compares bytes as unsigned values
 }
 

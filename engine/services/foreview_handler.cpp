@@ -2,7 +2,9 @@
 #include "engine/services/foreview_handler.h"
 
 #include <cstdio>
-#include <ctime>
+#include <string>
+
+#include "shim/win/locale_info.h"
 
 namespace QN50 {
 
@@ -10,11 +12,8 @@ namespace {
 
 // The local time as the C library's asctime gives it, line feed included.
 TString CurrentDateText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    char text[64] = {};
-    if (!localtime_r(&now, &local) || !asctime_r(&local, text)) return "\n";
-    return text;
+    const std::string text = shim::LocalTimeText();
+    return text.empty() ? TString("\n") : TString(text.c_str());
 }
 
 }  // namespace

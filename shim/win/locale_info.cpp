@@ -34,6 +34,14 @@ LocalTime CurrentLocalTime() {
     return t;
 }
 
+std::string LocalTimeText() {
+    const std::time_t now = std::time(nullptr);
+    tm parts{};
+    char text[64] = {};
+    if (!localtime_r(&now, &parts) || !asctime_r(&parts, text)) return std::string();
+    return text;
+}
+
 LocaleFormats UserLocaleFormats() {
     locale_t loc = newlocale(LC_TIME_MASK | LC_MONETARY_MASK, "", nullptr);
     if (!loc) loc = newlocale(LC_TIME_MASK | LC_MONETARY_MASK, "C", nullptr);

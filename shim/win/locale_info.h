@@ -16,6 +16,9 @@ struct LocalTime {
     int millisecond = 0;
 };
 LocalTime CurrentLocalTime();
+// The local time now as C's asctime writes it, line feed included: "Wed Jun 30 21:49:08 1993\n", in
+// English whatever the locale. Empty when the system cannot tell.
+std::string LocalTimeText();
 
 // How the user's locale (LC_TIME, LC_MONETARY from the environment) writes dates, times and money, in the
 // pattern language of strftime ("%d.%m.%Y", "%H:%M:%S"). Read without changing the process's locale; the

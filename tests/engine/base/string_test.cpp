@@ -367,6 +367,12 @@ TEST(String, CompareAndOrder) {
     EXPECT_GT(TString("\xC3\xA9").Compare("z"), 0);  // bytes compare unsigned
     EXPECT_EQ(TString("Hello").Compare("hELLO", kSearchIgnoreCase), 0);
     EXPECT_NE(TString("Hello").Compare("hELLO"), 0);
+    // Without case, capitals order as small letters ('_' lies between the two in ASCII), other bytes as
+    // they are.
+    EXPECT_GT(TString("Zeta").Compare("alpha", kSearchIgnoreCase), 0);
+    EXPECT_LT(TString("_").Compare("A", kSearchIgnoreCase), 0);
+    EXPECT_LT(TString("ab").Compare("ABC", kSearchIgnoreCase), 0);
+    EXPECT_NE(TString("\xC3\xA9").Compare("\xC3\x89", kSearchIgnoreCase), 0);
     EXPECT_FALSE(TString("ab") == TString("abc"));
     EXPECT_TRUE(TString("ab") != "abc");
     EXPECT_TRUE("ab" == TString("ab"));
