@@ -31,6 +31,7 @@
 #include "engine/sound/sound_manager_data.h"
 #include "engine/sound/sound_spooler.h"
 #include "shim/audio/null/null_audio.h"
+#include "tests/tree_paths.h"
 
 using namespace QN50;
 using namespace shim::audio;
@@ -94,7 +95,7 @@ void BM_SdlMixAudioFormat(benchmark::State& state) {
 BENCHMARK(BM_SdlMixAudioFormat)->Arg(8)->Arg(32);
 
 std::vector<uint8_t> MusicFile() {
-    std::ifstream in(std::string(QN_SOUND_FIXTURES) + "/music10.ogg", std::ios::binary);
+    std::ifstream in(qntest::BuildPath(QN_SOUND_FIXTURES) + "/music10.ogg", std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -190,7 +191,7 @@ BENCHMARK(BM_Memcpy);
 // Playing instances of the fixtures on a hand-driven device, with a manager stepped by hand.
 struct TPlayingSounds {
     explicit TPlayingSounds(int count) : device(OpenNullAudio()), manager(device, false) {
-        std::filesystem::current_path(std::filesystem::path(QN_SOUND_FIXTURES).parent_path());
+        std::filesystem::current_path(std::filesystem::path(qntest::BuildPath(QN_SOUND_FIXTURES)).parent_path());
         ScanFolder("fixtures", "");
         RegisterOggDataSourceBuilder();
         // Half decoded short effects, half music decoded as it plays.

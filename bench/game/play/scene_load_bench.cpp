@@ -30,12 +30,13 @@
 #include "game/play/split_cache.h"
 #include "game/vp/sprite.h"
 #include "shim/win/spawn.h"
+#include "tests/tree_paths.h"
 
 using namespace QN50;
 
 namespace {
 
-const std::string kFolder = QN_BENCH_SCENE;
+const std::string kFolder = qntest::BuildPath(QN_BENCH_SCENE);
 const std::string kPsd = kFolder + "/scene40.psd";
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {

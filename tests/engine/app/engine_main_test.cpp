@@ -21,6 +21,7 @@
 #include "shim/win/folders.h"
 #include "shim/win/single_instance.h"
 #include "tests/engine/app/engine_harness.h"
+#include "tests/tree_paths.h"
 
 namespace qntest {
 namespace {
@@ -143,7 +144,7 @@ TEST_F(EngineMainTest, MultipleSwitchSkipsTheSingleInstanceCheck) {
 }
 
 TEST_F(EngineMainTest, TestHookReplacesTheCommandLine) {
-    Copy(QN_HARNESS_HOOK, "kvHarness.so");
+    Copy(qntest::BuildPath(QN_HARNESS_HOOK), "kvHarness.so");
     Game().openWindow = false;
     std::vector<std::string> seen;
     Game().onInit = [&] {
@@ -173,11 +174,11 @@ TEST_F(EngineMainTest, CommandLineSettingsAndWorkingFolder) {
 
 TEST_F(EngineMainTest, ModulesJoinTheGameStateButNotThePreviewMarker) {
     // Only containment of ".kvmod" counts; the preview marker switches the recorder on instead.
-    Copy(QN_PROBE_MODULE, "assets/first.kvmod");
-    Copy(QN_PROBE_MODULE, "assets/second.kvmod.bak");
-    Copy(QN_PROBE_MODULE, "assets/foreview.kvmod");
-    Copy(QN_PROBE_MODULE, "assets/sub/deeper.kvmod");
-    Copy(QN_NULL_MODULE, "assets/empty.kvmod");
+    Copy(qntest::BuildPath(QN_PROBE_MODULE), "assets/first.kvmod");
+    Copy(qntest::BuildPath(QN_PROBE_MODULE), "assets/second.kvmod.bak");
+    Copy(qntest::BuildPath(QN_PROBE_MODULE), "assets/foreview.kvmod");
+    Copy(qntest::BuildPath(QN_PROBE_MODULE), "assets/sub/deeper.kvmod");
+    Copy(qntest::BuildPath(QN_NULL_MODULE), "assets/empty.kvmod");
     Write("assets/readme.txt", "not a module");
     Game().openWindow = false;
     std::string probe;

@@ -12,6 +12,7 @@
 #include "engine/files/file_system.h"
 #include "engine/services/game_state.h"
 #include "tests/engine/files/file_test_support.h"
+#include "tests/tree_paths.h"
 
 namespace qntest {
 namespace {
@@ -34,7 +35,7 @@ protected:
     // Puts a built variant into the asset folder under a name.
     void Install(const char* variant, const std::string& name) {
         fs::create_directories((m_root / "assets" / name).parent_path());
-        fs::copy_file(fs::path(QN_MODULE_DIR) / (std::string(variant) + ".kvmod"), m_root / "assets" / name);
+        fs::copy_file(fs::path(qntest::BuildPath(QN_MODULE_DIR)) / (std::string(variant) + ".kvmod"), m_root / "assets" / name);
     }
 
     // The trace lines written since the last call.

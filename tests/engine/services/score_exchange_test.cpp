@@ -12,6 +12,7 @@
 #include "shim/win/library.h"
 #include "tests/engine/services/hiscore_test_support.h"
 #include "tests/shim/net/loopback_server.h"
+#include "tests/tree_paths.h"
 
 namespace QN50 {
 namespace {
@@ -373,8 +374,10 @@ TEST_F(ScoreExchange, WithoutAServerFileTheBuiltInAddressIsHttps) {
 // The local server library, built three ways by the test's build.
 class ServerLibrary : public ScoreExchange {
 protected:
-    void UseLibrary(const char* folder) {
-        SetConfig("programdir", folder);
+    // The folder is relative to the top of the build tree.
+    void UseLibrary(const char* folderInTree) {
+        const std::string folder = qntest::BuildPath(folderInTree);
+        SetConfig("programdir", folder.c_str());
         ASSERT_TRUE(m_probe.Open(std::string(folder) + "/kvservlet_stub.so")) << m_probe.Error();
     }
     std::string Calls() { return m_probe.Function<const char* (*)()>("KvStub_Calls")(); }

@@ -12,6 +12,7 @@
 #include "engine/base/settings.h"
 #include "engine/files/file_system.h"
 #include "tests/engine/files/file_test_support.h"
+#include "tests/tree_paths.h"
 
 using namespace QN50;
 
@@ -59,7 +60,7 @@ protected:
     }
 
     static std::string Fixture(const std::string& name) {
-        std::ifstream in(std::string(QN_SOUND_FIXTURES) + "/" + name, std::ios::binary);
+        std::ifstream in(qntest::BuildPath(QN_SOUND_FIXTURES) + "/" + name, std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
         EXPECT_FALSE(bytes.str().empty()) << name;

@@ -23,6 +23,7 @@
 #include "engine/sound/sound_manager.h"
 #include "shim/audio/sdl/sdl_audio.h"
 #include "tests/engine/files/file_test_support.h"
+#include "tests/tree_paths.h"
 
 using namespace QN50;
 
@@ -43,7 +44,7 @@ public:
 class SoundOutput : public qntest::TempTree {
 protected:
     void WriteTone(const std::string& path, const char* fixture = "t05.ogg") {
-        std::ifstream in(std::string(QN_SOUND_FIXTURES) + "/" + fixture, std::ios::binary);
+        std::ifstream in(qntest::BuildPath(QN_SOUND_FIXTURES) + "/" + fixture, std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
         Write(path, bytes.str());

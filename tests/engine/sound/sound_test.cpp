@@ -13,6 +13,7 @@
 #include "engine/sound/ogg_data_source.h"
 #include "engine/sound/sound_instance.h"
 #include "tests/engine/files/file_test_support.h"
+#include "tests/tree_paths.h"
 
 using namespace QN50;
 
@@ -22,7 +23,7 @@ class Sounds : public qntest::TempTree {
 protected:
     void SetUp() override {
         TempTree::SetUp();
-        std::ifstream tone(std::string(QN_SOUND_FIXTURES) + "/t05.ogg", std::ios::binary);
+        std::ifstream tone(qntest::BuildPath(QN_SOUND_FIXTURES) + "/t05.ogg", std::ios::binary);
         std::stringstream bytes;
         bytes << tone.rdbuf();
         Write({{"assets/sfx/click.ogg", bytes.str()},

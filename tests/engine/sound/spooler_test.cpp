@@ -14,6 +14,7 @@
 #include "engine/sound/ogg_data_source.h"
 #include "engine/sound/sound_manager_data.h"
 #include "shim/audio/null/null_audio.h"
+#include "tests/tree_paths.h"
 
 using namespace QN50;
 
@@ -290,7 +291,7 @@ TEST_F(Spooler, ADeferredFirstFillWaitsForTheServiceStepAndNotThroughAPause) {
 }
 
 TEST_F(Spooler, LoopingSourcesThatGiveNothingEnd) {
-    std::ifstream in(std::string(QN_SOUND_FIXTURES) + "/empty.ogg", std::ios::binary);
+    std::ifstream in(qntest::BuildPath(QN_SOUND_FIXTURES) + "/empty.ogg", std::ios::binary);
     auto emptyOgg = std::make_shared<TOggDataSource>();
     ASSERT_TRUE(emptyOgg->OpenMemory(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})));
     ASSERT_EQ(emptyOgg->GetByteLength(), 0u);

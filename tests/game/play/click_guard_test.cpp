@@ -9,6 +9,7 @@
 #include "game/play/ephemeral_sprite.h"
 #include "game/play/game_cursor.h"
 #include "tests/game/play/play_harness.h"
+#include "tests/tree_paths.h"
 
 namespace qntest {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(ClickGuardTest, MissesBlockPickingUntilTheyDrain) {
 }
 
 TEST_F(ClickGuardTest, TheBlockedCursorShakesAtTheMousePoint) {
-    Copy(fs::path(QN_SCENE_FIXTURES) / "room/split/pick-edge.png", "assets/cursor/cursor.png");
+    Copy(fs::path(qntest::BuildPath(QN_SCENE_FIXTURES)) / "room/split/pick-edge.png", "assets/cursor/cursor.png");
     Game().onInit = [] {
         TDrivenPlatform platform;
         platform.now = 2400;

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "game/play/split_cache.h"
+#include "tests/tree_paths.h"
 #include "tools/scene_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDemo = QN_DEMO_ROOT;
+const fs::path kDemo = qntest::SourcePath(QN_DEMO_ROOT);
 
 std::vector<uint8_t> ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -10,6 +10,7 @@
 #include "game/play/flipsaw.h"
 #include "game/play/hidden_object_gui.h"
 #include "game/play/tile_rotate.h"
+#include "tests/tree_paths.h"
 #include "tools/scene_table.h"
 
 namespace qntest {
@@ -250,7 +251,7 @@ bool OtherScenes(const tools::TSceneLayer& a, const tools::TSceneLayer& b) {
 std::map<std::string, std::vector<TSpot>> SceneCentres(const std::string& level) {
     tools::TSceneTable table;
     std::string error;
-    EXPECT_TRUE(tools::ReadSceneTable(std::string(QN_DEMO_ROOT) + "/scenes/" + level + ".txt", table, &error))
+    EXPECT_TRUE(tools::ReadSceneTable(qntest::SourcePath(QN_DEMO_ROOT) + "/scenes/" + level + ".txt", table, &error))
         << error;
     const std::string split = std::string(QN_DEMO_ROOT) + "/assets/find/" + level + "/split/";
     std::vector<TLayerCover> covers;

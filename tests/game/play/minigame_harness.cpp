@@ -16,6 +16,7 @@
 #include "game/reward_window.h"
 #include "game/vp/engine_factory.h"
 #include "tests/engine/ui/golden_image.h"
+#include "tests/tree_paths.h"
 
 namespace qntest {
 
@@ -48,7 +49,7 @@ TestImage ReadCapture(const TTexturePtr& capture) {
 
 // Writes <build>/screenshots/<shot>.png.
 bool WriteScreenshot(const std::string& shot, const TestImage& image) {
-    const std::filesystem::path folder = std::filesystem::path(QN_SCREENSHOT_DIR);
+    const std::filesystem::path folder = std::filesystem::path(qntest::BuildPath(QN_SCREENSHOT_DIR));
     std::filesystem::create_directories(folder);
     return WritePng((folder / (shot + ".png")).string(), image);
 }
@@ -228,7 +229,7 @@ TestImage CapturedFrame() {
 
 TestImage DemoPicture(const std::string& picture) {
     TestImage image;
-    if (!ReadPng(std::string(QN_DEMO_ROOT) + "/assets/" + picture, image) || image.pixels.empty()) {
+    if (!ReadPng(qntest::SourcePath(QN_DEMO_ROOT) + "/assets/" + picture, image) || image.pixels.empty()) {
         ADD_FAILURE() << "cannot read " << picture;
         return TestImage();
     }

@@ -13,6 +13,7 @@
 #include "engine/ui/window_manager.h"
 #include "game/vp/engine_factory.h"
 #include "tests/engine/app/engine_harness.h"
+#include "tests/tree_paths.h"
 
 namespace qntest {
 
@@ -68,7 +69,7 @@ protected:
     // The fixture scene `name` (room, scenes) as "assets/find/<level>/<level>.psd", and its split cache
     // beside it when asked; a level given only the split cache has no PSD.
     void CopyScene(const std::string& name, const std::string& level, bool psd, bool split) const {
-        const fs::path from = fs::path(QN_SCENE_FIXTURES) / name;
+        const fs::path from = fs::path(qntest::BuildPath(QN_SCENE_FIXTURES)) / name;
         const std::string folder = "assets/find/" + level + "/";
         if (psd) Copy(from / (name + ".psd"), folder + level + ".psd");
         if (!split) return;

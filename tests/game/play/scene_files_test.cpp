@@ -12,6 +12,7 @@
 
 #include "game/play/psd_layers.h"
 #include "game/play/split_cache.h"
+#include "tests/tree_paths.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 
 std::string Fixture(const char* name) {
-    return std::string(QN_SCENE_FIXTURES) + "/" + name + "/" + name + ".psd";
+    return qntest::BuildPath(QN_SCENE_FIXTURES) + "/" + name + "/" + name + ".psd";
 }
 
 bool ReadFixture(CPsdLayers& layers, const char* name) {
@@ -203,7 +204,7 @@ TEST(PsdLayers, DamagedFilesFailCleanly) {
         }
     }
     // Another file type behind a ".psd" name is never handed to another reader.
-    const std::vector<uint8_t> png = ReadBytes(std::string(QN_SCENE_FIXTURES) + "/room/split/pick-cup.png");
+    const std::vector<uint8_t> png = ReadBytes(qntest::BuildPath(QN_SCENE_FIXTURES) + "/room/split/pick-cup.png");
     EXPECT_FALSE(layers.Read(png.data(), png.size(), "png.psd"));
     const std::string script = "push graphic-context\nviewbox 0 0 1 1\npop graphic-context\n";
     EXPECT_FALSE(layers.Read(script.data(), script.size(), "drawing.psd"));

@@ -24,6 +24,7 @@
 #include "game/player_progress.h"
 #include "game/vp/widgets.h"
 #include "tests/game/play/play_harness.h"
+#include "tests/tree_paths.h"
 
 namespace qntest {
 namespace {
@@ -491,8 +492,8 @@ CPickableObject* Chest() {
 
 TEST_F(SceneGameTest, KeyItemsAreRecordedAndShownAndSolveAnimationsPlay) {
     CopyScene("room", "room", true, false);
-    Copy(fs::path(QN_SCENE_FIXTURES) / "room/split/pick-edge.png", "assets/find/room/brass_key.png");
-    Copy(fs::path(QN_SCENE_FIXTURES) / "room/split/pick-edge.png", "assets/find/room/chest.png");
+    Copy(fs::path(qntest::BuildPath(QN_SCENE_FIXTURES)) / "room/split/pick-edge.png", "assets/find/room/brass_key.png");
+    Copy(fs::path(qntest::BuildPath(QN_SCENE_FIXTURES)) / "room/split/pick-edge.png", "assets/find/room/chest.png");
     Write("assets/find/room/chest.xml",
           "<sequence name='chest'><img name='chest.png' w='20' h='20'/><framelist>"
           "<frame x='0' y='0' w='20' h='20'/></framelist><timeline name='main' frametime='20' totaltime='40'>"

@@ -16,13 +16,14 @@
 #include "engine/sound/sound_manager.h"
 #include "shim/audio/null/null_audio.h"
 #include "tests/engine/files/file_test_support.h"
+#include "tests/tree_paths.h"
 
 namespace {
 
 using namespace QN50;
 
 std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(QN_SOUND_FIXTURES) + "/" + name, std::ios::binary);
+    std::ifstream in(qntest::BuildPath(QN_SOUND_FIXTURES) + "/" + name, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     EXPECT_FALSE(bytes.str().empty()) << name;

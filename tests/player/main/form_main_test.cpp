@@ -15,6 +15,7 @@
 #include "shim/win/folders.h"
 #include "shim/win/ini_file.h"
 #include "tests/player/media/media_fixture.h"
+#include "tests/tree_paths.h"
 #include "tools/font_builder.h"
 #include "tools/scene_writer.h"
 
@@ -71,7 +72,7 @@ protected:
         setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         previous = shim::CurrentFolder();
-        const fs::path fixtures = fs::path(QN_MEDIA_FIXTURES) / "pictures" / "form";
+        const fs::path fixtures = fs::path(qntest::BuildPath(QN_MEDIA_FIXTURES)) / "pictures" / "form";
         fs::create_directories(folder / "fsdata");
         fs::create_directories(folder / "logos");
         fs::copy_file(fixtures / "splash2.jpg", folder / "fsdata" / "splash2.jpg");

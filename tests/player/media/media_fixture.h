@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "player/media/media_host.h"
+#include "tests/tree_paths.h"
 
 namespace zp::test {
 
@@ -65,7 +66,7 @@ protected:
                                                       "_" + info->name() + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder / "user");
-        std::filesystem::copy(QN_MEDIA_FIXTURES, m_folder, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(qntest::BuildPath(QN_MEDIA_FIXTURES), m_folder, std::filesystem::copy_options::recursive);
         m_host.folder = m_folder.string();
         m_host.userFolder = (m_folder / "user").string();
     }

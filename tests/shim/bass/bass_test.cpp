@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/shim/bass/wave_writer.h"
+#include "tests/tree_paths.h"
 
 namespace shim::bass {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 using test::WaveBytes;
 
 std::string Fixture(const char* name) {
-    return std::string(QN_MEDIA_FIXTURES) + "/sounds/" + name;
+    return qntest::BuildPath(QN_MEDIA_FIXTURES) + "/sounds/" + name;
 }
 
 std::vector<int16_t> Pull(TBass& bass, size_t frames) {

@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/tree_paths.h"
+
 namespace shim::vorbis {
 namespace {
 
 using TBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
 TBytes Fixture(const char* name) {
-    std::ifstream in(std::string(QN_MEDIA_FIXTURES) + "/sounds/" + name, std::ios::binary);
+    std::ifstream in(qntest::BuildPath(QN_MEDIA_FIXTURES) + "/sounds/" + name, std::ios::binary);
     auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
                                                         std::istreambuf_iterator<char>());
     EXPECT_FALSE(bytes->empty()) << name;
@@ -167,7 +169,7 @@ TEST(VorbisStream, FilesWithoutWholeHeadersAreRefused) {
     // Code books that read but cannot be built (a file found by fuzzing, its checksums made to hold): the
     // set-up fails once and the file is refused. Trying the set-up again would leave libvorbis with
     // half-built code books, which it then divides by.
-    std::ifstream in(std::string(QN_OGG_FIXTURES) + "/setup_fails.ogg", std::ios::binary);
+    std::ifstream in(qntest::SourcePath(QN_OGG_FIXTURES) + "/setup_fails.ogg", std::ios::binary);
     auto setupFails = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
                                                              std::istreambuf_iterator<char>());
     ASSERT_FALSE(setupFails->empty());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Shared libraries loaded by full path, with the loader's reasons kept; "x.dll" names load "x.so".
 #include "shim/win/library.h"
+#include "tests/tree_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 
 // The folder of the test library "answer.so", made by the build beside this program.
 std::string FixtureFolder() {
-    return std::string(QN_LIBRARY_FIXTURES) + "/";
+    return qntest::BuildPath(QN_LIBRARY_FIXTURES) + "/";
 }
 
 TEST(Library, NativePathMapsDllNamesOnly) {

@@ -18,12 +18,13 @@
 #include "engine/files/file_system.h"
 #include "engine/render/codecs/image_codecs.h"
 #include "tests/engine/files/file_test_support.h"
+#include "tests/tree_paths.h"
 
 namespace {
 
 using namespace QN50;
 
-const std::string kFixtures = QN_IMAGE_FIXTURES;
+const std::string kFixtures = qntest::BuildPath(QN_IMAGE_FIXTURES);
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "engine/render/codecs/image_codecs.h"
+#include "tests/tree_paths.h"
 
 namespace {
 
 using namespace QN50;
 
 TString Fixture(const char* name) {
-    return TString(("::" + std::string(QN_IMAGE_FIXTURES) + "/" + name).c_str());
+    return TString(("::" + qntest::BuildPath(QN_IMAGE_FIXTURES) + "/" + name).c_str());
 }
 
 TEST(ImageCodecThreads, GoodAndBadFilesOnFourThreads) {
