@@ -3,9 +3,13 @@
 """Checks the include graph of the libraries (engine/, game/, player/, shim/).
 
 Fails, printing the offending include lines, when
+  - an engine folder includes one above it in the layer order (LAYERS below, from the bottom up),
+  - a library includes a part of the tree it may not use: shim/ uses nothing of ours, engine/ nothing of
+    game/ or player/, game/ nothing of player/, player/ only itself and shim/,
+  - an engine folder has no place in the layer order,
   - the folders include each other in a cycle (each folder is one library; a subfolder is a library of its own),
-  - a file under shim/ includes one of engine/, game/ or player/,
-  - a platform header (SDL, GL, EGL, X11, xcb, curl, dlfcn.h, pthread.h, unistd.h) is included outside shim/.
+  - a platform header (SDL, GL, EGL, X11, xcb, curl, or a POSIX or Linux header such as unistd.h, sys/,
+    fcntl.h, iconv.h, strings.h) is included outside shim/.
 
   tools/check_includes.py [ROOT]      ROOT defaults to the repository holding this script
 """
@@ -17,7 +21,37 @@ import sys
 LIBRARY_ROOTS = ("engine", "game", "player", "shim")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-PLATFORM_HEADER = re.compile(r"^(SDL2?/|SDL[_.]|GL/|GLES\d*/|EGL/|X11/|xcb/|curl/|dlfcn\.h$|pthread\.h$|unistd\.h$)")
+# Headers of the platform libraries and of the operating system beyond ISO C and C++: only shim/ sees them.
+PLATFORM_HEADER = re.compile(
+    r"^(SDL2?/|SDL[_.]|GL/|GLES\d*/|EGL/|X11/|xcb/|curl/|sys/|linux/|asm/|bits/|arpa/|net/|netinet/|netpacket/"
+    r"|(aio|alloca|byteswap|cpio|dirent|dlfcn|endian|err|error|execinfo|fcntl|features|fmtmsg|fnmatch|ftw|getopt"
+    r"|glob|grp|iconv|ifaddrs|langinfo|libgen|link|malloc|mntent|monetary|mqueue|ndbm|netdb|nl_types|paths|poll"
+    r"|pthread|pwd|regex|sched|search|semaphore|shadow|spawn|strings|stropts|syslog|tar|termios|trace|ucontext"
+    r"|ulimit|unistd|utime|utmpx|wordexp)\.h$)")
+
+# The engine's folders from the bottom up (DESIGN.md): a folder may include folders of its own layer and of
+# the layers below. A subfolder without an entry of its own sits in its parent's layer.
+LAYERS = (
+    ("engine/scripts",),  # the Lua chunks built into the program, as data
+    ("engine/base",),
+    ("engine/files",),
+    ("engine/assets",),
+    ("engine/lua",),
+    ("engine/render/codecs", "engine/render/proto"),  # image codecs and the model file schema the renderer reads
+    ("engine/render",),
+    ("engine/sound",),
+    ("engine/ui/text",),  # fonts, text layout and the string tables the window core's scripts read
+    ("engine/ui",),
+    ("engine/ui/widgets",),
+    ("engine/services",),
+    ("engine/model",),
+    ("engine/app",),
+)
+LAYER = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
+# What each part of the tree may include besides itself: the programs sit on top of the engine and share
+# no code of their own; shim/ stands in for the platform and uses nothing of ours.
+MAY_USE = {"shim": {"shim"}, "engine": {"engine", "shim"}, "game": {"game", "engine", "shim"},
+           "player": {"player", "shim"}}
 
 
 def source_files(root):
@@ -81,27 +115,47 @@ def strongly_connected(graph):
                     yield sorted(component)
 
 
+def layer(folder):
+    """The folder's rank in LAYERS (its own entry, else its nearest listed parent's); None when unlisted."""
+    while folder:
+        if folder in LAYER:
+            return LAYER[folder]
+        folder = os.path.dirname(folder)
+    return None
+
+
 def check(root):
     problems = []
+    unplaced = set()
     graph = {}  # folder -> {folder it includes: [(file, line number, line)]}
     for path in source_files(root):
         folder = os.path.dirname(path)
+        part = path.split("/", 1)[0]
         graph.setdefault(folder, {})
-        in_shim = path.startswith("shim/")
+        if part == "engine" and layer(folder) is None:
+            unplaced.add(folder)
         for number, line, quote, target in includes(root, path):
             where = f"{path}:{number}: {line.strip()}"
-            if quote == "<" and not in_shim and PLATFORM_HEADER.match(target):
+            target_part = target.split("/", 1)[0]
+            if part != "shim" and target_part not in LIBRARY_ROOTS and PLATFORM_HEADER.match(target):
                 problems.append(f"platform header outside shim/: {where}")
-            if quote != '"':
+            if quote != '"' or target_part not in LIBRARY_ROOTS or "/" not in target:
                 continue
-            top = target.split("/", 1)[0]
-            if in_shim and top in ("engine", "game", "player"):
-                problems.append(f"shim/ includes {top}/: {where}")
-            if top not in LIBRARY_ROOTS or "/" not in target:
+            if target_part not in MAY_USE[part]:
+                problems.append(f"{part}/ includes {target_part}/: {where}")
                 continue
             target_folder = os.path.dirname(target)
-            if target_folder != folder:
-                graph[folder].setdefault(target_folder, []).append(where)
+            if target_folder == folder:
+                continue
+            graph[folder].setdefault(target_folder, []).append(where)
+            if part == "engine" and target_part == "engine":
+                rank, target_rank = layer(folder), layer(target_folder)
+                if target_rank is None:
+                    unplaced.add(target_folder)
+                elif rank is not None and target_rank > rank:
+                    problems.append(f"include runs up the layer order ({target_folder} sits above {folder}): {where}")
+    problems.extend(f"engine folder outside the layer order (tools/check_includes.py LAYERS): {folder}"
+                    for folder in sorted(unplaced))
     for component in strongly_connected({k: set(v) for k, v in graph.items()}):
         members = set(component)
         problems.append("folder cycle: " + " <-> ".join(component))
