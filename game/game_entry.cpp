@@ -28,6 +28,7 @@
 #include "game/hiscore_window.h"
 #include "game/level_timer.h"
 #include "game/menu_windows.h"
+#include "game/vp/audio_manager.h"
 #include "game/typing_text_edit.h"
 #include "game/reward_window.h"
 #include "game/submit_window.h"
@@ -178,6 +179,8 @@ void GameUpdate(float elapsedSeconds) {
 }
 
 void GameShutdown() {
+    // The sounds it plays and caches belong to the engine that is ending.
+    vpCAudioManagerKV::Instance()->StopAll();
     CGameGlobals::Destroy();
 }
 

@@ -27,7 +27,7 @@ bool kvInit(const QN50::TString& commandLine);
 bool GameEvent(QN50::TPlatformEvent* event);
 void GameDraw();
 void GameUpdate(float elapsedSeconds);
-// Deletes the game-wide globals.
+// Stops and forgets the game's sounds and deletes the game-wide globals.
 void GameShutdown();
 
 // The metric definitions of a session and of the elapsed-time blocks, in the game-state store.

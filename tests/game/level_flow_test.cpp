@@ -498,6 +498,9 @@ TEST_P(LevelStartTest, CutScenesPlayByTheFirstLevelRulesAndTheSoundsFollowThem) 
     static int soundsFrame = 0;
     static std::string splashes, continuePointAfter;
     c = GetParam();
+    fadeInFrame = soundsFrame = 0;
+    splashes.clear();
+    continuePointAfter.clear();
     auto init = [] {
         // The cut scenes are written down instead of shown.
         RunLua("function DisplaySplash(movie, image, duration) gSplashes = (gSplashes or '') .. movie .. ';' end");

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "game/vp/audio_manager.h"
+
 namespace qntest {
 
 using namespace QN50;
@@ -24,6 +26,7 @@ std::function<void(int)>& FrameBody() {
 
 void LevelHarness::SetUp() {
     EngineHarness::SetUp();
+    Now() = kStartTime;
     Write("assets/scripts/mainloop.lua", "");
     Game().openWindow = false;
     Game().onEvent = [](TPlatformEvent* event) { return GameEvent(event); };
@@ -44,7 +47,7 @@ void LevelHarness::RunMessageLoop() const {
 }
 
 uint32_t& LevelHarness::Now() {
-    static uint32_t now = 100000;
+    static uint32_t now = kStartTime;
     return now;
 }
 
@@ -57,7 +60,8 @@ int LevelHarness::RunGame(std::function<void()> onInit, std::function<void(int)>
     InitBody() = std::move(onInit);
     FrameBody() = std::move(onFrame);
     const bool asTheProgram = m_asTheProgram;
-    Game().onShutdown = asTheProgram ? GameShutdown : std::function<void()>();
+    // A test's run keeps the game's globals for the test to inspect, but not the sounds of its engine.
+    Game().onShutdown = asTheProgram ? GameShutdown : [] { vpCAudioManagerKV::Instance()->StopAll(); };
     Game().onInit = [asTheProgram] {
         SetNow(Now());
         SetGameIdentity();

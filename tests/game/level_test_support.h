@@ -145,6 +145,8 @@ class LevelHarness : public EngineHarness {
 protected:
     static constexpr uint32_t kFrameMs = 16;
     static constexpr int kGiveUpFrame = 3000;
+    // The driven clock at the start of every test, in milliseconds.
+    static constexpr uint32_t kStartTime = 100000;
 
     void SetUp() override;
 

@@ -57,6 +57,7 @@ TGameRecord& Game() {
 }
 
 void EngineHarness::SetUp() {
+    Game() = TGameRecord();  // a run of the test before leaves its callbacks and its frame count
     std::string pattern = (fs::temp_directory_path() / "qn_app_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path base = pattern;
