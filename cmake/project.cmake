@@ -126,8 +126,10 @@ function(qn_test name)
     set(lock RESOURCE_LOCK xvfb)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  # Listing a sanitised program's cases on a busy machine can take longer than CTest's 5 s default.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ${lock})
 endfunction()
