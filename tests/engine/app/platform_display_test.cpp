@@ -50,6 +50,8 @@ TEST_F(PlatformDisplayTest, MultisampleFallsBackToWhatTheDeviceHas) {
 
 TEST_F(PlatformDisplayTest, WindowThatCannotBeMadeEndsTheProgramWithMinusOne) {
     // The dummy video driver makes no window with a GL context.
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    const std::string driverBefore = driver ? driver : "";
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     bool deviceAvailable = true;
     Game().onInit = [&] {
@@ -57,6 +59,9 @@ TEST_F(PlatformDisplayTest, WindowThatCannotBeMadeEndsTheProgramWithMinusOne) {
         return true;
     };
     EXPECT_EQ(Run(""), -1);
+    // The cases after this one in the same process draw on the driver they were given.
+    if (driverBefore.empty()) unsetenv("SDL_VIDEODRIVER");
+    else setenv("SDL_VIDEODRIVER", driverBefore.c_str(), 1);
     EXPECT_FALSE(deviceAvailable);
     EXPECT_EQ(Game().frames, 0);
 }
