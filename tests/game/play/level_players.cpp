@@ -253,7 +253,7 @@ std::map<std::string, std::vector<TSpot>> SceneCentres(const std::string& level)
     std::string error;
     EXPECT_TRUE(tools::ReadSceneTable(qntest::SourcePath(QN_DEMO_ROOT) + "/scenes/" + level + ".txt", table, &error))
         << error;
-    const std::string split = std::string(QN_DEMO_ROOT) + "/assets/find/" + level + "/split/";
+    const std::string split = qntest::SourcePath(QN_DEMO_ROOT) + "/assets/find/" + level + "/split/";
     std::vector<TLayerCover> covers;
     int area = -1;
     for (const tools::TSceneLayer& layer : table.layers) {
