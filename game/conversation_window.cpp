@@ -3,6 +3,7 @@
 
 #include "engine/base/format.h"
 #include "engine/base/log.h"
+#include "game/lua_state.h"
 #include "game/vp/engine_factory.h"
 
 using namespace QN50;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/base/string.h"
-#include "game/lua_binding.h"
+#include "engine/lua/lua_binding.h"
 #include "game/vp/window.h"
 
 // The "Dialogue" window: plays a conversation, a numbered sequence of messages each spoken by one of ten
@@ -59,5 +59,5 @@ private:
     int m_message = 0;
     const int m_speakerCount = 10;
     bool m_ended = false;
-    TLuaBindingOwner m_binding{this};
+    QN50::TLuaBindingOwner m_binding{this};
 };

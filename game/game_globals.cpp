@@ -11,6 +11,7 @@
 #include "engine/ui/window_script.h"
 #include "game/level_timer.h"
 #include "game/level_window.h"
+#include "game/lua_state.h"
 #include "game/vp/audio_manager.h"
 #include "game/vp/engine_factory.h"
 
@@ -59,34 +60,6 @@ CGameGlobals::~CGameGlobals() {
     m_prefs.reset();
     m_hiscores.reset();
     m_progress.reset();
-}
-
-void CGameGlobals::RegisterLuaFunctions() {
-    lua_State* L = GetGameLuaState();
-    if (!L) return;
-    BindLuaFunction(L, "PauseTimer", m_binding, &CGameGlobals::PauseTimer);
-    BindLuaFunction(L, "SetCompletedLevelName", m_binding, &CGameGlobals::SetCompletedLevelName);
-    BindLuaFunction(L, "GetCompletedLevelName", m_binding, &CGameGlobals::GetCompletedLevelName);
-    BindLuaFunction(L, "ToggleFullScreen", m_binding, &CGameGlobals::ToggleFullScreen);
-    BindLuaFunction(L, "ToggleLetterbox", m_binding, &CGameGlobals::ToggleLetterbox);
-    BindLuaFunction(L, "ToggleSoundMute", m_binding, &CGameGlobals::ToggleSoundMute);
-    BindLuaFunction(L, "SetCurrentGameMode", m_binding, &CGameGlobals::SetCurrentGameMode);
-    BindLuaFunction(L, "GetNumUsers", m_binding, &CGameGlobals::GetNumUsers);
-    BindLuaFunction(L, "CreateNewUser", m_binding, &CGameGlobals::CreateNewUser);
-    BindLuaFunction(L, "SetCurrentUser", m_binding, &CGameGlobals::SetCurrentUser);
-    BindLuaFunction(L, "ChangeCurrentUserName", m_binding, &CGameGlobals::ChangeCurrentUserName);
-    BindLuaFunction(L, "DeleteUser", m_binding, &CGameGlobals::DeleteUser);
-    BindLuaFunction(L, "IsNameInUse", m_binding, &CGameGlobals::IsNameInUse);
-    BindLuaFunction(L, "QuitToMainMenu", m_binding, &CGameGlobals::QuitToMainMenu);
-    BindLuaFunction(L, "LogHighScore", m_binding, &CGameGlobals::LogHighScore);
-    BindLuaFunction(L, "NumMedalsToSubmit", m_binding, &CGameGlobals::NumMedalsToSubmit);
-    BindLuaFunction(L, "NumEarnedMedals", m_binding, &CGameGlobals::NumEarnedMedals);
-    BindLuaFunction(L, "GetMedalName", m_binding, &CGameGlobals::GetMedalName);
-    BindLuaFunction(L, "GetMedalType", m_binding, &CGameGlobals::GetMedalType);
-    BindLuaFunction(L, "GetMedalGameMode", m_binding, &CGameGlobals::GetMedalGameMode);
-    BindLuaFunction(L, "GetMedalGameData", m_binding, &CGameGlobals::GetMedalGameData);
-    BindLuaFunction(L, "GetKVGameModeName", m_binding, &CGameGlobals::GetKVGameModeName);
-    BindLuaFunction(L, "GetKVMedalName", m_binding, &CGameGlobals::GetKVMedalName);
 }
 
 // ---- Players and settings ----

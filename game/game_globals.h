@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/base/string.h"
-#include "game/lua_binding.h"
+#include "engine/lua/lua_binding.h"
 #include "game/player_progress.h"
 
 namespace QN50 {
@@ -89,5 +89,5 @@ private:
     std::unique_ptr<QN50::TKvHiscores> m_hiscores;
     int m_gameMode = 0;
     std::unique_ptr<CPlayerProgress> m_progress;
-    TLuaBindingOwner m_binding{this};
+    QN50::TLuaBindingOwner m_binding{this};
 };

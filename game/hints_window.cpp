@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "game/hints_window.h"
 
+#include <lua.hpp>
+
 #include "engine/render/renderer.h"
 #include "engine/ui/window_manager.h"
 #include "game/level_timer.h"
+#include "game/lua_state.h"
 #include "game/vp/engine_factory.h"
 
 using namespace QN50;

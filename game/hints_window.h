@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "game/lua_binding.h"
+#include "engine/lua/lua_binding.h"
 #include "game/vp/sprite.h"
 #include "game/vp/window.h"
 
@@ -38,5 +38,5 @@ private:
     std::shared_ptr<vpIAnimatedSprite> m_activeCompass;
     std::shared_ptr<vpIAnimatedSprite> m_inactiveCompass;
     bool m_counted = false;
-    TLuaBindingOwner m_binding{this};
+    QN50::TLuaBindingOwner m_binding{this};
 };

@@ -16,6 +16,7 @@
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
 #include "game/game_globals.h"
+#include "game/lua_state.h"
 #include "game/menu_windows.h"
 
 using namespace QN50;

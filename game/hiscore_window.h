@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "engine/base/string.h"
+#include "engine/lua/lua_binding.h"
 #include "engine/ui/window.h"
-#include "game/lua_binding.h"
 
 namespace QN50 {
 class TKvHiscores;
@@ -56,7 +56,7 @@ private:
     void Update();
     void ChangeMode(int mode);
 
-    TLuaBindingOwner m_binding{this};
+    QN50::TLuaBindingOwner m_binding{this};
     // Registry references of the values the bound globals had before this window.
     int m_saved[kSavedGlobals] = {};
     int32_t m_state = kLocal;

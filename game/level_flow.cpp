@@ -12,6 +12,7 @@
 #include "game/game_globals.h"
 #include "game/level_timer.h"
 #include "game/level_window.h"
+#include "game/lua_state.h"
 #include "game/reward_window.h"
 #include "game/screen_image.h"
 #include "game/vp/audio_manager.h"

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "game/level_window.h"
 
+#include <lua.hpp>
+
 #include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "game/level_timer.h"
+#include "game/lua_state.h"
 
 using namespace QN50;
 

@@ -7,9 +7,9 @@
 
 #include "engine/base/clock.h"
 #include "engine/base/string.h"
+#include "engine/lua/lua_binding.h"
 #include "engine/ui/asset_map.h"
 #include "game/conversation_window.h"
-#include "game/lua_binding.h"
 #include "game/vp/engine_factory.h"
 #include "game/vp/fx_sprite.h"
 #include "game/vp/sprite.h"
@@ -172,7 +172,7 @@ private:
     // Runs a cut scene's splash: no abort, then the splash of the movie.
     void PlayCutScene(const QN50::TString& movie);
 
-    TLuaBindingOwner m_binding{this};
+    QN50::TLuaBindingOwner m_binding{this};
     // The clock this window gave the effect task, and the one the task ran on before.
     std::weak_ptr<QN50::TClock> m_effectClock;
     std::weak_ptr<QN50::TClock> m_effectClockBefore;

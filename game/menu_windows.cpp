@@ -23,6 +23,7 @@
 #include "engine/ui/window_script.h"
 #include "game/fade.h"
 #include "game/game_globals.h"
+#include "game/lua_state.h"
 #include "game/vp/audio_manager.h"
 #include "game/vp/prefs.h"
 

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "engine/base/string.h"
+#include "engine/lua/lua_binding.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/window.h"
-#include "game/lua_binding.h"
 
 // The menu windows the menu scripts lay out: each adds to its description what a description cannot do by
 // itself (player data, sound, the way into a level). They find their parts by name at every use and skip a
@@ -41,7 +41,7 @@ public:
 private:
     void LoadAnimations(const QN50::TWindowStyle& style);
 
-    TLuaBindingOwner m_binding{this};
+    QN50::TLuaBindingOwner m_binding{this};
     QN50::TSpritePtr m_animations;
 };
 
@@ -62,7 +62,7 @@ public:
     void SaveVolumes();
 
 private:
-    TLuaBindingOwner m_binding{this};
+    QN50::TLuaBindingOwner m_binding{this};
 };
 
 // "ChoosePlayerWindow": hands the dialog script the list of players (its "UpdatePlayerChoices") and
@@ -87,7 +87,7 @@ public:
     QN50::TString GetSelectedPlayerName();
 
 private:
-    TLuaBindingOwner m_binding{this};
+    QN50::TLuaBindingOwner m_binding{this};
 };
 
 // "RolloverWindow": an invisible hot area; while the pointer is over it the window "activate" of the same

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "game/submit_window.h"
 
+#include <lua.hpp>
+
 #include <string>
 
 #include "engine/app/platform.h"
@@ -14,6 +16,7 @@
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
 #include "game/game_globals.h"
+#include "game/lua_state.h"
 #include "game/menu_windows.h"
 #include "game/vp/prefs.h"
 
@@ -40,15 +43,6 @@ std::string Quoted(const TString& text) {
     return out + "'";
 }
 
-int LuaSetupVars(lua_State* L) {
-    PushString(L, TServerSubmit::GetLuaServerSubmitSetupVars(lua_toboolean(L, 1) != 0));
-    return 1;
-}
-
-struct TSubmitBlock {
-    uint64_t id;
-};
-
 }  // namespace
 
 TWindow* TServerSubmit::ClassId() {
@@ -60,8 +54,7 @@ void TServerSubmit::Register() {
     if (!manager) return;
     manager->RegisterWindowType("SubmitWindow", &TServerSubmit::ClassId);
     if (lua_State* L = GetGameLuaState()) {
-        lua_pushcfunction(L, &LuaSetupVars);
-        lua_setglobal(L, "GetLuaServerSubmitSetupVars");
+        BindLuaFunction(L, "GetLuaServerSubmitSetupVars", &TServerSubmit::GetLuaServerSubmitSetupVars);
     }
 }
 
@@ -103,24 +96,12 @@ TString TServerSubmit::GetLuaServerSubmitSetupVars(bool medalsMode) {
 TServerSubmit::TServerSubmit() {
     if (CGameGlobals* globals = CGameGlobals::Get()) m_hiscores = &globals->GetHiscores();
     if (lua_State* L = GetGameLuaState()) {
-        PushBinding(L, &TServerSubmit::LuaSubmitToServer, TSubmitBlock{m_binding.GetId()});
-        lua_setglobal(L, kSubmitToServer);
-        lua_binding_detail::RememberBinding(kSubmitToServer, m_binding.GetId(), &TServerSubmit::LuaSubmitToServer);
+        BindLuaFunction(L, kSubmitToServer, m_binding, &TServerSubmit::SubmitToServer);
     }
 }
 
 TServerSubmit::~TServerSubmit() {
     if (lua_State* L = GetGameLuaState()) UnbindLuaFunction(L, kSubmitToServer, m_binding);
-}
-
-int TServerSubmit::LuaSubmitToServer(lua_State* L) {
-    const auto* block = static_cast<const TSubmitBlock*>(GetClosureObject(L));
-    auto* window = block ? static_cast<TServerSubmit*>(TLuaBindingOwner::Find(block->id)) : nullptr;
-    if (window) {
-        window->SubmitToServer(ToTString(L, 1), ToTString(L, 2), ToTString(L, 3), lua_toboolean(L, 4) != 0,
-                               lua_toboolean(L, 5) != 0);
-    }
-    return 0;
 }
 
 void TServerSubmit::SubmitToServer(const TString& name, const TString& account, const TString& password,

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <lua.hpp>
-
 #include "engine/base/string.h"
+#include "engine/lua/lua_binding.h"
 #include "engine/ui/window.h"
-#include "game/lua_binding.h"
 
 namespace QN50 {
 class TKvHiscores;
@@ -41,9 +39,8 @@ public:
                         bool remember, bool medalsOnly);
 
 private:
-    static int LuaSubmitToServer(lua_State* L);
     void ShowError(const QN50::TString& message);
 
-    TLuaBindingOwner m_binding{this};
+    QN50::TLuaBindingOwner m_binding{this};
     QN50::TKvHiscores* m_hiscores = nullptr;
 };

@@ -19,43 +19,6 @@ namespace QN50 {
 
 namespace {
 
-struct TLoaderBlock {
-    TAssetLoader* loader;
-};
-
-TAssetLoader* BoundLoader(lua_State* L) {
-    return static_cast<TLoaderBlock*>(GetClosureObject(L))->loader;
-}
-
-// "_AddFiles"(name, remove, recursive)
-int LuaAddFiles(lua_State* L) {
-    BoundLoader(L)->AddFiles(ToTString(L, 1), lua_toboolean(L, 2) != 0, lua_toboolean(L, 3) != 0);
-    return 0;
-}
-
-// "SetFlags"(prefix, options)
-int LuaSetFlags(lua_State* L) {
-    BoundLoader(L)->SetFlags(ToTString(L, 1), ToTString(L, 2));
-    return 0;
-}
-
-// "Start"()
-int LuaStart(lua_State* L) {
-    BoundLoader(L)->Start();
-    return 0;
-}
-
-// "GetNextFile"(folder, previous, recursive) -> name
-int LuaGetNextFile(lua_State* L) {
-    PushString(L, BoundLoader(L)->GetNextFile(ToTString(L, 1), ToTString(L, 2), lua_toboolean(L, 3) != 0));
-    return 1;
-}
-
-void Register(lua_State* L, const char* name, lua_CFunction function, TAssetLoader* loader) {
-    PushBinding(L, function, TLoaderBlock{loader});
-    lua_setfield(L, LUA_GLOBALSINDEX, name);
-}
-
 // The part of a collected name before its options.
 std::string FilePart(const std::string& name) {
     return name.substr(0, name.find('?'));
@@ -86,10 +49,12 @@ bool TAssetLoader::RunScript(const TString& fileName, const TString& groupName) 
     TScript script;
     lua_State* L = script.GetLuaState();
     const int top = lua_gettop(L);
-    Register(L, "_AddFiles", LuaAddFiles, this);
-    Register(L, "SetFlags", LuaSetFlags, this);
-    Register(L, "Start", LuaStart, this);
-    Register(L, "GetNextFile", LuaGetNextFile, this);
+    // "_AddFiles"(name, remove, recursive), "SetFlags"(prefix, options), "Start"() and
+    // "GetNextFile"(folder, previous, recursive) -> name.
+    BindLuaFunction(L, "_AddFiles", m_binding, &TAssetLoader::AddFiles);
+    BindLuaFunction(L, "SetFlags", m_binding, &TAssetLoader::SetFlags);
+    BindLuaFunction(L, "Start", m_binding, &TAssetLoader::Start);
+    BindLuaFunction(L, "GetNextFile", m_binding, &TAssetLoader::GetNextFile);
 
     const TEmbeddedScript& support = scripts::kAssetloadersupportLua;
     if (luaL_loadbuffer(L, support.text, support.size, support.name) == 0) {

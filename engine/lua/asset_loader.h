@@ -8,6 +8,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/base/string.h"
+#include "engine/lua/lua_binding.h"
 
 namespace QN50 {
 
@@ -61,6 +62,7 @@ private:
     std::map<std::string, TString> m_flags;
     std::set<std::string> m_collection;
     std::vector<TAssetPtr> m_loaded;
+    TLuaBindingOwner m_binding{this};
 };
 
 }  // namespace QN50

@@ -54,15 +54,4 @@ void PushBindingBlock(lua_State* L, lua_CFunction binding, const void* block, si
     lua_pushcclosure(L, binding, 1);
 }
 
-int BindRaw(lua_State* L) {
-    auto* handler = static_cast<TRawHandler*>(GetClosureObject(L));
-    return (*handler)(L);
-}
-
-int BindText(lua_State* L) {
-    auto* handler = static_cast<TTextHandler*>(GetClosureObject(L));
-    (*handler)(ToTString(L, 1));
-    return 0;
-}
-
 }  // namespace QN50

@@ -41,10 +41,4 @@ void PushBinding(lua_State* L, lua_CFunction binding, const TBlock& block) {
     PushBindingBlock(L, binding, &block, sizeof(TBlock));
 }
 
-// Plain handlers and the bindings that call them.
-using TRawHandler = int (*)(lua_State* L);           // gets the state, returns its result count
-using TTextHandler = void (*)(const TString& text);  // gets argument 1 as text, returns nothing
-int BindRaw(lua_State* L);
-int BindText(lua_State* L);
-
 }  // namespace QN50

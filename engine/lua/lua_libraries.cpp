@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/lua/lua_binding.h"
 #include "engine/lua/lua_fiber.h"
 #include "engine/lua/lua_files.h"
 #include "engine/lua/lua_helpers.h"
@@ -118,10 +119,8 @@ void PushAlertHandler(lua_State* L) {
 void InstallHostGlobals(lua_State* L) {
     lua_pushcfunction(L, LuaAlert);
     lua_setfield(L, LUA_GLOBALSINDEX, "_ALERT");
-    PushBinding<TTextHandler>(L, BindText, DebugOut);
-    lua_setfield(L, LUA_GLOBALSINDEX, "DebugOut");
-    PushBinding<TRawHandler>(L, BindRaw, ToParams);
-    lua_setfield(L, LUA_GLOBALSINDEX, "toparams");
+    BindLuaFunction(L, "DebugOut", DebugOut);
+    BindLuaFunction(L, "toparams", ToParams);
     RunHelperText(L, kDumpTableText, "DumpTable");
     RunHelperText(L, kGetClosureText, "GetClosure");
 }

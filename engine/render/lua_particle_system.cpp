@@ -18,6 +18,7 @@
 #include "engine/render/particle_renderer.h"
 #include "engine/render/texture.h"
 #include "engine/scripts/embedded_scripts.h"
+#include "engine/lua/lua_binding.h"
 #include "engine/lua/lua_helpers.h"
 #include "engine/lua/script.h"
 #include "engine/lua/script_code.h"
@@ -84,11 +85,6 @@ int LuaRandomRange(lua_State* L) {
     const double x = GetParticleRandom()->GenRandRes53();
     lua_pushnumber(L, a + std::trunc(x * (static_cast<double>(b) - a + 1.0)));
     return 1;
-}
-
-void SetGlobalFunction(lua_State* L, const char* name, TRawHandler handler) {
-    PushBinding(L, BindRaw, handler);
-    lua_setfield(L, LUA_GLOBALSINDEX, name);
 }
 
 }  // namespace
@@ -229,8 +225,8 @@ void TLuaParticleSystem::BindScriptApi() {
     if (newHost) {
         lua_newtable(L);
         lua_setfield(L, LUA_GLOBALSINDEX, kMemberMetatable);
-        SetGlobalFunction(L, "RandomRange", LuaRandomRange);
-        SetGlobalFunction(L, "RandomFloat", LuaRandomFloat);
+        BindLuaFunction(L, "RandomRange", LuaRandomRange);
+        BindLuaFunction(L, "RandomFloat", LuaRandomFloat);
         if (m_shared) {
             g_sharedHost = m_script;
         }
@@ -278,7 +274,7 @@ void TLuaParticleSystem::RegisterNatives() {
         PushBinding(L, &TNative::Call, native);
         lua_setfield(L, LUA_GLOBALSINDEX, entry.name);
     }
-    SetGlobalFunction(L, "GetParticleMemberParts", LuaGetParticleMemberParts);
+    BindLuaFunction(L, "GetParticleMemberParts", LuaGetParticleMemberParts);
 }
 
 // The support chunk and the renderer's init string run without any report.

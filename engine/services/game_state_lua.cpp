@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include "engine/services/game_state.h"
+#include "engine/lua/lua_binding.h"
 #include "engine/lua/lua_helpers.h"
 #include "engine/lua/lua_object_wrapper.h"
 #include "engine/ui/window_manager.h"
@@ -42,7 +43,7 @@ void RegisterGameStateFunctions() {
 void RegisterGameStateFunctions(lua_State* L) {
     static const struct {
         const char* name;
-        TRawHandler handler;
+        lua_CFunction handler;
     } functions[] = {
         {"GetState", LuaGetState},
         {"_SetState", LuaSetState},
@@ -50,10 +51,7 @@ void RegisterGameStateFunctions(lua_State* L) {
         {"QueryRestartMode", LuaQuestion<&TGameState::QueryRestartMode>},
         {"QueryJumpToMenu", LuaQuestion<&TGameState::QueryJumpToMenu>},
     };
-    for (const auto& function : functions) {
-        PushBinding(L, BindRaw, function.handler);
-        lua_setglobal(L, function.name);
-    }
+    for (const auto& function : functions) BindLuaFunction(L, function.name, function.handler);
 }
 
 }  // namespace QN50

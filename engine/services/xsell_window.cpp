@@ -22,44 +22,10 @@ constexpr const char* kSetupName = "SetupXSell";
 constexpr const char* kLaunchName = "LaunchGameLink";
 constexpr const char* kDefaultLinkColor = "003cff";
 
-struct TXSellBinding {
-    TXSellWindow* window;
-};
-
-TXSellWindow* BoundWindow(lua_State* L) {
-    return static_cast<TXSellBinding*>(GetClosureObject(L))->window;
-}
-
-int LuaSetupXSell(lua_State* L) {
-    BoundWindow(L)->SetupXSell();
-    return 0;
-}
-
-int LuaLaunchGameLink(lua_State* L) {
-    // Truncated toward zero; what is no number counts as 0.
-    BoundWindow(L)->LaunchGameLink(static_cast<int>(lua_tonumber(L, 1)));
-    return 0;
-}
-
 lua_State* ScriptState() {
     TWindowManager* manager = TWindowManager::Get();
     TWindowScript* script = manager ? manager->GetWindowScript() : nullptr;
     return script ? GetMainLuaState(script->GetLuaState()) : nullptr;
-}
-
-// Removes the global when it is still this window's binding.
-void RemoveBinding(lua_State* L, const char* name, lua_CFunction binding, const TXSellWindow* window) {
-    lua_getglobal(L, name);
-    bool ours = false;
-    if (lua_tocfunction(L, -1) == binding && lua_getupvalue(L, -1, 1)) {
-        const auto* block = static_cast<const TXSellBinding*>(lua_touserdata(L, -1));
-        ours = block && block->window == window;
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    if (!ours) return;
-    lua_pushnil(L);
-    lua_setglobal(L, name);
 }
 
 TString Attribute(const TiXmlElement* element, const char* name) {
@@ -76,16 +42,14 @@ TWindow* TXSellWindow::Create() {
 TXSellWindow::TXSellWindow() {
     lua_State* L = ScriptState();
     if (!L) return;
-    PushBinding(L, LuaSetupXSell, TXSellBinding{this});
-    lua_setglobal(L, kSetupName);
-    PushBinding(L, LuaLaunchGameLink, TXSellBinding{this});
-    lua_setglobal(L, kLaunchName);
+    BindLuaFunction(L, kSetupName, m_binding, &TXSellWindow::SetupXSell);
+    BindLuaFunction(L, kLaunchName, m_binding, &TXSellWindow::LaunchGameLink);
 }
 
 TXSellWindow::~TXSellWindow() {
     if (lua_State* L = ScriptState()) {
-        RemoveBinding(L, kSetupName, LuaSetupXSell, this);
-        RemoveBinding(L, kLaunchName, LuaLaunchGameLink, this);
+        UnbindLuaFunction(L, kSetupName, m_binding);
+        UnbindLuaFunction(L, kLaunchName, m_binding);
     }
 }
 

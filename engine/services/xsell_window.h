@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/base/string.h"
+#include "engine/lua/lua_binding.h"
 #include "engine/ui/window.h"
 
 namespace QN50 {
@@ -48,6 +49,7 @@ private:
     TString m_siteLink;
     TString m_config = "xsell/xsell.xml";
     bool m_autoExpand = false;
+    TLuaBindingOwner m_binding{this};
 };
 
 }  // namespace QN50

@@ -37,13 +37,6 @@ bool NamesWindow(const TWindow* window, const TString& name) {
     return window->GetName() == name || window->GetIdString() == name;
 }
 
-// Lua "SetTopModalOnly"(only).
-int LuaSetTopModalOnly(lua_State* L) {
-    auto* manager = *static_cast<TWindowManager**>(GetClosureObject(L));
-    manager->SetTopModalOnly(lua_toboolean(L, 1) != 0);
-    return 0;
-}
-
 }  // namespace
 
 TWindowManager::TWindowManager() {
@@ -97,10 +90,7 @@ void TWindowManager::SetWindowScript(TWindowScript* script) {
     m_script = script;
     if (!script) return;
     if (TModalWindow* top = GetTopModal()) script->PushParent(top);
-    lua_State* L = script->GetLuaState();
-    TWindowManager* self = this;
-    PushBinding(L, LuaSetTopModalOnly, self);
-    lua_setglobal(L, "SetTopModalOnly");
+    BindLuaFunction(script->GetLuaState(), "SetTopModalOnly", m_binding, &TWindowManager::SetTopModalOnly);
     if (TTaskManager* tasks = m_platform ? m_platform->GetTaskManager() : nullptr) tasks->AddTask(script);
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/base/list.h"
 #include "engine/base/string.h"
+#include "engine/lua/lua_binding.h"
 #include "engine/ui/window.h"
 
 namespace QN50 {
@@ -150,6 +151,7 @@ private:
     std::vector<TWindow*> m_listeners;  // in order of registration
     TWindowPlatform* m_platform = nullptr;
     bool m_swallowNextChar = false;
+    TLuaBindingOwner m_binding{this};
 };
 
 }  // namespace QN50

@@ -4,16 +4,11 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <exception>
-#include <tuple>
-#include <type_traits>
 #include <utility>
 
 #include "engine/lua/asset_loader.h"
 #include "engine/base/format.h"
 #include "engine/base/log.h"
-#include "engine/base/settings.h"
-#include "engine/base/clock.h"
 #include "engine/render/renderer.h"
 #include "engine/scripts/embedded_scripts.h"
 #include "engine/ui/layered_window.h"
@@ -72,155 +67,6 @@ std::unique_ptr<TScriptMovie> TWindowScriptServices::CreateMovie(const TString&)
 namespace {
 
 TWindowScriptServices* g_services = nullptr;
-
-// ---- Bindings ----
-//
-// Every Lua function of the API is a native closure whose upvalue holds what it calls; one binding per
-// engine signature converts the arguments from index 1 on and pushes the result.
-
-template <typename T>
-std::decay_t<T> ReadArg(lua_State* L, int index) {
-    using TValue = std::decay_t<T>;
-    if constexpr (std::is_same_v<TValue, TString>) {
-        return ToTString(L, index);
-    } else if constexpr (std::is_same_v<TValue, bool>) {
-        return lua_toboolean(L, index) != 0;
-    } else if constexpr (std::is_same_v<TValue, float>) {
-        return static_cast<float>(lua_tonumber(L, index));
-    } else if constexpr (std::is_same_v<TValue, int>) {
-        const double value = lua_tonumber(L, index);
-        // Truncated, and kept inside the type (a huge number is no coordinate).
-        return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
-    } else {
-        static_assert(std::is_same_v<TValue, TLuaTable*>);
-        return lua_istable(L, index) ? TLuaTableFromArg(L, index) : nullptr;
-    }
-}
-
-template <typename R>
-int PushResult(lua_State* L, R value) {
-    if constexpr (std::is_same_v<R, TString>) {
-        PushString(L, value);
-    } else if constexpr (std::is_same_v<R, bool>) {
-        lua_pushboolean(L, value);
-    } else if constexpr (std::is_same_v<R, TMessage*>) {
-        if (value) {
-            PushMessageUserdata(L, value);
-        } else {
-            lua_pushnil(L);
-        }
-    } else {
-        static_assert(std::is_arithmetic_v<R>);
-        lua_pushnumber(L, static_cast<lua_Number>(value));
-    }
-    return 1;
-}
-
-// Calls the target with the converted arguments and pushes what it returns. No C++ exception may cross
-// the Lua frames above, so anything thrown is logged here.
-template <typename R, typename... A, typename Target, size_t... I>
-int CallTarget(lua_State* L, Target&& target, std::index_sequence<I...>) {
-    try {
-        if constexpr (std::is_void_v<R>) {
-            target(ReadArg<A>(L, static_cast<int>(I) + 1)...);
-            return 0;
-        } else {
-            return PushResult<R>(L, target(ReadArg<A>(L, static_cast<int>(I) + 1)...));
-        }
-    } catch (const std::exception& error) {
-        Log(FormatString("Lua binding failed: %s", error.what()));
-    } catch (...) {
-        Log("Lua binding failed");
-    }
-    return 0;
-}
-
-template <typename TObject, typename R, typename... A>
-struct TMethodBlock {
-    TObject* object;
-    R (TObject::*method)(A...);
-};
-
-template <typename TObject, typename R, typename... A>
-int BindMethod(lua_State* L) {
-    auto* block = static_cast<TMethodBlock<TObject, R, A...>*>(GetClosureObject(L));
-    return CallTarget<R, A...>(
-        L, [block](auto&&... args) -> R { return (block->object->*block->method)(args...); },
-        std::index_sequence_for<A...>());
-}
-
-template <typename R, typename... A>
-struct TFunctionBlock {
-    R (*function)(A...);
-};
-
-template <typename R, typename... A>
-int BindFunction(lua_State* L) {
-    auto* block = static_cast<TFunctionBlock<R, A...>*>(GetClosureObject(L));
-    return CallTarget<R, A...>(
-        L, [block](auto&&... args) -> R { return block->function(args...); },
-        std::index_sequence_for<A...>());
-}
-
-// The raw binding hands the state itself to the target, which returns its own result count.
-int BindRawMethod(lua_State* L) {
-    auto* block = static_cast<TMethodBlock<TWindowScript, int, lua_State*>*>(GetClosureObject(L));
-    try {
-        return (block->object->*block->method)(L);
-    } catch (...) {
-        Log("Lua binding failed");
-    }
-    return 0;
-}
-
-void SetGlobal(lua_State* L, const char* name) {
-    lua_setfield(L, LUA_GLOBALSINDEX, name);
-}
-
-template <typename TObject, typename R, typename... A>
-void Register(lua_State* L, const char* name, TObject* object, R (TObject::*method)(A...)) {
-    if constexpr (std::is_same_v<R, int> && sizeof...(A) == 1 &&
-                  std::is_same_v<std::tuple<A...>, std::tuple<lua_State*>>) {
-        PushBinding(L, BindRawMethod, TMethodBlock<TObject, R, A...>{object, method});
-    } else {
-        PushBinding(L, BindMethod<TObject, R, A...>, TMethodBlock<TObject, R, A...>{object, method});
-    }
-    SetGlobal(L, name);
-}
-
-template <typename R, typename... A>
-void Register(lua_State* L, const char* name, R (*function)(A...)) {
-    PushBinding(L, BindFunction<R, A...>, TFunctionBlock<R, A...>{function});
-    SetGlobal(L, name);
-}
-
-// ---- Plain targets ----
-
-TString LuaGetConfig(TString key, TString defaultValue) {
-    return GetConfig(key, defaultValue);
-}
-
-bool LuaIsEnabled(TString key) {
-    return GetConfigBool(key);
-}
-
-TMessage* LuaCreateNamedMessage(int type, TString name) {
-    return new TMessage(type, name, 0);
-}
-
-unsigned LuaGetTimer() {
-    return GetClockTime();
-}
-
-bool LuaStringToClipboard(TString text) {
-    TWindowManager* manager = TWindowManager::Get();
-    TWindowPlatform* platform = manager ? manager->GetPlatform() : nullptr;
-    return platform && platform->StringToClipboard(text);
-}
-
-void LuaDoPopModal(TString name) {
-    if (TWindowManager* manager = TWindowManager::Get()) manager->DoPopModal(name);
-}
 
 // ---- Windows ----
 
@@ -285,52 +131,6 @@ TWindowScript::~TWindowScript() {
     m_loaders.clear();
     m_loaderList.clear();
     m_parents.clear();
-}
-
-void TWindowScript::RegisterApi() {
-    lua_State* L = GetLuaState();
-    Register(L, "LoaderReset", this, &TWindowScript::LoaderReset);
-    Register(L, "_Load", this, &TWindowScript::Load);
-    Register(L, "_Unload", this, &TWindowScript::Unload);
-    Register(L, "PostCreate", this, &TWindowScript::PostCreate);
-    Register(L, "GetLabel", this, &TWindowScript::GetLabel);
-    Register(L, "_RegisterHotkey", this, &TWindowScript::RegisterHotkey);
-    Register(L, "SetLabel", this, &TWindowScript::SetLabel);
-    Register(L, "TagHotKey", this, &TWindowScript::TagHotKey);
-    Register(L, "_SetBitmap", this, &TWindowScript::SetBitmap);
-    Register(L, "SetPosition", this, &TWindowScript::SetPosition);
-    Register(L, "SetCommand", this, &TWindowScript::SetCommand);
-    Register(L, "StripKeyFromLabel", this, &TWindowScript::StripKeyFromLabel);
-    Register(L, "SetWindowName", this, &TWindowScript::SetWindowName);
-    Register(L, "FillRect", this, &TWindowScript::FillRect);
-    Register(L, "GetTimer", LuaGetTimer);
-    Register(L, "GetConfig", LuaGetConfig);
-    Register(L, "IsEnabled", LuaIsEnabled);
-    Register(L, "DoSelectLayer", this, &TWindowScript::DoSelectLayer);
-    Register(L, "SetWindowVisible", this, &TWindowScript::SetWindowVisible);
-    Register(L, "GetButtonToggleState", this, &TWindowScript::GetButtonToggleState);
-    Register(L, "SetButtonToggleState", this, &TWindowScript::SetButtonToggleState);
-    Register(L, "PopWindow", this, &TWindowScript::PopWindow);
-    Register(L, "RealSetFocus", this, &TWindowScript::RealSetFocus);
-    Register(L, "StringToClipboard", LuaStringToClipboard);
-    Register(L, "UpdateWindow", this, &TWindowScript::UpdateWindow);
-    Register(L, "PushModal", this, &TWindowScript::PushModal);
-    Register(L, "ClearModalChildren", this, &TWindowScript::ClearModalChildren);
-    Register(L, "GetWindowDepth", this, &TWindowScript::GetWindowDepth);
-    Register(L, "DoPopModal", LuaDoPopModal);
-    Register(L, "HandleGetMessage", this, &TWindowScript::HandleGetMessage);
-    Register(L, "GenericCreate", this, &TWindowScript::GenericCreate);
-    Register(L, "CreateNamedMessage", LuaCreateNamedMessage);
-    Register(L, "CreateCloseMessage", this, &TWindowScript::CreateCloseMessage);
-    Register(L, "PostMessage", this, &TWindowScript::PostMessage);
-    Register(L, "PostMessageToParent", this, &TWindowScript::PostMessageToParent);
-    Register(L, "_GetString", this, &TWindowScript::GetString);
-    Register(L, "_StartMovie", this, &TWindowScript::StartMovie);
-    Register(L, "_IsMoviePlaying", this, &TWindowScript::IsMoviePlaying);
-    Register(L, "StopMovie", this, &TWindowScript::StopMovie);
-    Register(L, "ImageLoaded", this, &TWindowScript::ImageLoaded);
-    Register(L, "DestroyWindow", this, &TWindowScript::DestroyWindow);
-    Register(L, "DoFitToChildren", this, &TWindowScript::DoFitToChildren);
 }
 
 void TWindowScript::RunRuntime() {
@@ -429,9 +229,9 @@ bool TWindowScript::AttachNewWindow(TWindow* window, lua_State* L) {
     PushParent(window);
     lua_State* main = GetMainLuaState(L);
     lua_pushnumber(main, window->GetWidth());
-    SetGlobal(main, "gDialogWidth");
+    lua_setfield(main, LUA_GLOBALSINDEX, "gDialogWidth");
     lua_pushnumber(main, window->GetHeight());
-    SetGlobal(main, "gDialogHeight");
+    lua_setfield(main, LUA_GLOBALSINDEX, "gDialogHeight");
     if (m_creationObserver) m_creationObserver->OnWindowCreated(window, style);
     return true;
 }
@@ -745,7 +545,7 @@ int TWindowScript::Resume(int nargs) {
         return LUA_YIELD;
     }
     lua_pushnil(main);
-    SetGlobal(main, "gDeferredCommand");
+    lua_setfield(main, LUA_GLOBALSINDEX, "gDeferredCommand");
     // Outside the coroutine: the command's one result becomes the result of the coroutine's Yield.
     PushAlertHandler(main);
     lua_insert(main, -2);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/lua/lua_binding.h"
 #include "engine/lua/script.h"
 #include "engine/ui/window.h"
 
@@ -72,7 +73,7 @@ public:
 // dialogs and level scripts run, all in its one coroutine.
 //
 // It registers the window Lua API ("GenericCreate", "PushModal", "HandleGetMessage", "PostMessage",
-// "SetLabel", "_Load" ... see window_script.cpp) and the built-in window types, and runs the window
+// "SetLabel", "_Load" ... see window_script_lua.cpp) and the built-in window types, and runs the window
 // runtime (engine/scripts/window_runtime.lua, chunk "gScreenInit") that the API's Lua half lives in. It
 // keeps the stack of parent windows that described windows attach to, delivers window messages to the
 // coroutine (resuming it at once when it waits in "HandleGetMessage", else queueing them in the Lua tables
@@ -196,6 +197,7 @@ private:
     TWindowCreationObserver* m_creationObserver = nullptr;
     std::unique_ptr<TScriptMovie> m_movie;
     bool m_translateLabels = false;
+    TLuaBindingOwner m_binding{this};
 };
 
 }  // namespace QN50

@@ -26,16 +26,6 @@ std::unordered_set<const TFxSprite*>& LiveSprites() {
 
 TFxSpriteAnimTask* g_task = nullptr;
 
-struct TCreateFxBlock {
-    TFxSprite* sprite;
-};
-
-int CallCreateFx(lua_State* L) {
-    auto* block = static_cast<TCreateFxBlock*>(GetClosureObject(L));
-    if (!block || !LiveSprites().count(block->sprite)) return 0;
-    return block->sprite->LuaCreateFx(L);
-}
-
 }  // namespace
 
 // ---- Emitter functors ----
@@ -52,8 +42,7 @@ std::shared_ptr<TFxSprite> TFxSprite::Create(int32_t layer, const TString& effec
     auto sprite = std::make_shared<TFxSprite>(layer);
     lua_State* L = sprite->m_particles.GetLuaState();
     if (L) {
-        PushBinding(L, &CallCreateFx, TCreateFxBlock{sprite.get()});
-        lua_setglobal(L, "CreateFx");
+        BindLuaFunction(L, "CreateFx", sprite->m_binding, &TFxSprite::LuaCreateFx);
     }
     const int32_t slash = effect.FindChar('/');
     sprite->m_effectFolder = slash >= 0 ? effect.Substr(0, slash) : effect;

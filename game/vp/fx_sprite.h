@@ -7,6 +7,7 @@
 
 #include "engine/base/math.h"
 #include "engine/base/string.h"
+#include "engine/lua/lua_binding.h"
 #include "engine/lua/task.h"
 #include "engine/render/lua_particle_system.h"
 #include "engine/render/particle_function.h"
@@ -90,6 +91,7 @@ private:
     TEmitterLocus m_locus;
     TEmitterUp m_up;
     QN50::TLuaParticleSystem m_particles;
+    QN50::TLuaBindingOwner m_binding{this};
     QN50::TString m_effectName;
     QN50::TString m_effectFolder;
     bool m_drawn = false;

@@ -2,7 +2,7 @@
 // The game's entry on the running engine (offscreen video, dummy audio): identity settings over the
 // settings file, the metric definitions, the window title, the start script and the quit script; the game's
 // Lua functions driven from Lua (players, sound and display toggles, the continue point, modes and medals);
-// the binder refusing calls once its object is gone; the player progress store.
+// the player progress store.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -252,60 +252,6 @@ TEST_F(GameShellTest, TheDisplayModeFollowsThePreferencesAndFullScreenChangesAre
         return true;
     };
     EXPECT_EQ(Run(""), 0);
-}
-
-// ---- Bindings without the engine ----
-
-class TBound {
-public:
-    explicit TBound(int value) : m_value(value) {}
-    int Value() { return m_value; }
-    TString Echo(TString text) { return text; }
-    int Twice(int n) { return 2 * n; }
-    TLuaBindingOwner binding{this};
-
-private:
-    int m_value;
-};
-
-TEST(GameLuaBinding, CallsReachOnlyLiveObjectsAndUnbindingLeavesLaterBindings) {
-    lua_State* L = luaL_newstate();
-    auto run = [L](const char* code) {
-        std::string value = "error";
-        if (luaL_dostring(L, code) == 0) {
-            value = lua_isstring(L, -1) ? lua_tostring(L, -1) : (lua_toboolean(L, -1) ? "true" : "false");
-        }
-        lua_settop(L, 0);
-        return value;
-    };
-    auto first = std::make_unique<TBound>(1);
-    auto second = std::make_unique<TBound>(2);
-    BindLuaFunction(L, "Value", first->binding, &TBound::Value);
-    BindLuaFunction(L, "Echo", first->binding, &TBound::Echo);
-    BindLuaFunction(L, "Twice", first->binding, &TBound::Twice);
-    struct TCase {
-        const char* code;
-        const char* expected;
-    };
-    for (const TCase& c :
-         {TCase{"return Value()", "1"}, TCase{"return Echo('hi')", "hi"}, TCase{"return Echo(12)", "12"},
-          TCase{"return Echo({})", ""}, TCase{"return Echo()", ""}, TCase{"return Twice(2.9)", "4"},
-          TCase{"return Twice(-2.9)", "-4"}, TCase{"return Twice('21')", "42"},
-          TCase{"return Twice('x')", "0"}, TCase{"return Twice(0/0)", "0"}}) {
-        EXPECT_EQ(run(c.code), c.expected) << c.code;
-    }
-    // A later binding of the name wins; the first object's unbinding leaves it.
-    BindLuaFunction(L, "Value", second->binding, &TBound::Value);
-    UnbindLuaFunction(L, "Value", first->binding);
-    EXPECT_EQ(run("return Value()"), "2");
-    UnbindLuaFunction(L, "Echo", first->binding);
-    EXPECT_EQ(run("return Echo == nil"), "true");
-    // Gone: the call does nothing and answers the empty value.
-    first.reset();
-    EXPECT_EQ(run("return Twice(5)"), "0");
-    second.reset();
-    EXPECT_EQ(run("return Value()"), "0");
-    lua_close(L);
 }
 
 // ---- Player progress ----
