@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The player end to end: a generated scene in a program folder of its own, played in the offscreen window
 // through the splash and logo pictures into its first screen, with clicks, keys and frames read back at
-// fixed logic ticks (saved as screenshots beside the test program).
+// fixed logic ticks (saved as screenshots in the build tree).
 #include "player/elements/text.h"
 #include "player/main/form_main.h"
 #include "player/media/sound_player.h"
@@ -63,8 +63,8 @@ constexpr int kSequenceEnd = 304;
 class FormMainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Beside the test program, so that the pictures stay in the build tree wherever the test runs from.
-        shots = fs::read_symlink("/proc/self/exe").parent_path() / "screenshots";
+        // In the build tree, wherever the test runs from.
+        shots = qntest::BuildPath("tests/player/main/screenshots");
         fs::create_directories(shots);
         std::string pattern = (fs::temp_directory_path() / "zp_form_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
