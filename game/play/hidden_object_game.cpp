@@ -89,14 +89,24 @@ void CHiddenObjectGame::OnSceneLoaded() {
 void CHiddenObjectGame::RebuildScene() {
     if (!vpGetRenderer()->BeginDraw()) return;
     vpGetRenderer()->EndDraw();
-    // The reload replaces every object: pulses on the old ones end here.
-    for (const std::unique_ptr<SPopEffect>& pop : m_popEffects) pop->object->SetVisible(false);
-    m_popEffects.clear();
     ReloadScene(false, false);
     ClearRebuildRequest();
     if (CHiddenObjectGameGUI* hud = FindHiddenObjectGui()) {
         hud->DropStaleItems(GetObjects());
         hud->RefreshList(GetFoundList());
+    }
+}
+
+void CHiddenObjectGame::OnObjectsReloaded(const TSuccessors& successors) {
+    // A pulse goes on, on the object made in place of its own.
+    for (auto it = m_popEffects.begin(); it != m_popEffects.end();) {
+        (*it)->object = successors((*it)->object);
+        if (!(*it)->object) {
+            it = m_popEffects.erase(it);
+            continue;
+        }
+        if ((*it)->object->GetSprite()) (*it)->object->SetVisible(true);
+        ++it;
     }
 }
 

@@ -94,6 +94,7 @@ public:
 
 protected:
     bool ChoosesRandomObjects() const override { return true; }
+    void OnObjectsReloaded(const TSuccessors& successors) override;
 
 private:
     bool m_stuckHintDone = true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/base/format.h"
+#include "engine/base/log.h"
 #include "engine/files/file_index.h"
 #include "engine/render/renderer.h"
 #include "game/level_window.h"
@@ -43,6 +44,12 @@ bool IsUnlisted(const CPickableObject* object) {
            !object->IsActive();
 }
 
+// The sprite's texture holds a picture (a missing one loads as an empty texture).
+bool HasPicture(const vpSpritePtr& sprite) {
+    const vpTexturePtr texture = sprite ? sprite->GetTexture() : nullptr;
+    return texture && texture->GetTextureRef();
+}
+
 vpSpritePtr NewSprite(const TString& texture, int layer) {
     vpIEngineFactory* factory = vpGetEngineFactory();
     return factory->CreateSpriteFromTexture(factory->LoadTexture(texture), layer);
@@ -54,8 +61,13 @@ vpSpritePtr NewSprite(const TString& texture, int layer) {
 
 CInventoryItem::CInventoryItem(CPickableObject* object, const vpSpritePtr& parent)
     : m_object(object),
+      m_objectId(object->GetId()),
+      m_name(object->Name()),
       m_icon(NewSprite(MakeIconPath(object), 1)),
       m_background(NewSprite("gui/inventory.png", 1)) {
+    if (!HasPicture(m_icon))
+        Log(FormatString("Inventory: no icon picture '%s' for '%s'; the item shows its tile alone",
+                         MakeIconPath(object), m_name));
     if (!parent) return;
     parent->AddChild(m_background);
     parent->AddChild(m_icon);
@@ -65,10 +77,6 @@ TString CInventoryItem::MakeIconPath(CPickableObject* object) {
     TString path = FormatString("%s/%s", object->GetPsdFolder(), StripNamePrefixes(object->Name()));
     path.Replace(" ", "_", kSearchAll);
     return path;
-}
-
-TString CInventoryItem::GetName() const {
-    return m_object ? m_object->Name() : TString();
 }
 
 void CInventoryItem::SetPosition(const vpV3d& position, bool withBackground) {
@@ -81,7 +89,8 @@ vpV3d CInventoryItem::GetPosition() {
 }
 
 bool CInventoryItem::HitTest(const vpPoint& point) {
-    return m_icon->HitTest(&point, -1);
+    // Without its picture the icon has no area: the tile under it stands in.
+    return (HasPicture(m_icon) ? m_icon : m_background)->HitTest(&point, -1);
 }
 
 void CInventoryItem::SetHeld(bool held) {
@@ -95,10 +104,10 @@ void CInventoryItem::Detach(const vpSpritePtr& parent) {
     parent->RemoveChild(m_background);
 }
 
-bool CInventoryItem::Rebind(CPickableObject* object) {
-    const vpTexturePtr texture = m_icon->GetTexture();
-    if (!texture || texture->GetName().Find(object->Name()) < 0) return false;
-    m_object = object;
+bool CInventoryItem::Rebind(const CPickableObject& before, CPickableObject* after) {
+    if (!after || before.GetId() != m_objectId) return false;
+    m_object = after;
+    m_objectId = after->GetId();
     return true;
 }
 
@@ -241,13 +250,13 @@ void CHiddenObjectGameGUI::AddItem(CPickableObject* object) {
 }
 
 bool CHiddenObjectGameGUI::UseItem(const TString& name) {
-    for (const std::unique_ptr<CInventoryItem>& item : m_items) {
-        if (item->GetName() != name) continue;
-        RemoveItem(item->GetObject());
-        LayoutInventory();
-        return true;
-    }
-    return false;
+    auto it = std::find_if(m_items.begin(), m_items.end(),
+                           [&](const std::unique_ptr<CInventoryItem>& item) { return item->GetName() == name; });
+    if (it == m_items.end()) return false;
+    (*it)->Detach(m_rootSprite);
+    m_items.erase(it);
+    LayoutInventory();
+    return true;
 }
 
 void CHiddenObjectGameGUI::RemoveItem(CPickableObject* object) {
@@ -279,18 +288,18 @@ void CHiddenObjectGameGUI::ReleaseHeldItem(const vpPoint& point, bool quiet) {
     }
 }
 
-bool CHiddenObjectGameGUI::RebindItems(CPickableObject* object) {
+bool CHiddenObjectGameGUI::RebindItems(const CPickableObject& before, CPickableObject* after) {
     for (const std::unique_ptr<CInventoryItem>& item : m_items) {
-        if (item->Rebind(object)) return true;
+        if (item->Rebind(before, after)) return true;
     }
     return false;
 }
 
 void CHiddenObjectGameGUI::DropStaleItems(const CPickableObjectList& objects) {
     for (size_t i = m_items.size(); i-- > 0;) {
-        CPickableObject* object = m_items[i]->GetObject();
+        const CInventoryItem& item = *m_items[i];
         const bool live = std::any_of(objects.begin(), objects.end(),
-                                      [&](const std::unique_ptr<CPickableObject>& o) { return o.get() == object; });
+                                      [&](const std::unique_ptr<CPickableObject>& o) { return item.IsFor(o.get()); });
         if (live) continue;
         m_items[i]->Detach(m_rootSprite);
         m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));

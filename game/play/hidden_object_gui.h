@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -13,7 +14,9 @@
 
 // One item of the inventory strip: a background tile and the icon of the inventory object it stands for,
 // both children of the HUD's root sprite. The icon is "<folder of the scene's layered file>/<the object's
-// name after its last '-', blanks as '_'>". Main thread only.
+// name after its last '-', blanks as '_'>"; an item whose icon picture is missing shows its tile alone and
+// is taken by its tile. The item knows its object by the object's identity, which a scene reload carries
+// over to the object made in its place (Rebind). Main thread only.
 class CInventoryItem {
 public:
     // The tile and the icon join the parent sprite, in that order.
@@ -23,9 +26,11 @@ public:
 
     static QN50::TString MakeIconPath(CPickableObject* object);
 
-    bool IsFor(const CPickableObject* object) const { return m_object == object; }
+    bool IsFor(const CPickableObject* object) const { return object && object->GetId() == m_objectId; }
     CPickableObject* GetObject() const { return m_object; }
-    QN50::TString GetName() const;
+    uint64_t GetObjectId() const { return m_objectId; }
+    // The object's display name, as it was when the item was made.
+    const QN50::TString& GetName() const { return m_name; }
     void SetPosition(const vpV3d& position, bool withBackground);
     vpV3d GetPosition();
     bool HitTest(const vpPoint& point);
@@ -33,13 +38,15 @@ public:
     void SetHeld(bool held);
     bool IsHeld() const { return m_held; }
     void Detach(const vpSpritePtr& parent);
-    // Takes the object when the icon's texture name contains the object's name.
-    bool Rebind(CPickableObject* object);
+    // Takes `after` when the item stood for `before` (a copy of an object from before a scene reload).
+    bool Rebind(const CPickableObject& before, CPickableObject* after);
     const vpSpritePtr& GetIcon() const { return m_icon; }
     const vpSpritePtr& GetBackground() const { return m_background; }
 
 private:
     CPickableObject* m_object;
+    uint64_t m_objectId;
+    QN50::TString m_name;
     vpSpritePtr m_icon;
     vpSpritePtr m_background;
     bool m_held = false;
@@ -95,8 +102,9 @@ public:
     void RemoveItem(CPickableObject* object);
     CInventoryItem* GetHeldItem();
     void ReleaseHeldItem(const vpPoint& point, bool quiet) override;
-    bool RebindItems(CPickableObject* object) override;
-    // Removes every item whose object is not among the objects (after a scene reload).
+    bool RebindItems(const CPickableObject& before, CPickableObject* after) override;
+    // Removes every item whose object is not among the objects (after a scene reload: an item no new object
+    // took over).
     void DropStaleItems(const CPickableObjectList& objects);
     void LayoutInventory();
     // Lays the strip out; true when the held item was within half a slot of its slot on both axes.

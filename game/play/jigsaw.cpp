@@ -32,8 +32,13 @@ CJigsaw::~CJigsaw() = default;
 // ---- Scene-game hooks ----
 
 void CJigsaw::RebuildScene() {
-    // The pieces are made again: a piece in the hand is let go.
-    if (ReloadSceneWhenDrawable(*this, true, true)) m_held = nullptr;
+    ReloadSceneWhenDrawable(*this, true, true);
+}
+
+void CJigsaw::OnObjectsReloaded(const TSuccessors& successors) {
+    // The pieces keep their places, turns and tints; a piece in the hand stays there, above the others.
+    m_held = successors(m_held);
+    if (m_held) m_held->SetLayer(2);
 }
 
 bool CJigsaw::OnRightButtonDown() {
@@ -53,6 +58,9 @@ void CJigsaw::OnObjectDropped(CPickableObject*, const vpPoint&) {
         piece->SetFound(true);
         if (m_placedSound.NotEmpty()) vpCAudioManagerKV::Instance()->Play(m_placedSound, false, false);
         piece->SetColour(vpCColourKV(1.0f, 1.0f, 1.0f, 1.0f));
+    } else {
+        // Left where it fell, it looks as loose as it is, whatever it looked like when it was picked up.
+        piece->SetColour(vpCColourKV(kDim, kDim, kDim, 1.0f));
     }
     piece->SetLayer(1);
     m_held = nullptr;
@@ -77,6 +85,8 @@ void CJigsaw::OnObjectClicked(CPickableObject* object, const vpPoint&) {
 // ---- Window hooks ----
 
 bool CJigsaw::OnMouseMove(const vpPoint& point) {
+    // The click guard's cursor follows the pointer.
+    CPickableObjectGame::OnMouseMove(point);
     if (!m_held) return true;
     m_held->SetPosition(vpV3d(static_cast<float>(point.x), static_cast<float>(point.y), 1.0f));
     vpGetWindowManager()->Invalidate();

@@ -49,6 +49,9 @@ public:
     const vpPoint& GetStackOrigin() const { return m_stackOrigin; }
     const vpPoint& GetStackRange() const { return m_stackRange; }
 
+protected:
+    void OnObjectsReloaded(const TSuccessors& successors) override;
+
 private:
     QN50::TString m_placedSound;
     vpPoint m_stackOrigin;

@@ -47,12 +47,16 @@ CMemoryGame::~CMemoryGame() {
 // ---- Scene-game hooks ----
 
 void CMemoryGame::RebuildScene() {
-    if (!ReloadSceneWhenDrawable(*this, false, true)) return;
-    // The objects are made again: the key in hand and the highlight are looked up afresh, and the keys,
-    // which come back home, open nothing.
-    m_held = nullptr;
+    // The keys keep their places and the placed ones stay hidden behind their open doors: a reset loses
+    // nothing the player did.
+    ReloadSceneWhenDrawable(*this, true, true);
+}
+
+void CMemoryGame::OnObjectsReloaded(const TSuccessors& successors) {
+    // A key in the hand stays there, above the scene.
+    m_held = successors(m_held);
+    if (m_held) m_held->SetLayer(2);
     PrepareScene();
-    if (m_unlocks) m_unlocks->RemoveAllChildren();
 }
 
 void CMemoryGame::OnObjectDropped(CPickableObject*, const vpPoint&) {
@@ -81,6 +85,8 @@ void CMemoryGame::OnObjectClicked(CPickableObject* object, const vpPoint&) {
 // ---- Window hooks ----
 
 bool CMemoryGame::OnMouseMove(const vpPoint& point) {
+    // The click guard's cursor follows the pointer.
+    CPickableObjectGame::OnMouseMove(point);
     if (!m_held) return false;
     m_held->SetPosition(vpV3d(static_cast<float>(point.x), static_cast<float>(point.y), 1.0f));
     vpGetWindowManager()->Invalidate();

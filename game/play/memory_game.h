@@ -53,6 +53,9 @@ public:
     CPickableObject* GetHighlight() const { return m_highlight; }
     const vpSpritePtr& GetUnlockContainer() const { return m_unlocks; }
 
+protected:
+    void OnObjectsReloaded(const TSuccessors& successors) override;
+
 private:
     // Finds and hides the highlight, and hides every lock.
     void PrepareScene();

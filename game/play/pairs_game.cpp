@@ -20,10 +20,24 @@ CPairsGame::~CPairsGame() {
 // ---- Scene-game hooks ----
 
 void CPairsGame::RebuildScene() {
-    // The cards are rebuilt: the turned ones are no longer the objects of the list.
-    if (!ReloadSceneWhenDrawable(*this, false, true)) return;
-    m_first = nullptr;
-    m_second = nullptr;
+    ReloadSceneWhenDrawable(*this, false, true);
+}
+
+void CPairsGame::OnObjectsReloaded(const TSuccessors& successors) {
+    m_first = successors(m_first);
+    m_second = successors(m_second);
+    FindCardBack();
+}
+
+void CPairsGame::FindCardBack() {
+    m_cardBack.reset();
+    const CPickableObjectList& objects = GetObjects();
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i]->Name() == TString("reverse")) {
+            m_cardBack = i;
+            return;
+        }
+    }
 }
 
 bool CPairsGame::ClickObjects(CPickableObjectList& objects, const vpPoint& point) {
@@ -57,13 +71,7 @@ void CPairsGame::OnInit(vpIWindowStyle* style) {
 
 void CPairsGame::OnPostChildrenInit(vpIWindowStyle* style) {
     CPickableObjectGame::OnPostChildrenInit(style);
-    const CPickableObjectList& objects = GetObjects();
-    for (size_t i = 0; i < objects.size(); ++i) {
-        if (objects[i]->Name() == TString("reverse")) {
-            m_cardBack = i;
-            break;
-        }
-    }
+    FindCardBack();
 }
 
 void CPairsGame::OnDraw() {
@@ -85,11 +93,18 @@ void CPairsGame::OnDraw() {
             }
         }
     }
-    if (!m_matchShowing) return;
-    m_match.Draw();
-    if (GetPlatform()->GetTime() - m_matchTime < kMatchShowMs) return;
-    m_matchShowing = false;
-    if (IsMatch()) MarkPairFound();
+    if (m_matchShowing) {
+        m_match.Draw();
+        if (GetPlatform()->GetTime() - m_matchTime >= kMatchShowMs) {
+            m_matchShowing = false;
+            if (IsMatch()) MarkPairFound();
+        }
+    }
+    {
+        TRender2dScope scope;
+        GetCursor().Draw();
+    }
+    if (IsRebuildRequested()) RequestRebuild();
 }
 
 // ---- Turning ----

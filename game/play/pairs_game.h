@@ -25,8 +25,8 @@ public:
     ~CPairsGame() override;
 
     // ---- Scene-game hooks ----
-    // Rebuilds as the other scene minigames do; this window's own draw pass never asks for it, since it
-    // does not run the scene game's.
+    // Rebuilds as the other scene minigames do; its own draw pass tries again while a rebuild waits, as the
+    // scene game's does. The turned cards stay turned.
     void RebuildScene() override;
     // Settles two turned cards first, then turns the topmost card under the point (its rectangle is
     // enough); a click on no card turns a lone first card back.
@@ -36,7 +36,8 @@ public:
     // ---- Window hooks ----
     void OnInit(vpIWindowStyle* style) override;
     void OnPostChildrenInit(vpIWindowStyle* style) override;
-    // The level window base, then the cards (face down as the card back), then the match sparkles.
+    // The level window base, then the cards (face down as the card back), then the match sparkles and the
+    // click guard's cursor.
     void OnDraw() override;
 
     static QN50::TString PartnerName(const QN50::TString& name) { return PairPartnerName(name); }
@@ -54,8 +55,13 @@ public:
     bool IsMatchShowing() const { return m_matchShowing; }
     bool HasCardBack() const { return m_cardBack.has_value(); }
 
+protected:
+    void OnObjectsReloaded(const TSuccessors& successors) override;
+
 private:
-    // Index of the card back in the object list, found once after set-up.
+    void FindCardBack();
+
+    // Index of the card back in the object list, found after set-up and after every rebuild.
     std::optional<size_t> m_cardBack;
     CPickableObject* m_first = nullptr;
     CPickableObject* m_second = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/files/file_index.h"
+#include "engine/render/draw_spec.h"
 #include "engine/render/renderer.h"
 #include "game/game_globals.h"
 #include "game/play/scene_game.h"
@@ -22,6 +23,9 @@ namespace {
 constexpr const char* kMissingLabel = "#####";
 // One full turn as the float the rotation is kept in.
 constexpr float kTurn = 6.2831855f;
+
+// The identity given last (main thread only).
+uint64_t g_lastObjectId = 0;
 
 // The label's text before its first "-" (all of it without one).
 std::string FirstField(const TString& label) {
@@ -74,7 +78,8 @@ TString CPickableObject::MakeDisplayName(const TString& label) {
 
 // ---- CPickableObject ----
 
-CPickableObject::CPickableObject(const TString& label, CPickableObjectGame* owner) : m_owner(owner) {
+CPickableObject::CPickableObject(const TString& label, CPickableObjectGame* owner)
+    : m_id(++g_lastObjectId), m_owner(owner) {
     m_name = vpGetPlatform()->GetStringTable()->GetString(label);
     if (m_name == TString(kMissingLabel)) m_name = MakeDisplayName(label);
 }
@@ -163,6 +168,18 @@ void CPickableObject::SetColour(const vpCColourKV& colour) {
 
 void CPickableObject::CopyTransform(const CPickableObject& other) {
     if (m_sprite) m_sprite->SetDrawSpec(other.m_sprite);
+}
+
+void CPickableObject::CopyLook(const CPickableObject& other) {
+    if (!m_sprite || !other.m_sprite) return;
+    m_sprite->SetDrawSpec(other.m_sprite);
+    m_sprite->SetVisible(other.m_sprite->IsVisible());
+    m_rotation = other.m_rotation;
+    const TDrawSpec* from = other.m_sprite->GetDrawSpec()->GetSpec();
+    TDrawSpec* to = m_sprite->GetDrawSpec()->GetSpec();
+    if (!from || !to) return;
+    to->tint = from->tint;
+    to->alpha = from->alpha;
 }
 
 void CPickableObject::SetRotation(float angle) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,7 +24,8 @@ public:
     // The label is the layer name the object was made for (the scene game's loader strips the scene
     // prefix); the owner is not owned and may be null (board tiles).
     CPickableObject(const QN50::TString& label, CPickableObjectGame* owner);
-    // Copies the common state; the sprite is shared, not duplicated. The scene reload keeps such copies.
+    // Copies the common state and the identity; the sprite is shared, not duplicated. The scene reload keeps
+    // such copies.
     CPickableObject(const CPickableObject& other) = default;
     CPickableObject& operator=(const CPickableObject&) = delete;
     virtual ~CPickableObject() = default;
@@ -40,6 +42,9 @@ public:
     // Drawing of its own beyond the sprite, while not found (hint effects, solve animations).
     virtual void Draw() {}
 
+    // Given at construction and never given again in the process: it tells objects apart where an address,
+    // freed and used again, could not.
+    uint64_t GetId() const { return m_id; }
     bool IsFound() const { return m_found; }
     void SetFound(bool found) { m_found = found; }
     bool IsActive() const { return m_active; }
@@ -54,6 +59,8 @@ public:
     const vpV3d& GetHomePosition() const { return m_home; }
     void SetHomePosition(const vpV3d& home) { m_home = home; }
     float GetRotation() const { return m_rotation; }
+    // The other object's sprite transform (place and turn), visibility and tint, and its rotation angle.
+    void CopyLook(const CPickableObject& other);
 
     // Takes the sprite out of the parent; no longer in scene.
     void RemoveFromScene(const vpSpritePtr& parent);
@@ -96,6 +103,7 @@ public:
     QN50::TString GetPsdFolder() const;
 
 private:
+    uint64_t m_id;
     vpSpritePtr m_sprite;
     CPickableObjectGame* m_owner;
     float m_rotation = 0.0f;

@@ -270,32 +270,57 @@ void CPickableObjectGame::ChooseRandomObjects() {
 }
 
 void CPickableObjectGame::ReloadScene(bool keepTransforms, bool addFound) {
+    // Copies of the objects as they were (identities included), and the addresses the game knew them by.
     std::vector<CPickableObject> saved;
+    std::vector<const CPickableObject*> before;
     saved.reserve(m_objects.size());
-    for (const std::unique_ptr<CPickableObject>& object : m_objects) saved.emplace_back(*object);
+    before.reserve(m_objects.size());
+    for (const std::unique_ptr<CPickableObject>& object : m_objects) {
+        saved.emplace_back(*object);
+        before.push_back(object.get());
+    }
     DeleteObjects();
     LoadScene();
     CSceneHud* hud = FindSceneHud();
-    for (auto it = m_objects.begin(); it != m_objects.end();) {
-        CPickableObject& object = **it;
+    std::unordered_map<const CPickableObject*, CPickableObject*> successors;
+    // Each new object kept, with the place its old one had in the list.
+    std::vector<std::pair<size_t, std::unique_ptr<CPickableObject>>> kept;
+    // Each old object is made again once: two layers alike in name and place (the backgrounds of two
+    // areas) stay two objects.
+    std::vector<bool> taken(saved.size(), false);
+    for (std::unique_ptr<CPickableObject>& owned : m_objects) {
+        CPickableObject& object = *owned;
         const vpV3d& home = object.GetHomePosition();
-        auto match = std::find_if(saved.begin(), saved.end(), [&](const CPickableObject& copy) {
+        size_t index = 0;
+        while (index < saved.size()) {
+            const CPickableObject& copy = saved[index];
             const vpV3d& savedHome = copy.GetHomePosition();
-            return copy.Name() == object.Name() && savedHome.x == home.x && savedHome.y == home.y &&
-                   savedHome.z == home.z;
-        });
-        if (match == saved.end()) {
-            it = m_objects.erase(it);
-            continue;
+            if (!taken[index] && copy.Name() == object.Name() && savedHome.x == home.x &&
+                savedHome.y == home.y && savedHome.z == home.z)
+                break;
+            ++index;
         }
-        if (keepTransforms) object.CopyTransform(*match);
+        if (index == saved.size()) continue;
+        taken[index] = true;
+        const CPickableObject* match = &saved[index];
+        successors.emplace(before[index], &object);
+        if (keepTransforms) object.CopyLook(*match);
         object.SetFound(match->IsFound());
         object.SetInScene(match->IsInScene());
         object.SetActive(match->IsActive());
-        if (hud && dynamic_cast<CInventoryObject*>(&object)) hud->RebindItems(&object);
-        ++it;
+        if (hud && dynamic_cast<CInventoryObject*>(&object)) hud->RebindItems(*match, &object);
+        kept.emplace_back(index, std::move(owned));
     }
+    // The areas are cut in layer order, and the sprites join the scene in that order, as at the start.
+    m_objects.clear();
+    for (auto& [index, object] : kept) m_objects.push_back(std::move(object));
     ShowSubArea(m_subArea, addFound);
+    // The games reorder their lists as they are played (what was picked last is tested first): the new list
+    // keeps that order, so that clicks are taken as before.
+    for (size_t i = 0; i < kept.size(); ++i) kept[i].second = std::move(m_objects[i]);
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < kept.size(); ++i) m_objects[i] = std::move(kept[i].second);
+    OnObjectsReloaded(TSuccessors(successors));
 }
 
 void CPickableObjectGame::RequestRebuild() {

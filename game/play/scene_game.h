@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 
 #include "engine/base/string.h"
 #include "engine/lua/task.h"
@@ -80,7 +81,9 @@ public:
     // Keeps randomObjectCount groups of equally named ordinary objects (and every special object) active.
     void ChooseRandomObjects();
     // Rebuilds the objects from the scene source, keeping each one's found, active and in-scene state (and,
-    // with keepTransforms, its sprite's transform); found objects join the scene again only with addFound.
+    // with keepTransforms, its place, rotation and tint); found objects join the scene again only with
+    // addFound. Inventory items follow their objects to the new ones, and OnObjectsReloaded is told what
+    // became of each old object.
     void ReloadScene(bool keepTransforms, bool addFound);
     // Marks the scene for rebuilding and tries at once.
     void RequestRebuild();
@@ -100,6 +103,24 @@ public:
     static bool IsAreaBackground(const CPickableObject& object);
 
 protected:
+    // What became of the objects of a scene reload: the new object made for an old one (by its address
+    // before the reload), or null when the reload made none. Valid only during OnObjectsReloaded.
+    class TSuccessors {
+    public:
+        explicit TSuccessors(const std::unordered_map<const CPickableObject*, CPickableObject*>& map)
+            : m_map(map) {}
+        CPickableObject* operator()(const CPickableObject* before) const {
+            const auto found = before ? m_map.find(before) : m_map.end();
+            return found == m_map.end() ? nullptr : found->second;
+        }
+
+    private:
+        const std::unordered_map<const CPickableObject*, CPickableObject*>& m_map;
+    };
+    // After a scene reload, once the new objects are shown: the games point what they hold at the new
+    // objects (the old ones are gone).
+    virtual void OnObjectsReloaded(const TSuccessors&) {}
+
     vpIPlatform* GetPlatform() const { return m_platform; }
     // Whether the level draws a random find set after loading its scene (the hidden-object game does).
     virtual bool ChoosesRandomObjects() const { return false; }

@@ -21,8 +21,9 @@ public:
     // Consumes the held or stored item of that name; false when there is none.
     virtual bool UseItem(const QN50::TString& name) = 0;
     virtual void ShowHintBubble(const QN50::TString& text, const vpPoint& point) = 0;
-    // After a scene reload: the item that stood for an object of this object's name takes the new object.
-    virtual bool RebindItems(CPickableObject* object) = 0;
+    // After a scene reload: the item that stood for the object `before` (a copy of it, made before the
+    // reload) stands for `after` from now on; false when no item stood for it.
+    virtual bool RebindItems(const CPickableObject& before, CPickableObject* after) = 0;
 
 protected:
     ~CSceneHud() = default;

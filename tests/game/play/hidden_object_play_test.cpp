@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <set>
@@ -48,6 +49,20 @@ int GreyEntries() {
             if (static_cast<TText*>(entry->GetWindow())->GetColor().r == 0.5f) ++grey;
     }
     return grey;
+}
+
+// The mean brightness of the hint button (scripts/styles.lua's 200 x 48 button at 20, 700) in the frame.
+double ButtonBrightness(const TestImage& frame) {
+    if (frame.pixels.empty()) return -1.0;
+    double sum = 0;
+    int count = 0;
+    for (int y = 700; y < 748; ++y) {
+        for (int x = 20; x < 220; ++x, ++count) {
+            const uint32_t p = frame.At(x, y);
+            sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+        }
+    }
+    return sum / count;
 }
 
 // The line the tutorial dialogue shows, or "" when no dialogue is open.
@@ -160,6 +175,8 @@ TEST_F(HiddenObjectPlayTest, TheHoldIsPlayedToTheFadeIntoSpotTheDifference) {
     static const std::map<std::string, std::vector<TSpot>> centres = SceneCentres("hold");
     static std::vector<std::string> listed;
     static bool hinted = false, buttonOff = false, crateOpening = false, crateOpen = false, tutorial = false;
+    static std::vector<double> buttonLooks;
+    buttonLooks.clear();
     static int grey = 0;
     static const TSpot crowbar = centres.at("crowbar")[0], crate = centres.at("crate")[0];
     // A later level of the chain: the level before it is the player's continue point.
@@ -172,6 +189,7 @@ TEST_F(HiddenObjectPlayTest, TheHoldIsPlayedToTheFadeIntoSpotTheDifference) {
          }},
         {3, [] {
              EXPECT_TRUE(SaveCapturedFrame("hold_start"));
+             buttonLooks.push_back(ButtonBrightness(CapturedFrame()));
              // The hint button (scripts/styles.lua's button, at 20, 700).
              ClickSpot({120, 724});
          }},
@@ -179,13 +197,21 @@ TEST_F(HiddenObjectPlayTest, TheHoldIsPlayedToTheFadeIntoSpotTheDifference) {
              hinted = HiddenObjectLevel()->GetHintEffect()->IsRunning();
              TWindow* button = Find("hintButton");
              buttonOff = button && !button->HasFlags(TWindow::kEnabled);
+             CaptureNextFrame();
+         }},
+        // While it recharges the button looks out of use.
+        {3, [] {
+             buttonLooks.push_back(ButtonBrightness(CapturedFrame()));
              IdleTwentySeconds();
          }},
         {10, [] {
+             // Recharged: it looks as it did.
+             CaptureNextFrame();
              IdleTwentySeconds();
              tutorial = !DialogueLine().empty();
          }},
         {10, [] {
+             buttonLooks.push_back(ButtonBrightness(CapturedFrame()));
              tutorial = tutorial || Find("Dialogue") != nullptr;
              ClickSpot(crowbar);
          }},
@@ -222,6 +248,9 @@ TEST_F(HiddenObjectPlayTest, TheHoldIsPlayedToTheFadeIntoSpotTheDifference) {
     for (const char* name : {"crowbar", "crate"}) EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 0);
     EXPECT_TRUE(hinted);
     EXPECT_TRUE(buttonOff);
+    ASSERT_EQ(buttonLooks.size(), 3u);
+    EXPECT_LT(buttonLooks[1], buttonLooks[0] * 0.8) << "dimmed while it recharges";
+    EXPECT_EQ(buttonLooks[2], buttonLooks[0]);
     EXPECT_FALSE(tutorial);
     EXPECT_TRUE(crateOpening);
     EXPECT_TRUE(crateOpen);
@@ -359,12 +388,30 @@ void PrintTo(const TTutorialCase& c, std::ostream* out) {
 
 class TutorialLinesTest : public HiddenObjectPlayTest, public ::testing::WithParamInterface<TTutorialCase> {};
 
+// Pixels of the dialogue panel's gold border (demo/quillmere/assets/images/panel.png, centred at y 470 by
+// scripts/dialogue.lua) in the frame.
+int PanelBorderPixels(const TestImage& frame) {
+    int count = 0;
+    for (int y = 470; y < 750 && y < frame.height; ++y) {
+        for (int x = 272; x < 752 && x < frame.width; ++x) {
+            const uint32_t p = frame.At(x, y);
+            const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF),
+                      b = static_cast<int>(p & 0xFF);
+            if (std::abs(r - 232) <= 3 && std::abs(g - 200) <= 3 && std::abs(b - 114) <= 3) ++count;
+        }
+    }
+    return count;
+}
+
 TEST_P(TutorialLinesTest, TheFirstLevelShowsEachLineOnce) {
     static const TTutorialCase* c = nullptr;
     static std::vector<std::string> lines;
+    // Whether the panel was drawn while each line was up (or while none was).
+    static std::vector<bool> panels;
     static int stage = 0, since = 0;
     c = &GetParam();
     lines.clear();
+    panels.clear();
     stage = 0;
     auto init = [] {
         TPlatform::Instance()->GetData()->GetRandom().Seed(7);
@@ -380,17 +427,27 @@ TEST_P(TutorialLinesTest, TheFirstLevelShowsEachLineOnce) {
         } else if (frame - since < 10) {
             return;
         } else if (stage % 2) {
+            // The frame the line was seen in, read back.
+            if (stage > 1) panels.push_back(PanelBorderPixels(CapturedFrame()) > 2000);
+            if (lines.size() == 2) {
+                TPlatform::Instance()->PostQuit(0);
+                return;
+            }
             IdleTwentySeconds();
         } else {
             lines.push_back(DialogueLine());
+            CaptureNextFrame();
             if (Find("Dialogue")) ClickSpot(kDialoguePanel);
-            if (lines.size() == 2) TPlatform::Instance()->PostQuit(0);
         }
         since = frame;
         ++stage;
     };
     EXPECT_EQ(RunGame(init, frames), 0);
     EXPECT_EQ(lines, c->lines);
+    // A line the level waits on is on the screen; without one, no panel is.
+    std::vector<bool> shown;
+    for (const std::string& line : c->lines) shown.push_back(!line.empty());
+    EXPECT_EQ(panels, shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

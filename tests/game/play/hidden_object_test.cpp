@@ -318,5 +318,63 @@ TEST_F(HiddenObjectTest, TheStripIsCentredAndADropCountsWithinHalfASlot) {
     EXPECT_TRUE(firstPutBack);
 }
 
+// The coin taken into the strip, then two device resets: the item stands for the coin made again (not for
+// the old one, and whatever its name or its picture's name hold), and still opens the chest. Without its
+// picture the item shows its tile, can be taken by it, and a reset keeps it all the same.
+class InventoryResetTest : public HiddenObjectTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InventoryResetTest, ItemsFollowTheirObjectsThroughResets) {
+    static bool withIcon = true;
+    static struct {
+        size_t items = 0;
+        bool boundToNew = false, notToOld = true, held = false, used = false, chestFound = false;
+        std::string name;
+    } run;
+    withIcon = GetParam();
+    run = {};
+    CopyScene("room", "room", true, false);
+    BuildLevel();
+    if (!withIcon) fs::remove(m_root / "assets/find/room/old_coin.png");
+    Game().onFrame = [](int frame) {
+        if (frame < 2) return;
+        CHiddenObjectGame* level = Level();
+        CHiddenObjectGameGUI* hud = FindHiddenObjectGui();
+        if (level && hud) {
+            EXPECT_TRUE(level->OnMouseDown(vpPoint(32, 208)));
+            ASSERT_EQ(hud->GetItems().size(), 1u);
+            const uint64_t oldCoin = level->GetObjects()[4]->GetId();
+            TPlatform::Instance()->RunResetTasks();
+            TPlatform::Instance()->RunResetTasks();
+            run.items = hud->GetItems().size();
+            if (run.items == 1) {
+                CInventoryItem& item = *hud->GetItems()[0];
+                CPickableObject* coin = level->GetObjects()[4].get();
+                run.boundToNew = item.GetObject() == coin && item.IsFor(coin) && coin->GetId() != oldCoin;
+                run.notToOld = item.GetObjectId() != oldCoin;
+                run.name = Str(item.GetName());
+                // Taken from the strip (by its icon, or by its tile without one), then used on the chest.
+                run.held = hud->OnMouseDown(vpPoint(512, 723)) && hud->HasHeldItem();
+                run.used = level->OnMouseDown(vpPoint(170, 200));
+                run.chestFound = level->GetObjects()[5]->IsFound();
+            }
+        }
+        TPlatform::Instance()->PostQuit(0);
+    };
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_EQ(run.items, 1u);
+    EXPECT_TRUE(run.boundToNew);
+    EXPECT_TRUE(run.notToOld);
+    EXPECT_EQ(run.name, "old coin");
+    EXPECT_TRUE(run.held);
+    EXPECT_TRUE(run.used);
+    EXPECT_TRUE(run.chestFound);
+    EXPECT_EQ(LogText().find("no icon picture 'find/room/old_coin'") != std::string::npos, !withIcon) << LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Icons, InventoryResetTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithItsIcon" : "WithoutItsIcon");
+                         });
+
 }  // namespace
 }  // namespace qntest

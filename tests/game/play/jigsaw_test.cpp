@@ -160,6 +160,47 @@ TEST_F(JigsawTest, ThePiecesAreDraggedTurnedAndPlacedToTheRewardScreen) {
     EXPECT_TRUE(Play("find/jigsaw/jigsaw.lua", 7, std::move(moves), "jigsaw"));
 }
 
+// A placed piece taken up again (the game lets its found mark go as it is taken) and left off its home looks
+// as loose as it is: dim again.
+TEST_F(JigsawTest, APlacedPieceLeftOffItsHomeIsDimAgain) {
+    static CPickableObject* piece = nullptr;
+    static std::string name;
+    static uint32_t seen = 0;
+    constexpr int kX = 600, kY = 660;
+    std::vector<TMove> moves = {
+        PickUp(),
+        {3,
+         [] {
+             piece = Game()->GetHeldPiece();
+             TurnAndPlaceHeldPiece();
+         }},
+        {3,
+         [] {
+             ASSERT_TRUE(piece && piece->IsFound());
+             Game()->OnObjectClicked(piece, vpPoint(0, 0));
+             MoveTo(kX, kY);
+             Release(kX, kY);
+         }},
+        {3,
+         [] {
+             EXPECT_FALSE(piece->IsFound());
+             CaptureNextFrame();
+         }},
+        {3,
+         [] {
+             seen = CapturedPixel(kX, kY);
+             name = Str(piece->Name());
+             RunLua("LevelSkip()");
+         }},
+    };
+    EXPECT_TRUE(Play("find/jigsaw/jigsaw.lua", 7, std::move(moves), "jigsaw_taken_again"));
+    const uint32_t lit = PieceColour(name);
+    for (int shift : {16, 8, 0}) {
+        const int want = static_cast<int>(((lit >> shift) & 0xFF) * 0.7f);
+        EXPECT_NEAR(static_cast<int>((seen >> shift) & 0xFF), want, 2) << std::hex << seen;
+    }
+}
+
 // "xRange" 0: every piece starts at the origin's x, and the log says why.
 TEST_F(JigsawTest, ARangeOfZeroPutsThePiecesAtTheOrigin) {
     const fs::path script = m_root / "assets/find/jigsaw/jigsaw.lua";

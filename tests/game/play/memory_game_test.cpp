@@ -106,6 +106,31 @@ TEST_F(MemoryGameTest, TheKeysAreDraggedToTheirLocksToTheRewardScreen) {
     EXPECT_TRUE(Play("find/memory/memory.lua", 42, std::move(moves), "memory_game"));
 }
 
+// A key dragged over a door is drawn above it (demo/quillmere/scenes/memory.txt: the third key is blue, the
+// first door red).
+TEST_F(MemoryGameTest, TheDraggedKeyIsDrawnAboveTheDoors) {
+    static uint32_t underKey = 0, besideKey = 0;
+    constexpr int kDoorX = 90;
+    std::vector<TMove> moves = {
+        {5,
+         [] {
+             Press(kKeyX, kKey3Y);
+             MoveTo(kDoorX, kLock1Y);
+         }},
+        {3, [] { CaptureNextFrame(); }},
+        {3,
+         [] {
+             underKey = CapturedPixel(kDoorX, kLock1Y);
+             besideKey = CapturedPixel(kDoorX, kLock1Y - 60);
+             Release(kDoorX, kLock1Y);
+             RunLua("LevelSkip()");
+         }},
+    };
+    EXPECT_TRUE(Play("find/memory/memory.lua", 42, std::move(moves), "memory_game_drag"));
+    EXPECT_EQ(underKey, 0x3050B0u);
+    EXPECT_EQ(besideKey, 0xA04030u);
+}
+
 // Two locks within reach of one key: the highlight marks the first in the list, the drop goes to the key's
 // own lock.
 TEST_F(MemoryGameTest, OverTwoLocksTheHighlightMarksTheFirst) {

@@ -58,6 +58,7 @@ bool WriteScreenshot(const std::string& shot, const TestImage& image) {
 struct TInput : EngineHarness {
     using EngineHarness::Push;
     using EngineHarness::PushButton;
+    using EngineHarness::PushKey;
 };
 
 // The frame a move asked for.
@@ -254,6 +255,11 @@ double PictureShownAt(const std::string& picture, int x, int y) {
         }
     }
     return static_cast<double>(shown) / (static_cast<double>(expected.width) * expected.height);
+}
+
+void ToggleFullScreen() {
+    TInput::PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true, KMOD_LALT);
+    TInput::PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, false, KMOD_LALT);
 }
 
 uint32_t CapturedPixel(int x, int y) {

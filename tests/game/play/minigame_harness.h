@@ -112,6 +112,8 @@ TestImage CapturedFrame();
 double PictureShownAt(const std::string& picture, int x, int y);
 // A PNG under the demo's assets (empty, with a failure, when it cannot be read).
 TestImage DemoPicture(const std::string& picture);
+// Alt+Enter, as a key event: the game goes full screen, or back to its window, and the device is reset.
+void ToggleFullScreen();
 // Writes the frame read back by CaptureNextFrame (two frames on) to <build>/screenshots/<shot>.png.
 bool SaveCapturedFrame(const std::string& shot);
 // The driven time in milliseconds.

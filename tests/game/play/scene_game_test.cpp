@@ -73,8 +73,8 @@ public:
         return Str(name) == usable;
     }
     void ShowHintBubble(const TString& text, const vpPoint&) override { bubbles.push_back(Str(text)); }
-    bool RebindItems(CPickableObject* object) override {
-        rebound.push_back(object);
+    bool RebindItems(const CPickableObject&, CPickableObject* after) override {
+        rebound.push_back(after);
         return true;
     }
 
