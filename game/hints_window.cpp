@@ -4,6 +4,8 @@
 #include <lua.hpp>
 
 #include "engine/render/renderer.h"
+#include "engine/ui/widgets/image.h"
+#include "engine/ui/widgets/text.h"
 #include "engine/ui/window_manager.h"
 #include "game/level_timer.h"
 #include "game/lua_state.h"
@@ -21,6 +23,24 @@ int g_hintsWindowCount = 0;
 CTimer* FindTimer() {
     return vpWindowCast<CTimer>(vpGetWindowManager()->GetScreen()->FindChild("Timer"));
 }
+
+// How much of itself a button shows while it cannot be pressed.
+constexpr float kDisabledAlpha = 0.4f;
+
+// Fades every picture and text of a window's tree (the states of a button and its label) to the alpha.
+class TFadeSpider : public TWindowSpider {
+public:
+    explicit TFadeSpider(float alpha) : m_alpha(alpha) {}
+    bool Visit(TWindow* child) override {
+        if (auto* image = WindowCast<TImage>(child)) image->SetAlpha(m_alpha);
+        if (auto* text = WindowCast<TText>(child)) text->SetAlpha(m_alpha);
+        child->VisitChildren(*this, false);
+        return true;
+    }
+
+private:
+    float m_alpha;
+};
 
 }  // namespace
 
@@ -96,4 +116,8 @@ void CHints::SetButtonEnabled(bool enabled) {
     if (!button->GetWindow()) return;
     const int flags = button->GetFlags();
     button->SetFlags(enabled ? flags | TWindow::kEnabled : flags & ~TWindow::kEnabled);
+    // While it recharges the button looks as out of use as it is.
+    TFadeSpider fade(enabled ? 1.0f : kDisabledAlpha);
+    button->GetWindow()->VisitChildren(fade, false);
+    vpGetWindowManager()->Invalidate();
 }

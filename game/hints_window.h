@@ -31,6 +31,7 @@ public:
     bool IsReady() const { return m_ready; }
 
 private:
+    // Sets or clears the button's enabled flag; a disabled button's pictures and label are dimmed.
     void SetButtonEnabled(bool enabled);
 
     bool m_disabled = false;

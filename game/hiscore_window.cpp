@@ -90,7 +90,7 @@ void THiscore::LaunchPrivacyPolicy() {
 }
 
 void THiscore::Show(const char* name, bool show) {
-    ShowNamedChild(this, name, kEnabled, show);
+    ShowPart(this, name, show);
 }
 
 void THiscore::Update() {
@@ -182,7 +182,8 @@ void THiscore::ShowRows() {
         const int n = r + 1;
         if (auto* text = WindowCast<TText>(FindChild(FormatString("name%d", n), -1))) {
             Show(FormatString("name%d", n).CStr(), true);
-            text->SetLabel(name);
+            // A name, the player's or the server's, is shown as it is: never read as markup.
+            text->SetLabel(EscapeMarkup(name));
             int size = kNameFontSize;
             auto fits = [text] {
                 const TRect bounds = text->GetTextBounds();

@@ -16,6 +16,7 @@
 #include "engine/ui/modal_window.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/text/string_table.h"
+#include "engine/ui/text/text_layout.h"
 #include "engine/ui/widgets/button.h"
 #include "engine/ui/widgets/slider.h"
 #include "engine/ui/widgets/text.h"
@@ -44,6 +45,10 @@ void ShowNamedChild(TWindow* under, const char* name, uint32_t flag, bool show) 
     TWindow* child = under ? under->FindChild(name, -1) : nullptr;
     if (!child) return;
     child->SetFlags(show ? child->GetFlags() | flag : child->GetFlags() & ~flag);
+}
+
+void ShowPart(TWindow* under, const char* name, bool show) {
+    ShowNamedChild(under, name, TWindow::kEnabled | TWindow::kVisible, show);
 }
 
 // ---- Main menu ----
@@ -127,7 +132,8 @@ void TMainMenu::SetWelcomeName() {
     TWindow* welcome = manager && manager->GetScreen() ? manager->GetScreen()->FindChild("welcome", -1) : nullptr;
     if (auto* text = WindowCast<TText>(welcome)) {
         TStringTable* strings = TPlatform::Instance()->GetStringTable();
-        if (strings) text->SetLabel(strings->GetString("welcome", globals->GetCurrentUserName()));
+        // The name is the player's text, not markup.
+        if (strings) text->SetLabel(strings->GetString("welcome", EscapeMarkup(globals->GetCurrentUserName())));
     }
     const bool fresh = globals->GetCompletedLevelName().IsEmpty();
     ShowNamedChild(this, "newGame", kVisible, fresh);
@@ -318,7 +324,7 @@ bool TRolloverWindow::OnMouseLeave() {
 void TRolloverWindow::ShowTarget(bool on) {
     TModalWindow* modal = m_target.IsEmpty() ? nullptr : GetParentModal();
     if (TWindow* target = modal ? modal->FindChild(m_target, -1) : nullptr) {
-        ShowNamedChild(target, m_target.CStr(), kEnabled, on);
+        ShowPart(target, m_target.CStr(), on);
         auto* text = on && !m_text.IsEmpty() ? WindowCast<TText>(target) : nullptr;
         if (text) text->SetLabel(m_text);
     }

@@ -14,6 +14,10 @@
 
 // Shows (sets) or hides (clears) the flag of the first descendant of that name; nothing when none.
 void ShowNamedChild(QN50::TWindow* under, const char* name, uint32_t flag, bool show);
+// Shows or hides a part of a dialog, the first descendant of that name: a hidden part is neither drawn nor
+// reached by input (its enabled and visible flags are both cleared), a shown one has both flags set. The
+// score screens and the rollover window switch their parts so.
+void ShowPart(QN50::TWindow* under, const char* name, bool show);
 
 // "MainMenu": starts the menu music, decorates the menu with its frame animations ("AnimTex%d", "AnimX%d",
 // "AnimY%d"), shows "newGame" or "continue" for the current player with the "welcome" line, and gives

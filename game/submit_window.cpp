@@ -13,6 +13,7 @@
 #include "engine/ui/modal_window.h"
 #include "engine/ui/text/string_table.h"
 #include "engine/ui/widgets/text.h"
+#include "engine/ui/widgets/text_edit.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
 #include "game/game_globals.h"
@@ -128,9 +129,9 @@ void TServerSubmit::SubmitToServer(const TString& name, const TString& account, 
 
 void TServerSubmit::ShowError(const TString& message) {
     if (auto* error = WindowCast<TText>(FindChild("submiterror", -1))) error->SetLabel(message);
-    ShowNamedChild(this, "submiterror", kEnabled, true);
-    ShowNamedChild(this, "submitconnect", kEnabled, false);
-    ShowNamedChild(this, "submiterrorok", kEnabled, true);
+    ShowPart(this, "submiterror", true);
+    ShowPart(this, "submitconnect", false);
+    ShowPart(this, "submiterrorok", true);
 }
 
 bool TServerSubmit::OnTimer() {
@@ -152,17 +153,32 @@ bool TServerSubmit::OnTimer() {
     return false;
 }
 
+void TServerSubmit::PostChildrenInit(const TWindowStyle& style) {
+    TWindow::PostChildrenInit(style);
+    // The dialog opens on its form: what tells of a submission under way or failed shows only then.
+    for (const char* part : {"submitconnect", "submiterror", "submiterrorok"}) ShowPart(this, part, false);
+    // The preset name and account are the player's text, shown as they are.
+    for (const char* name : {"nameedit", "accountedit"}) {
+        if (auto* edit = WindowCast<TTextEdit>(FindChild(name, -1))) edit->SetPlainText(edit->GetLabel());
+    }
+    UpdateSubmitButton();
+}
+
 bool TServerSubmit::OnMessage(TMessage* message) {
     if (!message || message->GetType() != kTextEditChanged) return false;
+    UpdateSubmitButton();
+    if (TWindowManager* manager = TWindowManager::Get()) manager->Invalidate();
+    return true;
+}
+
+void TServerSubmit::UpdateSubmitButton() {
     auto label = [this](const char* name) {
         auto* text = WindowCast<TText>(FindChild(name, -1));
         return text ? text->GetLabel() : TString();
     };
     const bool any = !label("nameedit").IsEmpty() || !label("accountedit").IsEmpty();
-    ShowNamedChild(this, "submittoserver", kEnabled, any);
+    ShowPart(this, "submittoserver", any);
     if (!any) {
         if (TWindow* button = FindChild("submittoserver", -1)) button->OnMouseLeave();
     }
-    if (TWindowManager* manager = TWindowManager::Get()) manager->Invalidate();
-    return true;
 }

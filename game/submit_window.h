@@ -31,6 +31,8 @@ public:
     TServerSubmit();
     ~TServerSubmit() override;
 
+    // Hides the connection and error parts and shows the submit button only when there is a name to send.
+    void PostChildrenInit(const QN50::TWindowStyle& style) override;
     bool OnMessage(QN50::TMessage* message) override;
     bool OnTimer() override;
 
@@ -40,6 +42,8 @@ public:
 
 private:
     void ShowError(const QN50::TString& message);
+    // Shown while either edit holds text.
+    void UpdateSubmitButton();
 
     QN50::TLuaBindingOwner m_binding{this};
     QN50::TKvHiscores* m_hiscores = nullptr;

@@ -27,7 +27,17 @@ bool& ServerFails() {
     return fails;
 }
 
+// Names a score server may send that look like markup.
+bool& MarkupNames() {
+    static bool markup = false;
+    return markup;
+}
+
 std::string ScoresReply() {
+    if (MarkupNames()) {
+        return "<hiscore><scores><score rank=\"1\" score=\"9\" name=\"&lt;font color='ff0000'&gt;Red\"/>"
+               "<score rank=\"2\" score=\"8\" name=\"a\\b\"/></scores></hiscore>";
+    }
     std::string rows;
     for (int i = 1; i <= 7; ++i) {
         rows += "<score rank=\"" + std::to_string(i) + "\" score=\"" + std::to_string(100 - i) + "\" name=\"S" +
@@ -171,6 +181,27 @@ TEST_F(HiscoreWindowTest, TheScreenWalksFromTheLocalListThroughTheServerAndBack)
         "true nil function",  // "LaunchPrivacyPolicy" stays
     };
     EXPECT_EQ(seen, expected);
+}
+
+// The server's names are shown as text: its markup is not read.
+TEST_F(HiscoreWindowTest, ServerNamesAreShownAsText) {
+    static std::vector<std::string> names;
+    names.clear();
+    MarkupNames() = true;
+    auto init = [] {
+        auto* modal = new TModalWindow();
+        Manager()->PushModal(modal);
+        EXPECT_TRUE(Manager()->RunWindowString(modal, Description().c_str()));
+        Press("view");
+    };
+    auto frames = [](int) {
+        if (WindowCast<THiscore>(Find("hiscore"))->GetState() != THiscore::kServerList) return;
+        for (const char* row : {"name1", "name2"}) names.push_back(LaidOut(Find(row)));
+        TPlatform::Instance()->PostQuit(0);
+    };
+    EXPECT_EQ(RunGame(init, frames), 0);
+    MarkupNames() = false;
+    EXPECT_EQ(names, (std::vector<std::string>{"<font color='ff0000'>Red", "a\\b"}));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "engine/render/particle_collection.h"
 #include "engine/ui/modal_window.h"
 #include "engine/ui/screen.h"
+#include "engine/ui/text/text_layout.h"
+#include "engine/ui/widgets/text.h"
 #include "engine/ui/window_manager.h"
 #include "engine/ui/window_script.h"
 #include "game/fade.h"
@@ -39,6 +41,19 @@ inline QN50::TWindow* Find(const char* name) {
 
 inline std::string Str(const QN50::TString& text) {
     return text.CStr();
+}
+
+// The characters a text window's layout draws, its lines run together (what a player reads).
+inline std::string LaidOut(QN50::TWindow* window) {
+    auto* text = QN50::WindowCast<QN50::TText>(window);
+    std::string shown;
+    if (!text || !text->GetTextLayout()) return shown;
+    for (const auto& line : text->GetTextLayout()->GetLines()) {
+        for (const QN50::TTextRun& run : line->runs) {
+            for (const QN50::TTextGlyph& glyph : run.glyphs) shown += QN50::TString(glyph.code).CStr();
+        }
+    }
+    return shown;
 }
 
 // The global's Lua type name.

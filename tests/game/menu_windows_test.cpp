@@ -320,6 +320,32 @@ TEST_F(DemoDialogsTest, TheCreditsOptionsAndPlayerChoiceBuildTheirWindows) {
     EXPECT_EQ(seen, expected);
 }
 
+// A player's name is shown as it was typed wherever the demo shows it: a backslash and markup of the name's
+// own are text.
+TEST_F(DemoDialogsTest, NamesAreShownAsText) {
+    static const std::string name = "A\\x<b>y</b>";
+    static std::vector<std::string> seen;
+    auto init = [] {
+        CGameGlobals* globals = CGameGlobals::Get();
+        globals->CreateNewUser(name.c_str());
+        globals->LogHighScore(70);
+        globals->GetPrefs().SetString("_anonusername", name.c_str(), -2, true);
+        for (const char* script : {"scripts/mainmenu.lua", "scripts/chooseplayer.lua", "scripts/hiscores.lua",
+                                   "scripts/submit.lua"}) {
+            auto* modal = new TModalWindow();
+            Manager()->PushModal(modal);
+            EXPECT_TRUE(Manager()->RunWindowFile(modal, script)) << script;
+        }
+        seen.push_back(LaidOut(Find("welcome")));
+        // The harness's own player is the first; this one the second.
+        seen.push_back(LaidOut(Find("button1")->FindChild("label", -1)));
+        seen.push_back(LaidOut(Find("name1")));
+        seen.push_back(LaidOut(Find("nameedit")));
+    };
+    EXPECT_EQ(RunGame(init), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Welcome, " + name + "!", name, name, name}));
+}
+
 // ---- Rollover window ----
 
 TEST_F(MenuWindowsTest, RolloverAreasSwitchAndLabelTheirTargetWhileThePointerIsOverThem) {

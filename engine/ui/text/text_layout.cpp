@@ -489,6 +489,16 @@ private:
     bool m_lineFromAlignment = false;
 };
 
+TString EscapeMarkup(const TString& text) {
+    TString escaped;
+    for (int32_t i = 0; i < text.Length(); ++i) {
+        const uint32_t c = text.CharAt(i);
+        if (c == '<' || c == '\\') escaped += "\\";
+        escaped += TString(c);
+    }
+    return escaped;
+}
+
 TTextLayout::TTextLayout(const TString& text, int32_t width, int32_t height, int32_t flags,
                          const TString& fontName, int32_t fontSize, const TColor& colour)
     : m_text(text),

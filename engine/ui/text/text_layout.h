@@ -185,4 +185,8 @@ private:
     int32_t m_totalHeight = 0;
 };
 
+// The text as markup that shows it as it is, a backslash put before every "<" and every backslash: for
+// names and other text that must never be read as tags.
+TString EscapeMarkup(const TString& text);
+
 }  // namespace QN50

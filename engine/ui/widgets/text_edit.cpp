@@ -138,6 +138,12 @@ void TTextEdit::SetLabel(const TString& text) {
     RefreshDisplay();
 }
 
+void TTextEdit::SetPlainText(const TString& text) {
+    SetLabel(text);
+    m_typed.assign(m_typed.size(), true);
+    RefreshDisplay();
+}
+
 TString TTextEdit::GetLabel() {
     return m_text;
 }

@@ -53,6 +53,8 @@ public:
     // Sets and returns the edited text (the cursor goes to its end).
     void SetLabel(const TString& text) override;
     TString GetLabel() override;
+    // Sets the edited text as plain text, shown as typed text is (a name given to the edit to change).
+    void SetPlainText(const TString& text);
 
     // The editing decisions: see EEditEvent. The default allows moves and pastes, refuses Enter and Tab,
     // and allows an insertion while the text is shorter than the limit and the character has a glyph.

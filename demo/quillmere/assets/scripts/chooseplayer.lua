@@ -6,7 +6,8 @@ ReadFile( "scripts/styles.lua" )
 function UpdatePlayerChoices( current, count, names )
     for i = 0, 9 do
         local name = names[ i + 1 ]
-        SetLabel( "button" .. i, name or "" )
+        -- A name is shown as it is: its "<" and backslashes are not markup.
+        SetLabel( "button" .. i, ( ( name or "" ):gsub( "[<\\]", "\\%0" ) ) )
         SetWindowVisible( "button" .. i, name ~= nil )
         SetButtonToggleState( "button" .. i, i == current )
     end

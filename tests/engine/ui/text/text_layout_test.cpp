@@ -128,6 +128,11 @@ TEST_F(TextLayout, BreaksLinesAsTheMarkupAndTheWidthSay) {
     EXPECT_TRUE(runs[1].bold);
     EXPECT_FALSE(runs[2].bold);
 
+    // Text escaped as markup lays out as itself: tags, backslashes and all.
+    for (const char* text : {"\\x", "a<b>b</b>", "<br>", "a\\<b>", "\\", "plain"}) {
+        EXPECT_EQ(Lines(Box(EscapeMarkup(text).CStr())), Strings{text}) << text;
+    }
+
     // A soft hyphen inside a line is measured but takes no room.
     TTextLayout shy =
         Box("a\xC2\xAD"
