@@ -120,8 +120,11 @@ TPlatformData::TPlatformData(void*, void*, const TString&, int showCommand, bool
 
     if (!allowMultiple) {
         const TString name = SingleInstanceName(TString(shim::ProgramPath().c_str()));
-        // A lock that cannot be taken at all (no writable runtime folder) leaves the check off.
-        m_secondInstance = m_instanceLock.Acquire(ToStd(name)) == shim::TSingleInstanceLock::kHeldElsewhere;
+        // Without a runtime folder the lock lies in the game's own data folder. A lock that cannot be taken
+        // at all leaves the check off.
+        const TString folder = DataFolder(false, GetConfig("gamename", "Tarnwick Application"));
+        m_secondInstance = m_instanceLock.Acquire(ToStd(name), ToStd(folder)) ==
+                           shim::TSingleInstanceLock::kHeldElsewhere;
     }
 
     m_assetsFolder = m_programFolder + "assets/";

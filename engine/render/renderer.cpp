@@ -2,6 +2,8 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "engine/base/format.h"
 #include "engine/base/log.h"
@@ -11,6 +13,7 @@
 #include "engine/render/draw_cache.h"
 #include "engine/render/renderer_impl.h"
 #include "engine/render/texture.h"
+#include "shim/win/machine.h"
 
 namespace QN50 {
 
@@ -174,7 +177,15 @@ void TRenderer::DrawStatistics() {
     TRendererData& d = *m_data;
     if (!d.m_statisticsText && StatisticsTextFactory()) d.m_statisticsText = StatisticsTextFactory()();
     const int32_t sprites = GetConfig("current_sprite_count").ToInt();
-    const TMemoryCounters& counters = GetMemoryCounters();
+    TMemoryCounters& counters = GetMemoryCounters();
+    uint64_t held = 0, mostHeld = 0;
+    if (shim::ProcessMemory(&held, &mostHeld)) {
+        const auto clamp = [](uint64_t bytes) {
+            return static_cast<int32_t>(std::min<uint64_t>(bytes, static_cast<uint64_t>(INT32_MAX)));
+        };
+        counters.heapBytes.store(clamp(held));
+        counters.peakHeapBytes.store(std::max(counters.peakHeapBytes.load(), clamp(mostHeld)));
+    }
     const TString text = FormatString(
         kStatisticsFormat, kVersion[0], kVersion[1], kVersion[2], kVersion[3], d.m_framesPerSecond, sprites,
         counters.heapBytes.load() / 1024, counters.textureBytes.load() / 1024,

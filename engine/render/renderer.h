@@ -32,7 +32,8 @@ public:
 using TStatisticsTextFactory = std::function<std::unique_ptr<TStatisticsText>()>;
 
 // The memory figures the statistics overlay shows, in bytes. The back end keeps the texture figures
-// (device texture bytes, TRendererImpl::AddTextureMemory); nothing counts the heap, whose figures read 0.
+// (device texture bytes, TRendererImpl::AddTextureMemory); the overlay takes the heap figures from the
+// system as it draws them: the memory the process holds and the most it has held.
 struct TMemoryCounters {
     std::atomic<int32_t> heapBytes{0};
     std::atomic<int32_t> peakHeapBytes{0};

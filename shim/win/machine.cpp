@@ -2,6 +2,7 @@
 #include "shim/win/machine.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include <ifaddrs.h>
@@ -30,6 +31,23 @@ bool FirstHardwareAddress(uint8_t out[8]) {
     }
     freeifaddrs(list);
     return bestIndex != INT_MAX;
+}
+
+bool ProcessMemory(uint64_t* current, uint64_t* peak) {
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status) return false;
+    unsigned long long resident = 0, highWater = 0;
+    int found = 0;
+    char line[256];
+    while (found < 2 && std::fgets(line, sizeof(line), status)) {
+        if (std::sscanf(line, "VmRSS: %llu kB", &resident) == 1) ++found;
+        if (std::sscanf(line, "VmHWM: %llu kB", &highWater) == 1) ++found;
+    }
+    std::fclose(status);
+    if (found < 2) return false;
+    *current = resident * 1024;
+    *peak = highWater * 1024;
+    return true;
 }
 
 void FillRandom(uint8_t* out, size_t size) {

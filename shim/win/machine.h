@@ -11,6 +11,10 @@ namespace shim {
 // has a non-zero 6-byte address: the 6 bytes followed by two zero bytes. False when there is none.
 bool FirstHardwareAddress(uint8_t out[8]);
 
+// The memory the process holds in RAM now and the most it has held since it started, in bytes. False
+// (both untouched) when the system does not tell.
+bool ProcessMemory(uint64_t* current, uint64_t* peak);
+
 // Fills the buffer from the system's random source (waits until the source has been seeded).
 void FillRandom(uint8_t* out, size_t size);
 

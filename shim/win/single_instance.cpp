@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shim {
@@ -41,37 +42,55 @@ bool MakeFolders(const std::string& path) {
 
 }  // namespace
 
-std::string TSingleInstanceLock::LockPath(const std::string& name) {
+std::string TSingleInstanceLock::LockPath(const std::string& name, const std::string& folder) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') return std::string(runtime) + "/" + FileName(name);
+    // The program's own folder among the user's data, when it names one.
+    std::string own = folder;
+    while (own.size() > 1 && own.back() == '/') own.pop_back();
+    if (!own.empty() && own[0] == '/' && MakeFolders(own)) return own + "/" + FileName(name);
     // Without a runtime folder, the user's own data folder: a file in a folder every user writes to could
     // be made and held by another user first.
     const std::string data = UserDataBase();
     if (!data.empty() && MakeFolders(data)) return data + "/" + FileName(name);
     // The temporary folder is shared by every user: the user id keeps users apart.
     const char* temp = std::getenv("TMPDIR");
-    std::string folder = temp && temp[0] == '/' ? temp : "/tmp";
-    return folder + "/" + FileName(name) + "." + std::to_string(getuid());
+    const std::string shared = temp && temp[0] == '/' ? temp : "/tmp";
+    return shared + "/" + FileName(name) + "." + std::to_string(getuid());
 }
 
-TSingleInstanceLock::EResult TSingleInstanceLock::Acquire(const std::string& name) {
+TSingleInstanceLock::EResult TSingleInstanceLock::Acquire(const std::string& name, const std::string& folder) {
     Release();
-    const std::string path = LockPath(name);
-    const int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return kFailed;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+    const std::string path = LockPath(name, folder);
+    // A holder that ends removes the file: a lock taken on a file just removed would be no lock, so the
+    // file locked must still be the one at the path; a few tries ride over that moment.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return kFailed;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            close(fd);
+            return error == EWOULDBLOCK ? kHeldElsewhere : kFailed;
+        }
+        struct stat locked {}, named {};
+        if (fstat(fd, &locked) == 0 && lstat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+            locked.st_ino == named.st_ino) {
+            m_fd = fd;
+            m_path = path;
+            return kAcquired;
+        }
         close(fd);
-        return error == EWOULDBLOCK ? kHeldElsewhere : kFailed;
     }
-    m_fd = fd;
-    return kAcquired;
+    return kFailed;
 }
 
 void TSingleInstanceLock::Release() {
     if (m_fd < 0) return;
-    close(m_fd);  // drops the lock; the file stays for the next start
+    // Removed while still locked, so that no other process can have taken it meanwhile.
+    unlink(m_path.c_str());
+    close(m_fd);
     m_fd = -1;
+    m_path.clear();
 }
 
 }  // namespace shim

@@ -129,6 +129,26 @@ TEST_F(EngineMainTest, SecondInstanceEndsAtOnceWithZero) {
     EXPECT_FALSE(initCalled);
 }
 
+// Without a runtime folder the lock file lies in the game's own data folder while the game runs, and the
+// game removes it as it ends.
+TEST_F(EngineMainTest, WithoutARuntimeFolderTheLockIsTheGamesAndGoesWithIt) {
+    unsetenv("XDG_RUNTIME_DIR");
+    const fs::path lock = UserFolder() / SingleInstanceName(shim::ProgramPath().c_str()).CStr();
+    bool heldThere = false;
+    Game().openWindow = false;
+    Game().onInit = [&] {
+        heldThere = fs::exists(lock);
+        return false;
+    };
+    EXPECT_EQ(Run("", false), 0);
+    setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+    EXPECT_TRUE(heldThere) << lock;
+    EXPECT_FALSE(fs::exists(lock));
+    // Nothing of it outside the game's folder.
+    for (const auto& entry : fs::directory_iterator(m_data))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
+}
+
 TEST_F(EngineMainTest, MultipleSwitchSkipsTheSingleInstanceCheck) {
     shim::TSingleInstanceLock first;
     ASSERT_EQ(first.Acquire(SingleInstanceName(shim::ProgramPath().c_str()).CStr()),

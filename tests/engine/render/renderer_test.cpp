@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -18,6 +20,7 @@
 #include "engine/render/texture.h"
 #include "engine/render/vertex_set.h"
 #include "shim/gfx/null/recording_device.h"
+#include "shim/win/machine.h"
 #include "tests/engine/render/render_test_support.h"
 
 namespace QN50 {
@@ -727,10 +730,21 @@ TEST_F(RendererTest, TheStatisticsOverlayIsABlackBoxWithTheFiguresInRed) {
     EXPECT_EQ(made, 1) << "made on the first overlay frame only";
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(draws, 2);
-    EXPECT_EQ(
-        texts[0],
-        "Tarnwick Version 5.0.2.4<br>0.000000 FPS<tab pos='150'>Sprites: 7<br>Mem: 0kB<tab pos='150'>TexMem: "
-        "0kB<br>MaxMem: 0kB<tab pos='150'>MaxTexMem: 0kB<br>");
+    // The memory the process holds, as the system tells it, and the most it has held.
+    int mem = -1, texMem = -1, maxMem = -1, maxTexMem = -1;
+    ASSERT_EQ(std::sscanf(texts[0].c_str(),
+                          "Tarnwick Version 5.0.2.4<br>0.000000 FPS<tab pos='150'>Sprites: 7<br>Mem: %dkB<tab "
+                          "pos='150'>TexMem: %dkB<br>MaxMem: %dkB<tab pos='150'>MaxTexMem: %dkB<br>",
+                          &mem, &texMem, &maxMem, &maxTexMem),
+              4)
+        << texts[0];
+    uint64_t held = 0, mostHeld = 0;
+    ASSERT_TRUE(shim::ProcessMemory(&held, &mostHeld));
+    EXPECT_GT(mem, 1024) << "a process of this size holds more than a megabyte";
+    EXPECT_NEAR(mem, static_cast<double>(held / 1024), 64.0 * 1024);
+    EXPECT_GE(maxMem, mem);
+    EXPECT_EQ(texMem, 0);
+    EXPECT_EQ(maxTexMem, 0);
     const std::vector<TGfxCall> fills = Calls().Named("DrawPrimitiveUP");
     ASSERT_EQ(fills.size(), 2u);
     const std::vector<TColorVertex> box = VerticesOf(fills[0]);

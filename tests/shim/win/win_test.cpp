@@ -190,6 +190,30 @@ TEST_F(ShimWin, OneHolderOfTheSingleInstanceLockAtATime) {
     EXPECT_EQ(second.Acquire("optgamesquillmere_MUTEX"), shim::TSingleInstanceLock::kAcquired);
 }
 
+TEST_F(ShimWin, WithoutARuntimeFolderTheLockLiesInTheProgramsFolderAndGoesWithIt) {
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+    const fs::path own = m_root / "data" / "Maker" / "Game";
+    const fs::path file = own / "x_MUTEX";
+    EXPECT_EQ(shim::TSingleInstanceLock::LockPath("x_MUTEX", own.string() + "/"), file.string());
+    {
+        shim::TSingleInstanceLock first, second;
+        ASSERT_EQ(first.Acquire("x_MUTEX", own.string()), shim::TSingleInstanceLock::kAcquired);
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_FALSE(fs::exists(m_root / "data" / "x_MUTEX"));
+        EXPECT_EQ(second.Acquire("x_MUTEX", own.string()), shim::TSingleInstanceLock::kHeldElsewhere);
+        first.Release();
+        EXPECT_FALSE(fs::exists(file));
+        // Taken again after the first holder let it go: a new file, held.
+        EXPECT_EQ(second.Acquire("x_MUTEX", own.string()), shim::TSingleInstanceLock::kAcquired);
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_EQ(first.Acquire("x_MUTEX", own.string()), shim::TSingleInstanceLock::kHeldElsewhere);
+    }
+    // The holder gone, so is its file.
+    EXPECT_FALSE(fs::exists(file));
+    unsetenv("XDG_DATA_HOME");
+}
+
 TEST_F(ShimWin, LockNamesBecomeFileNamesOfTheRuntimeFolder) {
     setenv("XDG_RUNTIME_DIR", m_root.c_str(), 1);
     const std::string longName(400, 'q');
