@@ -112,7 +112,9 @@ TEST_F(MemoryGameTest, TheDraggedKeyIsDrawnAboveTheDoors) {
     static uint32_t underKey = 0, besideKey = 0;
     constexpr int kDoorX = 90;
     std::vector<TMove> moves = {
-        {5,
+        // A key on the wrong lock first: every key goes home.
+        {5, [] { Drag(kKeyX, kKey2Y, kLockX, kLock3Y); }},
+        {3,
          [] {
              Press(kKeyX, kKey3Y);
              MoveTo(kDoorX, kLock1Y);
