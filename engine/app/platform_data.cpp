@@ -213,6 +213,8 @@ void TPlatformData::SetCallbacks(TGameDrawCallback draw, TGameUpdateCallback upd
 
 void TPlatformData::SetDisplayMode(int32_t width, int32_t height, bool fullscreen, bool letterbox,
                                    int32_t multisample) {
+    // Inside a host's window the game keeps to that window.
+    if (m_hostLink) fullscreen = false;
     m_width = width;
     m_height = height;
     m_letterbox = letterbox;

@@ -213,6 +213,13 @@ HRESULT TFramework::MakeDevice(TDeviceSettings settings) {
     return D3D_OK;
 }
 
+void TFramework::SetWindowEmbedded(bool embedded) {
+    m_embedded = embedded;
+    // SDL keeps the place it made the window at (centred on the display) and puts it there again as it
+    // shows it: inside the host that place is the host's top left.
+    if (embedded && m_window != nullptr) SDL_SetWindowPosition(Sdl(m_window), 0, 0);
+}
+
 HRESULT TFramework::ChangeDevice(TDeviceSettings settings) {
     CompleteSettings(&settings);
     const TGfxPresentParams wanted = settings.pp;

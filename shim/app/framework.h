@@ -104,8 +104,9 @@ public:
     // put inside another program's (SetWindowEmbedded).
     gfx::HRESULT CreateWindow(const std::string& title, const TWindowIcon* icon = nullptr, int width = 640,
                               int height = 480);
-    // The window lies inside a host window, which places it.
-    void SetWindowEmbedded(bool embedded) { m_embedded = embedded; }
+    // The window lies inside a host window, at its top left.
+    void SetWindowEmbedded(bool embedded);
+    bool IsWindowEmbedded() const { return m_embedded; }
     // First call: makes the GL system and device. Later calls change the back buffer and the full-screen
     // state (lost, then reset callbacks) when they differ. Every reason for a failure is in LastError.
     gfx::HRESULT CreateDevice(const TDeviceSettings& hint);

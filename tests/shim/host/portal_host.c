@@ -4,13 +4,16 @@
 //
 //   portal_host OUTPUT PROGRAM [ARGS...]
 //
-// The program is started with its arguments and "-wnd=0x<host window>", its standard output going to
-// OUTPUT. The host then
+// The host's window is 1280 x 1024 at (40, 30) of the screen: larger than the game, and not where a window
+// centred on the screen would be. The program is started with its arguments and "-wnd=0x<host window>",
+// its standard output going to OUTPUT. The host then
 //   1. rebuilds the texts the game sends (8-byte chunks up to a zero byte) until one is complete, which
 //      must be GameReady("<data><mode>portaltest</mode></data>");
-//   2. finds the game's window inside its own and sends it the events 7 and 9;
+//   2. finds the game's window inside its own, shown at the host's top left at the game's size (1024 x
+//      768, windowed) and staying there, and sends it the events 7 and 9;
 //   3. after each, expects GameReady("<data><mode>readN</mode></data>") with the event's number: the
-//      game's script read the event as "windowmessage" and answered with it;
+//      game's script read the event as "windowmessage" and answered with it; the game's screen then shows
+//      in its window unscaled (its start script's red mark fills the window's bottom-right corner);
 //   4. destroys its window, and expects the game to end with status 0.
 // It prints what went wrong and ends with 1, or ends with 0.
 #include <fcntl.h>
@@ -100,6 +103,66 @@ static int PollOnce(xcb_connection_t* connection, xcb_atom_t type, xcb_window_t 
     return complete && *complete;
 }
 
+// The game's window, shown, lies at the host's top left at 1024 x 768, and is still there a second later
+// (after the game has set its display mode and drawn).
+static void ExpectAtTopLeft(xcb_connection_t* connection, xcb_window_t host, xcb_window_t game, double deadline) {
+    int viewable = 0;
+    while (!viewable && Now() < deadline) {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, game), NULL);
+        viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        if (!viewable) PollOnce(connection, 0, host, &game, NULL);
+    }
+    if (!viewable) Fail("the game's window was never shown");
+    for (int look = 0; look < 2; ++look) {
+        if (look) {
+            const double until = Now() + 1.0;
+            while (Now() < until) PollOnce(connection, 0, host, &game, NULL);
+        }
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, game), NULL);
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, game), NULL);
+        if (!geometry || !tree) Fail("the game's window went away");
+        if (tree->parent != host) Fail("the game's window left the host's");
+        if (geometry->x != 0 || geometry->y != 0 || geometry->width != 1024 || geometry->height != 768)
+            Fail("the game's window is %ux%u at %d,%d in the host's", geometry->width, geometry->height, geometry->x,
+                 geometry->y);
+        free(geometry);
+        free(tree);
+    }
+    printf("portal_host: the game's window is 1024x768 at the host's top left\n");
+}
+
+// The pixel at (x, y) of the window as 0xRRGGBB (a 24-bit screen), or -1.
+static long PixelAt(xcb_connection_t* connection, xcb_window_t window, int x, int y) {
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, (int16_t)x, (int16_t)y, 1, 1, ~0u),
+        NULL);
+    long pixel = -1;
+    if (image && xcb_get_image_data_length(image) >= 3) {
+        const uint8_t* data = xcb_get_image_data(image);
+        pixel = ((long)data[2] << 16) | ((long)data[1] << 8) | data[0];
+    }
+    free(image);
+    return pixel;
+}
+
+// The game shows its screen unscaled in its window: the red mark of its start script fills the last 64 x
+// 64 pixels of its 1024 x 768, and ends there.
+static void ExpectTheMarkInTheCorner(xcb_connection_t* connection, xcb_window_t host, xcb_window_t game,
+                                     double deadline) {
+    long inside = -1, beside = -1;
+    while (Now() < deadline) {
+        inside = PixelAt(connection, game, 1023, 767);
+        beside = PixelAt(connection, game, 955, 767);
+        if (inside == 0xFF0000 && PixelAt(connection, game, 961, 705) == 0xFF0000 && beside != 0xFF0000) break;
+        PollOnce(connection, 0, host, &game, NULL);
+    }
+    if (inside != 0xFF0000 || beside == 0xFF0000)
+        Fail("the game's screen is not shown as it is: %06lx in its corner, %06lx beside the mark", inside, beside);
+    printf("portal_host: the game's screen is shown unscaled\n");
+}
+
 // Waits for the game's next complete text.
 static void NextText(xcb_connection_t* connection, xcb_atom_t type, xcb_window_t host, xcb_window_t* game,
                      double deadline, char* text, size_t size) {
@@ -120,7 +183,7 @@ int main(int argc, char** argv) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     xcb_window_t host = xcb_generate_id(connection);
     const uint32_t values[] = {screen->black_pixel, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, host, screen->root, 0, 0, 1024, 768, 0,
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, host, screen->root, 40, 30, 1280, 1024, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
                       values);
     xcb_map_window(connection, host);
@@ -150,6 +213,7 @@ int main(int argc, char** argv) {
     printf("portal_host: received %s\n", text);
     while (game == 0 && Now() < deadline) PollOnce(connection, type, host, &game, NULL);
     if (game == 0) Fail("the game's window did not come inside the host's");
+    ExpectAtTopLeft(connection, host, game, deadline);
 
     // 2-3. A new game, then a resume: the script answers each event it reads as "windowmessage" with a
     // mode. Each answer makes the Mirvo edition wait for the host (time stands still in the game until
@@ -163,6 +227,9 @@ int main(int argc, char** argv) {
         if (strcmp(text, expected) != 0) Fail("after event %u: %s", (unsigned)events[i], text);
         printf("portal_host: received %s\n", text);
     }
+
+    // The game runs (the host resumed it): its screen shows in its window as it is.
+    ExpectTheMarkInTheCorner(connection, host, game, deadline);
 
     // 4. The host closes: the game's window goes with it, and the game ends as when asked to close.
     xcb_destroy_window(connection, host);
