@@ -8,8 +8,6 @@
 //   its second "Back"; the connecting line shows while a submission is under way.
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -28,15 +26,11 @@ namespace {
 using namespace QN50;
 
 struct TInput : EngineHarness {
-    using EngineHarness::Push;
+    using EngineHarness::PushMotion;
 };
 
 void MoveTo(int x, int y) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = x;
-    event.motion.y = y;
-    TInput::Push(event);
+    TInput::PushMotion(x, y);
 }
 
 // One step of a run: done at once, or (Until) tried again a few frames later until it says it is done.

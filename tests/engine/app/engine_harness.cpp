@@ -155,6 +155,15 @@ void EngineHarness::PushButton(uint8_t button, bool down, int x, int y) {
     Push(event);
 }
 
+void EngineHarness::PushMotion(int x, int y) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    Push(event);
+}
+
 std::vector<TPlatformEvent> EngineHarness::EventsOf(int32_t type) {
     std::vector<TPlatformEvent> found;
     for (const TPlatformEvent& event : Game().events) {

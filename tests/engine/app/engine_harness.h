@@ -72,6 +72,8 @@ protected:
     static void PushKey(SDL_Keycode key, SDL_Scancode code, bool down, uint16_t modifiers);
     static void PushText(const char* utf8);
     static void PushButton(uint8_t button, bool down, int x, int y);
+    // The pointer moved to (x, y).
+    static void PushMotion(int x, int y);
     // The events of a type recorded so far.
     static std::vector<QN50::TPlatformEvent> EventsOf(int32_t type);
 

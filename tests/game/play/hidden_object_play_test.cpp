@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <set>
@@ -388,25 +387,16 @@ void PrintTo(const TTutorialCase& c, std::ostream* out) {
 
 class TutorialLinesTest : public HiddenObjectPlayTest, public ::testing::WithParamInterface<TTutorialCase> {};
 
-// Pixels of the dialogue panel's gold border (demo/quillmere/assets/images/panel.png, centred at y 470 by
-// scripts/dialogue.lua) in the frame.
-int PanelBorderPixels(const TestImage& frame) {
-    int count = 0;
-    for (int y = 470; y < 750 && y < frame.height; ++y) {
-        for (int x = 272; x < 752 && x < frame.width; ++x) {
-            const uint32_t p = frame.At(x, y);
-            const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF),
-                      b = static_cast<int>(p & 0xFF);
-            if (std::abs(r - 232) <= 3 && std::abs(g - 200) <= 3 && std::abs(b - 114) <= 3) ++count;
-        }
-    }
-    return count;
+// How much of the conversation strip's picture the captured frame shows (scripts/dialogue.lua: the 800 x 168
+// "images/talkpanel" centred at y 584; its portrait and line cover part of it), 0 to 1.
+double StripShown() {
+    return PictureShownAt("images/talkpanel.png", (1024 - 800) / 2, 584);
 }
 
 TEST_P(TutorialLinesTest, TheFirstLevelShowsEachLineOnce) {
     static const TTutorialCase* c = nullptr;
     static std::vector<std::string> lines;
-    // Whether the panel was drawn while each line was up (or while none was).
+    // Whether the strip was drawn while each line was up (or while none was).
     static std::vector<bool> panels;
     static int stage = 0, since = 0;
     c = &GetParam();
@@ -428,7 +418,7 @@ TEST_P(TutorialLinesTest, TheFirstLevelShowsEachLineOnce) {
             return;
         } else if (stage % 2) {
             // The frame the line was seen in, read back.
-            if (stage > 1) panels.push_back(PanelBorderPixels(CapturedFrame()) > 2000);
+            if (stage > 1) panels.push_back(StripShown() > 0.5);
             if (lines.size() == 2) {
                 TPlatform::Instance()->PostQuit(0);
                 return;
@@ -444,7 +434,7 @@ TEST_P(TutorialLinesTest, TheFirstLevelShowsEachLineOnce) {
     };
     EXPECT_EQ(RunGame(init, frames), 0);
     EXPECT_EQ(lines, c->lines);
-    // A line the level waits on is on the screen; without one, no panel is.
+    // A line the level waits on is on the screen; without one, no strip is.
     std::vector<bool> shown;
     for (const std::string& line : c->lines) shown.push_back(!line.empty());
     EXPECT_EQ(panels, shown);

@@ -56,9 +56,9 @@ bool WriteScreenshot(const std::string& shot, const TestImage& image) {
 
 // The engine harness's event pushes, for the free input functions.
 struct TInput : EngineHarness {
-    using EngineHarness::Push;
     using EngineHarness::PushButton;
     using EngineHarness::PushKey;
+    using EngineHarness::PushMotion;
 };
 
 // The frame a move asked for.
@@ -290,11 +290,7 @@ void RightClick(int x, int y) {
 }
 
 void MoveTo(int x, int y) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = x;
-    event.motion.y = y;
-    TInput::Push(event);
+    TInput::PushMotion(x, y);
 }
 
 void Drag(int fromX, int fromY, int toX, int toY) {
