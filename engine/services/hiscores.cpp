@@ -46,6 +46,8 @@ TKvHiscores::TKvHiscores(bool persist) {
 
 TKvHiscores::~TKvHiscores() {
     TState& s = *m_state;
+    s.AbandonScoreRead();
+    s.ReapScoreReads(true);
     if (s.UsesLibrary() && s.serverHandle != 0) s.server.freeLocalServer(s.serverHandle);
     s.serverLibrary.Close();
 }

@@ -128,7 +128,11 @@ private:
     // and logged).
     const TiXmlElement* CheckReply(const TString& reply, TiXmlDocument& document);
     bool ParseTables(const TString& reply);
-    bool ParseScores(const TString& reply);
+    // Starts reading the score list of the finished request's reply on a thread of its own.
+    void StartScoreRead();
+    // Once the read has ended: the server table and own row become the list's; whether it was read, and
+    // whether the reply says the game mode was missing.
+    bool ParseScores(bool* missingType);
     TString MessageRule() const;
 
     std::unique_ptr<TState> m_state;

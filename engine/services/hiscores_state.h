@@ -5,10 +5,14 @@
 
 #include <tinyxml.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/cipher.h"
@@ -70,6 +74,28 @@ struct THiscoreServerExports {
     void (*freeLocalServer)(int) = nullptr;
 };
 
+// A server's score list as read from its reply: the rows (at most those asked for), the index of the
+// player's own row among them (-1 for none), and, when the reply was refused, the text it gives the player.
+struct THiscoreScoreList {
+    bool read = false;
+    std::vector<THiscoreRow> rows;
+    int32_t ownRow = -1;
+    TString message;
+};
+
+// A score list being read on a thread of its own, so that the frame loop never waits for a long reply (not
+// even for a copy of it): the worker reads the reply where the transfer holds it, or a copy of a library's.
+struct THiscoreScoreRead {
+    std::thread worker;
+    std::atomic<bool> done{false};
+    std::shared_ptr<const TSimpleHttpRequest> transfer;  // keeps the reply alive
+    std::string copy;                                    // a library's reply
+    // The worker's, until done: the list, the reply as text, and whether it says the game mode was missing.
+    THiscoreScoreList list;
+    TString reply;
+    bool missingType = false;
+};
+
 struct TKvHiscores::TState {
     explicit TState(const TString& gameKey) : key(gameKey), cipher(gameKey) {}
 
@@ -108,6 +134,27 @@ struct TKvHiscores::TState {
     shim::Library serverLibrary;
     THiscoreServerExports server;
     int32_t serverHandle = 0;
+
+    // The score list of the request under way, being read; and reads of requests given up since, each
+    // joined once it has ended (all of them at destruction).
+    std::unique_ptr<THiscoreScoreRead> scoreRead;
+    std::vector<std::unique_ptr<THiscoreScoreRead>> abandonedReads;
+
+    // A new request gives up the read of the last one's reply.
+    void AbandonScoreRead() {
+        if (scoreRead) abandonedReads.push_back(std::move(scoreRead));
+    }
+    // Joins the given-up reads that have ended; with wait, all of them.
+    void ReapScoreReads(bool wait) {
+        for (auto it = abandonedReads.begin(); it != abandonedReads.end();) {
+            if (!wait && !(*it)->done.load(std::memory_order_acquire)) {
+                ++it;
+                continue;
+            }
+            (*it)->worker.join();
+            it = abandonedReads.erase(it);
+        }
+    }
 
     bool UsesLibrary() const { return serverLibrary.IsOpen(); }
     THiscoreTable* CurrentTable() {

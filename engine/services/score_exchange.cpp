@@ -3,6 +3,7 @@
 // or a call into the local server library when one is beside the program; replies are XML under "hiscore".
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -63,6 +64,76 @@ void AppendMedalElements(TiXmlElement& parent, const TString& medalText) {
     for (const TiXmlElement* medal = medals.FirstChildElement(); medal; medal = medal->NextSiblingElement()) {
         parent.InsertEndChild(*medal);
     }
+}
+
+// The reply's "hiscore" root when it reports no message and no protocol error; otherwise null, with the text
+// for the player in *message (a protocol error's only when verbose). Logs what it finds. Any thread.
+const TiXmlElement* ReadReplyRoot(const char* text, size_t length, TiXmlDocument& document, bool verbose,
+                                  TString* message) {
+    *message = TString();
+    const TiXmlElement* root = nullptr;
+    if (XmlIsPlainAndShallow(text, length, kMaxReplyDepth)) {
+        XmlParseText(document, text, length, TIXML_ENCODING_UTF8);
+        root = document.RootElement();
+    }
+    if (!root || std::strcmp(root->Value(), "hiscore") != 0) {
+        Log("HiScore XML parsing error!\n");
+        return nullptr;
+    }
+    if (const TiXmlElement* userMessage = root->FirstChildElement("message")) {
+        *message = ElementText(userMessage);
+        Log(FormatString("HiScore User Message: %s\n", *message));
+        return nullptr;
+    }
+    if (const TiXmlElement* error = root->FirstChildElement("protocolError")) {
+        const TString errorText = ElementText(error);
+        Log(FormatString("HiScore Protocol Error: %s\n", errorText));
+        if (verbose && errorText.NotEmpty()) *message = errorText;
+        return nullptr;
+    }
+    return root;
+}
+
+// The score list of a reply: as many rows as it has "score" elements, read from the first of them on through
+// the elements that follow it, but never more than were asked for. Any thread.
+THiscoreScoreList ReadScoreList(const char* text, size_t length, bool verbose) {
+    THiscoreScoreList list;
+    TiXmlDocument document;
+    const TiXmlElement* root = ReadReplyRoot(text, length, document, verbose, &list.message);
+    if (!root) return list;
+    const TiXmlElement* scores = root->FirstChildElement("scores");
+    if (!scores) {
+        Log("HiScores parsed incorrectly\n");
+        return list;
+    }
+    size_t count = 0;
+    for (const TiXmlElement* score = scores->FirstChildElement("score"); score;
+         score = score->NextSiblingElement("score")) {
+        ++count;
+    }
+    // A server may send more than the list asks for: what is kept is what was asked for.
+    count = std::min(count, static_cast<size_t>(TKvHiscores::kMaxRows));
+    list.rows.reserve(count);
+    const TiXmlElement* element = scores->FirstChildElement("score");
+    for (size_t i = 0; i < count; ++i, element = element->NextSiblingElement()) {
+        if (!element) {
+            Log("HiScores parsed incorrectly\n");
+            return THiscoreScoreList();
+        }
+        THiscoreRow row;
+        row.rank = XmlIntAttribute(element, "rank");
+        row.score = XmlIntAttribute(element, "score");
+        row.name = XmlAttribute(element, "name");
+        row.gameData = XmlAttribute(element, "data");
+        row.version = XmlAttribute(element, "ver");
+        row.guid = XmlAttribute(element, "guid");
+        row.flag = XmlAttribute(element, "anonymous") == TString("true") ? 1 : 0;
+        if (list.ownRow < 0 && XmlAttribute(element, "account") == TString("true"))
+            list.ownRow = static_cast<int32_t>(i);
+        list.rows.push_back(std::move(row));
+    }
+    list.read = true;
+    return list;
 }
 
 }  // namespace
@@ -146,6 +217,7 @@ void TKvHiscores::LoadServerLibrary() {
 
 void TKvHiscores::RequestCategories() {
     TState& s = *m_state;
+    s.AbandonScoreRead();
     s.http.Begin(s.serverAddress, true);
     s.http.AddParam("lang", s.language);
     s.http.AddParam("ver", "1.0");
@@ -163,6 +235,7 @@ void TKvHiscores::RequestScores(int tableIndex) {
     TState& s = *m_state;
     const bool inList = tableIndex >= 0 && static_cast<size_t>(tableIndex) < s.tables.size();
     const TString tableId = inList ? s.tables[static_cast<size_t>(tableIndex)].id : TString();
+    s.AbandonScoreRead();
     s.http.Begin(s.serverAddress, true);
     s.http.AddParam("lang", s.language);
     s.http.AddParam("ver", "1.0");
@@ -288,6 +361,7 @@ TString TKvHiscores::BuildMedalXml(bool withType) const {
 
 void TKvHiscores::DescribeSubmission(const char* action, const char* field, const TiXmlElement& document) {
     TState& s = *m_state;
+    s.AbandonScoreRead();
     s.http.Begin(s.serverAddress, true);
     s.http.AddParam("lang", s.language);
     s.http.AddParam("ver", "1.0");
@@ -319,29 +393,8 @@ void TKvHiscores::StoreLogin(const TString& account, const TString& password, bo
 }
 
 const TiXmlElement* TKvHiscores::CheckReply(const TString& reply, TiXmlDocument& document) {
-    TState& s = *m_state;
-    s.message = TString();
-    const TiXmlElement* root = nullptr;
-    if (XmlIsPlainAndShallow(reply.CStr(), static_cast<size_t>(reply.ByteLength()), kMaxReplyDepth)) {
-        XmlParseText(document, reply.CStr(), static_cast<size_t>(reply.ByteLength()), TIXML_ENCODING_UTF8);
-        root = document.RootElement();
-    }
-    if (!root || std::strcmp(root->Value(), "hiscore") != 0) {
-        Log("HiScore XML parsing error!\n");
-        return nullptr;
-    }
-    if (const TiXmlElement* message = root->FirstChildElement("message")) {
-        s.message = ElementText(message);
-        Log(FormatString("HiScore User Message: %s\n", s.message));
-        return nullptr;
-    }
-    if (const TiXmlElement* error = root->FirstChildElement("protocolError")) {
-        const TString text = ElementText(error);
-        Log(FormatString("HiScore Protocol Error: %s\n", text));
-        if (GetConfig("hiscoreverbose") == TString("1") && text.NotEmpty()) s.message = text;
-        return nullptr;
-    }
-    return root;
+    return ReadReplyRoot(reply.CStr(), static_cast<size_t>(reply.ByteLength()), document,
+                         GetConfig("hiscoreverbose") == TString("1"), &m_state->message);
 }
 
 bool TKvHiscores::ParseTables(const TString& reply) {
@@ -358,49 +411,61 @@ bool TKvHiscores::ParseTables(const TString& reply) {
     return true;
 }
 
-bool TKvHiscores::ParseScores(const TString& reply) {
+void TKvHiscores::StartScoreRead() {
     TState& s = *m_state;
-    s.serverTable.rows.clear();
-    s.ownRow = -1;
-    TiXmlDocument document;
-    const TiXmlElement* root = CheckReply(reply, document);
-    if (!root) return false;
-    const TiXmlElement* scores = root->FirstChildElement("scores");
-    if (!scores) {
-        Log("HiScores parsed incorrectly\n");
-        return false;
+    s.AbandonScoreRead();
+    auto read = std::make_unique<THiscoreScoreRead>();
+    THiscoreScoreRead* job = read.get();
+    if (s.UsesLibrary()) {
+        const char* contents = s.server.getContents(s.serverHandle);
+        if (contents) job->copy.assign(contents, strnlen(contents, TSimpleHttpRequest::kMaxReplyBytes));
+    } else {
+        job->transfer = s.http.GetTransfer();
     }
-    size_t count = 0;
-    for (const TiXmlElement* score = scores->FirstChildElement("score"); score;
-         score = score->NextSiblingElement("score")) {
-        ++count;
-    }
-    // That many rows from the first "score" element on, whatever the elements after it are called.
-    const TiXmlElement* element = scores->FirstChildElement("score");
-    for (size_t i = 0; i < count; ++i, element = element->NextSiblingElement()) {
-        if (!element) {
-            s.serverTable.rows.clear();
-            s.ownRow = -1;
-            Log("HiScores parsed incorrectly\n");
-            return false;
-        }
-        THiscoreRow row;
-        row.rank = XmlIntAttribute(element, "rank");
-        row.score = XmlIntAttribute(element, "score");
-        row.name = XmlAttribute(element, "name");
-        row.gameData = XmlAttribute(element, "data");
-        row.version = XmlAttribute(element, "ver");
-        row.guid = XmlAttribute(element, "guid");
-        row.flag = XmlAttribute(element, "anonymous") == TString("true") ? 1 : 0;
-        if (s.ownRow < 0 && XmlAttribute(element, "account") == TString("true"))
-            s.ownRow = static_cast<int32_t>(i);
-        s.serverTable.rows.push_back(std::move(row));
-    }
-    return true;
+    // The settings are the main thread's: the worker is given what it needs of them.
+    const bool verbose = GetConfig("hiscoreverbose") == TString("1");
+    job->worker = std::thread([job, verbose] {
+        const char* body = job->transfer ? job->transfer->GetBody() : job->copy.c_str();
+        const size_t length = body ? strnlen(body, TSimpleHttpRequest::kMaxReplyBytes) : 0;
+        job->reply = TString(body, static_cast<int32_t>(length));
+        job->list = ReadScoreList(job->reply.CStr(), length, verbose);
+        job->missingType = std::strstr(job->reply.CStr(), "Missing required parameter: type") != nullptr;
+        job->done.store(true, std::memory_order_release);
+    });
+    s.scoreRead = std::move(read);
+}
+
+bool TKvHiscores::ParseScores(bool* missingType) {
+    TState& s = *m_state;
+    THiscoreScoreRead& read = *s.scoreRead;
+    read.worker.join();
+    s.reply = std::move(read.reply);
+    s.message = read.list.message;
+    s.serverTable.rows = std::move(read.list.rows);
+    s.ownRow = read.list.ownRow;
+    const bool parsed = read.list.read;
+    *missingType = read.missingType;
+    // The reply (and the transfer holding it) goes with the read, here on the main thread.
+    s.scoreRead.reset();
+    return parsed;
 }
 
 int TKvHiscores::PollRequest(TString* message, bool* qualified) {
     TState& s = *m_state;
+    s.ReapScoreReads(false);
+    // A score list is read off the main thread; the request runs on until the read has ended.
+    if (s.requestKind == kHiscoreRequestScores && s.scoreRead) {
+        if (!s.scoreRead->done.load(std::memory_order_acquire)) return kHiscorePollRunning;
+        bool missingType = false;
+        if (ParseScores(&missingType)) return kHiscorePollDone;
+        if (missingType) {
+            s.message = "Score request failed because game mode is not valid";
+        } else if (s.tables.empty()) {
+            s.message = "Score request failed because no category information has been received yet";
+        }
+        if (message) *message = MessageRule();
+        return kHiscorePollFailed;
+    }
     const int status = s.UsesLibrary() ? s.server.getStatus(s.serverHandle) : s.http.GetStatus();
     if (status == kHttpRunning) return kHiscorePollRunning;
     if (status != kHttpDone) {
@@ -408,6 +473,11 @@ int TKvHiscores::PollRequest(TString* message, bool* qualified) {
         return kHiscorePollFailed;
     }
 
+    if (s.requestKind == kHiscoreRequestScores) {
+        // Read on a thread of its own: a long list must not hold up the frame.
+        StartScoreRead();
+        return kHiscorePollRunning;
+    }
     const char* body = s.UsesLibrary() ? s.server.getContents(s.serverHandle) : s.http.GetBody();
     s.reply = body ? TString(body, static_cast<int32_t>(strnlen(body, TSimpleHttpRequest::kMaxReplyBytes)))
                    : TString();
@@ -444,15 +514,6 @@ int TKvHiscores::PollRequest(TString* message, bool* qualified) {
             SaveScoreFile();
             return kHiscorePollDone;
         }
-        case kHiscoreRequestScores:
-            if (ParseScores(reply)) return kHiscorePollDone;
-            if (std::strstr(reply.CStr(), "Missing required parameter: type")) {
-                s.message = "Score request failed because game mode is not valid";
-            } else if (s.tables.empty()) {
-                s.message = "Score request failed because no category information has been received yet";
-            }
-            if (message) *message = MessageRule();
-            return kHiscorePollFailed;
         case kHiscoreRequestTables:
             if (ParseTables(reply)) return kHiscorePollDone;
             if (message) *message = MessageRule();

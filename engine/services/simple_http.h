@@ -85,6 +85,8 @@ public:
     int GetStatus() const;
     // The reply text when the status is kHttpDone, else null.
     const char* GetBody() const;
+    // The transfer itself (null before Send): whoever holds it keeps its reply alive past the next Begin.
+    std::shared_ptr<const TSimpleHttpRequest> GetTransfer() const { return m_transfer; }
 
     // The description as built so far (for tests and logs that must not carry the body).
     const TString& GetAddress() const { return m_address; }

@@ -134,6 +134,41 @@ TEST_F(ScoreExchange, ReadsTheServersTablesAndScores) {
     EXPECT_EQ(client->GetScoreCount(false), 3);
 }
 
+// A server that sends far more rows than the list asks for: the client keeps the rows asked for (the first
+// ones), and the player's own row only when it is among them.
+TEST_F(ScoreExchange, AListKeepsAtMostTheRowsAskedFor) {
+    auto client = Client("Ann", "easy");
+    std::string rows;
+    constexpr int kSent = 100000;
+    rows.reserve(static_cast<size_t>(kSent) * 48);
+    for (int i = 1; i <= kSent; ++i) {
+        rows += "<score rank=\"" + std::to_string(i) + "\" score=\"" + std::to_string(kSent - i) + "\" name=\"p" +
+                std::to_string(i) + "\"" + (i == 700 ? " account=\"true\"" : "") + "/>";
+    }
+    Answer("<hiscore><scores>" + rows + "</scores></hiscore>");
+    client->RequestScores(0);
+    ASSERT_EQ(Poll(*client), kHiscorePollDone);
+    ASSERT_EQ(client->GetScoreCount(false), TKvHiscores::kMaxRows);
+    int rank = 0, score = 0;
+    TString name;
+    ASSERT_TRUE(client->GetScore(false, TKvHiscores::kMaxRows - 1, &rank, &name, nullptr, &score, nullptr));
+    EXPECT_EQ(rank, TKvHiscores::kMaxRows);
+    EXPECT_STREQ(name.CStr(), "p500");
+    EXPECT_FALSE(client->GetScore(false, TKvHiscores::kMaxRows, &rank, &name, nullptr, &score, nullptr));
+    EXPECT_FALSE(client->GetPlayerScore(1, &score, &rank, nullptr));
+
+    // A list started and given up for another request leaves nothing of itself: the next list is the
+    // server table, read whole.
+    client->RequestScores(0);
+    for (int i = 0; i < 3; ++i) client->PollRequest(nullptr, nullptr);
+    Answer("<hiscore><scores><score rank=\"1\" score=\"5\" name=\"Ann\" account=\"true\"/></scores></hiscore>");
+    client->RequestScores(0);
+    ASSERT_EQ(Poll(*client), kHiscorePollDone);
+    ASSERT_EQ(client->GetScoreCount(false), 1);
+    ASSERT_TRUE(client->GetPlayerScore(1, &score, &rank, nullptr));
+    EXPECT_EQ(score, 5);
+}
+
 TEST_F(ScoreExchange, FindsThePlayersServerRowByItsGuid) {
     auto client = Client();
     client->LogHighScore(60, false, "");
