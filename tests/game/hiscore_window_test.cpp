@@ -50,6 +50,7 @@ class HiscoreWindowTest : public LevelHarness {
 protected:
     void SetUp() override {
         LevelHarness::SetUp();
+        ServerFails() = false;
         CopyDemoAssets();
         Write("assets/strings.xml", Sheet({{"reefline_easy", "Easy"}, {"reefline_medium", "Medium"},
                                            {"reefline_difficult", "Hard"}}));

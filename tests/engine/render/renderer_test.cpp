@@ -744,7 +744,8 @@ TEST_F(RendererTest, TheStatisticsOverlayIsABlackBoxWithTheFiguresInRed) {
     EXPECT_NEAR(mem, static_cast<double>(held / 1024), 64.0 * 1024);
     EXPECT_GE(maxMem, mem);
     EXPECT_EQ(texMem, 0);
-    EXPECT_EQ(maxTexMem, 0);
+    // The most held since the start: earlier textures of the process count.
+    EXPECT_GE(maxTexMem, texMem);
     const std::vector<TGfxCall> fills = Calls().Named("DrawPrimitiveUP");
     ASSERT_EQ(fills.size(), 2u);
     const std::vector<TColorVertex> box = VerticesOf(fills[0]);
