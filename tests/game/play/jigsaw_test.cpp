@@ -165,7 +165,7 @@ TEST_F(JigsawTest, ThePiecesAreDraggedTurnedAndPlacedToTheRewardScreen) {
 TEST_F(JigsawTest, APlacedPieceLeftOffItsHomeIsDimAgain) {
     static CPickableObject* piece = nullptr;
     static std::string name;
-    static uint32_t seen = 0;
+    static std::array<double, 3> seen{};
     constexpr int kX = 600, kY = 660;
     std::vector<TMove> moves = {
         PickUp(),
@@ -188,17 +188,17 @@ TEST_F(JigsawTest, APlacedPieceLeftOffItsHomeIsDimAgain) {
          }},
         {3,
          [] {
-             seen = CapturedPixel(kX, kY);
+             const vpV3d at = piece->GetPosition();
+             seen = MeanAround(CapturedFrame(), X(at), Y(at));
              name = Str(piece->Name());
              RunLua("LevelSkip()");
          }},
     };
     EXPECT_TRUE(Play("find/jigsaw/jigsaw.lua", 7, std::move(moves), "jigsaw_taken_again"));
-    const uint32_t lit = PieceColour(name);
-    for (int shift : {16, 8, 0}) {
-        const int want = static_cast<int>(((lit >> shift) & 0xFF) * 0.7f);
-        EXPECT_NEAR(static_cast<int>((seen >> shift) & 0xFF), want, 2) << std::hex << seen;
-    }
+    const TestImage picture = DemoPicture("find/jigsaw/split/pick-" + name + ".png");
+    ASSERT_FALSE(picture.pixels.empty());
+    const std::array<double, 3> lit = MeanAround(picture, picture.width / 2, picture.height / 2);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[c], lit[c] * 0.7, 3.0) << c;
 }
 
 // "xRange" 0: every piece starts at the origin's x, and the log says why.
