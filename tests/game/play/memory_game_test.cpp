@@ -106,16 +106,20 @@ TEST_F(MemoryGameTest, TheKeysAreDraggedToTheirLocksToTheRewardScreen) {
     EXPECT_TRUE(Play("find/memory/memory.lua", 42, std::move(moves), "memory_game"));
 }
 
-// A key dragged over a door is drawn above it (demo/quillmere/scenes/memory.txt: the third key is blue, the
-// first door red).
+// A key dragged over a door is drawn above it: the point of the key under the pointer shows where the door
+// showed before, and the door beside the key still shows.
 TEST_F(MemoryGameTest, TheDraggedKeyIsDrawnAboveTheDoors) {
-    static uint32_t underKey = 0, besideKey = 0;
+    static uint32_t keyAtHome = 0, doorBefore = 0, besideBefore = 0, underKey = 0, besideKey = 0;
     constexpr int kDoorX = 90;
     std::vector<TMove> moves = {
         // A key on the wrong lock first: every key goes home.
         {5, [] { Drag(kKeyX, kKey2Y, kLockX, kLock3Y); }},
+        {3, [] { CaptureNextFrame(); }},
         {3,
          [] {
+             keyAtHome = CapturedPixel(kKeyX, kKey3Y);
+             doorBefore = CapturedPixel(kDoorX, kLock1Y);
+             besideBefore = CapturedPixel(kDoorX, kLock1Y - 60);
              Press(kKeyX, kKey3Y);
              MoveTo(kDoorX, kLock1Y);
          }},
@@ -129,8 +133,9 @@ TEST_F(MemoryGameTest, TheDraggedKeyIsDrawnAboveTheDoors) {
          }},
     };
     EXPECT_TRUE(Play("find/memory/memory.lua", 42, std::move(moves), "memory_game_drag"));
-    EXPECT_EQ(underKey, 0x3050B0u);
-    EXPECT_EQ(besideKey, 0xA04030u);
+    EXPECT_NE(keyAtHome, doorBefore);
+    EXPECT_EQ(underKey, keyAtHome) << std::hex << underKey << " door " << doorBefore;
+    EXPECT_EQ(besideKey, besideBefore);
 }
 
 // Two locks within reach of one key: the highlight marks the first in the list, the drop goes to the key's
