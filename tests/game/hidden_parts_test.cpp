@@ -180,7 +180,7 @@ void Press(const char* button) {
 }
 
 TEST_F(HiddenPartsTest, TheHighScoresShowNoRowIconsOverAnEmptyTableAndNoStaleErrorLine) {
-    static TestImage local, bare, failed, backToLocal, icon;
+    static TestImage local, bare, failed, backToLocal, withoutError;
     static std::vector<TArea> icons;
     static TArea error;
     static int state = -1;
@@ -211,13 +211,19 @@ TEST_F(HiddenPartsTest, TheHighScoresShowNoRowIconsOverAnEmptyTableAndNoStaleErr
              failed = TSteps::Captured();
              Press("viewlocal");
          }),
-         Do(TSteps::Capture), Do([] { backToLocal = TSteps::Captured(); })});
+         Do(TSteps::Capture), Do([] {
+             backToLocal = TSteps::Captured();
+             // The local list's side panel differs from the one before the server was asked; what the
+             // error line would leave behind shows against the same list without the line at all.
+             Remove("error");
+         }),
+         Do(TSteps::Capture), Do([] { withoutError = TSteps::Captured(); })});
     EXPECT_EQ(code, 0);
     ASSERT_EQ(icons.size(), 10u);
     for (const TArea& area : icons) EXPECT_EQ(Differing(local, bare, area), 0) << area.y;
     EXPECT_EQ(state, THiscore::kError);
     EXPECT_GT(Differing(bare, failed, error), 100) << "the error line is drawn";
-    EXPECT_EQ(Differing(bare, backToLocal, error), 0) << "the error line is gone";
+    EXPECT_EQ(Differing(withoutError, backToLocal, error), 0) << "the error line is gone";
 }
 
 TEST_F(HiddenPartsTest, TheSubmissionDialogOpensOnItsFormAlone) {

@@ -137,9 +137,10 @@ TLevelState LevelState(const char* level) {
     return state;
 }
 
-// Pixels inside the areas that differ between the frames by more than a few levels in some channel; -1 when
-// a frame is missing.
-int ChangedPixels(const TestImage& before, const TestImage& after, const std::vector<SDL_Rect>& areas) {
+// Pixels inside the areas, outside `moving`, that differ between the frames by more than a few levels in
+// some channel; -1 when a frame is missing.
+int ChangedPixels(const TestImage& before, const TestImage& after, const std::vector<SDL_Rect>& areas,
+                  const SDL_Rect& moving) {
     if (before.width != after.width || before.height != after.height || before.pixels.empty()) return -1;
     int changed = 0;
     std::vector<bool> seen(before.pixels.size(), false);
@@ -149,6 +150,8 @@ int ChangedPixels(const TestImage& before, const TestImage& after, const std::ve
                 const size_t at = static_cast<size_t>(y) * before.width + x;
                 if (seen[at]) continue;
                 seen[at] = true;
+                const SDL_Point point{x, y};
+                if (SDL_PointInRect(&point, &moving)) continue;
                 for (int shift : {16, 8, 0}) {
                     const int a = static_cast<int>((before.pixels[at] >> shift) & 0xFF);
                     const int b = static_cast<int>((after.pixels[at] >> shift) & 0xFF);
@@ -173,6 +176,9 @@ struct TResetCase {
     std::vector<TMove> (*before)();
     size_t resetAfter;
     int wait = 3;
+    // Where the level's own particles drift, different from one frame to the next: left out of the
+    // comparison.
+    SDL_Rect moving = {0, 0, 0, 0};
 };
 
 void PrintTo(const TResetCase& c, std::ostream* out) {
@@ -302,7 +308,7 @@ TEST_P(DeviceResetTest, ALevelResetMidwayLooksAsBeforeAndIsPlayedToItsRewardScre
             EXPECT_NE(seen.after.ids[i], seen.before.ids[i]) << seen.before.looks[i].name;
     }
     // Where the objects are, the frames after the resets show what they showed before.
-    const int changed = ChangedPixels(seen.frameBefore, seen.frameAfter, seen.before.areas);
+    const int changed = ChangedPixels(seen.frameBefore, seen.frameAfter, seen.before.areas, c.moving);
     EXPECT_EQ(changed, 0);
     if (changed != 0) {
         const std::string folder = std::string(std::getenv("QN_BINARY_DIR") ? std::getenv("QN_BINARY_DIR") : ".");
@@ -315,8 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
     Levels, DeviceResetTest,
     ::testing::Values(
         // The coin taken and in the hand over the scene when the resets come (once the finds have stopped
-        // pulsing); it opens the chest after.
-        TResetCase{"Gangway", "find/gangway/gangway.lua", "hiddenObjectGame", true, NoMoves, 3, 60},
+        // pulsing); it opens the chest after. The coin's glint (at 417,671) keeps sending sparks up over the
+        // chest.
+        TResetCase{"Gangway", "find/gangway/gangway.lua", "hiddenObjectGame", true, NoMoves, 3, 60, {337, 551, 160, 140}},
         // One pair found (once its sparkles are over) and a card of the next one turned.
         TResetCase{"Pairs", "find/pairs/pairs.lua", "pairsGame", true, NoMoves, 3, 100},
         // One key in its lock, its door opening.
