@@ -14,7 +14,9 @@
 #include "engine/base/mutex.h"
 #include "engine/base/settings.h"
 #include "engine/base/startup_phase.h"
+#include "engine/base/tls.h"
 #include "engine/files/file_system.h"
+#include "engine/files/settings_file.h"
 #include "engine/model/container_file.h"
 #include "engine/render/animated_texture.h"
 #include "engine/base/clock.h"
@@ -149,9 +151,13 @@ TPlatform::~TPlatform() {
     GetWindowSystem().DeleteStringTable();
     m_data->DeleteAssetManager();
     m_data.reset();
+    ClearAssetFactories();
+    RemoveCheatLock();
     ClearConfig();
-    ClearMemoryFiles();
+    ResetFileSystem();
     m_resetTasks.reset();
+    // Every engine thread has been joined: a later run numbers its threads from 0 again.
+    ResetThreadIndices();
 }
 
 void TPlatform::CreateSoundManager() {

@@ -79,6 +79,11 @@ void RegisterAssetFactory(const TString& extension, TAssetFactory factory, TAsse
     }
 }
 
+void ClearAssetFactories() {
+    TMutexLock lock(CacheLock());
+    Factories().clear();
+}
+
 TAssetManager* GetAssetManager() {
     return g_manager.load(std::memory_order_acquire);
 }

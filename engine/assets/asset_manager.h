@@ -35,6 +35,8 @@ using TAssetPartLookup = TAssetPtr (*)(const TAssetPtr& container, const TString
 // removes it. Each asset kind registers itself when its subsystem starts.
 void RegisterAssetFactory(const TString& extension, TAssetFactory factory,
                           TAssetPartLookup partLookup = nullptr);
+// Removes every factory (at engine teardown).
+void ClearAssetFactories();
 
 // The asset cache and the way from a requested name to an asset. The cache maps names to weak references
 // and never keeps an asset alive; one process-wide lock (the asset-cache lock) guards the caches of all

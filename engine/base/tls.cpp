@@ -42,6 +42,8 @@ void SetCurrentThreadIndex() { IndexSlot().Set(g_threadCounter.fetch_add(1)); }
 
 int GetCurrentThreadIndex() { return static_cast<int>(IndexSlot().Get()); }
 
+void ResetThreadIndices() { g_threadCounter.store(0); }
+
 uint64_t GetCurrentThreadIdentity() {
     if (t_identity == 0) t_identity = g_identityCounter.fetch_add(1) + 1;
     return t_identity;

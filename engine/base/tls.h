@@ -26,6 +26,9 @@ private:
 // the engine did not start read 0.
 void SetCurrentThreadIndex();
 int GetCurrentThreadIndex();
+// Starts the numbering again (at engine teardown, once every engine thread has been joined): the next
+// SetCurrentThreadIndex gives 0. Indices already handed out stay with their threads.
+void ResetThreadIndices();
 
 // A process-unique identity of the calling thread, never 0. Ownership checks use it rather than the engine
 // index, so that a foreign thread (which reads index 0) is never mistaken for the main thread.

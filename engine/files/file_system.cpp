@@ -252,6 +252,16 @@ void ClearMemoryFiles() {
     state.names.clear();
 }
 
+void ResetFileSystem() {
+    TIndexState& state = State();
+    TMutexLock lock(state.indexLock);
+    state.names.clear();
+    for (std::string& root : state.roots) root.clear();
+    UnmountPacks();
+    TMutexLock exclusionLock(state.exclusionLock);
+    state.excluded.clear();
+}
+
 // ---- the index scan
 
 void BuildFileIndex() {

@@ -50,8 +50,11 @@ bool FileExists(const char* path);
 // Makes a block of memory readable under a name, replacing what the name led to. The block is not copied
 // and must stay valid while the name is registered; a null address removes the name instead.
 void RegisterMemoryFile(const TString& name, const void* address, size_t size);
-// Empties the whole index, memory files included (at shutdown).
+// Empties the whole index, memory files included.
 void ClearMemoryFiles();
+// Forgets everything an engine run gave the file system (at engine teardown): the index, the pack list,
+// the exclusion list and the three data folders. Streams still open on pack members keep reading.
+void ResetFileSystem();
 
 // Builds the index at start-up, relative to the current folder: reads the exclusion list from "final.txt"
 // ("foreview.txt" with the setting "foreview" on) when it is under 100000 bytes, scans "assets" (mounting

@@ -28,7 +28,7 @@ struct TPackList {
     std::vector<TFileMapHandler> packs;
 };
 
-// Made on first use and never destroyed: member streams point into the mappings until the process ends.
+// Made on first use and never destroyed, as loader threads may still open members while the program ends.
 TPackList& Packs() {
     static TPackList* list = new TPackList;
     return *list;
@@ -135,6 +135,12 @@ int32_t GetPackCount() {
     TPackList& list = Packs();
     TMutexLock lock(list.lock);
     return static_cast<int32_t>(list.packs.size());
+}
+
+void UnmountPacks() {
+    TPackList& list = Packs();
+    TMutexLock lock(list.lock);
+    list.packs.clear();
 }
 
 // ---- TFileMapData

@@ -53,8 +53,11 @@ void MountPacks(const TString& folder);
 // number (streams still open on the old members keep reading the old mapping). False when the file does
 // not open or is no pack.
 bool MountPack(const TString& packPath);
-// The number of packs mounted so far (the pack list never shrinks).
+// The number of packs mounted so far (the pack list only shrinks by UnmountPacks).
 int32_t GetPackCount();
+// Empties the pack list (the file system's reset at engine teardown), so that pack numbers start from 0
+// again. Streams still open on members keep their pack's mapping until they close.
+void UnmountPacks();
 
 // One mapping of a whole pack file.
 class TFileMapData {

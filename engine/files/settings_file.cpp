@@ -96,6 +96,10 @@ void InstallCheatLock() {
     AddSettingObserver(CheatLockObserver);
 }
 
+void RemoveCheatLock() {
+    RemoveSettingObserver(CheatLockObserver);
+}
+
 void RunCheatLock() {
     TString key = GetConfig("encryptionkey");
     TString code = GetConfig("cheatcode");

@@ -38,6 +38,8 @@ void ReportMissingDataKey();
 
 // Makes SetConfig run the cheat lock for "encryptionkey" and "cheatcode" (LoadSettings does this).
 void InstallCheatLock();
+// Takes it away again (at engine teardown).
+void RemoveCheatLock();
 // Sets "cheatmode" from the current "encryptionkey", "cheatcode" and "computerid".
 void RunCheatLock();
 

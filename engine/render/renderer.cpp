@@ -128,6 +128,10 @@ void TRenderer::Destroy() {
     TRenderer* renderer = g_renderer;
     g_renderer = nullptr;
     delete renderer;
+    // The texture figures were this renderer's; the next one counts from nothing.
+    TMemoryCounters& counters = GetMemoryCounters();
+    counters.textureBytes.store(0);
+    counters.peakTextureBytes.store(0);
 }
 
 TMutex* TRenderer::GetRenderLock() {

@@ -32,7 +32,7 @@ public:
 using TStatisticsTextFactory = std::function<std::unique_ptr<TStatisticsText>()>;
 
 // The memory figures the statistics overlay shows, in bytes. The back end keeps the texture figures
-// (device texture bytes, TRendererImpl::AddTextureMemory); the overlay takes the heap figures from the
+// (device texture bytes, TRendererImpl::AddTextureMemory), which go with the renderer; the overlay takes the heap figures from the
 // system as it draws them: the memory the process holds and the most it has held.
 struct TMemoryCounters {
     std::atomic<int32_t> heapBytes{0};

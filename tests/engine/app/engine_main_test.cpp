@@ -13,7 +13,9 @@
 #include "engine/assets/asset_manager.h"
 #include "engine/assets/loader.h"
 #include "engine/base/settings.h"
+#include "engine/base/tls.h"
 #include "engine/files/file_system.h"
+#include "engine/files/flat_file_map.h"
 #include "engine/render/animated_texture.h"
 #include "engine/render/renderer.h"
 #include "engine/services/game_state.h"
@@ -61,10 +63,12 @@ TEST_F(EngineMainTest, StartsRunsFramesAndTearsDown) {
         // Frame animations are assets by their file names.
         TAssetPtr animation = GetAssetManager()->LoadAsset("intro.xml?proxyload");
         EXPECT_TRUE(animation && animation->IsKindOf(TAnimatedTexture::GetClassId()));
+        EXPECT_EQ(GetPackCount(), 1);
         return true;
     };
     QuitAtFrame(5);
     Write("assets/intro.xml", "<sequence name='intro'/>");
+    Write("assets/empty.kvp", std::string("KVPK\0\0\0\0", 8));
 
     EXPECT_EQ(Run("--multiple"), 0);
 
@@ -98,6 +102,20 @@ TEST_F(EngineMainTest, StartsRunsFramesAndTearsDown) {
     EXPECT_EQ(GetGameState(), nullptr);
     EXPECT_FALSE(HasConfig("gamename"));
     EXPECT_FALSE(FileExists(kSystemCursorName));
+    // A later run in the same process starts from nothing: no data folders, packs, asset factories,
+    // cheat lock or texture memory peak, and its main thread is engine thread 0 again.
+    EXPECT_TRUE(GetUserRoot().IsEmpty());
+    EXPECT_EQ(GetPackCount(), 0);
+    EXPECT_EQ(GetMemoryCounters().peakTextureBytes.load(), 0);
+    SetConfig("encryptionkey", "k");
+    EXPECT_FALSE(HasConfig("cheatmode"));
+    static const char kPicture[] = "not read: no factory is asked";
+    RegisterMemoryFile("left.png", kPicture, sizeof(kPicture));
+    EXPECT_EQ(TAssetManager().LoadAsset("left.png", false, true), nullptr);
+    SetCurrentThreadIndex();
+    EXPECT_EQ(GetCurrentThreadIndex(), 0);
+    ClearConfig();
+    ClearMemoryFiles();
 }
 
 TEST_F(EngineMainTest, RefusedInitLogsAndStillTearsDown) {

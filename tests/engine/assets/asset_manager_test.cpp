@@ -74,9 +74,13 @@ protected:
     void SetUp() override {
         qntest::TempTree::SetUp();
         SetCurrentThreadIndex();
+        g_factoryCalls.clear();
+        g_selectors.clear();
+        g_log.Clear();
         RegisterTestFactories();
     }
     void TearDown() override {
+        ClearAssetFactories();
         SetRendererHooks(nullptr, nullptr);
         qntest::TempTree::TearDown();
     }

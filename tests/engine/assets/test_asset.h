@@ -68,6 +68,10 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_names;
     }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_names.clear();
+    }
 
 private:
     std::mutex m_mutex;

@@ -11,8 +11,11 @@
 #include "engine/base/base64.h"
 #include "engine/base/blowfish.h"
 #include "engine/base/settings.h"
+#include "tests/engine/base/base_test_support.h"
 
 using namespace QN50;
+
+using Cipher = qntest::FreshEngineBase;
 
 namespace {
 
@@ -128,7 +131,7 @@ TEST(Base64, StandardVectorsAndLenientDecoding) {
     EXPECT_EQ(std::memcmp(invalid, zero, 3), 0);
 }
 
-TEST(Cipher, SizesAndPadding) {
+TEST_F(Cipher, SizesAndPadding) {
     TCipher cipher("abcdefghijkl");
     // 0 bytes: one block of eight padding bytes of value 8.
     EXPECT_EQ(cipher.Encrypt("", 0, nullptr, 0, false), 8);
@@ -157,7 +160,7 @@ TEST(Cipher, SizesAndPadding) {
     EXPECT_EQ(cipher.Encrypt("abcd", 4, nullptr, 0, true), 13);
 }
 
-TEST(Cipher, RoundTripsRandomDataInBothForms) {
+TEST_F(Cipher, RoundTripsRandomDataInBothForms) {
     std::mt19937 random(1234);
     TCipher cipher("QwErTyUiOpAs");
     for (int length : {0, 1, 7, 8, 9, 15, 16, 17, 100, 1000, 4099}) {
@@ -171,7 +174,7 @@ TEST(Cipher, RoundTripsRandomDataInBothForms) {
     }
 }
 
-TEST(Cipher, DecipheredPaddingCountDecides) {
+TEST_F(Cipher, DecipheredPaddingCountDecides) {
     // Blocks made with the cipher's own key: a key text of the "morethan12" form is used whole.
     SetConfig("encryption", "morethan12");
     TCipher cipher("QUJDREVGR0hJSktM");  // "ABCDEFGHIJKL"
@@ -193,7 +196,7 @@ TEST(Cipher, DecipheredPaddingCountDecides) {
     }
 }
 
-TEST(Cipher, BlocksAreBigEndianAndPaddedWithTheirCount) {
+TEST_F(Cipher, BlocksAreBigEndianAndPaddedWithTheirCount) {
     SetConfig("encryption", "morethan12");
     TCipher cipher("QUJDREVGR0hJSktM");
     std::vector<uint8_t> key(12);
@@ -206,7 +209,7 @@ TEST(Cipher, BlocksAreBigEndianAndPaddedWithTheirCount) {
     EXPECT_EQ(cipher.DecryptString(text), TString("abc"));
 }
 
-TEST(Cipher, KeyNormalisation) {
+TEST_F(Cipher, KeyNormalisation) {
     auto seal = [](const char* key) {
         TCipher cipher(key);
         return cipher.EncryptString("the same text");
@@ -234,7 +237,7 @@ TEST(Cipher, KeyNormalisation) {
         RawBlock(std::vector<uint8_t>({'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L'}), one));
 }
 
-TEST(Cipher, KeyBytesAreTheZeroedDecodeBuffer) {
+TEST_F(Cipher, KeyBytesAreTheZeroedDecodeBuffer) {
     SetConfig("encryption", "morethan12");
     const uint8_t block[8] = {'z', 0, 6, 6, 6, 6, 6, 6};
     // 18 characters: a buffer of 15 bytes of which 13 are decoded; the last two are zero.
@@ -248,7 +251,7 @@ TEST(Cipher, KeyBytesAreTheZeroedDecodeBuffer) {
     EXPECT_EQ(empty.DecryptString(empty.EncryptString("still works")), TString("still works"));
 }
 
-TEST(Cipher, StringsRoundTripAndBadTextDoesNoHarm) {
+TEST_F(Cipher, StringsRoundTripAndBadTextDoesNoHarm) {
     TCipher cipher("KeyTextAbCd");
     for (const char* text :
          {"", "abc", "Grüße, 世界", "exactly 8", "a longer text that spans several blocks"}) {

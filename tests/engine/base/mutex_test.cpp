@@ -9,8 +9,11 @@
 
 #include "engine/base/thread.h"
 #include "engine/base/tls.h"
+#include "tests/engine/base/base_test_support.h"
 
 using namespace QN50;
+
+using Mutex = qntest::FreshEngineBase;
 
 namespace {
 
@@ -36,7 +39,7 @@ bool TryFromOtherThread(TMutex& mutex, uint32_t timeoutMs) {
 
 }  // namespace
 
-TEST(Mutex, RecursiveLockCountsAndReleases) {
+TEST_F(Mutex, RecursiveLockCountsAndReleases) {
     SetCurrentThreadIndex();
     TMutex mutex;
     ASSERT_TRUE(mutex.Lock());
@@ -54,7 +57,7 @@ TEST(Mutex, RecursiveLockCountsAndReleases) {
     EXPECT_TRUE(TryFromOtherThread(mutex, 0));
 }
 
-TEST(Mutex, OwnerIsTheEngineIndexAndClearsWhenFree) {
+TEST_F(Mutex, OwnerIsTheEngineIndexAndClearsWhenFree) {
     SetCurrentThreadIndex();
     TMutex mutex;
     int32_t ownerSeen = -1;
@@ -73,7 +76,7 @@ TEST(Mutex, OwnerIsTheEngineIndexAndClearsWhenFree) {
     EXPECT_FALSE(mutex.IsHeldByCurrentThread());
 }
 
-TEST(Mutex, ForeignThreadIsNotTakenForTheMainThread) {
+TEST_F(Mutex, ForeignThreadIsNotTakenForTheMainThread) {
     SetCurrentThreadIndex();
     TMutex mutex;
     mutex.Lock();
@@ -98,7 +101,7 @@ TEST(Mutex, ForeignThreadIsNotTakenForTheMainThread) {
     mutex.Unlock();
 }
 
-TEST(Mutex, HandBackAndRetakeAllHolds) {
+TEST_F(Mutex, HandBackAndRetakeAllHolds) {
     SetCurrentThreadIndex();
     TMutex mutex;
     for (int i = 0; i < 3; ++i) mutex.Lock();
@@ -112,7 +115,7 @@ TEST(Mutex, HandBackAndRetakeAllHolds) {
     EXPECT_EQ(mutex.UnlockAll(), 3);
 }
 
-TEST(Mutex, NamesAreUnique) {
+TEST_F(Mutex, NamesAreUnique) {
     TMutex a, b;
     EXPECT_NE(a.GetName(), b.GetName());
     EXPECT_EQ(std::strncmp(a.GetName().CStr(), "TarnwickMutex.", 14), 0);
@@ -145,7 +148,7 @@ TEST(MutexLock, HoldsUntilUnlockOrScopeEnd) {
     mutex.Unlock();
 }
 
-TEST(Mutex, ContendedHoldsExcludeEachOther) {
+TEST_F(Mutex, ContendedHoldsExcludeEachOther) {
     TMutex mutex;
     int counter = 0;  // guarded by the mutex only
     std::atomic<int> timedOut{0};

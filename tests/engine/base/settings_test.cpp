@@ -5,9 +5,13 @@
 
 #include <string>
 
+#include "tests/engine/base/base_test_support.h"
+
 using namespace QN50;
 
-TEST(Settings, AbsentPresentAndReplaced) {
+using Settings = qntest::FreshEngineBase;
+
+TEST_F(Settings, AbsentPresentAndReplaced) {
     EXPECT_EQ(GetConfig("gamename", "fallback"), TString("fallback"));
     SetConfig("gamename", "first");
     SetConfig("gamename", "second");
@@ -19,7 +23,7 @@ TEST(Settings, AbsentPresentAndReplaced) {
     EXPECT_EQ(GetConfig("gamename", "gone"), TString("gone"));
 }
 
-TEST(Settings, BoolReadsTheLeadingNumber) {
+TEST_F(Settings, BoolReadsTheLeadingNumber) {
     const struct {
         const char* text;
         bool value;
@@ -48,7 +52,7 @@ void SecondObserver(const TString& key, const TString&) {
 
 }  // namespace
 
-TEST(Settings, ObserversHearEveryChangeInOrder) {
+TEST_F(Settings, ObserversHearEveryChangeInOrder) {
     AddSettingObserver(FirstObserver);
     AddSettingObserver(SecondObserver);
     AddSettingObserver(FirstObserver);  // already there
@@ -63,4 +67,5 @@ TEST(Settings, ObserversHearEveryChangeInOrder) {
     g_seen.clear();
     SetConfig("a", "y");
     EXPECT_EQ(g_seen, "2:a;");
+    RemoveSettingObserver(SecondObserver);
 }

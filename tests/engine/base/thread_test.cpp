@@ -13,8 +13,11 @@
 
 #include "engine/base/semaphore.h"
 #include "engine/base/tls.h"
+#include "tests/engine/base/base_test_support.h"
 
 using namespace QN50;
+
+using Thread = qntest::FreshEngineBase;
 
 namespace {
 
@@ -54,7 +57,7 @@ bool CanRaisePriority() {
 
 }  // namespace
 
-TEST(Thread, IndicesFollowTheOrderThreadsBeginRunning) {
+TEST_F(Thread, IndicesFollowTheOrderThreadsBeginRunning) {
     SetCurrentThreadIndex();
     TProbeThread first, second;
     first.Start();
@@ -66,7 +69,7 @@ TEST(Thread, IndicesFollowTheOrderThreadsBeginRunning) {
     EXPECT_EQ(second.index.load(), 2);
 }
 
-TEST(Thread, StopJoinAndStartAgain) {
+TEST_F(Thread, StopJoinAndStartAgain) {
     TProbeThread thread;
     thread.Join();  // never started: returns at once
     EXPECT_FALSE(thread.IsStopRequested());
@@ -86,7 +89,7 @@ TEST(Thread, StopJoinAndStartAgain) {
     EXPECT_EQ(thread.runs.load(), 2);
 }
 
-TEST(Thread, DestructionStopsAndJoins) {
+TEST_F(Thread, DestructionStopsAndJoins) {
     std::atomic<bool> finished{false};
     struct TWorker : TThread {
         std::atomic<bool>* done;
@@ -104,7 +107,7 @@ TEST(Thread, DestructionStopsAndJoins) {
     EXPECT_TRUE(finished.load());
 }
 
-TEST(Thread, PriorityMapping) {
+TEST_F(Thread, PriorityMapping) {
     int base = OwnNice();
     struct TCase {
         int priority;

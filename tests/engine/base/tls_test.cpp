@@ -5,9 +5,13 @@
 
 #include <thread>
 
+#include "tests/engine/base/base_test_support.h"
+
 using namespace QN50;
 
-TEST(ThreadIndex, MainIsZeroAndStartedThreadsCountUp) {
+using ThreadIndex = qntest::FreshEngineBase;
+
+TEST_F(ThreadIndex, MainIsZeroAndStartedThreadsCountUp) {
     SetCurrentThreadIndex();
     EXPECT_EQ(GetCurrentThreadIndex(), 0);
 
@@ -21,7 +25,7 @@ TEST(ThreadIndex, MainIsZeroAndStartedThreadsCountUp) {
     EXPECT_EQ(GetCurrentThreadIndex(), 0);
 }
 
-TEST(ThreadIndex, IdentityTellsForeignThreadsFromMain) {
+TEST_F(ThreadIndex, IdentityTellsForeignThreadsFromMain) {
     uint64_t mine = GetCurrentThreadIdentity();
     uint64_t other = 0;
     std::thread([&] { other = GetCurrentThreadIdentity(); }).join();

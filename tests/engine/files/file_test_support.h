@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// A temporary folder made current for one test, with helpers to lay out asset trees in it. Every test case
-// runs as its own process, so the index, the pack list and the current folder start empty each time.
+// A temporary folder made current for one test, with helpers to lay out asset trees in it. The file system
+// and the settings are process-wide: each test begins and ends from what the engine's teardown leaves, an
+// empty index without packs, data folders or exclusions, and no settings.
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,24 @@
 #include <utility>
 
 #include "engine/base/log.h"
+#include "engine/files/file_system.h"
+#include "engine/files/settings_file.h"
+#include "tests/engine/base/base_test_support.h"
 
 namespace qntest {
 
 namespace fs = std::filesystem;
 
+inline void ForgetEngineFiles() {
+    QN50::RemoveCheatLock();
+    QN50::ResetFileSystem();
+    ForgetEngineBase();
+}
+
 class TempTree : public ::testing::Test {
 protected:
     void SetUp() override {
+        ForgetEngineFiles();
         std::string pattern = (fs::temp_directory_path() / "qn_files_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
@@ -34,6 +45,7 @@ protected:
     }
     void TearDown() override {
         QN50::InitLog(QN50::TString());
+        ForgetEngineFiles();
         fs::current_path(m_startFolder);
         std::error_code ignored;
         fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, ignored);

@@ -34,6 +34,8 @@ protected:
     void SetUp() override {
         qntest::TempTree::SetUp();
         SetCurrentThreadIndex();
+        g_made.clear();
+        g_log.Clear();
         for (const char* extension : {"png", "xml", "ogg"}) RegisterAssetFactory(extension, QueueingFactory);
         m_manager = std::make_unique<TAssetManager>();
         Write({{"assets/gfx/a.png", ""},
@@ -47,6 +49,7 @@ protected:
     }
     void TearDown() override {
         m_manager.reset();
+        ClearAssetFactories();
         qntest::TempTree::TearDown();
     }
 

@@ -17,6 +17,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_impl.h"
 #include "shim/gfx/null/recording_device.h"
+#include "tests/engine/base/base_test_support.h"
 #include "tests/engine/render/render_test_support.h"
 #include "tests/engine/render/texture_test_support.h"
 
@@ -34,6 +35,7 @@ std::vector<TColorVertex> VerticesOf(const TGfxCall& call) {
 class ParticleDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        qntest::ForgetEngineBase();
         m_pair = CreateRecordingDevice(1024, 768, {});
         ASSERT_TRUE(m_pair.device);
         ASSERT_TRUE(TDxTextureData::SelectFormats(*m_pair.system, 0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8));
@@ -46,7 +48,10 @@ protected:
         m_renderer->SetOption("initcache", "1");
         m_pair.system->Log().Clear();
     }
-    void TearDown() override { TRenderer::Destroy(); }
+    void TearDown() override {
+        TRenderer::Destroy();
+        qntest::ForgetEngineBase();
+    }
 
     // Draws the system at the origin in one frame's 2-D pass; the 2-D effect's blend mode while it drew.
     void DrawFrame(TLuaParticleSystem& system, const TVec3& origin) {

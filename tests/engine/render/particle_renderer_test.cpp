@@ -9,10 +9,13 @@
 
 #include "engine/base/settings.h"
 #include "engine/render/particle_collection.h"
+#include "tests/engine/base/base_test_support.h"
 #include "tests/engine/render/render_test_support.h"
 
 namespace QN50 {
 namespace {
+
+using ParticleRenderer = qntest::FreshEngineBase;
 
 std::vector<int32_t> LiveIndices(const TParticleCollection& collection) {
     std::vector<int32_t> indices;
@@ -67,7 +70,7 @@ TEST(ParticleCollection, RecordsMoveBetweenTheFreeAndTheLiveList) {
     EXPECT_EQ(collection.GetStride(), 0);
 }
 
-TEST(ParticleRenderer, SharedArraysGrowForTwiceTheLargestPool) {
+TEST_F(ParticleRenderer, SharedArraysGrowForTwiceTheLargestPool) {
     auto first = std::make_unique<T2dParticleRenderer>();
     first->EnsureCapacity(100);
     EXPECT_EQ(T2dParticleRenderer::GetSharedVertexCapacity(), 800);
@@ -97,7 +100,7 @@ TEST(ParticleRenderer, SharedArraysGrowForTwiceTheLargestPool) {
     EXPECT_EQ(T2dParticleRenderer::GetSharedIndexCount(), T2dParticleRenderer::kMaxQuadsPerDraw * 6);
 }
 
-TEST(ParticleRenderer, BrokenIndexedVerticesWriteSixCornersAQuad) {
+TEST_F(ParticleRenderer, BrokenIndexedVerticesWriteSixCornersAQuad) {
     SetConfig("brokenindexedverts", "1");
     T2dParticleRenderer renderer;
     EXPECT_TRUE(renderer.HasBrokenIndexedVertices());
@@ -115,7 +118,7 @@ TEST(ParticleRenderer, BrokenIndexedVerticesWriteSixCornersAQuad) {
     }
 }
 
-TEST(ParticleRenderer, QuadsFollowPositionUpScaleAndColour) {
+TEST_F(ParticleRenderer, QuadsFollowPositionUpScaleAndColour) {
     T2dParticleRenderer renderer;
     auto texture = std::make_shared<test::TFakeTexture>(nullptr, 16, 8);
     renderer.SetTexture(texture);
@@ -147,7 +150,7 @@ TEST(ParticleRenderer, QuadsFollowPositionUpScaleAndColour) {
     EXPECT_EQ(quad[2].v, 1.0f);
 }
 
-TEST(ParticleRenderer, OptionsDefaultsAndInitString) {
+TEST_F(ParticleRenderer, OptionsDefaultsAndInitString) {
     T2dParticleRenderer renderer;
     const float mode[4] = {2.9f, 0, 0, 0};
     renderer.SetOption("blendmode", mode);

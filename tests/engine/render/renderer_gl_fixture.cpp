@@ -5,6 +5,7 @@
 
 #include "engine/assets/asset_manager.h"
 #include "engine/render/dx_texture_data.h"
+#include "tests/engine/base/base_test_support.h"
 #include "tests/engine/render/texture_test_support.h"
 
 namespace QN50::test {
@@ -30,6 +31,7 @@ void ExpectPicture(const std::vector<uint32_t>& actual, const TPicture& expected
 }
 
 void RendererGlTest::SetUp() {
+    qntest::ForgetEngineBase();
     GlDeviceTest::SetUp();
     if (HasFatalFailure()) return;
     Start(kSize, TPoint());
@@ -38,6 +40,7 @@ void RendererGlTest::SetUp() {
 void RendererGlTest::TearDown() {
     TRenderer::Destroy();
     GlDeviceTest::TearDown();
+    qntest::ForgetEngineBase();
 }
 
 void RendererGlTest::Start(int32_t size, TPoint offset) {

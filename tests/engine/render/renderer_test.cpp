@@ -21,6 +21,7 @@
 #include "engine/render/vertex_set.h"
 #include "shim/gfx/null/recording_device.h"
 #include "shim/win/machine.h"
+#include "tests/engine/base/base_test_support.h"
 #include "tests/engine/render/render_test_support.h"
 
 namespace QN50 {
@@ -74,8 +75,14 @@ private:
 
 class RendererTest : public ::testing::Test {
 protected:
-    void SetUp() override { Open(kWidth, kHeight); }
-    void TearDown() override { TRenderer::Destroy(); }
+    void SetUp() override {
+        qntest::ForgetEngineBase();
+        Open(kWidth, kHeight);
+    }
+    void TearDown() override {
+        TRenderer::Destroy();
+        qntest::ForgetEngineBase();
+    }
 
     void Open(uint32_t backBufferWidth, uint32_t backBufferHeight, TRecordingOptions options = {}) {
         m_pair = CreateRecordingDevice(backBufferWidth, backBufferHeight, options);
@@ -744,8 +751,8 @@ TEST_F(RendererTest, TheStatisticsOverlayIsABlackBoxWithTheFiguresInRed) {
     EXPECT_NEAR(mem, static_cast<double>(held / 1024), 64.0 * 1024);
     EXPECT_GE(maxMem, mem);
     EXPECT_EQ(texMem, 0);
-    // The most held since the start: earlier textures of the process count.
-    EXPECT_GE(maxTexMem, texMem);
+    // The texture figures are the renderer's: earlier renderers of the process took theirs with them.
+    EXPECT_EQ(maxTexMem, 0);
     const std::vector<TGfxCall> fills = Calls().Named("DrawPrimitiveUP");
     ASSERT_EQ(fills.size(), 2u);
     const std::vector<TColorVertex> box = VerticesOf(fills[0]);

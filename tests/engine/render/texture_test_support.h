@@ -24,6 +24,7 @@
 #include "engine/files/file_system.h"
 #include "engine/render/codecs/image_codecs.h"
 #include "engine/render/texture.h"
+#include "tests/engine/files/file_test_support.h"
 
 namespace QN50::test {
 
@@ -66,6 +67,7 @@ inline TString TestRendererOption(const TString& name) {
 class TTextureAssetFolder {
 public:
     void Open() {
+        qntest::ForgetEngineFiles();
         std::string pattern = (std::filesystem::temp_directory_path() / "qn_textures_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
@@ -81,8 +83,10 @@ public:
     }
     void Close() {
         m_manager.reset();
+        ClearAssetFactories();
         SetRendererHooks(nullptr, nullptr);
         InitLog(TString());
+        qntest::ForgetEngineFiles();
         if (m_root.empty()) return;
         std::filesystem::current_path(m_startFolder);
         std::error_code ignored;

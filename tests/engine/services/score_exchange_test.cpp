@@ -414,6 +414,7 @@ protected:
         const std::string folder = qntest::BuildPath(folderInTree);
         SetConfig("programdir", folder.c_str());
         ASSERT_TRUE(m_probe.Open(std::string(folder) + "/kvservlet_stub.so")) << m_probe.Error();
+        m_probe.Function<void (*)()>("KvStub_Reset")();
     }
     std::string Calls() { return m_probe.Function<const char* (*)()>("KvStub_Calls")(); }
     void StubAnswer(const char* reply, int polls, int status) {
