@@ -37,6 +37,7 @@
 #include "game/play/play_window_types.h"
 #include "game/vp/audio_manager.h"
 #include "tests/game/play/level_players.h"
+#include "tests/tree_paths.h"
 
 namespace qntest {
 namespace {
@@ -254,7 +255,7 @@ protected:
         CopyDemoAssets(true);
         AddPlayWindowTypes();
         // The demo's local score server beside the program, where the game looks for it.
-        Copy(QN_SCORE_SERVER, "kvservlet_stub.so");
+        Copy(BuildPath("kvservlet_stub.so"), "kvservlet_stub.so");
         m_asTheProgram = true;
         m_giveUpFrame = 20000;
     }
