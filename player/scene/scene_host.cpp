@@ -53,10 +53,9 @@ void TZPSceneHost::SaveState() {
     if (TZPDB* doc = player_.Document()) doc->SaveState();
 }
 
-bool TZPSceneHost::LoadState() {
+void TZPSceneHost::LoadState() {
     // A damaged file reads as far as it is whole, like a shorter file: the calling script goes on.
     if (TZPDB* doc = player_.Document()) doc->ReadState();
-    return true;
 }
 
 }  // namespace zp

@@ -28,7 +28,7 @@ public:
     TStarTable* Stars() override;
 
     void SaveState() override;
-    bool LoadState() override;
+    void LoadState() override;
     void ExitGame() override;
 
 protected:

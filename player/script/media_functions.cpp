@@ -77,7 +77,8 @@ bool SaveState(TBuiltinCall& c) {
 }
 
 bool LoadState(TBuiltinCall& c) {
-    return c.Host().LoadState() || c.Fail("damaged save state");
+    c.Host().LoadState();
+    return true;
 }
 
 int HexDigit(char c) {

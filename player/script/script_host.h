@@ -115,8 +115,8 @@ public:
 
     // --- The save state and the program.
     virtual void SaveState() {}
-    // False when the save state turned out damaged part way; the calling script then ends.
-    virtual bool LoadState() { return true; }
+    // Reads the save state back; a damaged one is read as far as it is whole and the calling script goes on.
+    virtual void LoadState() {}
     // Asks the frame loop to close the window at its next tick.
     virtual void ExitGame() {}
     // The script's Print; no effect in the player.

@@ -155,10 +155,7 @@ public:
     int32_t MusicPosition(const std::string& id) override;
     void FadeOutAllMusic() override { trace.push_back("FadeOutAllMusic"); }
     void SaveState() override { trace.push_back("SaveState"); }
-    bool LoadState() override {
-        trace.push_back("LoadState");
-        return true;
-    }
+    void LoadState() override { trace.push_back("LoadState"); }
     void ExitGame() override { trace.push_back("ExitGame"); }
     void Print(const std::string& text) override { trace.push_back("Print " + text); }
     bool OpenWebPage(const std::string& address) override;
