@@ -58,10 +58,6 @@ bool Picture(const tools::TSceneLayer& layer, const std::string& pictures, Magic
     return true;
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 void SetPage(Magick::Image& image, int width, int height, int left, int top) {
     image.modifyImage();
     MagickCore::Image* core = image.image();
@@ -143,7 +139,7 @@ int main(int argc, char** argv) {
                 // No time stamps: the same table writes the same bytes, so regenerated scenes show no change.
                 image.defineValue("png", "exclude-chunks", "date,time");
                 const std::string path = (std::filesystem::path(splitFolder) / layers[i].splitFile).string();
-                if (EndsWith(layers[i].splitFile, ".jpg")) {
+                if (layers[i].splitFile.ends_with(".jpg")) {
                     // An opaque painting: a JPEG is a tenth of the PNG's size.
                     image.matte(false);
                     image.quality(84);

@@ -127,10 +127,6 @@ bool FindDocumentCamera(const TString& modelName, const TString& cameraName, TMa
     return true;
 }
 
-bool MeasureModel(TModel& model, const TAnimationPtr& animation, float seconds, TVec3& low, TVec3& high) {
-    return Measure(model, StandingInstances(animation, seconds), low, high);
-}
-
 void FitView(const TVec3& low, const TVec3& high, const TVec3& direction, float aspect, TMat4& view,
              TMat4& projection) {
     const TVec3 center = (low + high) * 0.5f;

@@ -42,11 +42,6 @@ struct TStillView {
 // The vertical field of view of the perspective eyes, in degrees.
 constexpr float kStillFieldOfView = 40.0f;
 
-// The box that the model's drawn parts fill with the animation (when there is one) at `seconds`: posed,
-// skinned and hung on their bones as a draw places them; parts without an effect draw nothing and do not
-// count. False when nothing is drawn. Call inside a 3-D pass; nothing reaches the picture.
-bool MeasureModel(TModel& model, const TAnimationPtr& animation, float seconds, TVec3& low, TVec3& high);
-
 // The view and projection (row vectors, depth 0..1) of an eye looking along the direction at the box's
 // centre from as near as keeps every corner of the box inside nine tenths of the field of view, for a
 // picture of that aspect (width / height).

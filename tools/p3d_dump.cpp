@@ -110,8 +110,7 @@ void PrintMesh(TMesh& mesh) {
 
 void PrintModel(TModel& model) {
     TBounds bounds;
-    size_t parts = 0;
-    ForEach(model.GetParts(), [&](const TModel::TModelMeshData&) { ++parts; });
+    const size_t parts = model.GetParts().GetCount();
     std::string skeleton = "no skeleton";
     if (model.IsKindOf(TSkinnedModel::GetClassId())) {
         if (const TSkeletonPtr& bones = static_cast<TSkinnedModel&>(model).GetSkeleton()) {
