@@ -52,7 +52,9 @@ def run(command, folder, timeout):
         output = done.stdout + done.stderr
     except subprocess.TimeoutExpired as expired:
         failed = True
-        output = (expired.stdout or b"").decode(errors="replace") + f"\n(still running after {timeout:.0f} s)"
+        # The output a timeout keeps comes as bytes, whatever run() was asked for.
+        output = ((expired.stdout or b"").decode(errors="replace") + (expired.stderr or b"").decode(errors="replace")
+                  + f"\n(still running after {timeout:.0f} s)")
     return failed, output, time.monotonic() - started
 
 

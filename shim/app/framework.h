@@ -106,7 +106,6 @@ public:
                               int height = 480);
     // The window lies inside a host window, at its top left.
     void SetWindowEmbedded(bool embedded);
-    bool IsWindowEmbedded() const { return m_embedded; }
     // First call: makes the GL system and device. Later calls change the back buffer and the full-screen
     // state (lost, then reset callbacks) when they differ. Every reason for a failure is in LastError.
     gfx::HRESULT CreateDevice(const TDeviceSettings& hint);

@@ -132,15 +132,31 @@ std::string RealPathOf(const std::string& path) {
     return resolved.empty() ? std::string("/") : resolved;
 }
 
-bool PathInsideFolder(const std::string& path, const std::string& folder) {
-    const std::string real = RealPathOf(path);
+namespace {
+
+// The folder's real path ending in '/'; empty when it has none.
+std::string RealBase(const std::string& folder) {
     std::string base = RealPathOf(folder);
-    if (real.empty() || base.empty()) return false;
-    if (base.back() != '/') base += '/';
-    return real.size() > base.size() && real.compare(0, base.size(), base) == 0;
+    if (!base.empty() && base.back() != '/') base += '/';
+    return base;
+}
+
+// The path's real path lies below the real folder `base` (from RealBase).
+bool InsideBase(const std::string& path, const std::string& base) {
+    if (base.empty()) return false;
+    const std::string real = RealPathOf(path);
+    return !real.empty() && real.size() > base.size() && real.compare(0, base.size(), base) == 0;
+}
+
+}  // namespace
+
+bool PathInsideFolder(const std::string& path, const std::string& folder) {
+    return InsideBase(path, RealBase(folder));
 }
 
 bool ResolvePathCaseInside(const std::string& folder, const std::string& relative, std::string& path) {
+    // The folder's own real path, looked up once for every step below.
+    const std::string base = RealBase(folder);
     path = folder;
     bool found = true;
     for (size_t b = 0; b <= relative.size();) {
@@ -158,10 +174,10 @@ bool ResolvePathCaseInside(const std::string& folder, const std::string& relativ
                 candidate = Join(path, match);
             }
         }
-        if (found && !PathInsideFolder(candidate, folder)) return false;
+        if (found && !InsideBase(candidate, base)) return false;
         path = candidate;
     }
-    return PathInsideFolder(path, folder);
+    return InsideBase(path, base);
 }
 
 }  // namespace shim

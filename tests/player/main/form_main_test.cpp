@@ -106,6 +106,12 @@ protected:
 
     void Start(std::vector<std::string> arguments = {"/TESTMODE"}, int desktopWidth = 1920,
                int desktopHeight = 1080) {
+        MakeForm(std::move(arguments), desktopWidth, desktopHeight);
+        ASSERT_TRUE(form->Create());
+    }
+    // The form as Start makes it, not created yet.
+    void MakeForm(std::vector<std::string> arguments = {"/TESTMODE"}, int desktopWidth = 1920,
+                  int desktopHeight = 1080) {
         TFormOptions options;
         options.Arguments = std::move(arguments);
         options.ProgramFolder = folder.string();
@@ -114,7 +120,6 @@ protected:
         options.DesktopWidth = desktopWidth;
         options.DesktopHeight = desktopHeight;
         form = std::make_unique<TFormMain>(options);
-        ASSERT_TRUE(form->Create());
     }
     TZPPlayer& Player() { return form->Player(); }
     TZPDB& Doc() { return *form->Player().Document(); }
@@ -617,12 +622,10 @@ int PeakOfMix(const fs::path& file, uintmax_t from, uintmax_t bytes) {
 // The demo scene the run command plays, built beside the program by mkscene, heard through SDL's disk
 // audio driver.
 TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
-    const char* build = std::getenv("QN_BINARY_DIR");
-    ASSERT_NE(build, nullptr);
     fs::remove_all(folder / "fsdata");
     fs::remove_all(folder / "logos");
     for (const char* name : {"tessaly.zpv", "tessaly.zps", "fonts.fnt", "aliases.ini"})
-        fs::copy_file(fs::path(build) / name, folder / name, fs::copy_options::overwrite_existing);
+        fs::copy_file(qntest::BuildPath(name), folder / name, fs::copy_options::overwrite_existing);
     const fs::path mixFile = folder / "mix.raw";
     TScopedEnv driver("SDL_AUDIODRIVER", "disk"), output("SDL_DISKAUDIOFILE", mixFile.string());
     pulledAudio = false;
@@ -824,18 +827,12 @@ TEST_F(FormMainTest, AMissingOrDamagedSceneEndsTheStartWithAMessage) {
             ASSERT_TRUE(WriteFileAtomic((folder / "tessaly.zpv").string(), c.bytes));
         }
         std::vector<std::string> lines;
-        const shim::TLogHook previousHook =
-            shim::SetLogHook([&lines](std::string_view line) { lines.emplace_back(line); });
-        TFormOptions options;
-        options.Arguments = {"/TESTMODE"};
-        options.ProgramFolder = folder.string();
-        options.Clock = &clock;
-        options.PulledAudio = true;
-        options.DesktopWidth = 1920;
-        options.DesktopHeight = 1080;
-        form = std::make_unique<TFormMain>(options);
-        EXPECT_FALSE(form->Create()) << c.what;
-        shim::SetLogHook(previousHook);
+        MakeForm();
+        {
+            TLogLines log;
+            EXPECT_FALSE(form->Create()) << c.what;
+            lines = std::move(log.lines);
+        }
         EXPECT_FALSE(form->DeviceReady()) << c.what;
         bool shown = false;
         for (const std::string& line : lines)
