@@ -7,6 +7,7 @@
 #include "game/hints_window.h"
 #include "game/level_timer.h"
 #include "game/play/hidden_object_gui.h"
+#include "game/play/minigame_support.h"
 #include "game/vp/audio_manager.h"
 #include "game/vp/engine_factory.h"
 
@@ -87,10 +88,7 @@ void CHiddenObjectGame::OnSceneLoaded() {
 }
 
 void CHiddenObjectGame::RebuildScene() {
-    if (!vpGetRenderer()->BeginDraw()) return;
-    vpGetRenderer()->EndDraw();
-    ReloadScene(false, false);
-    ClearRebuildRequest();
+    if (!ReloadSceneWhenDrawable(*this, false, false)) return;
     if (CHiddenObjectGameGUI* hud = FindHiddenObjectGui()) {
         hud->DropStaleItems(GetObjects());
         hud->RefreshList(GetFoundList());

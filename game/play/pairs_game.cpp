@@ -100,11 +100,7 @@ void CPairsGame::OnDraw() {
             if (IsMatch()) MarkPairFound();
         }
     }
-    {
-        TRender2dScope scope;
-        GetCursor().Draw();
-    }
-    if (IsRebuildRequested()) RequestRebuild();
+    FinishDraw();
 }
 
 // ---- Turning ----

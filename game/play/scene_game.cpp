@@ -152,6 +152,10 @@ void CPickableObjectGame::OnDraw() {
         for (const std::unique_ptr<CPickableObject>& object : m_objects) object->DrawIfNotFound();
     }
     CGameWindow::OnDraw();
+    FinishDraw();
+}
+
+void CPickableObjectGame::FinishDraw() {
     {
         TRender2dScope scope;
         m_cursor->Draw();

@@ -122,6 +122,8 @@ protected:
     virtual void OnObjectsReloaded(const TSuccessors&) {}
 
     vpIPlatform* GetPlatform() const { return m_platform; }
+    // The last steps of a frame: the click guard's cursor over everything, then a rebuild still pending.
+    void FinishDraw();
     // Whether the level draws a random find set after loading its scene (the hidden-object game does).
     virtual bool ChoosesRandomObjects() const { return false; }
 
