@@ -132,15 +132,17 @@ void TTextEdit::SetPassword(bool password) {
 }
 
 void TTextEdit::SetLabel(const TString& text) {
-    m_text = text;
-    m_typed.assign(static_cast<size_t>(m_text.Length()), false);
-    m_cursor = m_text.Length();
-    RefreshDisplay();
+    Assign(text, false);
 }
 
 void TTextEdit::SetPlainText(const TString& text) {
-    SetLabel(text);
-    m_typed.assign(m_typed.size(), true);
+    Assign(text, true);
+}
+
+void TTextEdit::Assign(const TString& text, bool typed) {
+    m_text = text;
+    m_typed.assign(static_cast<size_t>(m_text.Length()), typed);
+    m_cursor = m_text.Length();
     RefreshDisplay();
 }
 

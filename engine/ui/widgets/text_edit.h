@@ -78,6 +78,8 @@ public:
     void RefreshDisplay();
 
 private:
+    // The edited text, every character marked typed or not, the cursor at its end.
+    void Assign(const TString& text, bool typed);
     using TGroup = std::vector<TTextEdit*>;
     bool HasFocus() const;
     void FocusNextInGroup();
