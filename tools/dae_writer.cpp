@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/dae_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -55,9 +56,17 @@ float Height(int32_t x, int32_t z) {
     return 0.05f * std::sin(static_cast<float>(x) * 0.2f) * std::cos(static_cast<float>(z) * 0.2f);
 }
 
-void Geometry(TText& out, int32_t tile, int32_t size) {
+// The triangles of a tile's group: all of them unless the options take fewer.
+int64_t TileTriangles(const TDaeGridOptions& options) {
+    const int64_t all = static_cast<int64_t>(options.size) * options.size * 2;
+    return options.triangles > 0 ? std::min<int64_t>(options.triangles, all) : all;
+}
+
+void Geometry(TText& out, int32_t tile, const TDaeGridOptions& options) {
+    const int32_t size = options.size;
     const int32_t side = size + 1;
     const int64_t count = static_cast<int64_t>(side) * side;
+    const int64_t triangles = TileTriangles(options);
     TText positions, normals, uvs, indices;
     for (int32_t j = 0; j < side; ++j) {
         for (int32_t i = 0; i < side; ++i) {
@@ -71,14 +80,26 @@ void Geometry(TText& out, int32_t tile, int32_t size) {
             normals.Number(-dx / length);
             normals.Number(2 * kSpacing / length);
             normals.Number(-dz / length);
-            uvs.Number(static_cast<float>(i) / static_cast<float>(size));
-            uvs.Number(static_cast<float>(j) / static_cast<float>(size));
+            if (!options.cornerTexCoords) {
+                uvs.Number(static_cast<float>(i) / static_cast<float>(size));
+                uvs.Number(static_cast<float>(j) / static_cast<float>(size));
+            }
         }
     }
-    for (int32_t j = 0; j < size; ++j) {
-        for (int32_t i = 0; i < size; ++i) {
-            const int64_t a = static_cast<int64_t>(j) * side + i, b = a + 1, c = a + side, d = c + 1;
-            for (int64_t corner : {a, c, b, b, c, d}) indices << corner << " " << corner << " " << corner << " ";
+    int64_t corners = 0;
+    for (int64_t triangle = 0; triangle < triangles; ++triangle) {
+        const int64_t quad = triangle / 2;
+        const int64_t a = quad / size * side + quad % size, b = a + 1, c = a + side, d = c + 1;
+        const int64_t made[2][3] = {{a, c, b}, {b, c, d}};
+        for (int64_t corner : made[triangle % 2]) {
+            if (options.cornerTexCoords) {
+                // Each corner its own texture coordinate, of the value its position has.
+                uvs.Number(static_cast<float>(corner % side) / static_cast<float>(size));
+                uvs.Number(static_cast<float>(corner / side) / static_cast<float>(size));
+                indices << corner << " " << corner << " " << corners++ << " ";
+            } else {
+                indices << corner << " " << corner << " " << corner << " ";
+            }
         }
     }
     static const char* const kXyz[] = {"X", "Y", "Z", nullptr};
@@ -87,10 +108,10 @@ void Geometry(TText& out, int32_t tile, int32_t size) {
     out << "    <geometry id=\"" << id << "\" name=\"" << id << "\">\n      <mesh>\n";
     FloatSource(out, id + "-positions", count * 3, 3, kXyz, "float", positions.Take());
     FloatSource(out, id + "-normals", count * 3, 3, kXyz, "float", normals.Take());
-    FloatSource(out, id + "-uv", count * 2, 2, kSt, "float", uvs.Take());
+    FloatSource(out, id + "-uv", (options.cornerTexCoords ? corners : count) * 2, 2, kSt, "float", uvs.Take());
     out << "        <vertices id=\"" << id << "-vertices\">\n          <input semantic=\"POSITION\" source=\"#" << id
-        << "-positions\"/>\n        </vertices>\n        <triangles material=\"ground\" count=\""
-        << static_cast<int64_t>(size) * size * 2 << "\">\n          <input semantic=\"VERTEX\" source=\"#" << id
+        << "-positions\"/>\n        </vertices>\n        <triangles material=\"ground\" count=\"" << triangles
+        << "\">\n          <input semantic=\"VERTEX\" source=\"#" << id
         << "-vertices\" offset=\"0\"/>\n          <input semantic=\"NORMAL\" source=\"#" << id
         << "-normals\" offset=\"1\"/>\n          <input semantic=\"TEXCOORD\" source=\"#" << id
         << "-uv\" offset=\"2\" set=\"0\"/>\n          <p>" << indices.Take()
@@ -152,15 +173,26 @@ std::string Matrix(float angle, float depth) {
 }  // namespace
 
 std::string WriteGridDocument(const TDaeGridOptions& options) {
-    if (options.tiles < 1 || options.tiles > 4096 || options.size < 1 || options.size > 255) return std::string();
+    if (options.tiles < 1 || options.tiles > 4096 || options.size < 1 || options.size > 255 ||
+        options.triangles < 0) {
+        return std::string();
+    }
     TText out;
     out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
            "  <asset>\n    <created>2026-01-01T00:00:00</created>\n    <modified>2026-01-01T00:00:00</modified>\n"
            "    <unit name=\"meter\" meter=\"1\"/>\n    <up_axis>Y_UP</up_axis>\n  </asset>\n"
            "  <library_geometries>\n";
-    for (int32_t tile = 0; tile < options.tiles; ++tile) Geometry(out, tile, options.size);
+    for (int32_t tile = 0; tile < options.tiles; ++tile) Geometry(out, tile, options);
     out << "  </library_geometries>\n";
+    if (options.material) {
+        out << "  <library_effects>\n    <effect id=\"ground-effect\">\n      <profile_COMMON>\n"
+               "        <technique sid=\"common\">\n          <constant>\n"
+               "            <emission><color>1 1 1 1</color></emission>\n          </constant>\n"
+               "        </technique>\n      </profile_COMMON>\n    </effect>\n  </library_effects>\n"
+               "  <library_materials>\n    <material id=\"ground-material\">\n"
+               "      <instance_effect url=\"#ground-effect\"/>\n    </material>\n  </library_materials>\n";
+    }
     if (options.skinned) {
         out << "  <library_controllers>\n";
         for (int32_t tile = 0; tile < options.tiles; ++tile) Controller(out, tile, options.size);
@@ -175,11 +207,19 @@ std::string WriteGridDocument(const TDaeGridOptions& options) {
     }
     for (int32_t tile = 0; tile < options.tiles; ++tile) {
         out << "      <node id=\"ground" << tile << "\" name=\"ground" << tile << "\">\n";
+        const std::string binding =
+            options.material ? "          <bind_material>\n            <technique_common>\n"
+                               "              <instance_material symbol=\"ground\" target=\"#ground-material\"/>\n"
+                               "            </technique_common>\n          </bind_material>\n"
+                             : "";
         if (options.skinned) {
-            out << "        <instance_controller url=\"#skin" << tile
-                << "\">\n          <skeleton>#root</skeleton>\n        </instance_controller>\n";
-        } else {
+            out << "        <instance_controller url=\"#skin" << tile << "\">\n          <skeleton>#root</skeleton>\n"
+                << binding << "        </instance_controller>\n";
+        } else if (binding.empty()) {
             out << "        <instance_geometry url=\"#tile" << tile << "\"/>\n";
+        } else {
+            out << "        <instance_geometry url=\"#tile" << tile << "\">\n" << binding
+                << "        </instance_geometry>\n";
         }
         out << "      </node>\n";
     }
