@@ -24,7 +24,7 @@ namespace {
 
 // An index that a vertex's inputs do not supply.
 constexpr int32_t kNoIndex = INT32_MIN;
-// 16-bit indices address at most this many vertices per primitive group.
+// 16-bit indices address at most this many vertices of one mesh.
 constexpr size_t kMaxGroupVertices = 65536;
 
 // White space inside attribute values.
@@ -498,6 +498,9 @@ bool TDaeReader::Read(const TString& containerName, pugi::xml_node root, const T
     size_t cameras = 0;
     ForEachInLibraries(m_root, "library_cameras", "camera", [&](pugi::xml_node) { ++cameras; });
     LeftOut(ELeftOut::kCamera, cameras);
+    size_t lights = 0;
+    ForEachInLibraries(m_root, "library_lights", "light", [&](pugi::xml_node) { ++lights; });
+    LeftOut(ELeftOut::kLight, lights);
     LogLeftOut();
     m_out = nullptr;
     m_root = pugi::xml_node();
@@ -617,70 +620,154 @@ bool TDaeReader::BuildMesh(const std::string& geometryId, const std::string& mat
     const bool colored = color.present && !normal.present;
     const TInput& second = colored ? color : normal;
     const size_t stride = static_cast<size_t>(inputs);
-    const size_t vertexCount = indices.size() / stride;
+    const size_t corners = indices.size() / stride;
+    const size_t mostVertices = std::min(corners, kMaxGroupVertices);
 
+    // 16-bit indices reach kMaxGroupVertices vertices: a group of more distinct vertices is cut between
+    // its primitives into several meshes, each made in full before any is kept, so that a fault anywhere
+    // in the group builds none of them.
+    struct TPiece {
+        std::vector<TNormalVertex> normalVertices;
+        std::vector<TColorVertex> colorVertices;
+        std::vector<int32_t> vertexPositions;
+        std::vector<uint16_t> indices;
+    };
+    std::vector<TPiece> pieces;
     std::unordered_map<TVertexKey, uint16_t, TVertexKeyHash> made;
-    made.reserve(std::min(vertexCount, kMaxGroupVertices));
-    std::vector<TNormalVertex> normalVertices;
-    std::vector<TColorVertex> colorVertices;
-    std::vector<int32_t> vertexPositions;
-    std::vector<uint16_t> meshIndices;
-    const size_t mostVertices = std::min(vertexCount, kMaxGroupVertices);
-    if (colored) {
-        colorVertices.reserve(mostVertices);
-    } else {
-        normalVertices.reserve(mostVertices);
-    }
-    vertexPositions.reserve(mostVertices);
-    meshIndices.reserve(vertexCount);
+    made.reserve(mostVertices);
+    enum class EAdded { kAdded, kFull, kBad };
 
-    for (size_t j = 0; j < vertexCount; ++j) {
-        const size_t base = j * stride;
-        const TVertexKey key{indices[base + static_cast<size_t>(position.offset)],
-                             second.present ? indices[base + static_cast<size_t>(second.offset)] : kNoIndex,
-                             texture.present ? indices[base + static_cast<size_t>(texture.offset)] : kNoIndex};
-        auto [it, isNew] = made.try_emplace(key, static_cast<uint16_t>(vertexPositions.size()));
-        if (isNew) {
-            if (vertexPositions.size() == kMaxGroupVertices) return false;
-            const TDaeAccessor& positions = *position.accessor;
-            if (!positions.HasElement(key.position)) return false;
-            const TVec3 at(positions.GetValue(key.position, 0) * m_unit, positions.GetValue(key.position, 1) * m_unit,
-                           positions.GetValue(key.position, 2) * m_unit);
-            float u = 0.0f, v = 0.0f;
-            if (texture.accessor) {
-                if (!texture.accessor->HasElement(key.texture)) return false;
-                u = texture.accessor->GetValue(key.texture, 0);
-                if (texture.accessor->GetComponentCount() >= 2) v = 1.0f - texture.accessor->GetValue(key.texture, 1);
-            }
-            float values[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-            if (second.accessor) {
-                if (!second.accessor->HasElement(key.second)) return false;
-                for (int32_t k = 0; k < 3; ++k) values[k] = second.accessor->GetValue(key.second, k);
-                // Colours are opaque unless the source gives an alpha.
-                if (colored && second.accessor->GetComponentCount() >= 4) values[3] = second.accessor->GetValue(key.second, 3);
-            }
-            if (colored) {
-                colorVertices.push_back(
-                    {at, TColor32(TColor(values[0], values[1], values[2], values[3])).value, u, v});
-            } else {
-                normalVertices.push_back({at, TVec3(values[0], values[1], values[2]), u, v});
-            }
-            vertexPositions.push_back(key.position);
+    // The first corner of the group the piece starts with; a fan's later pieces start with its centre
+    // before it.
+    size_t begin = 0;
+    for (;;) {
+        TPiece& piece = pieces.emplace_back();
+        made.clear();
+        const size_t pieceCorners = corners - begin;
+        if (colored) {
+            piece.colorVertices.reserve(std::min(pieceCorners + 1, kMaxGroupVertices));
+        } else {
+            piece.normalVertices.reserve(std::min(pieceCorners + 1, kMaxGroupVertices));
         }
-        meshIndices.push_back(it->second);
+        piece.vertexPositions.reserve(std::min(pieceCorners + 1, kMaxGroupVertices));
+        piece.indices.reserve(pieceCorners + 1);
+
+        const auto add = [&](size_t corner) {
+            const size_t base = corner * stride;
+            const TVertexKey key{indices[base + static_cast<size_t>(position.offset)],
+                                 second.present ? indices[base + static_cast<size_t>(second.offset)] : kNoIndex,
+                                 texture.present ? indices[base + static_cast<size_t>(texture.offset)] : kNoIndex};
+            auto [it, isNew] = made.try_emplace(key, static_cast<uint16_t>(piece.vertexPositions.size()));
+            if (isNew) {
+                if (piece.vertexPositions.size() == kMaxGroupVertices) return EAdded::kFull;
+                const TDaeAccessor& positions = *position.accessor;
+                if (!positions.HasElement(key.position)) return EAdded::kBad;
+                const TVec3 at(positions.GetValue(key.position, 0) * m_unit,
+                               positions.GetValue(key.position, 1) * m_unit,
+                               positions.GetValue(key.position, 2) * m_unit);
+                float u = 0.0f, v = 0.0f;
+                if (texture.accessor) {
+                    if (!texture.accessor->HasElement(key.texture)) return EAdded::kBad;
+                    u = texture.accessor->GetValue(key.texture, 0);
+                    if (texture.accessor->GetComponentCount() >= 2) v = 1.0f - texture.accessor->GetValue(key.texture, 1);
+                }
+                float values[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+                if (second.accessor) {
+                    if (!second.accessor->HasElement(key.second)) return EAdded::kBad;
+                    for (int32_t k = 0; k < 3; ++k) values[k] = second.accessor->GetValue(key.second, k);
+                    // Colours are opaque unless the source gives an alpha.
+                    if (colored && second.accessor->GetComponentCount() >= 4) {
+                        values[3] = second.accessor->GetValue(key.second, 3);
+                    }
+                }
+                if (colored) {
+                    piece.colorVertices.push_back(
+                        {at, TColor32(TColor(values[0], values[1], values[2], values[3])).value, u, v});
+                } else {
+                    piece.normalVertices.push_back({at, TVec3(values[0], values[1], values[2]), u, v});
+                }
+                piece.vertexPositions.push_back(key.position);
+            }
+            piece.indices.push_back(it->second);
+            return EAdded::kAdded;
+        };
+
+        const bool fanCentre = primitiveType == TRenderer::kTriangleFan && begin > 0;
+        if (fanCentre && add(0) == EAdded::kBad) return false;
+        size_t full = corners;  // the corner that found the piece full
+        for (size_t j = begin; j < corners; ++j) {
+            const EAdded added = add(j);
+            if (added == EAdded::kBad) return false;
+            if (added == EAdded::kFull) {
+                full = j;
+                break;
+            }
+        }
+        if (full == corners) break;
+
+        // The piece ends with the last whole primitive before the full corner; the next piece carries
+        // on from there, repeating the corners a strip or fan shares with it.
+        size_t end = full, next = full;
+        switch (primitiveType) {
+            case TRenderer::kTriangleList:
+                end = begin + (full - begin) / 3 * 3;
+                next = end;
+                break;
+            case TRenderer::kLineList:
+                end = begin + (full - begin) / 2 * 2;
+                next = end;
+                break;
+            case TRenderer::kTriangleStrip:
+                // Pieces start at even corners, so that each keeps the winding of its triangles.
+                end = full - full % 2;
+                next = end - 2;
+                break;
+            default:  // fans and line strips: the next piece starts with the last corner
+                next = full - 1;
+                break;
+        }
+        piece.indices.resize((fanCentre ? 1 : 0) + end - begin);
+        // Vertices are made in the order of their first corner: the piece keeps those its corners use.
+        const size_t kept = piece.indices.empty()
+                                ? 0
+                                : static_cast<size_t>(*std::max_element(piece.indices.begin(), piece.indices.end())) + 1;
+        piece.vertexPositions.resize(kept);
+        if (colored) {
+            piece.colorVertices.resize(kept);
+        } else {
+            piece.normalVertices.resize(kept);
+        }
+        begin = next;
     }
 
-    std::shared_ptr<TMeshImpl> mesh;
-    const TString name(geometryId.c_str());
-    if (colored) {
-        mesh = std::make_shared<TMeshImpl>(name, std::move(colorVertices), std::move(meshIndices), primitiveType);
-    } else {
-        mesh = std::make_shared<TMeshImpl>(name, std::move(normalVertices), std::move(meshIndices), primitiveType);
+    if (pieces.size() > 1) {
+        static const std::map<int32_t, const char*> kElements = {
+            {TRenderer::kTriangleList, "triangles"}, {TRenderer::kTriangleFan, "trifans"},
+            {TRenderer::kTriangleStrip, "tristrips"}, {TRenderer::kLineList, "lines"},
+            {TRenderer::kLineStrip, "linestrip"}};
+        const auto element = kElements.find(primitiveType);
+        Log(FormatString("Collada document %s: geometry %s: a <%s> group of more than %d distinct vertices is "
+                         "drawn as %d meshes, as 16-bit indices reach %d vertices a mesh",
+                         m_containerName, TString(geometryId.c_str()),
+                         TString(element == kElements.end() ? "?" : element->second),
+                         static_cast<int32_t>(kMaxGroupVertices), static_cast<int32_t>(pieces.size()),
+                         static_cast<int32_t>(kMaxGroupVertices)));
     }
-    if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(UniqueAssetName(geometryId), mesh);
-    m_geometryParts[geometryId].push_back({mesh, material, std::string(), std::string()});
-    m_vertexPositions[mesh.get()] = std::move(vertexPositions);
-    m_out->meshes.PushBack(mesh);
+    const TString name(geometryId.c_str());
+    for (TPiece& piece : pieces) {
+        std::shared_ptr<TMeshImpl> mesh;
+        if (colored) {
+            mesh = std::make_shared<TMeshImpl>(name, std::move(piece.colorVertices), std::move(piece.indices),
+                                               primitiveType);
+        } else {
+            mesh = std::make_shared<TMeshImpl>(name, std::move(piece.normalVertices), std::move(piece.indices),
+                                               primitiveType);
+        }
+        if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(UniqueAssetName(geometryId), mesh);
+        m_geometryParts[geometryId].push_back({mesh, material, std::string(), std::string()});
+        m_vertexPositions[mesh.get()] = std::move(piece.vertexPositions);
+        m_out->meshes.PushBack(mesh);
+    }
     return true;
 }
 
@@ -1289,6 +1376,7 @@ void TDaeReader::LogLeftOut() const {
         "%d animation <channel> element(s) left out: only channels of a whole node matrix (\"node/transform\" or "
         "\"node/matrix\") whose sampler has INPUT and OUTPUT are read; export animations as baked matrices",
         "%d <camera> element(s) left out: cameras are not read",
+        "%d <light> element(s) left out: lights are not read; models show their emissive colour and texture",
         "%d model part(s) without an effect: kept, but they show nothing, as no material of the document gives them "
         "a profile_COMMON effect",
     };

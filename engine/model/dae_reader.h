@@ -6,8 +6,9 @@
 // linestrip), skin controllers, visual scenes with scene/instance_visual_scene, images, profile_COMMON
 // effects, materials and matrix animation channels. Its outcome besides the objects is a status flag,
 // cleared by anything it could not read (the objects read before stay). What it leaves out of the model
-// on purpose (polygon lists, nested animations, channels of other targets, ...) is logged once per
-// document and kind with its count, and so is a texture it cannot find, with the folder it looked in.
+// on purpose (polygon lists, nested animations, channels of other targets, lights, ...) is logged once per
+// document and kind with its count, and so is a texture it cannot find, with the folder it looked in. A
+// primitive group of more distinct vertices than 16-bit indices reach is read as several meshes (logged).
 
 #include <pugixml.hpp>
 
@@ -195,6 +196,7 @@ private:
         kNestedAnimation,
         kChannel,
         kCamera,
+        kLight,
         kNoEffect,
         kKinds
     };

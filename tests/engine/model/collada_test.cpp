@@ -23,6 +23,7 @@
 #include "engine/render/proto/skin.pb.h"
 #include "engine/render/renderer.h"
 #include "tests/engine/model/model_test_support.h"
+#include "tools/dae_writer.h"
 
 namespace QN50 {
 namespace {
@@ -442,6 +443,160 @@ TEST_F(ColladaTest, GeometryRules) {
     }
 }
 
+// ---- groups beyond 16-bit indices ----
+
+// The primitives a list of corners draws, each the tuple of its corners in drawing order (a strip's odd
+// triangles turned, as the renderer turns them; a line's third corner -1).
+using TPrimitive = std::array<int32_t, 3>;
+std::vector<TPrimitive> Primitives(int32_t type, const std::vector<int32_t>& c) {
+    std::vector<TPrimitive> out;
+    const size_t n = c.size();
+    switch (type) {
+        case TRenderer::kTriangleList:
+            for (size_t i = 0; i + 2 < n; i += 3) out.push_back({c[i], c[i + 1], c[i + 2]});
+            break;
+        case TRenderer::kLineList:
+            for (size_t i = 0; i + 1 < n; i += 2) out.push_back({c[i], c[i + 1], -1});
+            break;
+        case TRenderer::kTriangleStrip:
+            for (size_t k = 0; k + 2 < n; ++k) {
+                out.push_back(k % 2 ? TPrimitive{c[k + 1], c[k], c[k + 2]} : TPrimitive{c[k], c[k + 1], c[k + 2]});
+            }
+            break;
+        case TRenderer::kTriangleFan:
+            for (size_t k = 1; k + 1 < n; ++k) out.push_back({c[0], c[k], c[k + 1]});
+            break;
+        case TRenderer::kLineStrip:
+            for (size_t k = 0; k + 1 < n; ++k) out.push_back({c[k], c[k + 1], -1});
+            break;
+    }
+    return out;
+}
+
+TEST_F(ColladaTest, AGroupBeyond16BitIndicesIsReadAsSeveralMeshes) {
+    struct TCase {
+        const char* element;
+        int32_t type;
+        // The group's corners, each a position index (position i lies at x = i).
+        std::vector<int32_t> corners;
+        size_t meshes;
+    };
+    const auto distinct = [](size_t n) {
+        std::vector<int32_t> corners(n);
+        for (size_t i = 0; i < n; ++i) corners[i] = static_cast<int32_t>(i);
+        return corners;
+    };
+    // A strip whose fourth corner repeats its first: the 65537th distinct vertex comes at an odd corner.
+    std::vector<int32_t> strip = distinct(140001);
+    strip[3] = 0;
+    // Triangles whose corners are made again and again by later ones: shared vertices stay shared.
+    std::vector<int32_t> shared = distinct(80001);
+    for (size_t i = 0; i < shared.size(); i += 7) shared[i] = static_cast<int32_t>(i / 2);
+    const std::vector<TCase> cases = {
+        {"triangles", TRenderer::kTriangleList, distinct(70002), 2},
+        {"triangles", TRenderer::kTriangleList, shared, 2},
+        {"lines", TRenderer::kLineList, distinct(70002), 2},
+        {"tristrips", TRenderer::kTriangleStrip, strip, 3},
+        {"trifans", TRenderer::kTriangleFan, distinct(70001), 2},
+        {"linestrip", TRenderer::kLineStrip, distinct(70001), 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.element + std::string(" of ") + std::to_string(c.corners.size()) + " corners");
+        const int32_t positions = *std::max_element(c.corners.begin(), c.corners.end()) + 1;
+        std::string values, p;
+        for (int32_t i = 0; i < positions; ++i) values += std::to_string(i) + " 0 0 ";
+        for (int32_t corner : c.corners) p += std::to_string(corner) + " ";
+        const int32_t perPrimitive = c.type == TRenderer::kTriangleList ? 3 : c.type == TRenderer::kLineList ? 2 : 0;
+        const int32_t count = perPrimitive ? static_cast<int32_t>(c.corners.size()) / perPrimitive : 1;
+        TContainerContents out;
+        ASSERT_TRUE(Read(Document(Geometry(Positions(values) + Group(c.element, count, "", p))), out));
+        ASSERT_EQ(out.meshes.GetCount(), c.meshes);
+        std::vector<TPrimitive> drawn;
+        std::string registered = "g";
+        for (const TMeshPtr& item : Items(out.meshes)) {
+            auto mesh = std::dynamic_pointer_cast<TMeshImpl>(item);
+            ASSERT_TRUE(mesh);
+            EXPECT_EQ(std::string(mesh->GetName().CStr()), "g");
+            // Each registered as the meshes of one geometry are: the name, then with one more "_" each.
+            EXPECT_EQ(Manager().FindAsset(registered.c_str()), item);
+            registered += "_";
+            EXPECT_EQ(mesh->GetPrimitiveType(), c.type);
+            EXPECT_LE(mesh->GetVertexCount(), 65536);
+            // Every vertex a mesh holds is drawn, and no two hold one position.
+            std::vector<int32_t> corners;
+            std::vector<bool> used(static_cast<size_t>(mesh->GetVertexCount()));
+            std::vector<int32_t> seen;
+            for (int32_t i = 0; i < mesh->GetIndexCount(); ++i) {
+                const uint16_t index = mesh->GetIndices()[i];
+                if (index >= mesh->GetVertexCount()) FAIL() << "index " << index << " beyond the vertices";
+                used[index] = true;
+                corners.push_back(static_cast<int32_t>(mesh->GetNormalVertices()[index].position.x));
+            }
+            EXPECT_EQ(std::count(used.begin(), used.end(), false), 0);
+            for (int32_t v = 0; v < mesh->GetVertexCount(); ++v) {
+                seen.push_back(static_cast<int32_t>(mesh->GetNormalVertices()[v].position.x));
+            }
+            std::sort(seen.begin(), seen.end());
+            EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+            const std::vector<TPrimitive> primitives = Primitives(c.type, corners);
+            drawn.insert(drawn.end(), primitives.begin(), primitives.end());
+        }
+        // Together the meshes draw the group's primitives, each once, in order and winding.
+        EXPECT_TRUE(drawn == Primitives(c.type, c.corners));
+        EXPECT_NE(LogText().find("Collada document d/doc: geometry g: a <" + std::string(c.element) +
+                                 "> group of more than 65536 distinct vertices is drawn as " +
+                                 std::to_string(c.meshes) + " meshes"),
+                  std::string::npos)
+            << LogText();
+    }
+}
+
+TEST_F(ColladaTest, ASkinnedGroupBeyond16BitIndicesKeepsEachVertexsInfluences) {
+    // The ground a common exporter writes: texture coordinates indexed per corner, every corner a vertex
+    // of its own, 70,002 of them in the one group; its rows blend from the first joint to the second.
+    tools::TDaeGridOptions options;
+    options.size = 109;
+    options.skinned = true;
+    options.cornerTexCoords = true;
+    options.triangles = 23334;
+    options.material = true;
+    TContainerFilePtr container = Load("d/ground.dae", tools::WriteGridDocument(options));
+    ASSERT_EQ(container->GetState(), TAsset::kLoaded) << LogText();
+    EXPECT_EQ(Names(container->GetMeshes()), (std::vector<std::string>{"tile0", "tile0", "skin0", "skin0"}));
+    ASSERT_EQ(container->GetModels().GetCount(), 1u);
+    const std::vector<TModel::TModelMeshData> parts = Items(container->GetModels().GetFirst()->GetParts());
+    ASSERT_EQ(parts.size(), 2u);
+    int32_t indices = 0;
+    for (const TModel::TModelMeshData& part : parts) {
+        auto skin = std::dynamic_pointer_cast<TSkinMesh>(part.mesh);
+        ASSERT_TRUE(skin);
+        EXPECT_TRUE(part.effect) << "both parts draw";
+        ASSERT_EQ(skin->GetBoneNames().size(), 2u);
+        EXPECT_EQ(std::string(skin->GetBoneNames()[1].CStr()), "J1");
+        const std::shared_ptr<TMeshImpl>& inner = skin->GetInnerMesh();
+        ASSERT_TRUE(inner);
+        EXPECT_LE(inner->GetVertexCount(), 65536);
+        indices += inner->GetIndexCount();
+        ASSERT_EQ(skin->GetBoneRecords().size(), static_cast<size_t>(inner->GetVertexCount()));
+        // Every vertex's record is its own position's: row r of the ground weighs r / 109 on the second joint.
+        for (int32_t q = 0; q < inner->GetVertexCount(); ++q) {
+            const float row = std::round(inner->GetNormalVertices()[q].position.z / 0.1f);
+            const TBoneRecord& record = skin->GetBoneRecords()[static_cast<size_t>(q)];
+            float first = 0.0f, second = 0.0f;
+            for (size_t k = 0; k < 4 && record.bones[k] != TBoneRecord::kNoBone; ++k) {
+                (record.bones[k] == 0 ? first : second) += record.weights[k];
+            }
+            ASSERT_NEAR(second, row / 109.0f, 1e-3f) << "vertex " << q;
+            ASSERT_NEAR(first, 1.0f - row / 109.0f, 1e-3f) << "vertex " << q;
+        }
+    }
+    EXPECT_EQ(indices, 70002) << "every corner drawn once";
+    EXPECT_NE(LogText().find("Collada document d/ground: geometry tile0: a <triangles> group of more than 65536 "
+                             "distinct vertices is drawn as 2 meshes"),
+              std::string::npos)
+        << LogText();
+}
+
 // ---- skins ----
 
 // A triangle of three positions skinned to six joints: position 0 has the influences under test.
@@ -717,6 +872,7 @@ TEST_F(ColladaTest, WhatTheReaderLeavesOutIsLoggedOncePerDocumentWithItsCount) {
                  "<polylist count=\"1\">" + polygons + "<vcount>3</vcount><p>1 2 3</p></polylist>" +
                  "<polygons count=\"1\">" + polygons + "<p>0 1 2</p></polygons>") +
         "<library_cameras><camera id=\"c\"/></library_cameras>"
+        "<library_lights><light id=\"sun\"/><light id=\"lamp\"/></library_lights>"
         "<library_controllers><controller id=\"blend\"><morph source=\"#g\"/></controller></library_controllers>" +
         Scene("<node id=\"root\" sid=\"R\"/><node id=\"n\"><instance_node url=\"#root\"/><instance_controller "
               "url=\"#blend\"><skeleton>#root</skeleton></instance_controller></node>") +
@@ -737,12 +893,13 @@ TEST_F(ColladaTest, WhatTheReaderLeavesOutIsLoggedOncePerDocumentWithItsCount) {
               1u)
         << log;
     for (const char* line : {"d/doc: 1 <polygons> element(s) left out", "d/doc: 1 <camera> element(s) left out",
+                             "d/doc: 2 <light> element(s) left out: lights are not read",
                              "d/doc: 1 <morph> controller(s) left out", "d/doc: 1 <instance_node> element(s) left out",
                              "d/doc: 2 nested <animation> element(s) left out",
                              "d/doc: 2 animation <channel> element(s) left out"}) {
         EXPECT_EQ(count(line), 1u) << line << "\n" << log;
     }
-    EXPECT_EQ(count("Collada document"), 7u) << log;
+    EXPECT_EQ(count("Collada document"), 8u) << log;
 
     // Bones take their matrix alone.
     const std::string bones = Replaced(SkinDocument("0.5", "1 0 0", "0 0"), "<node id=\"root\" sid=\"A\"/>",
@@ -791,12 +948,6 @@ TEST_F(ColladaTest, ATextureNotFoundIsLoggedWithTheFolderLookedIn) {
 
 TEST_F(ColladaTest, MalformedDocumentsFailCleanly) {
     const std::string tri = Group("triangles", 1, "", "0 1 2");
-    std::string many;  // 65538 distinct positions in one group
-    std::string manyIndices;
-    for (int i = 0; i < 65538; ++i) {
-        many += std::to_string(i) + " 0 0 ";
-        manyIndices += std::to_string(i) + " ";
-    }
     const std::string binds = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 ";
     const std::string animation =
         "<library_animations><animation>" + Source("t", "0 1 2", {"TIME"}) +
@@ -859,8 +1010,6 @@ TEST_F(ColladaTest, MalformedDocumentsFailCleanly) {
          Document(Geometry(Replaced(Source("pos", "0 0 0 1 0 0", {"X", "Y", "Z"}), "count=\"2\"", "count=\"3\"") +
                            "<vertices id=\"verts\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>" + tri)),
          0},
-        {"more distinct vertices than 16-bit indices reach",
-         Document(Geometry(Positions(many) + Group("triangles", 21846, "", manyIndices))), 0},
         {"a name array with fewer names than its count",
          Document(Geometry(Positions() + tri) +
                   "<library_animations><animation><source id=\"names\"><Name_array id=\"na\" count=\"3\">a b</Name_array>"

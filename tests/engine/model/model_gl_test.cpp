@@ -2,7 +2,8 @@
 // Models drawn on the GL device (llvmpipe): skinned models at times of their animations (a ".p3d" arm and
 // a COLLADA scene with a textured panel and a skinned bar, each against its golden image, with probes
 // showing what moved) in the fixed square view; balls of any size framed by the fitted eye, an inked ball's
-// outline, a toon ball's bands in its first frame, and an unlit COLLADA material in front of another.
+// outline, a toon ball's bands in its first frame, an unlit COLLADA material in front of another, and a
+// COLLADA ground whose one group has more vertices than 16-bit indices reach, plain and skinned.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "tests/engine/model/model_test_support.h"
 #include "tests/engine/render/renderer_gl_fixture.h"
 #include "tests/engine/ui/golden_image.h"
+#include "tools/dae_writer.h"
 #include "tools/model_scene.h"
 
 namespace QN50 {
@@ -397,6 +399,52 @@ TEST_F(ModelGlTest, AnUnlitColladaMaterialDrawsOpaque) {
     ASSERT_EQ(image.pixels.size(), static_cast<size_t>(kSize * kSize));
     EXPECT_EQ(image.At(32, 32), 0xFFFF0000u) << "the front square, opaque";
     EXPECT_EQ(image.At(4, 4), 0xFF000000u);
+}
+
+TEST_F(ModelGlTest, AGroupBeyond16BitIndicesDrawsWhole) {
+    // A white ground of 109 x 107 quads and 3 more, its texture coordinates indexed per corner: one group
+    // of 70,002 vertices, read as two meshes. Seen from above, 17 units over its middle.
+    tools::TDaeGridOptions options;
+    options.size = 109;
+    options.cornerTexCoords = true;
+    options.triangles = 23334;
+    options.material = true;
+    AddFile("fixtures/ground.dae", tools::WriteGridDocument(options));
+    options.skinned = true;
+    AddFile("fixtures/skinned.dae", tools::WriteGridDocument(options));
+    constexpr float kMiddle = 109 * 0.1f / 2, kHeight = 17.0f;
+    tools::TStillView view;
+    view.kind = tools::TStillView::kCamera;
+    view.camera = TMat4(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, kMiddle, kHeight, kMiddle, 1);
+    // The pixel a point of the ground (y = 0) falls on: x to the right, z up the picture.
+    const auto pixel = [&](float x, float z) {
+        const float scale = kSize / 2 / std::tan(tools::kStillFieldOfView * 3.14159265f / 360.0f) / kHeight;
+        return std::pair<int32_t, int32_t>(static_cast<int32_t>(kSize / 2 + (x - kMiddle) * scale),
+                                           static_cast<int32_t>(kSize / 2 - (z - kMiddle) * scale));
+    };
+    const qntest::TestImage ground = View("fixtures/ground<Ground>", view);
+    const qntest::TestImage skinned = View("fixtures/skinned<Ground>", view);
+    ASSERT_EQ(ground.pixels.size(), static_cast<size_t>(kSize * kSize));
+    constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
+    struct TProbe {
+        float x, z;
+        uint32_t color;
+        const char* what;
+    };
+    // Rows 0 to 99 come from the first mesh, rows 101 to 106 (z 10.1 to 10.7) from the second.
+    for (const TProbe& p : {TProbe{5.45f, 2.0f, kWhite, "the first mesh"}, TProbe{1.0f, 9.0f, kWhite, "the first mesh"},
+                            TProbe{5.45f, 10.45f, kWhite, "the second mesh"},
+                            TProbe{9.5f, 10.45f, kWhite, "the second mesh"},
+                            TProbe{5.45f, 11.4f, kBlack, "beyond the last row"},
+                            TProbe{5.45f, -0.6f, kBlack, "before the first row"}}) {
+        const auto [x, y] = pixel(p.x, p.z);
+        EXPECT_EQ(ground.At(x, y), p.color) << p.what << " at " << x << ", " << y;
+        EXPECT_EQ(skinned.At(x, y), p.color) << p.what << " at " << x << ", " << y << ", skinned";
+    }
+    // At rest the skinned ground lies where the plain one does.
+    size_t differing = 0;
+    for (size_t i = 0; i < ground.pixels.size(); ++i) differing += ground.pixels[i] != skinned.pixels[i] ? 1 : 0;
+    EXPECT_LE(differing, ground.pixels.size() / 100);
 }
 
 }  // namespace
