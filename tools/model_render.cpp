@@ -10,8 +10,9 @@
 // direction X,Y,Z (default 0,0,1: down the z axis, y up) from as far as makes the model fill the picture.
 // --camera takes a camera of the model's document instead (its matrix places the eye, looking along its z
 // axis). Without a display SDL's offscreen video driver is used. What the engine logged (what a COLLADA
-// document left out, a texture not found) follows on stderr. Exit status: 0 when the picture was written,
-// 1 on failure, 2 on wrong arguments.
+// document left out, a texture not found) follows on stderr. Exit status: 0 when the picture was written
+// and shows the model whole; 1 when no picture was written, or the model drew nothing, or its document
+// failed to load (the picture is still written then, showing what was read); 2 on wrong arguments.
 #include <SDL2/SDL.h>
 #include <stdlib.h>
 
@@ -144,8 +145,11 @@ int Render(const TOptions& options) {
             TAnimationPtr animation;
             tools::TStillView view = options.view;
             if (options.camera) view.kind = tools::TStillView::kCamera;
+            const TContainerFilePtr document = tools::FindDocument(options.model);
+            const bool failed = document && document->GetState() == TAsset::kFailed;
             if (!tools::FindModelAssets(options.model, options.animation, model, animation)) {
-                std::fprintf(stderr, "model_render: %s is no model\n", options.model);
+                std::fprintf(stderr, "model_render: %s is no model%s\n", options.model,
+                             failed ? " (its document failed to load)" : "");
             } else if (*options.animation && !animation) {
                 std::fprintf(stderr, "model_render: %s is no animation\n", options.animation);
             } else if (options.camera && !tools::FindDocumentCamera(options.model, options.camera, view.camera)) {
@@ -153,15 +157,28 @@ int Render(const TOptions& options) {
                              options.camera);
             } else {
                 TTexturePtr capture = TTexture::Create(options.size, options.size, true, TTexture::kPlain);
+                bool drawn = false, written = false;
                 if (capture && renderer->BeginDraw()) {
                     renderer->FillRect(TRect(0, 0, options.size, options.size), TColor(0, 0, 0, 1), nullptr);
                     renderer->ClearDepthBuffer(1.0f);
-                    tools::DrawModelStill(*model, animation, options.seconds, view);
+                    drawn = tools::DrawModelStill(*model, animation, options.seconds, view);
                     renderer->SetCaptureTexture(capture);
                     renderer->EndDraw();
-                    status = WritePicture(*capture, options.out) ? 0 : 1;
+                    written = WritePicture(*capture, options.out);
                 }
-                if (status != 0) std::fprintf(stderr, "model_render: %s was not written\n", options.out);
+                // The picture is kept in every case, to be looked at; the status says whether it shows
+                // the whole model.
+                if (!written) {
+                    std::fprintf(stderr, "model_render: %s was not written\n", options.out);
+                } else if (!drawn) {
+                    std::fprintf(stderr, "model_render: %s drew nothing (no part with an effect has a vertex)\n",
+                                 options.model);
+                } else if (failed) {
+                    std::fprintf(stderr, "model_render: the document of %s failed to load: the picture shows only "
+                                 "what was read of it\n", options.model);
+                } else {
+                    status = 0;
+                }
             }
             ShutdownModelAssets();
             TRenderer::Destroy();

@@ -115,13 +115,19 @@ bool FindModelAssets(const TString& modelName, const TString& animationName, TMo
     return true;
 }
 
-bool FindDocumentCamera(const TString& modelName, const TString& cameraName, TMat4& matrix) {
+TContainerFilePtr FindDocument(const TString& modelName) {
     TAssetManager* manager = GetAssetManager();
     const int32_t part = modelName.FindChar('<');
-    if (!manager || part < 0) return false;
+    if (!manager || part < 0) return nullptr;
     TAssetPtr asset = manager->LoadAsset(modelName.Substr(0, part), true);
-    if (!asset || !asset->IsKindOf(TContainerFile::GetClassId())) return false;
-    TCameraPtr camera = std::static_pointer_cast<TContainerFile>(asset)->FindCamera(cameraName);
+    if (!asset || !asset->IsKindOf(TContainerFile::GetClassId())) return nullptr;
+    return std::static_pointer_cast<TContainerFile>(asset);
+}
+
+bool FindDocumentCamera(const TString& modelName, const TString& cameraName, TMat4& matrix) {
+    const TContainerFilePtr document = FindDocument(modelName);
+    if (!document) return false;
+    TCameraPtr camera = document->FindCamera(cameraName);
     if (!camera) return false;
     matrix = camera->GetMatrix();
     return true;
@@ -187,19 +193,19 @@ void CameraView(const TMat4& camera, const TVec3& low, const TVec3& high, float 
     projection = Perspective(aspect, zNear, zFar);
 }
 
-void DrawModelStill(TModel& model, const TAnimationPtr& animation, float seconds, const TStillView& still) {
+bool DrawModelStill(TModel& model, const TAnimationPtr& animation, float seconds, const TStillView& still) {
     TRenderer* renderer = TRenderer::Get();
-    if (!renderer || !renderer->Begin3d()) return;
+    if (!renderer || !renderer->Begin3d()) return false;
     const TMat4 savedView = renderer->GetViewMatrix();
     const TMat4 savedProjection = renderer->GetProjectionMatrix();
     const TKvLinkList<std::shared_ptr<TAnimationInstance>> instances = StandingInstances(animation, seconds);
 
     TMat4 view, projection;
+    TVec3 low(-1, -1, -1), high(1, 1, 1);
+    const bool drawn = Measure(model, instances, low, high);
     if (still.kind == TStillView::kSquare) {
         projection = TMat4::Orthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 1.0f);
     } else {
-        TVec3 low(-1, -1, -1), high(1, 1, 1);
-        Measure(model, instances, low, high);
         const TRect viewport = renderer->GetViewport();
         const float aspect = viewport.Height() > 0 ? static_cast<float>(viewport.Width()) / viewport.Height() : 1.0f;
         if (still.kind == TStillView::kCamera) {
@@ -214,6 +220,7 @@ void DrawModelStill(TModel& model, const TAnimationPtr& animation, float seconds
     renderer->SetViewMatrix(savedView);
     renderer->SetProjectionMatrix(savedProjection);
     renderer->End3d();
+    return drawn;
 }
 
 }  // namespace QN50::tools

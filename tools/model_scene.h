@@ -9,6 +9,7 @@
 
 #include "engine/base/math.h"
 #include "engine/base/string.h"
+#include "engine/model/container_file.h"
 #include "engine/model/model.h"
 #include "engine/render/animation.h"
 
@@ -19,8 +20,11 @@ namespace QN50::tools {
 bool FindModelAssets(const TString& modelName, const TString& animationName, TModelPtr& model,
                      TAnimationPtr& animation);
 
-// The matrix of the camera of that name in the container the model came from ("dir/ship<Hull>" comes
-// from dir/ship). False when there is none.
+// The container a model came from ("dir/ship<Hull>" comes from dir/ship), loaded now; null when the name
+// names no part of a container.
+TContainerFilePtr FindDocument(const TString& modelName);
+
+// The matrix of the camera of that name in the container the model came from. False when there is none.
 bool FindDocumentCamera(const TString& modelName, const TString& cameraName, TMat4& matrix);
 
 // How a still looks at its model.
@@ -52,7 +56,8 @@ void CameraView(const TMat4& camera, const TVec3& low, const TVec3& high, float 
                 TMat4& projection);
 
 // Draws the model inside an open frame: a 3-D pass seen as `view` says, the animation (when there is one)
-// playing at `seconds`. The renderer's matrices are left as they were.
-void DrawModelStill(TModel& model, const TAnimationPtr& animation, float seconds, const TStillView& view = {});
+// playing at `seconds`. The renderer's matrices are left as they were. False when the model drew nothing:
+// no part with an effect gave a vertex to draw.
+bool DrawModelStill(TModel& model, const TAnimationPtr& animation, float seconds, const TStillView& view = {});
 
 }  // namespace QN50::tools

@@ -9,7 +9,8 @@
 // its bones); each model with its parts, skeleton and the box of its parts' meshes as stored (not posed,
 // not hung on bones); each animation with its channels, keys and length. What the engine logged while
 // loading (what a COLLADA document left out, textures not found) follows on stderr.
-// Exit status: 0 when the container loaded, 1 when it failed, 2 on wrong arguments.
+// Exit status: 0 when the container loaded and holds something, 1 when it failed or holds nothing (each
+// said on stderr), 2 on wrong arguments.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -175,7 +176,16 @@ int Dump(const char* name) {
     ForEach(container->GetModels(), [](const TModelPtr& model) { PrintModel(*model); });
     std::printf("animations: %zu\n", container->GetAnimations().GetCount());
     ForEach(container->GetAnimations(), [](const TAnimationPtr& animation) { PrintAnimation(*animation); });
-    return loaded ? 0 : 1;
+    if (!loaded) {
+        std::fprintf(stderr, "p3d_dump: %s failed to load (the lists above hold what was read of it)\n", name);
+        return 1;
+    }
+    if (cameras.IsEmpty() && container->GetMeshes().IsEmpty() && container->GetModels().IsEmpty() &&
+        container->GetAnimations().IsEmpty()) {
+        std::fprintf(stderr, "p3d_dump: %s holds nothing\n", name);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
