@@ -635,45 +635,51 @@ bool TDaeReader::BuildMesh(const std::string& geometryId, const std::string& mat
     std::vector<TPiece> pieces;
     std::unordered_map<TVertexKey, uint16_t, TVertexKeyHash> made;
     made.reserve(mostVertices);
-    enum class EAdded { kAdded, kFull, kBad };
 
     // The first corner of the group the piece starts with; a fan's later pieces start with its centre
     // before it.
     size_t begin = 0;
     for (;;) {
+        if (!pieces.empty()) made.clear();
         TPiece& piece = pieces.emplace_back();
-        made.clear();
-        const size_t pieceCorners = corners - begin;
+        const bool fanCentre = primitiveType == TRenderer::kTriangleFan && begin > 0;
+        const size_t first = fanCentre ? begin - 1 : begin;
+        const size_t mostPieceVertices = std::min(corners - first, kMaxGroupVertices);
         if (colored) {
-            piece.colorVertices.reserve(std::min(pieceCorners + 1, kMaxGroupVertices));
+            piece.colorVertices.reserve(mostPieceVertices);
         } else {
-            piece.normalVertices.reserve(std::min(pieceCorners + 1, kMaxGroupVertices));
+            piece.normalVertices.reserve(mostPieceVertices);
         }
-        piece.vertexPositions.reserve(std::min(pieceCorners + 1, kMaxGroupVertices));
-        piece.indices.reserve(pieceCorners + 1);
+        piece.vertexPositions.reserve(mostPieceVertices);
+        piece.indices.reserve(corners - first);
 
-        const auto add = [&](size_t corner) {
-            const size_t base = corner * stride;
+        size_t full = corners;  // the corner that found the piece full
+        for (size_t j = first; j < corners; ++j) {
+            // Before the piece's own corners, a fan's later piece takes its centre, corner 0.
+            const size_t base = (j < begin ? 0 : j) * stride;
             const TVertexKey key{indices[base + static_cast<size_t>(position.offset)],
                                  second.present ? indices[base + static_cast<size_t>(second.offset)] : kNoIndex,
                                  texture.present ? indices[base + static_cast<size_t>(texture.offset)] : kNoIndex};
             auto [it, isNew] = made.try_emplace(key, static_cast<uint16_t>(piece.vertexPositions.size()));
             if (isNew) {
-                if (piece.vertexPositions.size() == kMaxGroupVertices) return EAdded::kFull;
+                if (piece.vertexPositions.size() == kMaxGroupVertices) {
+                    full = j;
+                    break;
+                }
                 const TDaeAccessor& positions = *position.accessor;
-                if (!positions.HasElement(key.position)) return EAdded::kBad;
+                if (!positions.HasElement(key.position)) return false;
                 const TVec3 at(positions.GetValue(key.position, 0) * m_unit,
                                positions.GetValue(key.position, 1) * m_unit,
                                positions.GetValue(key.position, 2) * m_unit);
                 float u = 0.0f, v = 0.0f;
                 if (texture.accessor) {
-                    if (!texture.accessor->HasElement(key.texture)) return EAdded::kBad;
+                    if (!texture.accessor->HasElement(key.texture)) return false;
                     u = texture.accessor->GetValue(key.texture, 0);
                     if (texture.accessor->GetComponentCount() >= 2) v = 1.0f - texture.accessor->GetValue(key.texture, 1);
                 }
                 float values[4] = {0.0f, 0.0f, 0.0f, 1.0f};
                 if (second.accessor) {
-                    if (!second.accessor->HasElement(key.second)) return EAdded::kBad;
+                    if (!second.accessor->HasElement(key.second)) return false;
                     for (int32_t k = 0; k < 3; ++k) values[k] = second.accessor->GetValue(key.second, k);
                     // Colours are opaque unless the source gives an alpha.
                     if (colored && second.accessor->GetComponentCount() >= 4) {
@@ -689,19 +695,6 @@ bool TDaeReader::BuildMesh(const std::string& geometryId, const std::string& mat
                 piece.vertexPositions.push_back(key.position);
             }
             piece.indices.push_back(it->second);
-            return EAdded::kAdded;
-        };
-
-        const bool fanCentre = primitiveType == TRenderer::kTriangleFan && begin > 0;
-        if (fanCentre && add(0) == EAdded::kBad) return false;
-        size_t full = corners;  // the corner that found the piece full
-        for (size_t j = begin; j < corners; ++j) {
-            const EAdded added = add(j);
-            if (added == EAdded::kBad) return false;
-            if (added == EAdded::kFull) {
-                full = j;
-                break;
-            }
         }
         if (full == corners) break;
 
@@ -726,7 +719,7 @@ bool TDaeReader::BuildMesh(const std::string& geometryId, const std::string& mat
                 next = full - 1;
                 break;
         }
-        piece.indices.resize((fanCentre ? 1 : 0) + end - begin);
+        piece.indices.resize(end - first);
         // Vertices are made in the order of their first corner: the piece keeps those its corners use.
         const size_t kept = piece.indices.empty()
                                 ? 0
