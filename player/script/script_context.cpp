@@ -194,8 +194,8 @@ bool AppendErrorLine(const std::string& path, std::string_view line, std::string
         return false;
     };
     if (path.empty()) return fail("no file is named");
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    if (folder.empty()) folder = ".";
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
     if (!shim::PathInsideFolder(path, folder)) return fail("the name leads out of its folder");
     // Only a file is appended to: opening a pipe found under the name would wait for a reader for ever.
     std::error_code ec;
