@@ -24,6 +24,12 @@
 // Id is Name. Elements without a Key get the next free one in document order, and a document without a
 // CurKey the highest key given out. Two attributes are the writer's own: values="N" writes only the first N
 // property values, withvars="yes" flags the record as carrying variables even when it has none.
+//
+// Variables (<var>) in a record do not last: the player empties an element's variables when it initialises
+// the element, before its exInit runs (and again at InitPr), so a loop, timer or test that reads them finds
+// 0, silently (with the scene's SaveErr on, "zephrine.err" gets a "Not var" line). Give starting values in
+// exInit. Only a scene whose document record carries variables (a scene saved with its state: the document
+// has <var> or withvars) starts from the recorded variables, and it runs exProgStart instead of exInit.
 #pragma once
 
 #include <string>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "player/elements/effect.h"
 
-#include "player/media/image_cache.h"
 #include "player/scene/convert.h"
 #include "player/scene/db.h"
 #include "player/scene/player.h"
@@ -13,9 +12,8 @@ namespace zp {
 TZPEffect::TZPEffect(TZPElement* parent) : TZPElement(parent) {}
 
 void TZPEffect::TakeTexture() {
-    TImageCache* images = Player().Images();
-    const TZPDB* doc = Document();
-    if (system_) system_->SetTexture(images && doc ? images->GetImTexture(doc->ParticlePicture()) : nullptr);
+    TZPDB* doc = Document();
+    if (system_) system_->SetTexture(doc ? doc->ParticleTexture() : nullptr);
 }
 
 void TZPEffect::SetEffectFN(const std::string& v) {

@@ -16,6 +16,7 @@
 #include "shim/win/ini_file.h"
 
 #include <cctype>
+#include <filesystem>
 
 namespace zp {
 
@@ -129,6 +130,13 @@ bool TFormMain::DeviceInitialize() {
     GetDesktop(desktopW, desktopH);
     window_->GetOuterSize(&outerW, &outerH);
     player_.ScreenTooSmall = desktopW < outerW || desktopH <= outerH;
+    // The error file stays in the program folder, even where the scene file is found elsewhere.
+    std::filesystem::path programFolder =
+        options_.ProgramFolder.empty() ? shim::CurrentFolder() : options_.ProgramFolder;
+    std::error_code ec;
+    if (programFolder.is_relative())
+        programFolder = std::filesystem::absolute(programFolder, ec).lexically_normal();
+    player_.SetProgramFolder(programFolder.string());
     if (!options_.ProgramFolder.empty() && !shim::SetCurrentFolder(options_.ProgramFolder))
         shim::Log("The program folder %s cannot be made current", options_.ProgramFolder.c_str());
     const std::string scene = FindSceneFile(options_.ProgramName);

@@ -117,16 +117,23 @@ TZPIm* TImageCache::LoadOptionalImage(const std::string& name) {
     return Request(name, false, m_host.Tick(), true);
 }
 
+TZPIm* TImageCache::Reserve(const std::string& name, bool pinned) {
+    return Entry(UpperCase1251(name), pinned, false);
+}
+
+TZPIm* TImageCache::Entry(const std::string& key, bool pinned, bool optional) {
+    if (TZPIm* entry = Find(key)) return entry;
+    m_index.emplace(key, m_entries.size());
+    TZPIm* entry = &m_entries.emplace_back();
+    entry->Name = key;
+    entry->Pinned = pinned;
+    entry->Optional = optional;
+    return entry;
+}
+
 TZPIm* TImageCache::Request(const std::string& name, bool pinned, uint32_t tick, bool optional) {
     std::string key = UpperCase1251(name);
-    TZPIm* entry = Find(key);
-    if (entry == nullptr) {
-        m_index.emplace(key, m_entries.size());
-        entry = &m_entries.emplace_back();
-        entry->Name = key;
-        entry->Pinned = pinned;
-        entry->Optional = optional;
-    }
+    TZPIm* entry = Entry(key, pinned, optional);
     std::string file = name;
     bool alphaAsGrey = false, greyscale = false;
     if (!key.empty() && key[0] == '*') {

@@ -50,6 +50,9 @@ public:
     // LoadImage (not pinned) of a picture a scene need not have, such as the start-up sequence's splash
     // and logo pictures, which it looks for by number: a missing one is skipped without a log line.
     TZPIm* LoadOptionalImage(const std::string& name);
+    // The entry of the name (made when missing, `pinned` then fixed for good) without loading it or counting
+    // a request: a picture that is looked for only once something draws with it.
+    TZPIm* Reserve(const std::string& name, bool pinned);
     // The entry's texture (nullptr while it has none), loading a deferred picture first when the
     // document's AlwaysLoadIm is set. Makes the entry recent.
     std::shared_ptr<shim::canvas::TCanvasImage> GetImTexture(TZPIm* entry);
@@ -80,6 +83,8 @@ public:
 private:
     struct TSource;
     TZPIm* Request(const std::string& name, bool pinned, uint32_t tick, bool optional = false);
+    // The entry of an upper-case key, made when missing.
+    TZPIm* Entry(const std::string& key, bool pinned, bool optional);
     void Load(TZPIm& entry, const std::string& file, const std::string& key, bool alphaAsGrey, bool greyscale,
               uint32_t tick);
     void ReadSheetCounts(const TSource& source, const std::string& file, int* columns, int* rows);

@@ -60,7 +60,7 @@ std::vector<TZPProp> TZPDB::Props() {
         props::Field<&TZPDB::maxMem_>("MaxMem"),
         props::Script<&TZPDB::exCheat_>("exCheat"),
         props::Field<&TZPDB::cheats_>("Cheats"),
-        props::Field<&TZPDB::saveErr_>("SaveErr"),
+        props::Access<&TZPDB::SaveErr, &TZPDB::SetSaveErr>("SaveErr"),
         props::Script<&TZPDB::exSetScreen_>("exSetScreen"),
         props::Field<&TZPDB::alwaysLoadIm_>("AlwaysLoadIm"),
         props::Field<&TZPDB::version_>("Version"),
@@ -89,8 +89,9 @@ bool TZPDB::LoadSceneFile(const std::string& path) {
     std::string store = path.size() >= 4 ? path.substr(0, path.size() - 4) : path;
     store_.Open(store + ".zps");
     store_.ReadDirectory();
-    // The particle picture, which may come from the store; effects take it as the scene is read.
-    if (TImageCache* images = player.Images()) particles_ = images->LoadImage("particles.bmp", true);
+    // The particle picture's entry comes first in the cache; the picture, which may come from the store, is
+    // looked for once an effect or a star needs it.
+    if (TImageCache* images = player.Images()) particles_ = images->Reserve(kParticlePicture, true);
     LoadSceneBytes(bytes, path);
     player.BulkUpdate = false;
     return true;
@@ -156,6 +157,11 @@ void TZPDB::DropKey(int32_t key, const TZPElement* element) {
     // Only the element's own entry goes: with two elements of one key, the other may hold it.
     const auto it = keys_.find(key);
     if (it != keys_.end() && it->second == element) keys_.erase(it);
+}
+
+void TZPDB::SetSaveErr(bool v) {
+    saveErr_ = v;
+    Player().Script().SetSaveErrors(v);
 }
 
 void TZPDB::SetCurKey(int32_t v) {

@@ -15,11 +15,17 @@
 namespace shim {
 class IniFile;
 }
+namespace shim::canvas {
+class TCanvasImage;
+}
 
 namespace zp {
 
 struct TZPIm;
 class TTextTable;
+
+// The picture whose frames particles and stars are drawn with, beside the program or in the store.
+inline constexpr const char* kParticlePicture = "particles.bmp";
 
 // How reading a save state ended.
 enum class TZPStateRead {
@@ -92,9 +98,10 @@ public:
     static void ReadGlyphTable(std::string_view text, std::vector<TGlyph>& glyphs, std::string& fontName);
     const std::string& UnicodeFontName() const { return unicodeFont_; }
     TZPIm* GlyphPicture() const { return glyphPicture_; }
-    // "particles.bmp": the picture stars and particles draw with.
-    TZPIm* ParticlePicture() const { return particles_; }
-    // Asks the image cache for the particle picture (and in Unicode mode the glyph picture) again.
+    // The picture stars and particles draw with, its frames cut by its ".an" description; nullptr when it
+    // is missing (then nothing is drawn). Looked for on first use.
+    std::shared_ptr<shim::canvas::TCanvasImage> ParticleTexture();
+    // Asks the image cache for the particle picture's entry (and in Unicode mode the glyph picture) again.
     void TakePinnedPictures();
 
     // --- Events of the document.
@@ -165,7 +172,9 @@ public:
     void SetSoundFile(const std::string& v);
     int32_t MaxMem() const { return maxMem_; }
     const std::string& Cheats() const { return cheats_; }
+    // Script errors and variable reports are appended to the error file (the program folder's).
     bool SaveErr() const { return saveErr_; }
+    void SetSaveErr(bool v);
     bool AlwaysLoadIm() const { return alwaysLoadIm_; }
     const TZPScript& ExLoadImProcess() const { return exLoadImProcess_; }
     const TZPScript& ExKeyDown() const { return exKeyDown_; }

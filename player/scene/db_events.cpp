@@ -136,8 +136,17 @@ void TZPDB::ReloadMedia() {
 void TZPDB::TakePinnedPictures() {
     TImageCache* images = Player().Images();
     if (!images) return;
-    particles_ = images->LoadImage("particles.bmp", true);
+    particles_ = images->Reserve(kParticlePicture, true);
     if (unicode_) glyphPicture_ = images->LoadImage("unicode\\unicode.png", true);
+}
+
+std::shared_ptr<shim::canvas::TCanvasImage> TZPDB::ParticleTexture() {
+    TImageCache* images = Player().Images();
+    if (!images) return nullptr;
+    // Loaded (or missed, and said so) the first time an effect or a star draws with it: a scene with neither
+    // need not have the picture.
+    particles_ = images->LoadImage(kParticlePicture, true);
+    return images->GetImTexture(particles_);
 }
 
 TZPElement* TZPDB::ElementAt(TZPElement* screen, int32_t x, int32_t y, uint8_t threshold) const {
@@ -153,13 +162,13 @@ void TZPDB::DrawStars(int32_t layer) {
     TZPPlayer& player = Player();
     TImageCache* images = player.Images();
     shim::canvas::ICanvas* canvas = player.Canvas();
-    if (!images || !canvas || !particles_) return;
+    if (!images || !canvas) return;
     TStarTable& stars = player.Stars();
     std::shared_ptr<shim::canvas::TCanvasImage> picture;
     for (int i = 0; i < TStarTable::kSize; ++i) {
         const TStarEntry& star = stars.At(i);
         if (!star.Active || star.Layer != layer) continue;
-        if (!picture && !(picture = images->GetImTexture(particles_))) return;
+        if (!picture && !(picture = ParticleTexture())) return;
         const float w = static_cast<float>(picture->PatternWidth() * star.Scale);
         const float h = static_cast<float>(picture->PatternHeight() * star.Scale);
         const auto colour = static_cast<uint32_t>(star.Colour) + 0xFF000000u;

@@ -6,6 +6,7 @@
 #include "player/media/sound_player.h"
 #include "player/scene/db.h"
 #include "player/script/std_functions.h"
+#include "shim/log/log.h"
 
 namespace zp {
 
@@ -49,6 +50,19 @@ TZPPlayer::TZPPlayer(std::vector<TScriptContext::TRegistrar> moreFunctions)
     std::vector<TScriptContext::TRegistrar> registrars{&RegisterStdFunctions};
     for (auto& r : moreFunctions) registrars.push_back(std::move(r));
     script_.CreateCalcPool(registrars);
+    // An author whose scene does nothing must be able to learn why: a program folder that takes no error
+    // file is said once.
+    script_.OnErrorFileFailure = [](const std::string& path, const std::string& reason) {
+        shim::Log("Script errors cannot be written to %s (%s); the scene's SaveErr is on, and they are lost",
+                  path.c_str(), reason.c_str());
+    };
+}
+
+void TZPPlayer::SetProgramFolder(const std::string& folder) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += kErrorFileName;
+    script_.SetErrorFile(std::move(path), script_.SaveErrors());
 }
 
 TZPPlayer::~TZPPlayer() {
@@ -63,6 +77,8 @@ TZPDB& TZPPlayer::NewDocument() {
 
 void TZPPlayer::FreeDocument() {
     doc_.reset();
+    // SaveErr is the document's: a player without one writes no error file.
+    script_.SetSaveErrors(false);
     CurrentScreen = CursorElement = HoverElement = PressedElement = PendingScreen = FocusedText = nullptr;
 }
 

@@ -59,6 +59,9 @@ public:
 
     TScriptContext& Script() { return script_; }
     TZPSceneHost& Host() { return host_; }
+    // The program's folder: while the scene's SaveErr is on, script errors and variable reports are appended
+    // to kErrorFileName there. Without it (tools, tests of the scene alone) they are written nowhere.
+    void SetProgramFolder(const std::string& folder);
 
     TZPDB* Document() const { return doc_.get(); }
     // Frees the document, if any, and makes a new empty one.

@@ -3,8 +3,12 @@
 
 #include "player/script/calc_pool.h"
 #include "player/script/script_code.h"
+#include "shim/win/path_resolver.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 namespace zp {
 
@@ -36,6 +40,16 @@ TScriptElement* TScriptContext::ElementOf(const TValue& value) const {
 void TScriptContext::SetErrorFile(std::string path, bool enabled) {
     errorFile_ = std::move(path);
     saveErr_ = enabled;
+    errorFileFailed_ = false;
+}
+
+void TScriptContext::AppendLine(std::string_view line) const {
+    if (errorFile_.empty()) return;
+    std::string reason;
+    if (AppendErrorLine(errorFile_, line, &reason) || errorFileFailed_) return;
+    // Once: a folder that cannot be written fails for every line alike.
+    errorFileFailed_ = true;
+    if (OnErrorFileFailure) OnErrorFileFailure(errorFile_, reason);
 }
 
 std::string TScriptContext::ElementText() const {
@@ -52,7 +66,7 @@ void TScriptContext::WriteErrorRecord(std::string_view message, std::string_view
     line += ElementText();
     line += ") ";
     line += eventName_;
-    AppendErrorLine(errorFile_, line);
+    AppendLine(line);
 }
 
 void TScriptContext::WriteReport(std::string_view prefix, std::string_view name) const {
@@ -64,7 +78,7 @@ void TScriptContext::WriteReport(std::string_view prefix, std::string_view name)
     line += ElementText();
     line += ' ';
     line += eventName_;
-    AppendErrorLine(errorFile_, line);
+    AppendLine(line);
 }
 
 void TScriptContext::ReportNotVar(std::string_view name) const {
@@ -174,13 +188,29 @@ bool TScriptContext::EnterCall() {
     return true;
 }
 
-void AppendErrorLine(const std::string& path, std::string_view line) {
-    if (path.empty()) return;
+bool AppendErrorLine(const std::string& path, std::string_view line, std::string* reason) {
+    auto fail = [reason](std::string why) {
+        if (reason) *reason = std::move(why);
+        return false;
+    };
+    if (path.empty()) return fail("no file is named");
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    if (!shim::PathInsideFolder(path, folder)) return fail("the name leads out of its folder");
+    // Only a file is appended to: opening a pipe found under the name would wait for a reader for ever.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return fail("the name is not a file");
+    errno = 0;
     FILE* f = std::fopen(path.c_str(), "ab");
-    if (!f) return;
-    std::fwrite(line.data(), 1, line.size(), f);
-    std::fwrite("\r\n", 1, 2, f);
-    std::fclose(f);
+    if (!f) return fail(std::strerror(errno != 0 ? errno : EIO));
+    errno = 0;
+    bool written =
+        std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fwrite("\r\n", 1, 2, f) == 2;
+    written = std::fclose(f) == 0 && written;
+    if (!written) return fail(std::strerror(errno != 0 ? errno : EIO));
+    return true;
 }
 
 }  // namespace zp

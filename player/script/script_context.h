@@ -60,10 +60,16 @@ public:
     // The element a reference value names; nullptr for other kinds, 0 and dead handles.
     TScriptElement* ElementOf(const TValue& value) const;
 
-    // --- Error file ("zephrine.err"): the scene's SaveErr switch and where the file lives.
+    // --- Error file: the scene's SaveErr switch and where the file lives (empty: nowhere; the player names
+    // kErrorFileName in the program folder).
     void SetErrorFile(std::string path, bool enabled);
+    // SaveErr alone, as the scene sets and changes it.
+    void SetSaveErrors(bool enabled) { saveErr_ = enabled; }
     bool SaveErrors() const { return saveErr_; }
     const std::string& ErrorFile() const { return errorFile_; }
+    // Told the first time a line cannot be appended to the error file (after each SetErrorFile), with the
+    // file's path and why; the line is lost and the run goes on. The player logs it.
+    std::function<void(const std::string& path, const std::string& reason)> OnErrorFileFailure;
     // "Id <Class>" of the current element, or "" without one.
     std::string ElementText() const;
     // Appends message + " (" + context + " in " + element + ") " + event, when SaveErr is on.
@@ -124,6 +130,7 @@ private:
     // `name` holds the last segment. `refOnly` is set for "@<ref>." with nothing after the point.
     bool Walk(TScriptElement*& element, std::string& name, TVarList& list, bool& refOnly) const;
     void WriteReport(std::string_view prefix, std::string_view name) const;
+    void AppendLine(std::string_view line) const;
 
     TElementRegistry registry_;
     mutable TScriptHost defaultHost_;
@@ -133,7 +140,8 @@ private:
     std::string eventName_;
     bool quiet_ = false;
     bool saveErr_ = false;
-    std::string errorFile_ = "zephrine.err";
+    std::string errorFile_;
+    mutable bool errorFileFailed_ = false;
     std::unique_ptr<TCodeCache> code_;
     std::unique_ptr<TCalcPool> pool_;
     TRenderStats renderStats_;
@@ -142,8 +150,13 @@ private:
     uintptr_t stackBase_ = 0;
 };
 
-// Appends one line ending in CR LF to a file, creating it when missing. Failures are silent: the error
-// file must never disturb a run.
-void AppendErrorLine(const std::string& path, std::string_view line);
+// The name of the error file in the program folder.
+inline constexpr std::string_view kErrorFileName = "zephrine.err";
+
+// Appends one line ending in CR LF to a file, creating it when missing. The file must stay in its folder: a
+// name there that is a symbolic link leading elsewhere is refused, so the folder's content cannot send the
+// lines to another file. False, with the reason, when nothing was written; the error file never disturbs a
+// run, so callers only tell it.
+bool AppendErrorLine(const std::string& path, std::string_view line, std::string* reason = nullptr);
 
 }  // namespace zp

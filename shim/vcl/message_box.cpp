@@ -30,7 +30,10 @@ bool ShowMessageBox(const std::string& text, const std::string& caption, EMessag
                            : kind == EMessageKind::Warning ? SDL_MESSAGEBOX_WARNING
                                                            : SDL_MESSAGEBOX_INFORMATION;
     SDL_Window* window = parent != nullptr ? SDL_GetWindowFromID(parent->WindowId()) : nullptr;
-    return SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), window) == 0;
+    if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), window) == 0) return true;
+    // No message system (an X server without the fonts a box needs, say): the text is only in the line above.
+    Log("The message box \"%s\" could not be shown: %s", caption.c_str(), SDL_GetError());
+    return false;
 }
 
 }  // namespace shim::vcl

@@ -705,6 +705,15 @@ TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
         return n;
     };
     EXPECT_EQ(noteLetters(pixels), 0);
+    // L before anything was saved says so, and changes nothing.
+    Key(76);
+    TicksTo(Player().Tick + 1);
+    EXPECT_EQ(note->Text(), "Nothing saved yet");
+    EXPECT_GT(noteLetters(Frame("demo_nothing_saved.png")), 50);
+    ASSERT_TRUE(Doc().ElementOf(gem.Value)->GetVar("ANGLE", angle));
+    EXPECT_EQ(angle.Value.AsText(), "45");
+    TicksTo(Player().Tick + 60);
+    EXPECT_EQ(noteLetters(Frame()), 0);
     Key(83);
     TicksTo(Player().Tick + 1);
     EXPECT_EQ(note->Text(), "Saved");
@@ -803,6 +812,111 @@ TEST_F(FormMainTest, TheDemoScenePlaysBothScreens) {
     Click(40 + 75, 690 + 25);
     TicksTo(Player().Tick + 2);
     EXPECT_EQ(Player().CurrentScreen, Doc().ChildById("Main"));
+}
+
+// Script errors of a scene whose SaveErr is on go to "zephrine.err" in the program folder, a line each, and
+// so do the reports of unknown variables; with SaveErr off no file is made. Where the file cannot be
+// written (a link out of the folder is not followed, a name whose folder is missing cannot be made), the
+// lines are lost and the log says so once.
+TEST_F(FormMainTest, SaveErrWritesScriptErrorsBesideTheProgram) {
+    const std::string scene = R"(<scene>
+  <TZPDB Id="Errors" InitScreen="@Main" SaveErr="SAVEERR">
+    <TZPScreen Id="Main" Vis="1">
+      <TZPImage Id="OBJ1"><exInit>X := ;</exInit></TZPImage>
+      <TZPImage Id="OBJ2"><exInit>Y := NOSUCH; NOSUCH.Z := 1</exInit></TZPImage>
+      <TZPImage Id="OBJ3"><exInit>Z := Nowhere(1)</exInit></TZPImage>
+    </TZPScreen>
+  </TZPDB>
+</scene>)";
+    const fs::path file = folder / "zephrine.err";
+    const fs::path outside = folder.string() + "-outside.err";
+    const struct {
+        const char* what;
+        bool saveErr;
+        const char* link;    // where "zephrine.err" leads, or nullptr for no link
+        const char* reason;  // of the one log line; nullptr when the lines are written
+    } cases[] = {
+        {"on", true, nullptr, nullptr},
+        {"off", false, nullptr, nullptr},
+        {"link out of the folder", true, "outside", "the name leads out of its folder"},
+        {"link into a missing folder", true, "missing/zephrine.err", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(file);
+        if (c.link) fs::create_symlink(std::string(c.link) == "outside" ? outside : fs::path(c.link), file);
+        std::string xml = scene;
+        xml.replace(xml.find("SAVEERR"), 7, c.saveErr ? "true" : "false");
+        WriteScene(xml.c_str());
+        std::vector<std::string> lines;
+        {
+            TLogLines log;
+            Start();
+            TicksTo(kSequenceEnd);
+            lines = std::move(log.lines);
+        }
+        form.reset();
+        ASSERT_TRUE(shim::SetCurrentFolder(previous));
+        int told = 0;
+        for (const std::string& line : lines) {
+            if (line.find("Script errors cannot be written") == std::string::npos) continue;
+            ++told;
+            EXPECT_NE(line.find(file.string()), std::string::npos) << line;
+            if (c.reason) {
+                EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(told, c.reason ? 1 : 0) << c.what;
+        std::string written;
+        if (c.reason || !c.saveErr) {
+            EXPECT_FALSE(fs::exists(file)) << c.what;
+            EXPECT_FALSE(fs::exists(outside)) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(ReadWholeFile(file.string(), 1 << 20, written)) << c.what;
+        EXPECT_EQ(written,
+                  "Empty string - not expression (  in OBJ1 <TZPImage>) Init\r\n"
+                  "Not var NOSUCH (in OBJ2 <TZPImage> Init\r\n"
+                  "Add var NOSUCH.Z (in OBJ2 <TZPImage> Init\r\n"
+                  "Unknown function: NOWHERE (NOWHERE ( 1 )   in OBJ3 <TZPImage>) Init\r\n");
+    }
+}
+
+// The frames of "particles.bmp" are looked for when an effect or a star draws with them: a scene with
+// neither starts without a word about the picture, one with either says once that it is missing.
+TEST_F(FormMainTest, TheParticlePictureIsLookedForWhenSomethingDrawsWithIt) {
+    const struct {
+        const char* what;
+        const char* screen;
+        int told;
+    } cases[] = {
+        {"neither", "<TZPImage Id=\"Plain\"/>", 0},
+        {"an effect", "<TZPEffect Id=\"Fx\" EffectFN=\"fx.bin\" Active=\"1\"/>", 1},
+        {"a star", "<exShow>AddStar(0, 100, 100, 1, 0, -0.01, 0, 0)</exShow>", 1},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = std::string(R"(<scene><TZPDB Id="Particles" InitScreen="@Main">)") +
+                                R"(<TZPScreen Id="Main" Vis="1">)" + c.screen +
+                                "</TZPScreen></TZPDB></scene>";
+        WriteScene(xml.c_str());
+        std::vector<std::string> lines;
+        {
+            TLogLines log;
+            Start();
+            TicksTo(kSequenceEnd + 2);
+            Frame();
+            Frame();
+            lines = std::move(log.lines);
+        }
+        form.reset();
+        ASSERT_TRUE(shim::SetCurrentFolder(previous));
+        int told = 0;
+        for (const std::string& line : lines) {
+            if (line.find("particles.bmp") == std::string::npos) continue;
+            ++told;
+            EXPECT_EQ(line, "Images: particles.bmp is neither beside the program nor in the store") << c.what;
+        }
+        EXPECT_EQ(told, c.told) << c.what;
+    }
 }
 
 // A scene file that is missing or damaged ends the start: the reason is shown in a message box over the

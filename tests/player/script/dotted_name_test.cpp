@@ -4,8 +4,13 @@
 #include "tests/player/script/script_harness.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <vector>
 
 namespace zp::test {
 namespace {
@@ -128,6 +133,54 @@ TEST(ErrorFile, AnUnwritableFileDoesNotDisturbTheRun) {
     EXPECT_EQ(calc.ErrorCode(), 0);
     TVar z;
     EXPECT_TRUE(calc.Vars().Find("Z", z));
+}
+
+// The file must be a file in its folder: a name that is a link out of the folder, a folder or a pipe (which
+// would hold the run until someone reads it) takes no line. The context tells the first refusal after each
+// SetErrorFile, once, and the runs go on.
+TEST(ErrorFile, ANameThatIsNoFileOfTheFolderTakesNoLineAndIsToldOnce) {
+    TScriptRunner runner;
+    namespace fs = std::filesystem;
+    const fs::path folder = runner.folder() + "/program", file = folder / "zephrine.err";
+    const fs::path outside = runner.folder() + "/outside.txt";
+    const struct {
+        const char* what;
+        const char* reason;
+    } cases[] = {
+        {"link out", "the name leads out of its folder"},
+        {"folder", "the name is not a file"},
+        {"pipe", "the name is not a file"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (std::string_view(c.what) == "link out") fs::create_symlink(outside, file);
+        if (std::string_view(c.what) == "folder") fs::create_directory(file);
+        if (std::string_view(c.what) == "pipe") {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        }
+        std::vector<std::string> told;
+        runner.context().OnErrorFileFailure = [&told](const std::string& path, const std::string& reason) {
+            told.push_back(path + ": " + reason);
+        };
+        runner.context().SetErrorFile(file.string(), true);
+        for (int run = 0; run < 2; ++run) {
+            TPasCalc& calc = runner.RunEvent("OBJ1", "Init", "Y := NOSUCH; X := ;");
+            EXPECT_EQ(calc.ErrorCode(), 1) << c.what;
+        }
+        EXPECT_EQ(told, std::vector<std::string>{file.string() + ": " + c.reason}) << c.what;
+        EXPECT_FALSE(fs::exists(outside)) << c.what;
+        std::string reason;
+        EXPECT_FALSE(AppendErrorLine(file.string(), "line", &reason)) << c.what;
+        EXPECT_EQ(reason, c.reason);
+    }
+    // A link that stays in the folder is followed.
+    fs::remove_all(folder);
+    fs::create_directories(folder / "logs");
+    fs::create_symlink("logs/errors.txt", file);
+    EXPECT_TRUE(AppendErrorLine(file.string(), "kept"));
+    std::ifstream in(folder / "logs" / "errors.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept\r\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -160,6 +161,39 @@ TEST(MessageBox, WithoutAScreenTheMessageGoesToTheLog) {
     SetLogHook(previous);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("Not accept portrait mode!"), std::string::npos);
+}
+
+// A box SDL fails to show (a video driver with windows, but no display to reach): the text is logged, and a
+// second line says that nobody saw it and why.
+TEST(MessageBox, ABoxTheSystemCannotShowIsLoggedAsNotShown) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);  // the box must not find a display through a video subsystem
+    struct TEnv {
+        const char* name;
+        const char* value;  // nullptr: unset
+        std::string old;
+        bool had = false;
+    } env[] = {{"SDL_VIDEODRIVER", "x11", {}}, {"DISPLAY", nullptr, {}}, {"WAYLAND_DISPLAY", nullptr, {}}};
+    for (TEnv& e : env) {
+        if (const char* old = std::getenv(e.name)) e.old = old, e.had = true;
+        if (e.value)
+            setenv(e.name, e.value, 1);
+        else
+            unsetenv(e.name);
+    }
+    std::vector<std::string> lines;
+    TLogHook previous = SetLogHook([&lines](std::string_view line) { lines.emplace_back(line); });
+    const bool shown = ShowMessageBox("Failed initializing Asphyre device!", "Error", EMessageKind::Error);
+    SetLogHook(previous);
+    for (TEnv& e : env) {
+        if (e.had)
+            setenv(e.name, e.old.c_str(), 1);
+        else
+            unsetenv(e.name);
+    }
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Error: Error: Failed initializing Asphyre device!");
+    EXPECT_EQ(lines[1].rfind("The message box \"Error\" could not be shown: ", 0), 0u) << lines[1];
 }
 
 }  // namespace
