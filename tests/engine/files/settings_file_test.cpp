@@ -102,6 +102,21 @@ TEST_F(SettingsFile, ADeeplyNestedFileIsRefusedBeforeItIsParsed) {
     }
 }
 
+TEST_F(SettingsFile, ATooLargeFileIsRefusedAndSaysSo) {
+    // A container that says its text is larger than any document may be is refused before it is inflated.
+    const uint32_t plain = (64u << 20) + 1;
+    const uint32_t packed = plain / 1000;
+    std::string file = "ZXML";
+    for (uint32_t value : {packed, plain}) {
+        for (int i = 0; i < 4; ++i) file += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    Write("big.xml", file + std::string(packed, '\0'));
+    EXPECT_FALSE(LoadSettingsFile("::big.xml"));
+    EXPECT_NE(LogText().find("Settings file ::big.xml cannot be read: it is larger than 64 MB"),
+              std::string::npos)
+        << LogText();
+}
+
 TEST_F(SettingsFile, TheFileCannotMoveTheFoldersTheProgramRecords) {
     const std::map<std::string, std::string> recorded = {
         {"exepath", "/opt/game/quillmere"}, {"programdir", "/opt/game/"},   {"startupdir", "/home/ann"},
