@@ -14,6 +14,7 @@
 #include "engine/base/settings.h"
 #include "engine/base/startup_phase.h"
 #include "engine/files/file_system.h"
+#include "engine/files/settings_file.h"
 #include "engine/lua/lua_watchdog.h"
 #include "engine/model/container_file.h"
 #include "engine/render/renderer.h"
@@ -35,7 +36,10 @@ namespace {
 class TTestHookLibrary {
 public:
     void Call(const char** commandLine) {
-        const TString path = GetConfig("programdir", "") + kTestHookLibrary;
+        // Only from the program's own folder: a bare name would be looked for along the library path.
+        const TString folder = GetConfig("programdir", "");
+        if (folder.IsEmpty() || folder.CharAt(0) != '/') return;
+        const TString path = folder + kTestHookLibrary;
         // Normally there is none; one that is there but does not load is worth a line in the log.
         std::error_code error;
         if (!std::filesystem::exists(path.CStr(), error)) return;
@@ -132,6 +136,7 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     data->SetupFolders(data->GetGameName());
     // A game inside a host window writes no log, except in the hosted portal edition.
     if (!data->IsHosted() || HasPqSwitch()) InitLog(data->GetUserDataFolder());
+    LogEarlySettingsMessages();
 
     auto platform = std::make_unique<TPlatform>(data.release());
     TPlatformData* platformData = platform->GetData();

@@ -2,6 +2,7 @@
 #include "engine/base/settings.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -57,6 +58,13 @@ void RemoveSettingObserver(TSettingObserver observer) {
 
 void ClearConfig() {
     Store().clear();
+}
+
+bool IsProgramRecordedSetting(const TString& key) {
+    static const char* const kRecorded[] = {"exepath",  "programdir", "startupdir", "installkey",
+                                            "userdata", "commondata", "workingdir"};
+    return std::any_of(std::begin(kRecorded), std::end(kRecorded),
+                       [&key](const char* name) { return key == TString(name); });
 }
 
 }  // namespace QN50

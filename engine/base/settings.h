@@ -22,6 +22,13 @@ bool HasConfig(const TString& key);
 // Empties the table (at platform teardown). Observers are not told.
 void ClearConfig();
 
+// True for the settings the program records about itself while it starts: the program file and its folder
+// ("exepath", "programdir"), the start-up folder ("startupdir"), the install key made from the program folder
+// ("installkey") and the data folders ("userdata", "commondata", "workingdir"). Native libraries and the
+// preferences' install key are found through them, so content files (the settings file) may not set them;
+// the program's own code and the command line may.
+bool IsProgramRecordedSetting(const TString& key);
+
 // Reactions to changed settings that live above this table (the cheat lock of the settings file, the
 // platform data): called on the main thread after each SetConfig with the key and the new value. An
 // observer may set other settings; adding one that is already there changes nothing.

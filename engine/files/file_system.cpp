@@ -29,6 +29,8 @@ constexpr int kMaxScanDepth = 64;
 constexpr unsigned kPrivateFolderMode = 0700;
 constexpr unsigned kSharedFolderMode = 0775;
 constexpr unsigned kSubfolderMode = 0777;  // narrowed by the umask, as for any file the program writes
+// Refused names remembered; past this many, further refusals are said every time they happen.
+constexpr size_t kMaxRefusedNames = 256;
 
 struct TIndexState {
     TMutex indexLock;
@@ -36,6 +38,8 @@ struct TIndexState {
     std::map<std::string, std::string> names;  // byte order, so a folder's names lie together
     std::set<std::string> excluded;
     std::string roots[3];  // user, common, desktop
+    // Data-folder names refused already: each is said once, and a name asked for again is refused at once.
+    std::set<std::string> refused;
 };
 
 // Made on first use, from any thread; never destroyed, since loader threads may still resolve names while
@@ -88,6 +92,20 @@ bool LeavesFolder(const std::string& path) {
     return false;
 }
 
+// The real path of a folder, ending in "/"; empty when it has none.
+std::string RealFolder(const std::string& folder) {
+    std::string base = shim::RealPathOf(folder);
+    if (!base.empty() && base.back() != '/') base += '/';
+    return base;
+}
+
+// The path, its links followed, is the folder whose RealFolder is `base`, or lies below it.
+bool InsideRealFolder(const std::string& path, const std::string& base) {
+    if (base.empty()) return false;
+    const std::string real = shim::RealPathOf(path);
+    return !real.empty() && (real.compare(0, base.size(), base) == 0 || real + "/" == base);
+}
+
 // name keeps the caller's case (with "/" for "\"); key is its lower-cased form. The index lock is held.
 std::string ResolveLocked(const std::string& name, const std::string& key, bool mustExist) {
     TIndexState& state = State();
@@ -108,12 +126,17 @@ std::string ResolveLocked(const std::string& name, const std::string& key, bool 
         if (!StartsWith(key, kRootPrefixes[root])) continue;
         // Without its folder the prefix leads nowhere (never to the top of the file system).
         if (state.roots[root].empty()) return std::string();
+        if (state.refused.count(key) != 0) return std::string();
         const std::string rest = key.substr(std::strlen(kRootPrefixes[root]));
-        if (LeavesFolder(rest)) {
-            Log(FormatString("File name %s leads out of the folder it names and is refused", ToEngine(name)));
+        std::string path = JoinPath(state.roots[root], rest);
+        // ".." steps, or a symbolic link inside the folder, may lead elsewhere: the real path decides, and
+        // before anything at the path is looked at.
+        if (LeavesFolder(rest) || !InsideRealFolder(path, RealFolder(state.roots[root]))) {
+            if (state.refused.size() < kMaxRefusedNames) state.refused.insert(key);
+            Log(FormatString("File name \"%s\" leads out of the folder %s and is refused", ToEngine(name),
+                             ToEngine(state.roots[root])));
             return std::string();
         }
-        std::string path = JoinPath(state.roots[root], rest);
         if (mustExist && !shim::PathAccess(path, shim::kAccessReadWrite)) return std::string();
         state.names[key] = path;
         return path;
@@ -123,23 +146,28 @@ std::string ResolveLocked(const std::string& name, const std::string& key, bool 
     return std::string();
 }
 
-// The index lock and the exclusion lock are held by the caller.
-void ScanTree(const std::string& folder, const std::string& virtualFolder, int depth) {
+// The index lock and the exclusion lock are held by the caller. A data folder is scanned with its
+// RealFolder as `base`: its links that lead elsewhere are passed over, since its names stay inside it.
+void ScanTree(const std::string& folder, const std::string& virtualFolder, const std::string& base,
+              int depth) {
     if (depth > kMaxScanDepth) return;
     shim::Directory dir;
     if (!dir.Open(folder)) return;
     TIndexState& state = State();
     std::string name;
     bool isFolder = false;
-    while (dir.Next(name, isFolder)) {
+    bool isLink = false;
+    while (dir.Next(name, isFolder, &isLink)) {
         std::string virtualName = virtualFolder + LowerAscii(name);
         if (state.excluded.count(virtualName) != 0) continue;
+        const std::string path = JoinPath(folder, name);
+        if (isLink && !base.empty() && !InsideRealFolder(path, base)) continue;
         if (isFolder) {
             if (virtualName.compare(virtualFolder.size(), std::string::npos, ".svn") != 0) {
-                ScanTree(JoinPath(folder, name), virtualName + "/", depth + 1);
+                ScanTree(path, virtualName + "/", base, depth + 1);
             }
         } else {
-            state.names.insert_or_assign(std::move(virtualName), JoinPath(folder, name));
+            state.names.insert_or_assign(std::move(virtualName), path);
         }
     }
 }
@@ -206,6 +234,7 @@ void SetFileSystemRoots(const TString& userRoot, const TString& commonRoot, cons
         while (root.size() > 1 && root.back() == '/') root.pop_back();
         state.roots[i] = root;
     }
+    state.refused.clear();
 }
 
 TString GetUserRoot() {
@@ -250,12 +279,14 @@ void ClearMemoryFiles() {
     TIndexState& state = State();
     TMutexLock lock(state.indexLock);
     state.names.clear();
+    state.refused.clear();
 }
 
 void ResetFileSystem() {
     TIndexState& state = State();
     TMutexLock lock(state.indexLock);
     state.names.clear();
+    state.refused.clear();
     for (std::string& root : state.roots) root.clear();
     UnmountPacks();
     TMutexLock exclusionLock(state.exclusionLock);
@@ -290,9 +321,11 @@ void ScanFolder(const TString& folder, const TString& prefix) {
         while (!relative.empty() && relative.back() == '/') relative.pop_back();
         if (!relative.empty()) virtualFolder = relative + "/";
     }
+    // A data folder's names stay inside it (its links included).
+    const std::string base = virtualFolder.find(':') != std::string::npos ? RealFolder(path) : std::string();
     // Held for the whole walk rather than per entry; the order (index, then exclusion list) is kept.
     TMutexLock exclusionLock(State().exclusionLock);
-    ScanTree(path, virtualFolder, 0);
+    ScanTree(path, virtualFolder, base, 0);
 }
 
 // ---- the exclusion list

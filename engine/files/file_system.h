@@ -27,7 +27,10 @@ namespace QN50 {
 // data folders (as "user:..." and "common:...") and inside pack archives to where their bytes are; on disk
 // the index keeps each file's real name. Names resolved through "user:", "common:" and "desktop:" are
 // added to it as they are first used. Files named by the exclusion list are hidden from the index scan and
-// from reading through "user:", "common:", "desktop:" and asset names.
+// from reading through "user:", "common:", "desktop:" and asset names. A data-folder name stays inside its
+// folder: one whose real path (".." steps and symbolic links followed) lies outside resolves to nothing and
+// is said once in the log ("File name "user:..." leads out of the folder ... and is refused"), and the scan
+// of a data folder passes over its links that lead elsewhere.
 //
 // Threads: every function here may be called from any thread; the index has its own lock.
 

@@ -5,15 +5,18 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/base/cipher.h"
 #include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/base/startup_phase.h"
 #include "engine/base/tls.h"
+#include "engine/files/file.h"
 #include "engine/files/file_index.h"
 #include "engine/files/file_system.h"
 #include "engine/files/xml_file.h"
+#include "engine/files/xml_guard.h"
 #include "shim/win/folders.h"
 
 namespace QN50 {
@@ -38,6 +41,17 @@ void TellUser(const TString& message) {
     std::fprintf(stderr, "%s: %s\n", name.empty() ? "engine" : name.c_str(), message.CStr());
 }
 
+// What was said before the log was open, for LogEarlySettingsMessages.
+std::vector<TString>& EarlyMessages() {
+    static std::vector<TString>* messages = new std::vector<TString>;
+    return *messages;
+}
+
+void TellUserEarly(const TString& message) {
+    TellUser(message);
+    if (GetLogPath().IsEmpty()) EarlyMessages().push_back(message);
+}
+
 }  // namespace
 
 void LoadSettings() {
@@ -60,13 +74,41 @@ void RecordProgramFolders() {
 }
 
 bool LoadSettingsFile(const TString& path) {
-    TiXmlDocument document;
-    if (!XmlLoadFile(document, path, TIXML_ENCODING_UTF8)) {
-        // A missing file is no damage; one that is there but unreadable is skipped, and said so.
-        if (document.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE || FileExists(path)) {
-            SettingsFailure() = FormatString("Settings file %s cannot be read: %s (line %d, column %d)", path,
-                                             document.Error() ? document.ErrorDesc() : "cut short",
-                                             document.ErrorRow(), document.ErrorCol());
+    TString failure;
+    TiXmlDocument document(path.CStr());
+    TFile file;
+    if (!file.Open(path, kFileRead)) {
+        // A missing file is no damage; one that is there but cannot be opened is.
+        if (FileExists(path)) failure = "it cannot be opened";
+    } else {
+        TXmlText text;
+        switch (ReadXmlDocument(file, path, text)) {
+            case EXmlText::kOk:
+                if (!XmlParseDocument(document, text, TIXML_ENCODING_UTF8)) {
+                    failure = FormatString("%s (line %d, column %d)", document.ErrorDesc(),
+                                           document.ErrorRow(), document.ErrorCol());
+                }
+                break;
+            case EXmlText::kEmpty:
+                failure = "it is empty";
+                break;
+            case EXmlText::kHeaderCut:
+                failure = "it is cut short";
+                break;
+            case EXmlText::kUnreadable:
+                failure = "it is damaged or cannot be read whole";
+                break;
+            case EXmlText::kTooLarge:
+                failure = FormatString("it is larger than %d MB", static_cast<int>(kXmlMaxBytes >> 20));
+                break;
+            case EXmlText::kTooDeep:
+                failure = FormatString("it nests elements deeper than %d levels", kXmlMaxDepth);
+                break;
+        }
+    }
+    if (!file.IsOpen() || failure.NotEmpty()) {
+        if (failure.NotEmpty()) {
+            SettingsFailure() = FormatString("Settings file %s cannot be read: %s", path, failure);
             TellUser(SettingsFailure());
         }
         return false;
@@ -74,12 +116,33 @@ bool LoadSettingsFile(const TString& path) {
     RunCheatLock();
     const TiXmlElement* root = document.RootElement();
     if (!root) return true;
+    std::string refused;
     for (const TiXmlElement* element = root->FirstChildElement(); element;
          element = element->NextSiblingElement()) {
+        const TString key(element->Value());
+        if (IsProgramRecordedSetting(key)) {
+            // Libraries are loaded from the program folder: a content file must not move it.
+            const std::string name = ToStd(key);
+            if (("," + refused + ",").find("," + name + ",") == std::string::npos) {
+                refused += (refused.empty() ? "" : ",") + name;
+            }
+            continue;
+        }
         const char* text = element->GetText();
-        SetConfig(element->Value(), text ? text : "");
+        SetConfig(key, text ? text : "");
+    }
+    if (!refused.empty()) {
+        TellUserEarly(
+            FormatString("Settings file %s may not set %s: the program records its own folders, and "
+                         "keeps what it recorded",
+                         path, refused.c_str()));
     }
     return true;
+}
+
+void LogEarlySettingsMessages() {
+    for (const TString& message : EarlyMessages()) Log(message);
+    EarlyMessages().clear();
 }
 
 void ReportMissingDataKey() {

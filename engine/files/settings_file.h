@@ -27,8 +27,12 @@ void LoadSettings();
 void RecordProgramFolders();
 // Reads one settings file (a virtual path) into the store, then runs the cheat lock. False when it cannot
 // be read or parsed; nothing is set then. A file that is there but cannot be read is said in the log and on
-// standard error (the log may not be open yet: ReportMissingDataKey logs it again).
+// standard error, with the reason (the log may not be open yet: ReportMissingDataKey logs it again).
+// Elements naming settings the program records itself (IsProgramRecordedSetting) are skipped, and said so
+// in the same way (LogEarlySettingsMessages logs that again once the log is open).
 bool LoadSettingsFile(const TString& path);
+// Logs what LoadSettingsFile said while the log was not open yet (the engine calls it once the log is).
+void LogEarlySettingsMessages();
 
 // Says once per run, in the log and on standard error, that the game's data key ("encryptionkey") is
 // missing (with the reason the settings file gave, if any). The stores enciphered with it, the preferences

@@ -376,7 +376,7 @@ const char* SkipElement(const char* p, TiXmlEncoding encoding, int stopAbove, in
 
 }  // namespace
 
-int XmlNestingDepth(std::string_view text, int stopAbove) {
+int XmlNestingDepth(std::string_view text, int stopAbove, int* openAtEnd) {
     text = text.substr(0, text.find('\0'));
     int depth = 0;
     int deepest = 0;
@@ -415,12 +415,13 @@ int XmlNestingDepth(std::string_view text, int stopAbove) {
                 }
             }
             deepest = std::max(deepest, depth + 1);
-            if (deepest > stopAbove) return deepest;
             if (!empty) ++depth;
+            if (deepest > stopAbove) break;
         } else {
             at = start + 1;  // a "<" in text
         }
     }
+    if (openAtEnd) *openAtEnd = depth;
     return deepest;
 }
 

@@ -26,8 +26,9 @@ constexpr size_t kXmlParsePadding = 8;
 // instructions, declarations and quoted attribute values are passed over, an empty element counts as a
 // level, an end tag closes the innermost open element whatever its name, and a "<" that starts no markup is
 // text. Counting stops once it passes stopAbove. One pass, without recursion; the text ends at its end or
-// at its first zero byte.
-int XmlNestingDepth(std::string_view text, int stopAbove = kXmlMaxDepth);
+// at its first zero byte. openAtEnd, when given, receives how many elements are still open where counting
+// stopped (more than 0 at the end of the text: the text is cut short).
+int XmlNestingDepth(std::string_view text, int stopAbove = kXmlMaxDepth, int* openAtEnd = nullptr);
 
 // How deep TinyXML's parser recurses on the text with the encoding it is given, up to where it stops. Its
 // own way of reading is followed, with its own character routines: it reads some malformed text in ways of

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace shim {
@@ -81,7 +82,8 @@ public:
     // there is none.
     std::string GetText(const std::string& id);
     // Resolves a sound alias "Section.Key" of the sound-alias file: its value "volume:file", or "file" played
-    // at 100. An empty section or key gives no file and volume 0; without an alias file nothing changes.
+    // at 100. An empty section or key gives no file and volume 0; without an alias file nothing changes. An
+    // alias the file lacks (the file may be missing or damaged) gives no file and is said once in the log.
     void LookupSound(const std::string& id, std::string& file, int32_t& volume) const;
     // The settings file in the user folder; nullptr when the scene names none.
     shim::IniFile* Settings() const { return settings_.get(); }
@@ -233,6 +235,8 @@ private:
     std::unique_ptr<shim::IniFile> langTable_;
     std::unique_ptr<shim::IniFile> defLangTable_;
     std::unique_ptr<shim::IniFile> soundTable_;
+    // Sound aliases the sound-alias file lacks, each said once.
+    mutable std::unordered_set<std::string> missingSounds_;
     std::unique_ptr<TTextTable> unicodeTable_;
     TZPFontList fonts_;
     bool unicode_ = false;

@@ -24,6 +24,9 @@ namespace zp {
 
 namespace {
 
+// Missing sound aliases told in the log per alias file; beyond this they are not told.
+constexpr size_t kMaxToldSounds = 256;
+
 // The first line of a file beside the program; empty when there is none.
 std::string FirstLine(const std::string& name) {
     std::vector<uint8_t> bytes;
@@ -140,6 +143,9 @@ void TZPDB::SetSoundFile(const std::string& v) {
     if (v == soundFile_ && soundTable_) return;
     soundFile_ = v;
     soundTable_ = std::make_unique<shim::IniFile>(BesideProgram(v));
+    missingSounds_.clear();
+    if (!soundTable_->IsReadable())
+        shim::Log("Sound-alias file %s cannot be read: its sounds and music are not played", v.c_str());
 }
 
 void TZPDB::SetFileFonts(const std::string& v) {
@@ -167,6 +173,11 @@ void TZPDB::LookupSound(const std::string& id, std::string& file, int32_t& volum
     }
     if (!soundTable_) return;
     const std::string value = soundTable_->ReadString(section, key, {});
+    // The scene then plays nothing where it meant a sound or a tune: worth a line, once per alias.
+    if (value.empty() && missingSounds_.size() < kMaxToldSounds &&
+        missingSounds_.insert(section + '.' + key).second)
+        shim::Log("Sound alias %s.%s is not in the sound-alias file %s: nothing is played for it",
+                  section.c_str(), key.c_str(), soundFile_.c_str());
     const size_t colon = value.find(':');
     if (colon == std::string::npos) {
         file = value;

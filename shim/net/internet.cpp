@@ -173,7 +173,7 @@ struct InternetHandle {
     long receiveTimeoutMs = kDefaultReceiveTimeoutMs;
     long requestTimeoutMs = kDefaultRequestTimeoutMs;
 
-    // Connections, and the host a request was asked of (without brackets).
+    // Connections, and the host and port a request was asked of (the host without brackets).
     std::string host;
     uint16_t port = INTERNET_INVALID_PORT_NUMBER;
 
@@ -225,8 +225,14 @@ bool SameHost(const std::string& a, const std::string& b) {
            });
 }
 
+// The address is of the origin (scheme, host and port) the request was asked of.
+bool SameOrigin(const UrlComponents& parts, const InternetHandle* request) {
+    const int scheme = request->secure ? INTERNET_SCHEME_HTTPS : INTERNET_SCHEME_HTTP;
+    return parts.scheme == scheme && SameHost(parts.host, request->host) && parts.port == request->port;
+}
+
 // Called before each request of a transfer goes out, the first and every redirect followed: a body goes to
-// the host asked only.
+// the origin asked only (another port of the same host is another server).
 int BeforeRequest(void* user, char*, char*, int, int) {
     auto* request = static_cast<InternetHandle*>(user);
     const TCurlApi* curl = Curl();
@@ -240,10 +246,9 @@ int BeforeRequest(void* user, char*, char*, int, int) {
         return CURL_PREREQFUNC_OK;
     }
     UrlComponents parts;
-    if (url && InternetCrackUrl(url, &parts) && SameHost(parts.host, request->host))
-        return CURL_PREREQFUNC_OK;
-    Log("Internet: a redirect to %s was not followed: it would carry the request's body to another host",
-        parts.host.empty() ? "an unreadable address" : parts.host.c_str());
+    if (url && InternetCrackUrl(url, &parts) && SameOrigin(parts, request)) return CURL_PREREQFUNC_OK;
+    Log("Internet: a redirect to %s was not followed: it would carry the request's body to another server",
+        parts.host.empty() ? "an unreadable address" : url);
     request->redirectRefused = true;
     return CURL_PREREQFUNC_ABORT;
 }
@@ -504,6 +509,7 @@ HINTERNET HttpOpenRequest(HINTERNET connection, const std::string& verb, const s
         port = request->secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
     request->url = RequestUrl(request->secure, parent->host, port, path);
     request->host = parent->host;
+    request->port = port;
     return request;
 }
 
@@ -533,6 +539,7 @@ HINTERNET InternetOpenUrl(HINTERNET internet, const std::string& url, const std:
     request->secure = parts.scheme == INTERNET_SCHEME_HTTPS;
     request->url = RequestUrl(request->secure, parts.host, parts.port, parts.path);
     request->host = parts.host;
+    request->port = parts.port;
     request->extraHeaders = headers;
     if (!Send(request)) {
         const uint32_t error = t_lastError;

@@ -18,13 +18,14 @@ bool Directory::Open(const std::string& folder) {
     return true;
 }
 
-bool Directory::Next(std::string& name, bool& isFolder) {
+bool Directory::Next(std::string& name, bool& isFolder, bool* isLink) {
     DIR* dir = static_cast<DIR*>(m_handle);
     if (!dir) return false;
     while (const dirent* entry = readdir(dir)) {
         const char* n = entry->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
         name = n;
+        bool link = entry->d_type == DT_LNK;
         if (entry->d_type == DT_DIR) {
             isFolder = true;
         } else if (entry->d_type == DT_REG) {
@@ -33,8 +34,10 @@ bool Directory::Next(std::string& name, bool& isFolder) {
             // Links, and file systems that do not fill in the type: ask for what the name leads to.
             struct stat info;
             std::string path = m_folder.back() == '/' ? m_folder + name : m_folder + "/" + name;
+            if (entry->d_type == DT_UNKNOWN) link = lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
             isFolder = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
         }
+        if (isLink) *isLink = link;
         return true;
     }
     Close();

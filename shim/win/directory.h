@@ -17,8 +17,9 @@ public:
 
     // False when the folder cannot be read; the walk is then empty.
     bool Open(const std::string& folder);
-    // The next entry; false when the walk is finished.
-    bool Next(std::string& name, bool& isFolder);
+    // The next entry; false when the walk is finished. isFolder tells what the entry leads to (a link to a
+    // folder is a folder); isLink, when given, whether the entry itself is a symbolic link.
+    bool Next(std::string& name, bool& isFolder, bool* isLink = nullptr);
     void Close();
 
 private:

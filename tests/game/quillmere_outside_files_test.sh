@@ -2,9 +2,12 @@
 # quillmere started headless under strace on a copy of the demo content whose start script runs a level
 # description naming files outside the game's folders in every way a name can: data-folder names that climb
 # out with "..", relative names and absolute ones, for its scene, music, ambient sound, animation and
-# particle effect. The outside files exist, so an escape would open them. The program opens, deletes or
-# renames nothing there (no system call names them at all), connects to no network address, refuses the
-# data-folder names in the log, and ends normally when closed.
+# particle effect. The settings file names an outside folder as the program's own folder (with a score-server
+# library and a test hook library in it), and the start script reads scripts through symbolic links in the
+# user and desktop folders that lead outside. The outside files exist, so an escape would open them. The
+# program opens, deletes or renames nothing there (no system call names the outside folder at all, and none
+# opens anything through the links), connects to no network address, refuses the data-folder names and the
+# settings in the log, and ends normally when closed.
 #   quillmere_outside_files_test.sh PROGRAM ASSETS
 set -euo pipefail
 program=$1
@@ -32,6 +35,21 @@ for folder in "$XDG_DATA_HOME/$marker" "$HOME/$marker" "$work/$marker"; do
   for name in music.ogg waves.ogg scene.psd anim.xml fx.lua next.lua; do cp "$sound" "$folder/$name"; done
 done
 
+# A content pack's settings file naming the outside folder as the program's own folder.
+for name in kvservlet_stub.so kvHarness.so; do cp "$program" "$work/$marker/$name"; done
+settings=$work/program/assets/settings.xml
+sed -i "s|</settings>|  <programdir>$work/$marker/</programdir>\\n  <installkey>$work/$marker/</installkey>\\n</settings>|" \
+  "$settings"
+grep -q "<programdir>$work/$marker/</programdir>" "$settings" || fail "the settings file was not changed"
+
+# Symbolic links in the user and desktop folders to a folder outside, under names of their own.
+linked=$work/qn-linked-target
+user=$XDG_DATA_HOME/Kestrova/Quillmere
+mkdir -p "$linked" "$user"
+printf 'print( "quillmere test: read through a link" )\n' >"$linked/next.lua"
+ln -s "$linked" "$user/qn-link-dir"
+ln -s "$linked" "$HOME/Desktop/qn-link-dir"
+
 cat >"$work/program/assets/find/outside.lua" <<EOF
 ReadFile( "scripts/levelparts.lua" )
 MakeDialog{
@@ -52,6 +70,9 @@ EOF
 cat >"$work/program/assets/scripts/mainloop.lua" <<'EOF'
 return function()
     if GetNumUsers() == 0 then CreateNewUser( "Ann" ) end
+    for _, name in ipairs{ "user:qn-link-dir/next.lua", "desktop:qn-link-dir/next.lua" } do
+        if loadfile( name ) then print( "quillmere test: " .. name .. " was read" ) end
+    end
     print( "quillmere test: the level starts" )
     DoMainWindow( "find/outside.lua" )
 end
@@ -83,10 +104,18 @@ grep -q "quillmere test: the level starts" "$work/out.txt" || fail "the level di
 
 escapes=$(grep -F "$marker" "$trace" || true)
 [[ -z "$escapes" ]] || fail "system calls named files outside the folders: $escapes"
+# The links may be looked at; nothing is opened, made or deleted through them or behind them.
+acts='(open|openat|openat2|creat|truncate|unlink|unlinkat|rmdir|rename|renameat|renameat2|mkdir|mkdirat|'
+acts+='link|linkat|symlink|symlinkat|chmod|fchmodat|execve|execveat)'
+through=$(grep -E "^[0-9]+ +$acts\(" "$trace" | grep -E "qn-link" || true)
+[[ -z "$through" ]] || fail "system calls reached files through the links: $through"
+grep -q "was read" "$work/out.txt" && fail "a script was read through a link"
 network=$(grep -E 'connect\(.*AF_INET6?\b' "$trace" || true)
 [[ -z "$network" ]] || fail "the program connected to the network: $network"
-for name in "user:../../$marker/music.ogg" "desktop:../$marker/waves.ogg" "user:../../$marker/scene.psd"; do
-  grep -qF "File name $name leads out of the folder it names and is refused" "$log" ||
-    fail "the log does not refuse $name"
+for name in "user:../../$marker/music.ogg" "desktop:../$marker/waves.ogg" "user:../../$marker/scene.psd" \
+  "user:qn-link-dir/next.lua" "desktop:qn-link-dir/next.lua"; do
+  grep -qF "File name \"$name\" leads out of the folder " "$log" || fail "the log does not refuse $name"
 done
+grep -qF "Settings file ::assets/settings.xml may not set programdir,installkey: " "$log" ||
+  fail "the log does not refuse the settings"
 echo "PASS"

@@ -2,8 +2,10 @@
 #include "engine/ui/text/font_cache.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
+#include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/base/startup_phase.h"
 #include "engine/files/file.h"
@@ -19,15 +21,40 @@ TFontCache& TFontCache::Instance() {
     return cache;
 }
 
-std::unique_ptr<TFont> TFontCache::Load(const TString& path) {
+std::unique_ptr<TFont> TFontCache::Load(const TString& path, TString* damage) {
+    TString reason;
+    std::unique_ptr<TFont> font = Read(path, reason);
+    if (damage) *damage = reason;
+    return font;
+}
+
+std::unique_ptr<TFont> TFontCache::Read(const TString& path, TString& damage) {
     TFile file;
     if (!file.Open(path, kFileRead)) return nullptr;
     const int64_t length = file.Length();
-    if (length <= 0 || static_cast<uint64_t>(length) > TFont::kMaxFileBytes) return nullptr;
+    if (length <= 0) {
+        damage = "it is empty";
+        return nullptr;
+    }
+    if (static_cast<uint64_t>(length) > TFont::kMaxFileBytes) {
+        damage = FormatString("it is larger than %d MB", static_cast<int>(TFont::kMaxFileBytes >> 20));
+        return nullptr;
+    }
     std::vector<uint8_t> image(static_cast<size_t>(length));
-    if (file.Read(image.data(), image.size()) != image.size()) return nullptr;
+    if (file.Read(image.data(), image.size()) != image.size()) {
+        damage = "it cannot be read whole";
+        return nullptr;
+    }
+    const bool vectorFont = image.size() >= 4 && std::memcmp(image.data(), "MVC4", 4) == 0;
     auto font = std::make_unique<TFont>();
-    if (!font->Parse(std::move(image)) || !font->IsUsable()) return nullptr;
+    if (!font->Parse(std::move(image))) {
+        damage = vectorFont ? "its glyph table is damaged" : "it is no vector font";
+        return nullptr;
+    }
+    if (!font->IsUsable()) {
+        damage = "its glyphs have no height";
+        return nullptr;
+    }
     return font;
 }
 
@@ -47,8 +74,21 @@ TFont* TFontCache::Get(const TString& name) {
     TStartupPhase phase(TStartupPhaseId::kFonts);
     std::unique_ptr<TFont> font;
     if (name != TString(kDefaultName)) {
-        font = Load(name);
-        if (!font) font = Load(kDefaultFile);
+        TString damage;
+        font = Read(name, damage);
+        const bool isDefault = name == TString(kDefaultFile);
+        TString defaultDamage = isDefault ? damage : TString();
+        if (!font && !isDefault) font = Read(kDefaultFile, defaultDamage);
+        // A damaged default is said once, however many names fall back to it.
+        if (defaultDamage.NotEmpty() && !m_defaultDamageTold) {
+            Log(FormatString("Font file %s cannot be used: %s. The built-in font is used instead.",
+                             kDefaultFile, defaultDamage));
+            m_defaultDamageTold = true;
+        }
+        if (damage.NotEmpty() && !isDefault) {
+            Log(FormatString("Font file %s cannot be used: %s. %s is used instead.", name, damage,
+                             font ? kDefaultFile : "The built-in font"));
+        }
     }
     if (!font) font = LoadBuiltIn();
     if (!font) Log(FormatString("Font not found: %s", name));
@@ -59,6 +99,7 @@ TFont* TFontCache::Get(const TString& name) {
 
 void TFontCache::Clear() {
     m_fonts.clear();
+    m_defaultDamageTold = false;
 }
 
 }  // namespace QN50

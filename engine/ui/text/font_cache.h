@@ -11,8 +11,9 @@ namespace QN50 {
 
 // The vector fonts by file name, each read once per process. "__DEFAULT" is the font built into the
 // program; a name that does not open, or whose font cannot lay out text, gives "fonts/default.mvec", and
-// when that fails too, the built-in font. Fonts live until Clear (platform teardown); layouts hold plain
-// pointers to them. Main thread only.
+// when that fails too, the built-in font. A file that opens but gives no font is said in the log, with the
+// font used instead ("Font file %s cannot be used: %s. %s is used instead."). Fonts live until Clear
+// (platform teardown); layouts hold plain pointers to them. Main thread only.
 class TFontCache {
 public:
     static constexpr const char* kDefaultName = "__DEFAULT";
@@ -28,13 +29,18 @@ public:
     void Clear();
 
     // A font read from a virtual path; null when the file does not open, is too large, or holds no usable
-    // font.
-    static std::unique_ptr<TFont> Load(const TString& path);
+    // font. When damage is given it receives why a file that opened gave no font (empty when it gave one, or
+    // did not open).
+    static std::unique_ptr<TFont> Load(const TString& path, TString* damage = nullptr);
     // A new copy of the built-in font.
     static std::unique_ptr<TFont> LoadBuiltIn();
 
 private:
+    static std::unique_ptr<TFont> Read(const TString& path, TString& damage);
+
     std::map<TString, std::unique_ptr<TFont>> m_fonts;
+    // A damaged "fonts/default.mvec" was said in the log.
+    bool m_defaultDamageTold = false;
 };
 
 }  // namespace QN50

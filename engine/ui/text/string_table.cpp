@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "engine/files/file.h"
 #include "engine/files/xml_file.h"
+#include "engine/files/xml_guard.h"
 
 namespace QN50 {
 
@@ -40,6 +42,42 @@ bool ReadCell(std::string_view text, size_t from, size_t limit, std::string_view
     *cell = text.substr(open + 1, close - open - 1);
     *next = close + 1;
     return true;
+}
+
+bool IsNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == ':' || c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A file that ends before its elements are closed was cut short (and lost the rows after the cut). A whole
+// file ends with its root element's end tag, which is checked first; only a file that does not is counted
+// through.
+bool IsCutShort(std::string_view text) {
+    size_t root = 0;
+    while ((root = text.find('<', root)) != std::string_view::npos && root + 1 < text.size() &&
+           (text[root + 1] == '?' || text[root + 1] == '!')) {
+        ++root;
+    }
+    if (root == std::string_view::npos) return false;
+    size_t end = root + 1;
+    while (end < text.size() && IsNameChar(text[end])) ++end;
+    const std::string closing = "</" + std::string(text.substr(root + 1, end - root - 1));
+    auto trim = [](std::string_view& view) {
+        while (!view.empty() &&
+               (view.back() == ' ' || view.back() == '\t' || view.back() == '\r' || view.back() == '\n')) {
+            view.remove_suffix(1);
+        }
+    };
+    std::string_view rest = text;
+    trim(rest);
+    if (!rest.empty() && rest.back() == '>') {
+        rest.remove_suffix(1);
+        trim(rest);
+        if (rest.ends_with(closing)) return false;
+    }
+    int open = 0;
+    XmlNestingDepth(text, kXmlMaxDepth, &open);
+    return open > 0;
 }
 
 }  // namespace
@@ -98,6 +136,7 @@ bool TStringTable::AddFile(const TString& fileName) {
         case EXmlText::kOk:
             break;
         case EXmlText::kEmpty:
+            Log(FormatString("String file %s is empty: it adds no labels.", fileName));
             return true;
         case EXmlText::kHeaderCut:
         case EXmlText::kUnreadable:
@@ -110,6 +149,11 @@ bool TStringTable::AddFile(const TString& fileName) {
 
     const std::string_view text(xml.bytes.get(), xml.length);
     size_t row = text.find("<Row");
+    if (row == std::string_view::npos) {
+        Log(FormatString("String file %s holds no rows: it adds no labels.", fileName));
+        return true;
+    }
+    size_t added = 0;
     while (row != std::string_view::npos) {
         const size_t nextRow = text.find("<Row", row + 4);
         const size_t limit = nextRow == std::string_view::npos ? text.size() : nextRow;
@@ -120,8 +164,13 @@ bool TStringTable::AddFile(const TString& fileName) {
             if (!ReadCell(text, next, limit, &value, &unused)) value = std::string_view();
             m_entries[DecodeXmlEntities(label.data(), label.size())] =
                 DecodeXmlEntities(value.data(), value.size());
+            ++added;
         }
         row = nextRow;
+    }
+    if (IsCutShort(text)) {
+        Log(FormatString("String file %s is cut short: only the %d labels before its end were read.",
+                         fileName, static_cast<int>(added)));
     }
     return true;
 }

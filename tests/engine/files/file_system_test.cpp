@@ -134,13 +134,14 @@ TEST_F(FileSystem, DataFolderNamesStayInTheirFolder) {
     std::filesystem::create_directories(m_root / "Desk");
     Write("Desk/note.txt", "desk");
     // Each name leads out of the folder it names: refused for reading and writing, and said in the log.
-    for (const char* name : {"user:../outside.ogg", "USER:..\\outside.ogg", "common:a/../../outside.ogg",
-                             "desktop:../outside.ogg", "user:./../User Data/in.ogg"}) {
+    for (const char* name :
+         {"user:../outside.ogg", "USER:Sub\\..\\..\\outside.ogg", "common:a/../../outside.ogg",
+          "desktop:../outside.ogg", "user:./../User Data/in.ogg"}) {
         EXPECT_EQ(Contents(name), "<none>") << name;
         EXPECT_TRUE(ResolvePath(name, false).IsEmpty()) << name;
         std::string logged = name;
         std::replace(logged.begin(), logged.end(), '\\', '/');
-        EXPECT_NE(LogText().find("File name " + logged + " leads out of the folder it names"), std::string::npos)
+        EXPECT_NE(LogText().find("File name \"" + logged + "\" leads out of the folder "), std::string::npos)
             << name;
     }
     TFile file;
@@ -150,6 +151,59 @@ TEST_F(FileSystem, DataFolderNamesStayInTheirFolder) {
     Write("User Data/sub/x", "");
     EXPECT_EQ(Contents("user:sub/../in.ogg"), "mine");
     EXPECT_EQ(Contents("desktop:./note.txt"), "desk");
+}
+
+TEST_F(FileSystem, DataFolderNamesDoNotFollowLinksOutOfTheirFolder) {
+    namespace fs = std::filesystem;
+    Write(
+        {{"Outside/scene.psd", "secret"}, {"Outside/music.ogg", "secret"}, {"User Data/Sub/in.ogg", "mine"}});
+    fs::create_directories(m_root / "Desk");
+    const fs::path outside = m_root / "Outside";
+    for (const char* folder : {"User Data", "Common", "Desk"}) {
+        fs::create_directory_symlink(outside, m_root / folder / "qnlink");
+        fs::create_symlink(outside / "music.ogg", m_root / folder / "tune.ogg");
+    }
+    // Links that stay inside the folder are the folder's own business.
+    fs::create_directory_symlink("Sub", m_root / "User Data/inlink");
+    fs::create_symlink(m_root / "User Data/Sub/in.ogg", m_root / "User Data/song.ogg");
+    BuildFileIndex();
+
+    const struct {
+        const char* name;
+        const char* folder;
+    } cases[] = {
+        {"user:qnlink/scene.psd", "User Data"}, {"user:QNLINK\\music.ogg", "User Data"},
+        {"user:tune.ogg", "User Data"},         {"common:qnlink/scene.psd", "Common"},
+        {"desktop:qnlink/scene.psd", "Desk"},   {"desktop:tune.ogg", "Desk"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(FileExists(c.name)) << c.name;
+        EXPECT_EQ(Contents(c.name), "<none>") << c.name;
+        EXPECT_TRUE(ResolvePath(c.name, false).IsEmpty()) << c.name;
+        std::string logged = c.name;
+        std::replace(logged.begin(), logged.end(), '\\', '/');
+        const std::string line = "File name \"" + logged + "\" leads out of the folder " +
+                                 (m_root / c.folder).string() + " and is refused";
+        // Said once, however often the name is asked for.
+        const std::string log = LogText();
+        const size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << c.name;
+    }
+    // Nothing is written through a link either.
+    TFile file;
+    EXPECT_FALSE(file.Open("user:qnlink/made.dat", kFileWrite));
+    EXPECT_FALSE(file.Open("desktop:qnlink/shot.png", kFileWrite));
+    EXPECT_FALSE(fs::exists(outside / "made.dat"));
+    EXPECT_FALSE(fs::exists(outside / "shot.png"));
+    // The scan indexes the links inside the folder, and none of what lies behind the others.
+    EXPECT_EQ(Walk("user:", true),
+              (std::vector<std::string>{"user:inlink/in.ogg", "user:song.ogg", "user:sub/in.ogg"}));
+    EXPECT_EQ(Contents("user:inlink/in.ogg"), "mine");
+    EXPECT_EQ(Contents("user:song.ogg"), "mine");
+    EXPECT_TRUE(file.Open("user:inlink/new.dat", kFileWrite));
+    file.Close();
+    EXPECT_TRUE(fs::exists(m_root / "User Data/Sub/new.dat"));
 }
 
 TEST_F(FileSystem, DataFolderNamesNeedReadAndWriteAccessAndARoot) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/base/cipher.h"
+#include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "engine/base/tls.h"
 #include "engine/files/file_system.h"
@@ -93,7 +94,62 @@ TEST_F(SettingsFile, ADeeplyNestedFileIsRefusedBeforeItIsParsed) {
         EXPECT_NE(LogText().find(std::string("XML document ") + path + " nests elements deeper than 256 levels"),
                   std::string::npos)
             << LogText();
+        // The settings' own line gives the reason too, not a parser position.
+        EXPECT_NE(LogText().find(std::string("Settings file ") + path +
+                                 " cannot be read: it nests elements deeper than 256 levels"),
+                  std::string::npos)
+            << LogText();
     }
+}
+
+TEST_F(SettingsFile, ATooLargeFileIsRefusedAndSaysSo) {
+    // A container that says its text is larger than any document may be is refused before it is inflated.
+    const uint32_t plain = (64u << 20) + 1;
+    const uint32_t packed = plain / 1000;
+    std::string file = "ZXML";
+    for (uint32_t value : {packed, plain}) {
+        for (int i = 0; i < 4; ++i) file += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    Write("big.xml", file + std::string(packed, '\0'));
+    EXPECT_FALSE(LoadSettingsFile("::big.xml"));
+    EXPECT_NE(LogText().find("Settings file ::big.xml cannot be read: it is larger than 64 MB"),
+              std::string::npos)
+        << LogText();
+}
+
+TEST_F(SettingsFile, TheFileCannotMoveTheFoldersTheProgramRecords) {
+    const std::map<std::string, std::string> recorded = {
+        {"exepath", "/opt/game/quillmere"}, {"programdir", "/opt/game/"},   {"startupdir", "/home/ann"},
+        {"installkey", "/opt/game/"},       {"userdata", "/home/ann/data"}, {"commondata", "/var/games/q"},
+        {"workingdir", "/opt/game/assets/"}};
+    for (const auto& [key, value] : recorded) SetConfig(key.c_str(), value.c_str());
+    Write("s.xml",
+          "<settings><programdir>/tmp/elsewhere/</programdir><gamename>Kept</gamename>"
+          "<installkey>/tmp/elsewhere/</installkey><exepath>/tmp/elsewhere/x</exepath>"
+          "<startupdir>/tmp</startupdir><userdata>/tmp/u</userdata><commondata>/tmp/c</commondata>"
+          "<workingdir>/tmp/w</workingdir><programdir>/tmp/again/</programdir></settings>");
+    // Said while the log is not open yet (as at start-up), and logged once it is.
+    InitLog(TString());
+    ASSERT_TRUE(LoadSettingsFile("::s.xml"));
+    for (const auto& [key, value] : recorded) {
+        EXPECT_TRUE(IsProgramRecordedSetting(key.c_str())) << key;
+        EXPECT_EQ(GetConfig(key.c_str()), TString(value.c_str())) << key;
+    }
+    EXPECT_EQ(GetConfig("gamename"), TString("Kept"));
+    EXPECT_FALSE(IsProgramRecordedSetting("gamename"));
+    // The program's own code (and the command line through it) still sets them.
+    SetConfig("programdir", "/srv/game/");
+    EXPECT_EQ(GetConfig("programdir"), TString("/srv/game/"));
+
+    InitLog(TString((m_root / "log").c_str()));
+    LogEarlySettingsMessages();
+    LogEarlySettingsMessages();
+    const std::string line =
+        "Settings file ::s.xml may not set programdir,installkey,exepath,startupdir,userdata,commondata,"
+        "workingdir: the program records its own folders, and keeps what it recorded";
+    const std::string log = LogText();
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
 }
 
 TEST_F(SettingsFile, CheatLock) {

@@ -54,21 +54,27 @@ TEST(XmlGuard, CountsNestingAsXmlReadersDo) {
     const struct {
         std::string text;
         int depth;
+        int open;  // left open at the end
     } cases[] = {
-        {"", 0},
-        {"no markup at all", 0},
-        {"<a/>", 1},
-        {"<a><b/><c></c><d>x</d></a>", 2},
-        {"<a><!-- <b><b> --><![CDATA[<b><b>]]><?pi <b><b> ?></a>", 1},
-        {"<!DOCTYPE a [ <!ENTITY e '<b>'> <!-- ]> --> ]><a x='>' y=\"<b>\"/>", 1},
-        {"<a>1 < 2, <b/></a>", 2},                // a "<" in text opens nothing
-        {"<a><b x='1' <c/></a>", 3},               // a start tag cut short stays open
-        {"</a></a><a><b/></a>", 2},                // stray end tags close nothing
-        {"<a><b>", 2},                             // never closed
-        {std::string("<a>\0<b><c>", 10), 1},      // the text ends at its zero byte
-        {Nested(40) + Nested(30), 40},
+        {"", 0, 0},
+        {"no markup at all", 0, 0},
+        {"<a/>", 1, 0},
+        {"<a><b/><c></c><d>x</d></a>", 2, 0},
+        {"<a><!-- <b><b> --><![CDATA[<b><b>]]><?pi <b><b> ?></a>", 1, 0},
+        {"<!DOCTYPE a [ <!ENTITY e '<b>'> <!-- ]> --> ]><a x='>' y=\"<b>\"/>", 1, 0},
+        {"<a>1 < 2, <b/></a>", 2, 0},            // a "<" in text opens nothing
+        {"<a><b x='1' <c/></a>", 3, 1},          // a start tag cut short stays open
+        {"</a></a><a><b/></a>", 2, 0},           // stray end tags close nothing
+        {"<a><b>", 2, 2},                        // never closed
+        {"<a><b></b><c>tex", 2, 2},              // cut short
+        {std::string("<a>\0<b><c>", 10), 1, 1},  // the text ends at its zero byte
+        {Nested(40) + Nested(30), 40, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(XmlNestingDepth(c.text), c.depth) << c.text;
+    for (const auto& c : cases) {
+        int open = -1;
+        EXPECT_EQ(XmlNestingDepth(c.text, kXmlMaxDepth, &open), c.depth) << c.text;
+        EXPECT_EQ(open, c.open) << c.text;
+    }
 }
 
 // How deep a parsed document's elements nest, walked without recursion.

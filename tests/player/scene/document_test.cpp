@@ -8,6 +8,8 @@
 #include "shim/win/ini_file.h"
 #include "tests/player/scene/scene_test_support.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace zp::test {
@@ -193,6 +195,28 @@ TEST_F(DocumentTest, SoundAliasesGiveAFileAndAVolume) {
         EXPECT_EQ(file, c.file) << c.id;
         EXPECT_EQ(volume, c.volume) << c.id;
     }
+}
+
+TEST_F(DocumentTest, SoundAliasesTheFileLacksAreSaidOnce) {
+    // A damaged alias file: the tune's alias is gone, and the scene would play silently.
+    static constexpr char kDamaged[] = "[Music]\nTh\0\xFF\xFE garbage";
+    Write("aliases.ini", std::string_view(kDamaged, sizeof kDamaged - 1));
+    doc->SetSoundFile("aliases.ini");
+    for (int i = 0; i < 3; ++i) {
+        std::string file = "unchanged";
+        int32_t volume = 100;
+        doc->LookupSound("Music.Theme", file, volume);
+        EXPECT_EQ(file, "");
+    }
+    const std::string line =
+        "Sound alias Music.Theme is not in the sound-alias file aliases.ini: nothing is played";
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [&line](const std::string& l) { return l.find(line) != std::string::npos; }),
+              1);
+    // A file that cannot be read at all is said when it is opened.
+    std::filesystem::create_directories(folder + "/folder.ini");
+    doc->SetSoundFile("folder.ini");
+    EXPECT_TRUE(Logged("Sound-alias file folder.ini cannot be read: its sounds and music are not played"));
 }
 
 TEST_F(DocumentTest, EveryCheatCodeEndingTheTypedCharactersRuns) {

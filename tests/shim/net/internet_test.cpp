@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -171,18 +172,32 @@ TEST(ShimInternet, ASlowServerRunsIntoTheRequestDeadline) {
     InternetCloseHandle(internet);
 }
 
-TEST(ShimInternet, ABodyGoesToTheHostAskedOnly) {
+TEST(ShimInternet, ABodyGoesToTheOriginAskedOnly) {
+    SetInternetTestAuthority(qntest::GetTestCertificates().authority);
     LoopbackServer other([](const HttpRequest&) { return qntest::Reply(200, "other"); });
-    // The same machine under another name: a different host to the client.
-    const std::string elsewhere = "http://localhost:" + std::to_string(other.Port()) + "/take";
-    LoopbackServer server([&elsewhere](const HttpRequest& request) {
+    LoopbackServer secure([](const HttpRequest&) { return qntest::Reply(200, "secure"); },
+                          &qntest::GetTestCertificates().trusted);
+    // The same machine under another name is a different host to the client; the same host on another port,
+    // or in another scheme, is another server.
+    const std::map<std::string, std::pair<int, std::string>> moves = {
+        {"/other307", {307, "http://localhost:" + std::to_string(other.Port()) + "/take"}},
+        {"/other308", {308, "http://localhost:" + std::to_string(other.Port()) + "/take"}},
+        {"/port307", {307, other.Url("/take")}},
+        {"/port308", {308, other.Url("/take")}},
+        {"/scheme307", {307, secure.Url("/take")}},
+        {"/scheme308", {308, secure.Url("/take")}},
+        {"/other303", {303, "http://localhost:" + std::to_string(other.Port()) + "/take"}},
+        {"/same307", {307, "/take"}}};
+    LoopbackServer server([&moves](const HttpRequest& request) {
         HttpReply reply = qntest::Reply(200, "here");
-        const std::map<std::string, int> moves = {
-            {"/other307", 307}, {"/other308", 308}, {"/other303", 303}, {"/same307", 307}};
         auto move = moves.find(request.target);
         if (move != moves.end()) {
-            reply.status = move->second;
-            reply.headers.push_back({"Location", request.target == "/same307" ? "/take" : elsewhere});
+            reply.status = move->second.first;
+            reply.headers.push_back({"Location", move->second.second});
+        } else if (request.target == "/self308") {
+            // The same origin spelt out in full.
+            reply.status = 308;
+            reply.headers.push_back({"Location", "http://" + request.headers.at("host") + "/take"});
         }
         return reply;
     });
@@ -200,20 +215,25 @@ TEST(ShimInternet, ABodyGoesToTheHostAskedOnly) {
         return reply;
     };
     bool sent = false;
-    for (const char* path : {"/other307", "/other308"}) {
+    const char* refused[] = {"/other307", "/other308", "/port307", "/port308", "/scheme307", "/scheme308"};
+    for (const char* path : refused) {
         EXPECT_EQ(post(path, &sent), std::to_string(ERROR_HTTP_REDIRECT_FAILED)) << path;
         EXPECT_FALSE(sent);
     }
     EXPECT_TRUE(other.Requests().empty());
+    EXPECT_TRUE(secure.Requests().empty());
 
-    // The body follows a redirect on the same host, and a redirect that drops it may go anywhere.
+    // The body follows a redirect on the same origin, and a redirect that drops it may go anywhere.
     EXPECT_EQ(post("/same307", &sent), "here");
+    EXPECT_EQ(post("/self308", &sent), "here");
     EXPECT_EQ(post("/other303", &sent), "other");
     const std::vector<HttpRequest> here = server.Requests();
-    ASSERT_EQ(here.size(), 5u);
-    EXPECT_EQ(here[3].target, "/take");
-    EXPECT_EQ(here[3].method, "POST");
-    EXPECT_EQ(here[3].body, form);
+    ASSERT_EQ(here.size(), std::size(refused) + 5);
+    for (size_t i : {std::size(refused) + 1, std::size(refused) + 3}) {
+        EXPECT_EQ(here[i].target, "/take");
+        EXPECT_EQ(here[i].method, "POST");
+        EXPECT_EQ(here[i].body, form);
+    }
     const std::vector<HttpRequest> there = other.Requests();
     ASSERT_EQ(there.size(), 1u);
     EXPECT_EQ(there[0].method, "GET");

@@ -192,5 +192,55 @@ TEST_F(FontCache, FallsBackToTheDefaultFileThenToTheBuiltInFont) {
     cache.Clear();
 }
 
+TEST_F(FontCache, DamagedFilesSayWhichFontIsUsedInstead) {
+    TFontCache cache;
+    Write("assets/fonts/default.mvec", BuildFont(BoxFontGlyphs()));
+    Write("assets/fonts/empty.mvec", "");
+    Write("assets/fonts/picture.mvec", "\x89PNG\r\n\x1a\n not a font");
+    Write("assets/fonts/cut.mvec", BuildFont(BoxFontGlyphs()).substr(0, 40));
+    Write("assets/fonts/flat.mvec", BuildFont({BoxGlyph('-', 0, 0, 512, 0, 512)}));
+    BuildFileIndex();
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"fonts/empty.mvec", "it is empty"},
+        {"fonts/picture.mvec", "it is no vector font"},
+        {"fonts/cut.mvec", "its glyph table is damaged"},
+        {"fonts/flat.mvec", "its glyphs have no height"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(cache.Get(c.name), nullptr) << c.name;
+        EXPECT_FLOAT_EQ(cache.Get(c.name)->GetAscent(), 8.0f) << c.name;
+        const std::string line = std::string("Font file ") + c.name + " cannot be used: " + c.reason +
+                                 ". fonts/default.mvec is used instead.";
+        EXPECT_NE(LogText().find(line), std::string::npos) << LogText();
+    }
+    // A file that is simply not there falls back without a word, as before.
+    cache.Get("fonts/missing.mvec");
+    EXPECT_EQ(LogText().find("missing.mvec"), std::string::npos) << LogText();
+
+    // A damaged default: said once, and the built-in font stands in.
+    cache.Clear();
+    Write("assets/fonts/default.mvec", "MVC4");
+    for (const char* name : {"fonts/other.mvec", "fonts/empty.mvec", "fonts/default.mvec"}) {
+        ASSERT_NE(cache.Get(name), nullptr) << name;
+        EXPECT_NEAR(cache.Get(name)->GetAscent(), 11.66f, 0.01f) << name;
+    }
+    const std::string log = LogText();
+    const std::string line =
+        "Font file fonts/default.mvec cannot be used: its glyph table is damaged. The built-in font is used "
+        "instead.";
+    const size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+    EXPECT_NE(
+        log.find(
+            "Font file fonts/empty.mvec cannot be used: it is empty. The built-in font is used instead."),
+        std::string::npos)
+        << log;
+    cache.Clear();
+}
+
 }  // namespace
 }  // namespace QN50

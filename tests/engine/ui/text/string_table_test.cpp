@@ -148,6 +148,45 @@ TEST_F(StringTable, LaterFilesOverrideEarlierLabels) {
     EXPECT_FALSE(table.Has("Hello"));
 }
 
+TEST_F(StringTable, DamagedFilesSayInTheLogWhatTheyLose) {
+    const std::string three = Sheet(Row("one", "1") + Row("two", "2") + Row("three", "3"));
+    // Cut inside the third row, and cut between rows: the rows before the cut are read.
+    const std::string insideRow = three.substr(0, three.find("three") + 2);
+    const std::string betweenRows = three.substr(0, three.find("   <Row>", three.find("two")));
+    Write({{"assets/empty.xml", ""},
+           {"assets/junk.xml", "\x89PNG\r\n not a string file at all"},
+           {"assets/inside.xml", insideRow},
+           {"assets/between.xml", betweenRows},
+           {"assets/tail.xml", three + "<!-- exported by hand -->\n"},
+           {"assets/bare.xml", "<Table>" + Row("one", "1") + "</Table >"}});
+    BuildFileIndex();
+    struct Case {
+        const char* file;
+        size_t labels;
+        const char* logged;  // nullptr: nothing is said
+    } const cases[] = {
+        {"empty.xml", 0, "String file empty.xml is empty: it adds no labels."},
+        {"junk.xml", 0, "String file junk.xml holds no rows: it adds no labels."},
+        {"inside.xml", 2, "String file inside.xml is cut short: only the 2 labels before its end were read."},
+        {"between.xml", 2,
+         "String file between.xml is cut short: only the 2 labels before its end were read."},
+        {"tail.xml", 3, nullptr},
+        {"bare.xml", 1, nullptr},
+        {"strings.xml", 13, nullptr},
+    };
+    for (const Case& c : cases) {
+        TStringTable table;
+        EXPECT_TRUE(table.Load(c.file)) << c.file;
+        EXPECT_EQ(table.GetCount(), c.labels) << c.file;
+        const std::string log = LogText();
+        if (c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find(std::string("String file ") + c.file), std::string::npos) << log;
+        }
+    }
+}
+
 TEST_F(StringTable, FlashLabels) {
     TStringTable table;
     ASSERT_TRUE(table.Load("strings.xml"));
