@@ -21,13 +21,11 @@ TWindow* CConversationWindow::ClassId() {
 }
 
 CConversationWindow::CConversationWindow() {
-    if (lua_State* L = GetGameLuaState()) {
-        BindLuaFunction(L, "conversationAdvance", m_binding, &CConversationWindow::Advance);
-    }
+    BindLuaFunctions();
 }
 
 CConversationWindow::~CConversationWindow() {
-    if (lua_State* L = GetGameLuaState()) UnbindLuaFunction(L, "conversationAdvance", m_binding);
+    UnbindLuaFunctions();
 }
 
 void CConversationWindow::StartConversation(TString name, FncContinue* continuation) {

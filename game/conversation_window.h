@@ -46,6 +46,9 @@ public:
     bool HasEnded() const { return m_ended; }
 
 private:
+    // "conversationAdvance" in the game's Lua state, and away again (conversation_window_lua.cpp).
+    void BindLuaFunctions();
+    void UnbindLuaFunctions();
     void ShowSingleLine(const QN50::TString& label);
     void ShowWindows(bool on);
     void SetWindowShown(const vpWindowPtr& window, bool on);

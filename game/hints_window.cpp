@@ -15,8 +15,6 @@ using namespace QN50;
 
 namespace {
 
-constexpr const char* kShowHint = "ShowHint";
-
 // Hints windows initialised and not yet destroyed; "ShowHint" is nil while there is none.
 int g_hintsWindowCount = 0;
 
@@ -74,7 +72,7 @@ void CHints::OnInit(vpIWindowStyle* style) {
             lua_pushnil(L);
             lua_setglobal(L, kShowHint);
         }
-        BindLuaFunction(L, kShowHint, m_binding, &CHints::UseHint);
+        BindLuaFunctions(L);
     }
     vpIEngineFactory* factory = vpGetEngineFactory();
     for (auto [compass, name] : {std::pair{&m_activeCompass, "anims/compass/active.xml"},

@@ -31,6 +31,11 @@ public:
     bool IsReady() const { return m_ready; }
 
 private:
+    // The global the window's hint function has in the game's Lua state, and the message it sends.
+    static constexpr const char* kShowHint = "ShowHint";
+
+    // "ShowHint" in the game's Lua state (hints_window_lua.cpp).
+    void BindLuaFunctions(lua_State* L);
     // Sets or clears the button's enabled flag; a disabled button's pictures and label are dimmed.
     void SetButtonEnabled(bool enabled);
 

@@ -23,9 +23,6 @@ using namespace QN50;
 
 namespace {
 
-// The globals this window binds and gives back at its end; "LaunchPrivacyPolicy" stays.
-constexpr const char* kBound[] = {"GetState", "EligibleScoreAvailable", "ScoreAvailable", "UpdateText",
-                                  "SubmissionDone"};
 constexpr const char* kPrivacyDefault = "https://www.kestrova.invalid/privacy";
 constexpr int kNameFontSize = 20;
 
@@ -51,30 +48,11 @@ TWindow* THiscore::ClassId() {
 
 THiscore::THiscore() {
     if (CGameGlobals* globals = CGameGlobals::Get()) m_hiscores = &globals->GetHiscores();
-    lua_State* L = GetGameLuaState();
-    if (!L) return;
-    for (int i = 0; i < kSavedGlobals; ++i) {
-        lua_getglobal(L, kBound[i]);
-        m_saved[i] = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
-    BindLuaFunction(L, "GetState", m_binding, &THiscore::GetState);
-    BindLuaFunction(L, "EligibleScoreAvailable", m_binding, &THiscore::EligibleScoreAvailable);
-    BindLuaFunction(L, "ScoreAvailable", m_binding, &THiscore::ScoreAvailable);
-    BindLuaFunction(L, "UpdateText", m_binding, &THiscore::UpdateText);
-    BindLuaFunction(L, "LaunchPrivacyPolicy", m_binding, &THiscore::LaunchPrivacyPolicy);
-    BindLuaFunction(L, "SubmissionDone", m_binding, &THiscore::SubmissionDone);
+    BindLuaFunctions();
 }
 
 THiscore::~THiscore() {
-    lua_State* L = GetGameLuaState();
-    if (!L) return;
-    for (int i = 0; i < kSavedGlobals; ++i) {
-        if (IsLuaFunctionBound(L, kBound[i], m_binding)) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, m_saved[i]);
-            lua_setglobal(L, kBound[i]);
-        }
-        luaL_unref(L, LUA_REGISTRYINDEX, m_saved[i]);
-    }
+    UnbindLuaFunctions();
 }
 
 bool THiscore::EligibleScoreAvailable() {

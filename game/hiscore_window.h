@@ -55,6 +55,10 @@ private:
     void ShowRows();
     void Update();
     void ChangeMode(int mode);
+    // The window's functions in the game's Lua state, the globals they replace kept and given back at its
+    // end (hiscore_window_lua.cpp).
+    void BindLuaFunctions();
+    void UnbindLuaFunctions();
 
     QN50::TLuaBindingOwner m_binding{this};
     // Registry references of the values the bound globals had before this window.

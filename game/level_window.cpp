@@ -12,7 +12,6 @@ using namespace QN50;
 
 namespace {
 
-constexpr const char* kLevelSkip = "LevelSkip";
 constexpr int8_t kEscapeKey = 27;
 
 // Level windows alive; "LevelSkip" is nil while there is none.
@@ -53,7 +52,7 @@ CGameWindow::CGameWindow() {
             lua_pushnil(L);
             lua_setglobal(L, kLevelSkip);
         }
-        BindLuaFunction(L, kLevelSkip, m_binding, &CGameWindow::LevelSkip);
+        BindLuaFunctions(L);
     }
 }
 

@@ -169,6 +169,11 @@ protected:
     std::vector<std::unique_ptr<SLayeredEffect>> m_layeredEffects;
 
 private:
+    // The global the level's skip function has in the game's Lua state.
+    static constexpr const char* kLevelSkip = "LevelSkip";
+
+    // "LevelSkip" in the game's Lua state (level_window_lua.cpp).
+    void BindLuaFunctions(lua_State* L);
     // Runs a cut scene's splash: no abort, then the splash of the movie.
     void PlayCutScene(const QN50::TString& movie);
 

@@ -33,9 +33,6 @@ using namespace QN50;
 namespace {
 
 constexpr int kCurrentUser = -2;
-constexpr const char* kSetWelcomeName = "SetWelcomeName";
-constexpr const char* kStartGame = "StartGame";
-constexpr const char* kSaveVolumes = "SaveVolumes";
 constexpr const char* kSfxSlider = "sfxlevelslider";
 constexpr const char* kMusicSlider = "musiclevelslider";
 
@@ -67,20 +64,14 @@ TMainMenu::TMainMenu() {
             if (prefs.GetInt("soundoff", 0, user) == 0) audio->SetMasterVolume(1.0f);
         }
     }
-    if (lua_State* L = GetGameLuaState()) {
-        BindLuaFunction(L, kSetWelcomeName, m_binding, &TMainMenu::SetWelcomeName);
-        BindLuaFunction(L, kStartGame, m_binding, &TMainMenu::StartGame);
-    }
+    BindLuaFunctions();
     if (TWindowManager* manager = TWindowManager::Get()) {
         if (TScreen* screen = manager->GetScreen()) screen->SetNoFill(true);
     }
 }
 
 TMainMenu::~TMainMenu() {
-    if (lua_State* L = GetGameLuaState()) {
-        UnbindLuaFunction(L, kSetWelcomeName, m_binding);
-        UnbindLuaFunction(L, kStartGame, m_binding);
-    }
+    UnbindLuaFunctions();
     m_animations.reset();
 }
 
@@ -157,7 +148,7 @@ TWindow* TOptions::ClassId() {
 }
 
 TOptions::TOptions() {
-    if (lua_State* L = GetGameLuaState()) BindLuaFunction(L, kSaveVolumes, m_binding, &TOptions::SaveVolumes);
+    BindLuaFunctions();
 }
 
 // The binding stays; a call after the window has gone does nothing.
@@ -219,11 +210,7 @@ TWindow* TChoosePlayer::ClassId() {
 }
 
 TChoosePlayer::TChoosePlayer() {
-    if (lua_State* L = GetGameLuaState()) {
-        BindLuaFunction(L, "SetPlayerChoices", m_binding, &TChoosePlayer::SetPlayerChoices);
-        BindLuaFunction(L, "GetCurrentSelectedUser", m_binding, &TChoosePlayer::GetCurrentSelectedUser);
-        BindLuaFunction(L, "GetSelectedPlayerName", m_binding, &TChoosePlayer::GetSelectedPlayerName);
-    }
+    BindLuaFunctions();
 }
 
 // The bindings stay; calls after the window has gone do nothing.

@@ -43,6 +43,9 @@ public:
     const QN50::TSpritePtr& GetAnimationSprite() const { return m_animations; }
 
 private:
+    // "SetWelcomeName" and "StartGame" in the game's Lua state, and away again (menu_windows_lua.cpp).
+    void BindLuaFunctions();
+    void UnbindLuaFunctions();
     void LoadAnimations(const QN50::TWindowStyle& style);
 
     QN50::TLuaBindingOwner m_binding{this};
@@ -66,6 +69,8 @@ public:
     void SaveVolumes();
 
 private:
+    // "SaveVolumes" in the game's Lua state (menu_windows_lua.cpp).
+    void BindLuaFunctions();
     QN50::TLuaBindingOwner m_binding{this};
 };
 
@@ -91,6 +96,8 @@ public:
     QN50::TString GetSelectedPlayerName();
 
 private:
+    // The player choice's functions in the game's Lua state (menu_windows_lua.cpp).
+    void BindLuaFunctions();
     QN50::TLuaBindingOwner m_binding{this};
 };
 

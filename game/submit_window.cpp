@@ -26,7 +26,6 @@ using namespace QN50;
 namespace {
 
 constexpr int kCurrentUser = -2;
-constexpr const char* kSubmitToServer = "SubmitToServer";
 constexpr const char* kAnonName = "_anonusername";
 
 // A single-quoted Lua literal of the text.
@@ -54,9 +53,7 @@ void TServerSubmit::Register() {
     TWindowManager* manager = TWindowManager::Get();
     if (!manager) return;
     manager->RegisterWindowType("SubmitWindow", &TServerSubmit::ClassId);
-    if (lua_State* L = GetGameLuaState()) {
-        BindLuaFunction(L, "GetLuaServerSubmitSetupVars", &TServerSubmit::GetLuaServerSubmitSetupVars);
-    }
+    BindSetupFunction();
 }
 
 TString TServerSubmit::GetLuaServerSubmitSetupVars(bool medalsMode) {
@@ -96,13 +93,11 @@ TString TServerSubmit::GetLuaServerSubmitSetupVars(bool medalsMode) {
 
 TServerSubmit::TServerSubmit() {
     if (CGameGlobals* globals = CGameGlobals::Get()) m_hiscores = &globals->GetHiscores();
-    if (lua_State* L = GetGameLuaState()) {
-        BindLuaFunction(L, kSubmitToServer, m_binding, &TServerSubmit::SubmitToServer);
-    }
+    BindLuaFunctions();
 }
 
 TServerSubmit::~TServerSubmit() {
-    if (lua_State* L = GetGameLuaState()) UnbindLuaFunction(L, kSubmitToServer, m_binding);
+    UnbindLuaFunctions();
 }
 
 void TServerSubmit::SubmitToServer(const TString& name, const TString& account, const TString& password,

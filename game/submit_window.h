@@ -41,6 +41,11 @@ public:
                         bool remember, bool medalsOnly);
 
 private:
+    // "GetLuaServerSubmitSetupVars", "SubmitToServer" in the game's Lua state, and away again
+    // (submit_window_lua.cpp).
+    static void BindSetupFunction();
+    void BindLuaFunctions();
+    void UnbindLuaFunctions();
     void ShowError(const QN50::TString& message);
     // Shown while either edit holds text.
     void UpdateSubmitButton();

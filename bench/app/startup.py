@@ -10,7 +10,8 @@ quillmere, from its launch:
     main thread spent in each start-up phase (settings, strings, fonts, textures, ...);
   - to its end on a close request (SIGTERM, which reaches it as one) sent as soon as that line is there.
 LÖVE (the yardstick): from launch until it has ended on love.event.quit() in its first love.draw, with the window
-of the sprite yardstick (YARDSTICK/conf.lua, by default ../shared/bench/bunnymark beside the project).
+of the sprite yardstick (YARDSTICK/conf.lua, by default bench/engine/render/love_sprites). `love` is Debian's
+package, which scripts/install-deps --optional installs.
 Peak memory is the peak resident set of each run (quillmere's ends just after its first frame).
 That first LÖVE frame draws nothing. Beside it, LÖVE once more with a first frame that draws one rectangle
 before it quits: the rasteriser compiles code for the first triangles a program draws, which costs time and
@@ -70,7 +71,7 @@ def parse_args():
     parser.add_argument("repeats_positional", nargs="?", type=int, help=argparse.SUPPRESS)
     parser.add_argument("yardstick_positional", nargs="?", help=argparse.SUPPRESS)
     parser.add_argument("--repeats", type=int, default=5)
-    parser.add_argument("--yardstick", default=os.path.join(here, "..", "..", "..", "shared", "bench", "bunnymark"))
+    parser.add_argument("--yardstick", default=os.path.join(here, "..", "engine", "render", "love_sprites"))
     parser.add_argument("--cache", choices=["warm", "cold", "both"], default="both")
     parser.add_argument("--timeout", type=float, default=30.0, help="seconds before a run counts as failed")
     args = parser.parse_args()

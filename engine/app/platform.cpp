@@ -162,7 +162,8 @@ TPlatform::~TPlatform() {
 
 void TPlatform::CreateSoundManager() {
     TStartupPhase phase(TStartupPhaseId::kSound);
-    // SDL's audio (its dummy driver where no device opens) is chosen here, as the graphics device is.
+    // SDL's audio (its dummy driver where no device opens) is chosen here, as the graphics back end is in
+    // TPlatformData.
     m_soundManager = std::make_unique<TSoundManager>(shim::audio::OpenSdlAudio());
 }
 

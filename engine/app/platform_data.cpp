@@ -20,6 +20,7 @@
 #include "engine/sound/sound_manager_data.h"
 #include "shim/app/clipboard.h"
 #include "shim/app/timer.h"
+#include "shim/gfx/gl/gl_system.h"
 #include "shim/win/folders.h"
 #include "shim/win/spawn.h"
 #include "shim/win/web_page.h"
@@ -110,6 +111,9 @@ TString SingleInstanceName(const TString& programPath) {
 
 TPlatformData::TPlatformData(void*, void*, const TString&, int showCommand, bool allowMultiple)
     : m_showCommand(showCommand), m_framework(std::make_unique<shim::app::TFramework>()) {
+    // The program draws through OpenGL; the sound back end is chosen with the sound manager.
+    m_framework->SetGfxBackEnd({&shim::gfx::PrepareGlWindowAttributes,
+                                [](void* window) { return shim::gfx::OpenGlSystem(window); }});
     GetWindowSystem().CreateWindowManager();
     m_assetManager = std::make_unique<TAssetManager>();
     GetWindowSystem().CreateStringTable();

@@ -49,12 +49,7 @@ bool TAssetLoader::RunScript(const TString& fileName, const TString& groupName) 
     TScript script;
     lua_State* L = script.GetLuaState();
     const int top = lua_gettop(L);
-    // "_AddFiles"(name, remove, recursive), "SetFlags"(prefix, options), "Start"() and
-    // "GetNextFile"(folder, previous, recursive) -> name.
-    BindLuaFunction(L, "_AddFiles", m_binding, &TAssetLoader::AddFiles);
-    BindLuaFunction(L, "SetFlags", m_binding, &TAssetLoader::SetFlags);
-    BindLuaFunction(L, "Start", m_binding, &TAssetLoader::Start);
-    BindLuaFunction(L, "GetNextFile", m_binding, &TAssetLoader::GetNextFile);
+    BindLuaFunctions(L);
 
     const TEmbeddedScript& support = scripts::kAssetloadersupportLua;
     if (luaL_loadbuffer(L, support.text, support.size, support.name) == 0) {

@@ -58,6 +58,8 @@ public:
     const std::vector<TAssetPtr>& GetLoaded() const { return m_loaded; }
 
 private:
+    // The loader's functions in the list file's Lua state (asset_loader_lua.cpp).
+    void BindLuaFunctions(lua_State* L);
     // Byte order, so that a prefix always sorts right before the names it begins.
     std::map<std::string, TString> m_flags;
     std::set<std::string> m_collection;

@@ -37,18 +37,6 @@ void OpenLibrary(lua_State* L, lua_CFunction open, const char* name) {
     lua_call(L, 1, 0);
 }
 
-// "DebugOut": debug output is silent.
-void DebugOut(const TString&) {}
-
-// "toparams"(t): t[1] .. t[#t] as separate results.
-int ToParams(lua_State* L) {
-    if (!lua_istable(L, 1)) return 0;
-    const int count = static_cast<int>(lua_objlen(L, 1));
-    luaL_checkstack(L, count, "too many results to unpack");
-    for (int i = 1; i <= count; ++i) lua_rawgeti(L, 1, i);
-    return count;
-}
-
 const char kDumpTableText[] = R"lua(
 function _Internal_DumpEntry( key, value, indent )
 	local text = string.rep( " ", indent ) .. tostring( key ) .. " -> "
@@ -119,8 +107,7 @@ void PushAlertHandler(lua_State* L) {
 void InstallHostGlobals(lua_State* L) {
     lua_pushcfunction(L, LuaAlert);
     lua_setfield(L, LUA_GLOBALSINDEX, "_ALERT");
-    BindLuaFunction(L, "DebugOut", DebugOut);
-    BindLuaFunction(L, "toparams", ToParams);
+    BindHostFunctions(L);
     RunHelperText(L, kDumpTableText, "DumpTable");
     RunHelperText(L, kGetClosureText, "GetClosure");
 }

@@ -15,6 +15,8 @@ void OpenScriptLibraries(lua_State* L, bool withJit);
 // ("_Internal_DumpEntry", "_Internal_DumpTable", "Dumptable") and "GetClosure". A helper text that fails
 // to load is skipped.
 void InstallHostGlobals(lua_State* L);
+// Its functions "DebugOut" and "toparams" (lua_libraries_lua.cpp).
+void BindHostFunctions(lua_State* L);
 
 // "_ALERT": logs the value on top as "Lua error: %s" (a value that is neither string nor number by its
 // type) and returns it unchanged, so that as the message handler of a protected call it leaves the

@@ -18,8 +18,6 @@ namespace QN50 {
 
 namespace {
 
-constexpr const char* kSetupName = "SetupXSell";
-constexpr const char* kLaunchName = "LaunchGameLink";
 constexpr const char* kDefaultLinkColor = "003cff";
 
 lua_State* ScriptState() {
@@ -42,14 +40,12 @@ TWindow* TXSellWindow::Create() {
 TXSellWindow::TXSellWindow() {
     lua_State* L = ScriptState();
     if (!L) return;
-    BindLuaFunction(L, kSetupName, m_binding, &TXSellWindow::SetupXSell);
-    BindLuaFunction(L, kLaunchName, m_binding, &TXSellWindow::LaunchGameLink);
+    BindLuaFunctions(L);
 }
 
 TXSellWindow::~TXSellWindow() {
     if (lua_State* L = ScriptState()) {
-        UnbindLuaFunction(L, kSetupName, m_binding);
-        UnbindLuaFunction(L, kLaunchName, m_binding);
+        UnbindLuaFunctions(L);
     }
 }
 

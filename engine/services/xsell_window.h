@@ -40,6 +40,9 @@ public:
     const TString& GetSiteLink() const { return m_siteLink; }
 
 private:
+    // "SetupXSell" and "LaunchGameLink" in the window script, and away again (xsell_window_lua.cpp).
+    void BindLuaFunctions(lua_State* L);
+    void UnbindLuaFunctions(lua_State* L);
     // Number of the games read.
     int ReadDescription();
     void Hide(const TString& name);

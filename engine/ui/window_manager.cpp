@@ -90,7 +90,7 @@ void TWindowManager::SetWindowScript(TWindowScript* script) {
     m_script = script;
     if (!script) return;
     if (TModalWindow* top = GetTopModal()) script->PushParent(top);
-    BindLuaFunction(script->GetLuaState(), "SetTopModalOnly", m_binding, &TWindowManager::SetTopModalOnly);
+    BindLuaFunctions(script->GetLuaState());
     if (TTaskManager* tasks = m_platform ? m_platform->GetTaskManager() : nullptr) tasks->AddTask(script);
 }
 

@@ -133,6 +133,8 @@ public:
 
 private:
     void DrawModalStack();
+    // The manager's functions in the window script (window_manager_lua.cpp).
+    void BindLuaFunctions(lua_State* L);
     void DropMouseReferences(TWindow* window);
     void ClearMessageTargets(TWindow* window);
     void PopModalsThrough(TWindow* window);

@@ -12,11 +12,8 @@
 #include "game/play/spot_the_difference.h"
 #include "game/play/tile_rotate.h"
 
-void AddPlayWindowTypes() {
-    static bool added = false;
-    if (added) return;
-    added = true;
-    AddGameWindowTypes({
+const std::vector<TGameWindowType>& PlayWindowTypes() {
+    static const std::vector<TGameWindowType> kTypes = {
         {"HiddenObjectGame", &CHiddenObjectGame::ClassId},
         {"HiddenGUI", &CHiddenObjectGameGUI::ClassId},
         {"PairsWindow", &CPairsGame::ClassId},
@@ -26,5 +23,13 @@ void AddPlayWindowTypes() {
         {"GridRotate", &CTileRotate::ClassId},
         {"FlipsawWindow", &CFlipsaw::ClassId},
         {"MatchThree", &CMatchThree::ClassId},
-    });
+    };
+    return kTypes;
+}
+
+void AddPlayWindowTypes() {
+    static bool added = false;
+    if (added) return;
+    added = true;
+    AddGameWindowTypes(PlayWindowTypes());
 }

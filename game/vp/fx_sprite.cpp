@@ -41,9 +41,7 @@ bool TEmitterFunction::Execute(TParticleValueStore&, TParticleValueStack& stack)
 std::shared_ptr<TFxSprite> TFxSprite::Create(int32_t layer, const TString& effect, TFxSpriteAnimTask* task) {
     auto sprite = std::make_shared<TFxSprite>(layer);
     lua_State* L = sprite->m_particles.GetLuaState();
-    if (L) {
-        BindLuaFunction(L, "CreateFx", sprite->m_binding, &TFxSprite::LuaCreateFx);
-    }
+    if (L) sprite->BindLuaFunctions(L);
     const int32_t slash = effect.FindChar('/');
     sprite->m_effectFolder = slash >= 0 ? effect.Substr(0, slash) : effect;
     if (L) {

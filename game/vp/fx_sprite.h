@@ -87,6 +87,8 @@ public:
     bool IsDrawn() const { return m_drawn; }
 
 private:
+    // "CreateFx" in the sprite's own particle script (fx_sprite_lua.cpp).
+    void BindLuaFunctions(lua_State* L);
     QN50::TVec3 m_position;
     TEmitterLocus m_locus;
     TEmitterUp m_up;

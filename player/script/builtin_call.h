@@ -76,6 +76,9 @@ void AddControlFunctions(TBuiltinMap& map);
 void AddElementFunctions(TBuiltinMap& map);
 void AddMediaFunctions(TBuiltinMap& map);
 
+// What every family adds. RegisterStdFunctions registers these under StdFunctionNames, in that order.
+const TBuiltinMap& StdBuiltins();
+
 // A value shown in a message, cut to a readable length.
 std::string Quoted(std::string_view text);
 

@@ -5,8 +5,8 @@
 
 namespace zp {
 
-const std::array<std::string_view, kStdFunctionCount>& StdFunctionNames() {
-    static constexpr std::array<std::string_view, kStdFunctionCount> kNames = {
+std::span<const std::string_view> StdFunctionNames() {
+    static constexpr std::string_view kNames[] = {
         "Val",
         "Char",
         "IntToStr",
@@ -118,7 +118,7 @@ const std::array<std::string_view, kStdFunctionCount>& StdFunctionNames() {
     return kNames;
 }
 
-void RegisterStdFunctions(TPasCalc& calc) {
+const TBuiltinMap& StdBuiltins() {
     static const TBuiltinMap kMap = [] {
         TBuiltinMap map;
         AddTextFunctions(map);
@@ -129,9 +129,14 @@ void RegisterStdFunctions(TPasCalc& calc) {
         AddMediaFunctions(map);
         return map;
     }();
+    return kMap;
+}
+
+void RegisterStdFunctions(TPasCalc& calc) {
+    const TBuiltinMap& builtins = StdBuiltins();
     for (std::string_view name : StdFunctionNames()) {
-        const auto it = kMap.find(name);
-        if (it != kMap.end()) calc.RegisterFunction(name, it->second.Callback, it->second.Arity);
+        const auto it = builtins.find(name);
+        if (it != builtins.end()) calc.RegisterFunction(name, it->second.Callback, it->second.Arity);
     }
 }
 

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "shim/app/event_translator.h"
-#include "shim/gfx/gl/gl_system.h"
 #include "shim/gfx/present_rect.h"
 #include "shim/host/host_link.h"
 #include "shim/log/log.h"
@@ -90,7 +89,7 @@ HRESULT TFramework::CreateWindow(const std::string& title, const TWindowIcon* ic
         if (Failed(hr)) return hr;
     }
     if (m_window != nullptr) return D3D_OK;
-    PrepareGlWindowAttributes();
+    if (m_backEnd.prepareWindow != nullptr) m_backEnd.prepareWindow();
     SDL_Window* window =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 1),
                          std::max(height, 1), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -146,7 +145,11 @@ HRESULT TFramework::CreateDevice(const TDeviceSettings& hint) {
 
 HRESULT TFramework::MakeDevice(TDeviceSettings settings) {
     if (!m_system) {
-        TCreated<IGfxSystem> system = OpenGlSystem(m_window);
+        if (m_backEnd.openSystem == nullptr) {
+            Fail("no graphics back end was chosen");
+            return D3DERR_NOTAVAILABLE;
+        }
+        TCreated<IGfxSystem> system = m_backEnd.openSystem(m_window);
         if (!system.object) {
             Fail("no graphics device: " + system.message);
             return D3DERR_NOTAVAILABLE;

@@ -61,6 +61,14 @@ struct TFrameworkCallbacks {
     TCallback<TDeviceMarkedLostFn> deviceMarkedLost;
 };
 
+// The graphics back end the framework's window and device are made with, which the program chooses: what
+// the window system is told before the window exists, and how the graphics system is opened on the window
+// (passed as an SDL_Window*).
+struct TGfxBackEnd {
+    void (*prepareWindow)() = nullptr;
+    gfx::TCreated<gfx::IGfxSystem> (*openSystem)(void* sdlWindow) = nullptr;
+};
+
 // A window icon: width x height pixels, packed 0xAARRGGBB, row by row.
 struct TWindowIcon {
     uint32_t width = 0, height = 0;
@@ -69,7 +77,7 @@ struct TWindowIcon {
 
 class TEventTranslator;
 
-// The application framework over SDL2: one window, its GL device, the device life callbacks, the message
+// The application framework over SDL2: one window, its graphics device, the device life callbacks, the message
 // pump and the frame loop. The life of the device, in callback order:
 //   CreateDevice: acceptable -> modify settings -> created -> reset
 //   a lost device, or CreateDevice again with a new back buffer: lost -> reset
@@ -94,6 +102,8 @@ public:
     // Full screen keeps the pointer inside the window when clipCursorWhenFullScreen.
     void SetCursorSettings(bool showCursorWhenFullScreen, bool clipCursorWhenFullScreen);
     void SetCallbacks(const TFrameworkCallbacks& callbacks);
+    // Before CreateWindow; without one, CreateDevice fails.
+    void SetGfxBackEnd(const TGfxBackEnd& backEnd) { m_backEnd = backEnd; }
     // Runs first thing in Shutdown (the engine sets its "shutdown" setting there).
     void SetShutdownHook(std::function<void()> hook);
     // Called once, after the first frame has been presented and drawn.
@@ -106,8 +116,8 @@ public:
                               int height = 480);
     // The window lies inside a host window, at its top left.
     void SetWindowEmbedded(bool embedded);
-    // First call: makes the GL system and device. Later calls change the back buffer and the full-screen
-    // state (lost, then reset callbacks) when they differ. Every reason for a failure is in LastError.
+    // First call: makes the graphics system (through the back end) and device. Later calls change the back
+    // buffer and the full-screen state (lost, then reset callbacks) when they differ. Every reason for a failure is in LastError.
     gfx::HRESULT CreateDevice(const TDeviceSettings& hint);
     const std::string& LastError() const { return m_lastError; }
 
@@ -182,6 +192,7 @@ private:
     bool m_clipCursor = false;
     bool m_embedded = false;
     TFrameworkCallbacks m_callbacks;
+    TGfxBackEnd m_backEnd;
     std::function<void()> m_shutdownHook;
     std::function<void()> m_firstPresentHook;
     void* m_window = nullptr;  // SDL_Window

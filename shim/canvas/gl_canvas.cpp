@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shim/gfx/gl/gl_api.h"
+#include "shim/gl/gl_api.h"
 #include "shim/gfx/present_rect.h"
 #include "shim/log/log.h"
 

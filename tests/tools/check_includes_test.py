@@ -44,6 +44,23 @@ CLEAN = {
     "shim/fiber/fiber.h": "#include <ucontext.h>\n",
     "shim/fiber/fiber.cpp": '#include "shim/fiber/fiber.h"\n#include <unistd.h>\n#include <SDL2/SDL.h>\n',
     "shim/win/folders.cpp": '#include <sys/stat.h>\n#include <iconv.h>\n#include "shim/log/log.h"\n',
+    # shim/ in its own order, back ends beside their interfaces, chosen where each program starts
+    "shim/log/log.h": "#include <cstdarg>\n",
+    "shim/gl/gl_api.h": "#include <GL/gl.h>\n",
+    "shim/gfx/device.h": '#include "shim/log/log.h"\n',
+    "shim/gfx/gl/gl_device.h": '#include "shim/gfx/device.h"\n#include "shim/gl/gl_api.h"\n',
+    "shim/gfx/null/recording_device.h": '#include "shim/gfx/device.h"\n',
+    "shim/audio/device.h": "#include <cstdint>\n",
+    "shim/audio/sdl/sdl_audio.h": '#include "shim/audio/device.h"\n#include <SDL2/SDL_audio.h>\n',
+    "shim/app/framework.h": '#include "shim/gfx/device.h"\n#include "shim/win/folders.h"\n',
+    "shim/canvas/canvas.cpp": '#include "shim/gl/gl_api.h"\n#include "shim/gfx/device.h"\n',
+    "shim/vcl/form.cpp": '#include "shim/app/framework.h"\n#include "shim/canvas/canvas.h"\n',
+    "engine/app/platform.cpp": '#include "shim/audio/sdl/sdl_audio.h"\n#include "shim/gfx/gl/gl_device.h"\n',
+    "player/main/startup.cpp": '#include "shim/gfx/null/recording_device.h"\n#include "shim/vcl/form.h"\n',
+    "tests/tree_paths.h": "#include <string>\n",  # not a library: no library may include it
+    # ISO C and C++ headers and the libraries every layer may use
+    "engine/files/pack.cpp": "#include <stdio.h>\n#include <zlib.h>\n#include <lua.hpp>\n#include <sqlite3.h>\n"
+                             "#include <google/protobuf/message_lite.h>\n#include <span>\n",
 }
 
 
@@ -71,7 +88,9 @@ class CheckIncludes(unittest.TestCase):
              ["include runs up the layer order (engine/ui sits above engine/ui/text): "
               'engine/ui/text/layout.cpp:1: #include "engine/ui/window.h"']),
             ("engine/physics/world.cpp", '#include "engine/base/string.h"\n',
-             ["engine folder outside the layer order (tools/check_includes.py LAYERS): engine/physics"]),
+             ["engine folder outside the layer order (tools/check_includes.py ENGINE_LAYERS): engine/physics"]),
+            ("shim/midi/midi.cpp", '#include "shim/log/log.h"\n',
+             ["shim folder outside the layer order (tools/check_includes.py SHIM_LAYERS): shim/midi"]),
             ("shim/fiber/log.cpp", '\n#include "engine/base/string.h"\n',
              ['shim/ includes engine/: shim/fiber/log.cpp:2: #include "engine/base/string.h"']),
             ("engine/app/game.cpp", '#include "game/shell.h"\n',
@@ -103,6 +122,46 @@ class CheckIncludes(unittest.TestCase):
               "platform header outside shim/: engine/base/log.cpp:6: #include <pwd.h>"]),
             ("player/scene/store.cpp", "#include <iconv.h>\n",
              ["platform header outside shim/: player/scene/store.cpp:1: #include <iconv.h>"]),
+            # our headers however they are spelt: angle brackets, paths relative to the including file
+            ("engine/sound/mixer.cpp", "#include <engine/ui/window.h>\n",
+             ["include runs up the layer order (engine/ui sits above engine/sound): engine/sound/mixer.cpp:1:"]),
+            ("engine/sound/mixer.cpp", '#include "../ui/window.h"\n',
+             ["include runs up the layer order (engine/ui sits above engine/sound): engine/sound/mixer.cpp:1:"]),
+            ("engine/render/sprite.cpp", '#include "../../game/vp/vp.h"\n',
+             ['engine/ includes game/: engine/render/sprite.cpp:1: #include "../../game/vp/vp.h"']),
+            ("engine/render/sprite.cpp", "#include <game/vp/vp.h>\n",
+             ["engine/ includes game/: engine/render/sprite.cpp:1: #include <game/vp/vp.h>"]),
+            ("engine/ui/button.cpp", '#include "window.h"\n',
+             ['our header not written in quotes from the root ("engine/ui/window.h"): engine/ui/button.cpp:1:']),
+            ("engine/base/paths.cpp", '#include "tests/tree_paths.h"\n',
+             ['engine/ includes tests/: engine/base/paths.cpp:1: #include "tests/tree_paths.h"']),
+            # back ends outside the places that choose them
+            ("engine/sound/sound.cpp", '#include "shim/audio/sdl/sdl_audio.h"\n',
+             ['back end included outside engine/app, player/main and tests: engine/sound/sound.cpp:1:']),
+            ("engine/render/sprite.cpp", '#include "shim/gfx/gl/gl_device.h"\n',
+             ['back end included outside engine/app, player/main and tests: engine/render/sprite.cpp:1:']),
+            ("game/play/scene.cpp", '#include "shim/gfx/gl/gl_device.h"\n',
+             ['back end included outside engine/app, player/main and tests: game/play/scene.cpp:1:']),
+            ("shim/app/framework.cpp", '#include "shim/gfx/gl/gl_device.h"\n',
+             ['back end included outside engine/app, player/main and tests: shim/app/framework.cpp:1:']),
+            ("shim/audio/null/null_audio.cpp", '#include "shim/audio/sdl/sdl_audio.h"\n',
+             ['back end included outside engine/app, player/main and tests: shim/audio/null/null_audio.cpp:1:']),
+            # the order inside shim/
+            ("shim/log/log.cpp", '#include "shim/gfx/device.h"\n',
+             ['include runs up the layer order (shim/gfx sits above shim/log): shim/log/log.cpp:1:']),
+            ("shim/gfx/caps.cpp", '#include "shim/app/framework.h"\n',
+             ['include runs up the layer order (shim/app sits above shim/gfx): shim/gfx/caps.cpp:1:']),
+            # platform libraries and system headers beyond ISO C
+            ("engine/render/gl.cpp", "#include <epoxy/gl.h>\n",
+             ["platform header outside shim/: engine/render/gl.cpp:1: #include <epoxy/gl.h>"]),
+            ("engine/sound/alsa.cpp", "#include <alsa/asoundlib.h>\n",
+             ["platform header outside shim/: engine/sound/alsa.cpp:1: #include <alsa/asoundlib.h>"]),
+            ("engine/sound/pulse.cpp", "#include <pulse/simple.h>\n",
+             ["platform header outside shim/: engine/sound/pulse.cpp:1: #include <pulse/simple.h>"]),
+            ("engine/base/file.cpp", "#include <stdio_ext.h>\n",
+             ["platform header outside shim/: engine/base/file.cpp:1: #include <stdio_ext.h>"]),
+            ("engine/base/users.cpp", "#include <utmp.h>\n",
+             ["platform header outside shim/: engine/base/users.cpp:1: #include <utmp.h>"]),
         ]
         for path, text, expected in cases:
             with self.subTest(path=path):

@@ -4,6 +4,14 @@
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kQuadsPerBatch = 16384;
+
+}  // namespace
+
 std::vector<TQuadPosition> ScatterQuads(int32_t count, int32_t width, int32_t height) {
     std::vector<TQuadPosition> quads;
     quads.reserve(static_cast<size_t>(count));
@@ -117,27 +125,36 @@ void TBareGlScene::DrawFrame(const std::vector<TQuadPosition>& quads) {
     // Built every frame, as a game builds its quads from its sprites every frame.
     m_vertices.resize(quads.size() * 16);
     m_colors.assign(quads.size() * 4, 0xFFFFFFFF);
-    m_indices.resize(quads.size() * 6);
     float* v = m_vertices.data();
-    uint16_t* index = m_indices.data();
     for (size_t i = 0; i < quads.size(); ++i) {
         const float x = quads[i].x, y = quads[i].y;
         const float corners[16] = {x, y, 0, 0, x + 32, y, 1, 0, x, y + 32, 0, 1, x + 32, y + 32, 1, 1};
         for (float c : corners) *v++ = c;
-        const auto base = static_cast<uint16_t>(i * 4);
-        const uint16_t quad[6] = {base,
-                                  static_cast<uint16_t>(base + 1),
-                                  static_cast<uint16_t>(base + 2),
-                                  static_cast<uint16_t>(base + 1),
-                                  static_cast<uint16_t>(base + 3),
-                                  static_cast<uint16_t>(base + 2)};
-        for (uint16_t q : quad) *index++ = q;
     }
-    gl.VertexPointer(2, GL_FLOAT, 4 * sizeof(float), m_vertices.data());
-    gl.TexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), m_vertices.data() + 2);
-    gl.ColorPointer(4, GL_UNSIGNED_BYTE, 0, m_colors.data());
-    gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indices.size()), GL_UNSIGNED_SHORT,
-                    m_indices.data());
+    // 16-bit indices reach 16384 quads: larger scenes are drawn in batches of that many, all with the same
+    // indices into their own stretch of the arrays.
+    const size_t batch = std::min<size_t>(quads.size(), kQuadsPerBatch);
+    if (m_indices.size() < batch * 6) {
+        m_indices.resize(batch * 6);
+        uint16_t* index = m_indices.data();
+        for (size_t i = 0; i < batch; ++i) {
+            const auto base = static_cast<uint16_t>(i * 4);
+            const uint16_t quad[6] = {base,
+                                      static_cast<uint16_t>(base + 1),
+                                      static_cast<uint16_t>(base + 2),
+                                      static_cast<uint16_t>(base + 1),
+                                      static_cast<uint16_t>(base + 3),
+                                      static_cast<uint16_t>(base + 2)};
+            for (uint16_t q : quad) *index++ = q;
+        }
+    }
+    for (size_t first = 0; first < quads.size(); first += kQuadsPerBatch) {
+        const size_t count = std::min<size_t>(quads.size() - first, kQuadsPerBatch);
+        gl.VertexPointer(2, GL_FLOAT, 4 * sizeof(float), m_vertices.data() + first * 16);
+        gl.TexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), m_vertices.data() + first * 16 + 2);
+        gl.ColorPointer(4, GL_UNSIGNED_BYTE, 0, m_colors.data() + first * 4);
+        gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT, m_indices.data());
+    }
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_window));
     // The frame is done when its pixels are: the device's present waits for them too (it copies them to
     // the window), while a bare swap may return with the rasteriser still at work.

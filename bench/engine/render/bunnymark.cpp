@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The sprite scene of the shared yardsticks, drawn by the engine: N blended 32 x 32 sprites of one
+// The sprite yardstick's scene, drawn by the engine or by a bare GL loop: N blended 32 x 32 sprites of one
 // texture on a 1024 x 768 back buffer, each moving right by one pixel a frame, for five seconds, every
-// frame cleared, drawn and presented. Prints "fps=<frames per second>" for the comparison script, which
-// runs it beside the bare-GL limit and LÖVE and prints the ratios.
-//   bunnymark [sprite|texture] N
+// frame cleared, drawn and presented. Prints "fps=<frames per second>" for compare_sprites.py, which runs
+// it beside LÖVE drawing the same scene (love_sprites/) and prints the ratios.
+//   bunnymark [sprite|texture|gl] N
 // "sprite" (the default) draws the sprites as children of one TSprite; "texture" draws them one by one
-// with TTexture::Draw. Presents without waiting for the display (as the yardsticks do).
+// with TTexture::Draw; "gl" draws them with no engine in between (bare_gl_quads.h), the limit of what GL on
+// this machine gives. Presents without waiting for the display (as LÖVE's side does).
 //
 // Runs headless: without a display the SDL video driver defaults to "offscreen".
 #include <SDL2/SDL.h>
@@ -13,9 +14,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
+#include "bench/engine/render/bare_gl_quads.h"
 #include "bench/engine/render/gl_bench_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite.h"
@@ -43,14 +44,10 @@ std::vector<uint32_t> DiscPixels() {
     return pixels;
 }
 
-// Top-left corners of the sprites, spread as the yardsticks spread theirs.
+// Top-left corners of the sprites, spread as every side of the comparison spreads them.
 std::vector<TVec2> StartPositions(int32_t count) {
-    std::mt19937 random(1);
-    std::vector<TVec2> positions(static_cast<size_t>(count));
-    for (TVec2& p : positions) {
-        p.x = static_cast<float>(random() % (kWidth - kSize));
-        p.y = static_cast<float>(random() % (kHeight - kSize));
-    }
+    std::vector<TVec2> positions;
+    for (const TQuadPosition& p : ScatterQuads(count, kWidth, kHeight)) positions.push_back(TVec2(p.x, p.y));
     return positions;
 }
 
@@ -62,6 +59,39 @@ void Move(TVec2* position) {
 // The spec of a sprite whose top-left corner is at the position.
 TDrawSpec SpecAt(const TVec2& position) {
     return TDrawSpec(position, 1.0f, 1.0f, TDrawSpec::kUseOrigin);
+}
+
+void Report(const char* side, int32_t count, int64_t frames, double seconds) {
+    std::printf("BUNNYMARK-%s N=%d frames=%lld fps=%.1f\n", side, count, static_cast<long long>(frames),
+                frames / seconds);
+}
+
+// The same scene and frame loop with no engine in between.
+int RunBareGl(int32_t count) {
+    bench::TVideo video;
+    if (!video.ok) {
+        std::fprintf(stderr, "bunnymark: no video: %s\n", SDL_GetError());
+        return 1;
+    }
+    TBareGlScene scene(kWidth, kHeight, DiscPixels());
+    if (*scene.Error() != '\0') {
+        std::fprintf(stderr, "bunnymark: %s\n", scene.Error());
+        return 1;
+    }
+    std::vector<TQuadPosition> quads = ScatterQuads(count, kWidth, kHeight);
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t start = SDL_GetPerformanceCounter();
+    int64_t frames = 0;
+    while (SDL_GetPerformanceCounter() - start < static_cast<uint64_t>(kSeconds * frequency)) {
+        for (TQuadPosition& q : quads) {
+            q.x += 1.0f;
+            if (q.x > kRightmost) q.x = 0.0f;
+        }
+        scene.DrawFrame(quads);
+        ++frames;
+    }
+    Report("GL", count, frames, static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency);
+    return 0;
 }
 
 int Run(bool sprites, int32_t count) {
@@ -113,9 +143,8 @@ int Run(bool sprites, int32_t count) {
         }
         ++frames;
     }
-    const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency;
-    std::printf("BUNNYMARK-%s N=%d frames=%lld fps=%.1f\n", sprites ? "SPRITE" : "TEXTURE", count,
-                static_cast<long long>(frames), frames / seconds);
+    Report(sprites ? "SPRITE" : "TEXTURE", count, frames,
+           static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency);
     children.clear();
     root.reset();
     texture.reset();
@@ -127,22 +156,22 @@ int Run(bool sprites, int32_t count) {
 int main(int argc, char** argv) {
     if (getenv("DISPLAY") == nullptr && getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    bool sprites = true;
+    const char* mode = "sprite";
     int32_t count = 10000;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "sprite") == 0) {
-            sprites = true;
-        } else if (std::strcmp(argv[i], "texture") == 0) {
-            sprites = false;
+        if (std::strcmp(argv[i], "sprite") == 0 || std::strcmp(argv[i], "texture") == 0 ||
+            std::strcmp(argv[i], "gl") == 0) {
+            mode = argv[i];
         } else {
             char* end = nullptr;
             const long value = std::strtol(argv[i], &end, 10);
             if (end == argv[i] || *end != '\0' || value < 1 || value > 1000000) {
-                std::fprintf(stderr, "usage: bunnymark [sprite|texture] N (1 to 1000000)\n");
+                std::fprintf(stderr, "usage: bunnymark [sprite|texture|gl] N (1 to 1000000)\n");
                 return 2;
             }
             count = static_cast<int32_t>(value);
         }
     }
-    return Run(sprites, count);
+    if (std::strcmp(mode, "gl") == 0) return RunBareGl(count);
+    return Run(std::strcmp(mode, "sprite") == 0, count);
 }

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "shim/gfx/gl/gl_api.h"
+#include "shim/gl/gl_api.h"
 #include "shim/gfx/gl/gl_state_cache.h"
 
 namespace shim::gfx {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shim/gfx/gl/gl_api.h"
+#include "shim/gl/gl_api.h"
 #include "shim/gfx/states.h"
 
 namespace shim::gfx {

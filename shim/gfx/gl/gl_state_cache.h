@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shim/gfx/gl/gl_api.h"
+#include "shim/gl/gl_api.h"
 
 namespace shim::gfx {
 

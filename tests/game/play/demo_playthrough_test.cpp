@@ -46,11 +46,43 @@ using namespace QN50;
 
 constexpr uint32_t kSeed = 41;
 
-// The demo's levels from "New game" on, and the closing screen their chain ends at.
-const std::vector<std::string> kChain = {
-    "find/gangway/gangway.lua", "find/pairs/pairs.lua",   "find/memory/memory.lua", "find/jigsaw/jigsaw.lua",
-    "find/match/match.lua",     "find/flip/flip.lua",     "find/rotate/rotate.lua", "find/hold/hold.lua",
-    "find/spot/spot.lua",       "find/cabin/cabin.lua",   "scripts/outro.lua"};
+// The demo's levels from "New game" on, in the order their scripts chain them, with what each plays over and
+// over (its music, and its ambient sound where it has one), the title on its plaque, the speaker of its first
+// line and the lines its conversations say (the hidden-object levels talk before and after, the minigames
+// say one line before). A new level gets its row here and its player in level_players.cpp; the first test
+// below holds the rows to the chain the level scripts make.
+struct TLevel {
+    std::string script;
+    std::set<std::string> loops;
+    std::string title, speaker;
+    size_t lines;
+};
+const std::string kVoyage = "audio/music/voyage.ogg", kPuzzle = "audio/music/puzzle.ogg";
+const std::vector<TLevel> kLevels = {
+    {"find/gangway/gangway.lua", {kVoyage, "audio/sfx/waves.ogg"}, "The Gangway", "character1", 6},
+    {"find/pairs/pairs.lua", {kVoyage}, "Pairs", "character3", 1},
+    {"find/memory/memory.lua", {kVoyage}, "Key and Lock", "character8", 1},
+    {"find/jigsaw/jigsaw.lua", {kVoyage}, "The Torn Chart", "character4", 1},
+    {"find/match/match.lua", {kPuzzle}, "Four in a Line", "character2", 1},
+    {"find/flip/flip.lua", {kPuzzle, "audio/sfx/waves.ogg"}, "The Harbour Picture", "character5", 1},
+    {"find/rotate/rotate.lua", {kPuzzle}, "The Compass Rose", "character6", 1},
+    {"find/hold/hold.lua", {kVoyage, "find/hold/creak.ogg"}, "The Hold", "character1", 5},
+    {"find/spot/spot.lua", {kPuzzle, "audio/sfx/birds.ogg"}, "Spot the Difference", "character3", 1},
+    {"find/cabin/cabin.lua", {kVoyage, "find/cabin/clock.ogg"}, "The Captain's Cabin", "character1", 5},
+};
+
+// The levels' scripts and the closing screen their chain ends at.
+std::vector<std::string> LevelChain() {
+    std::vector<std::string> chain;
+    for (const TLevel& level : kLevels) chain.push_back(level.script);
+    chain.push_back("scripts/outro.lua");
+    return chain;
+}
+const std::vector<std::string> kChain = LevelChain();
+
+TEST(DemoChain, TheLevelScriptsChainTheLevelsListedHere) {
+    EXPECT_EQ(DemoChain(), kChain);
+}
 
 // The first-player dialog's name field and OK (scripts/newplayer.lua); the main menu's first button ("New
 // game" or "Continue"), "Change player", "High scores" and "Quit" (scripts/mainmenu.lua); the closing
@@ -482,7 +514,7 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
     EXPECT_EQ(keyItems, (std::set<std::string>{"brass key", "medal", "ship log"}));
     // Ten levels, ten scores in the table, the best first; sent, it made the server's list beside the
     // crew's scores and the player's rank is shown.
-    EXPECT_EQ(localRows, 10);
+    EXPECT_EQ(localRows, static_cast<int>(kLevels.size()));
     EXPECT_EQ(bestName, "Ada");
     EXPECT_GT(localScore, 1000);
     EXPECT_TRUE(localPartsOnly);
@@ -496,39 +528,22 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
     EXPECT_EQ(quitQuestion, "Leave the game?");
     EXPECT_GT(quitShown, 0.6);
     EXPECT_TRUE(stillThereAfterNo);
-    // Each level played its music, and its ambient sound where it has one, over and over.
-    const std::string voyage = "audio/music/voyage.ogg", puzzle = "audio/music/puzzle.ogg";
-    const std::map<std::string, std::set<std::string>> loops = {
-        {kChain[0], {voyage, "audio/sfx/waves.ogg"}},  {kChain[1], {voyage}},
-        {kChain[2], {voyage}},                         {kChain[3], {voyage}},
-        {kChain[4], {puzzle}},                         {kChain[5], {puzzle, "audio/sfx/waves.ogg"}},
-        {kChain[6], {puzzle}},                         {kChain[7], {voyage, "find/hold/creak.ogg"}},
-        {kChain[8], {puzzle, "audio/sfx/birds.ogg"}},  {kChain[9], {voyage, "find/cabin/clock.ogg"}},
-    };
-    EXPECT_EQ(chain->loops, loops);
-    // Every level showed its title on its plaque while its opening conversation began, with the speaker's
-    // portrait beside the first line; the hidden-object levels talked before and after, the minigames
-    // said one line before.
-    const std::map<std::string, std::pair<std::string, std::string>> openings = {
-        {kChain[0], {"The Gangway", "character1"}},          {kChain[1], {"Pairs", "character3"}},
-        {kChain[2], {"Key and Lock", "character8"}},         {kChain[3], {"The Torn Chart", "character4"}},
-        {kChain[4], {"Four in a Line", "character2"}},       {kChain[5], {"The Harbour Picture", "character5"}},
-        {kChain[6], {"The Compass Rose", "character6"}},     {kChain[7], {"The Hold", "character1"}},
-        {kChain[8], {"Spot the Difference", "character3"}},  {kChain[9], {"The Captain's Cabin", "character1"}},
-    };
-    for (const auto& [script, expected] : openings) {
-        SCOPED_TRACE(script);
-        const TOpening& opening = chain->openings[script];
-        EXPECT_EQ(opening.title, expected.first);
+    // Each level played its loops, and showed its title on its plaque while its opening conversation began,
+    // with the speaker's portrait beside the first line.
+    std::map<std::string, std::set<std::string>> loops;
+    std::map<std::string, size_t> lines;
+    for (const TLevel& level : kLevels) {
+        SCOPED_TRACE(level.script);
+        loops[level.script] = level.loops;
+        lines[level.script] = level.lines;
+        const TOpening& opening = chain->openings[level.script];
+        EXPECT_EQ(opening.title, level.title);
         EXPECT_GT(opening.plaque, 0.6);
         EXPECT_GT(opening.titlePixels, 150);
-        EXPECT_EQ(opening.portrait, "conversation/" + expected.second);
+        EXPECT_EQ(opening.portrait, "conversation/" + level.speaker);
         EXPECT_GT(opening.portraitShown, 0.97);
     }
-    const std::map<std::string, size_t> lines = {
-        {kChain[0], 6}, {kChain[1], 1}, {kChain[2], 1}, {kChain[3], 1}, {kChain[4], 1},
-        {kChain[5], 1}, {kChain[6], 1}, {kChain[7], 5}, {kChain[8], 1}, {kChain[9], 5},
-    };
+    EXPECT_EQ(chain->loops, loops);
     EXPECT_EQ(chain->linesRead, lines);
     // Every script of the way ran without an error, the levels' effects included, and every text it asked
     // for was there.

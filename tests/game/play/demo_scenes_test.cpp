@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,28 +27,32 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-tools::TSceneTable Table(const char* level) {
+tools::TSceneTable Table(const std::string& level) {
     tools::TSceneTable table;
     std::string error;
     EXPECT_TRUE(
-        tools::ReadSceneTable((kDemo / "scenes" / (std::string(level) + ".txt")).string(), table, &error))
+        tools::ReadSceneTable((kDemo / "scenes" / (level + ".txt")).string(), table, &error))
         << error;
     return table;
 }
 
 TEST(DemoScenes, TheSplitCachesHoldTheirTables) {
-    // Each level with the pictures the game derives from its layers' names beside its cache: key items and
-    // inventory icons, and the solve animation of the hold's crate.
-    const std::vector<std::pair<const char*, std::vector<const char*>>> levels = {
+    // Every level with a scene table, and the pictures the game derives from its layers' names beside its
+    // cache: key items and inventory icons, and the solve animation of the hold's crate.
+    const std::map<std::string, std::vector<const char*>> derived = {
         {"gangway", {"brass_key.png", "old_coin.png"}},
         {"hold", {"ship_log.png", "crowbar.png", "crate.xml", "crate.png"}},
         {"cabin", {"medal.png", "keyring.png"}},
-        {"spot", {}},
-        {"pairs", {}},
-        {"jigsaw", {}},
-        {"memory", {}},
     };
-    for (const auto& [level, pictures] : levels) {
+    std::set<std::string> levels;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kDemo / "scenes"))
+        if (entry.path().extension() == ".txt") levels.insert(entry.path().stem().string());
+    EXPECT_GE(levels.size(), 7u);
+    for (const auto& [level, pictures] : derived) EXPECT_TRUE(levels.count(level)) << level;
+    for (const std::string& level : levels) {
+        const auto found = derived.find(level);
+        const std::vector<const char*> pictures =
+            found == derived.end() ? std::vector<const char*>() : found->second;
         SCOPED_TRACE(level);
         const tools::TSceneTable table = Table(level);
         const fs::path folder = kDemo / "assets/find" / level;

@@ -24,6 +24,7 @@
 #include "game/play/match_three.h"
 #include "game/play/memory_game.h"
 #include "game/play/pairs_game.h"
+#include "game/play/play_window_types.h"
 #include "game/play/tile_rotate.h"
 #include "tests/game/play/level_players.h"
 
@@ -170,6 +171,7 @@ struct TResetCase {
     const char* name;
     const char* script;
     const char* level;  // the level window's name
+    const char* type;   // the type it is made as (PlayWindowTypes)
     bool sceneGame;     // its objects come from a scene, which a reset makes again
     // The moves of the case's own made first, then the player's, with the reset after `resetAfter` of the
     // player's moves, `wait` frames after the move before it.
@@ -189,7 +191,15 @@ void PrintTo(const TResetCase& c, std::ostream* out) {
 struct TResetRun {
     TLevelState before, after;
     TestImage frameBefore, frameAfter;
+    bool ofType = false;  // the level window is of the case's type
 };
+
+// Whether the window is of the play window type by that name.
+bool IsOfType(TWindow* window, const char* type) {
+    for (const TGameWindowType& entry : PlayWindowTypes())
+        if (std::string(entry.name) == type) return window && window->IsKindOf(ClassToken(entry.creator));
+    return false;
+}
 
 TResetRun& Seen() {
     static TResetRun run;
@@ -197,10 +207,11 @@ TResetRun& Seen() {
 }
 
 // Looks at the level, reads the frame back, presses Alt+Enter twice, waits and looks again.
-std::vector<TMove> ResetMoves(const char* level, int wait) {
+std::vector<TMove> ResetMoves(const char* level, const char* type, int wait) {
     return {
         {wait,
-         [level] {
+         [level, type] {
+             Seen().ofType = IsOfType(Find(level), type);
              Seen().before = LevelState(level);
              CaptureNextFrame();
          }},
@@ -283,7 +294,7 @@ TEST_P(DeviceResetTest, ALevelResetMidwayLooksAsBeforeAndIsPlayedToItsRewardScre
     ASSERT_LE(c.resetAfter, player.size());
     for (size_t i = 0; i < player.size(); ++i) {
         if (i == c.resetAfter) {
-            for (TMove& move : ResetMoves(c.level, c.wait)) moves.push_back(std::move(move));
+            for (TMove& move : ResetMoves(c.level, c.type, c.wait)) moves.push_back(std::move(move));
         }
         moves.push_back(std::move(player[i]));
     }
@@ -296,6 +307,7 @@ TEST_P(DeviceResetTest, ALevelResetMidwayLooksAsBeforeAndIsPlayedToItsRewardScre
     EXPECT_NE(switches[switchedBefore].param, switches[switchedBefore + 1].param);
 
     const TResetRun& seen = Seen();
+    EXPECT_TRUE(seen.ofType) << c.level << " is not a " << c.type;
     ASSERT_FALSE(seen.before.looks.empty());
     EXPECT_EQ(seen.after.looks, seen.before.looks);
     EXPECT_EQ(seen.after.items, seen.before.items);
@@ -317,25 +329,41 @@ TEST_P(DeviceResetTest, ALevelResetMidwayLooksAsBeforeAndIsPlayedToItsRewardScre
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, DeviceResetTest,
-    ::testing::Values(
-        // The coin taken and in the hand over the scene when the resets come (once the finds have stopped
-        // pulsing); it opens the chest after. The coin's glint (at 417,671) keeps sending sparks up over the
-        // chest.
-        TResetCase{"Gangway", "find/gangway/gangway.lua", "hiddenObjectGame", true, NoMoves, 3, 60, {337, 551, 160, 140}},
-        // One pair found (once its sparkles are over) and a card of the next one turned.
-        TResetCase{"Pairs", "find/pairs/pairs.lua", "pairsGame", true, NoMoves, 3, 100},
-        // One key in its lock, its door opening.
-        TResetCase{"KeyAndLock", "find/memory/memory.lua", "memoryGame", true, NoMoves, 1},
-        // A turned piece in the hand, the others on the stack as they were scattered.
-        TResetCase{"Jigsaw", "find/jigsaw/jigsaw.lua", "jigsawGame", true, HoldATurnedPiece, 0},
-        // One difference found, its circles drawn.
-        TResetCase{"SpotTheDifference", "find/spot/spot.lua", "spotGame", true, NoMoves, 1, 60},
-        TResetCase{"MatchThree", "find/match/match.lua", "matchGame", false, SwapMatchTiles, 0},
-        TResetCase{"FlipTiles", "find/flip/flip.lua", "flipGame", false, SwapFlipTiles, 0},
-        TResetCase{"RotateTiles", "find/rotate/rotate.lua", "rotateGame", false, TurnOneTile, 0}),
-    [](const ::testing::TestParamInfo<TResetCase>& info) { return std::string(info.param.name); });
+// One case for each type of level window (the first test below holds them to PlayWindowTypes).
+const TResetCase kResetCases[] = {
+    // The coin taken and in the hand over the scene when the resets come (once the finds have stopped
+    // pulsing); it opens the chest after. The coin's glint (at 417,671) keeps sending sparks up over the
+    // chest.
+    {"Gangway", "find/gangway/gangway.lua", "hiddenObjectGame", "HiddenObjectGame", true, NoMoves, 3, 60,
+     {337, 551, 160, 140}},
+    // One pair found (once its sparkles are over) and a card of the next one turned.
+    {"Pairs", "find/pairs/pairs.lua", "pairsGame", "PairsWindow", true, NoMoves, 3, 100},
+    // One key in its lock, its door opening.
+    {"KeyAndLock", "find/memory/memory.lua", "memoryGame", "MemoryGame", true, NoMoves, 1},
+    // A turned piece in the hand, the others on the stack as they were scattered.
+    {"Jigsaw", "find/jigsaw/jigsaw.lua", "jigsawGame", "Jigsaw", true, HoldATurnedPiece, 0},
+    // One difference found, its circles drawn.
+    {"SpotTheDifference", "find/spot/spot.lua", "spotGame", "SpotTheDiff", true, NoMoves, 1, 60},
+    {"MatchThree", "find/match/match.lua", "matchGame", "MatchThree", false, SwapMatchTiles, 0},
+    {"FlipTiles", "find/flip/flip.lua", "flipGame", "FlipsawWindow", false, SwapFlipTiles, 0},
+    {"RotateTiles", "find/rotate/rotate.lua", "rotateGame", "GridRotate", false, TurnOneTile, 0},
+};
+
+// Every type of level window a level script can make has its case above (the hidden-object list is a part
+// of its game's window, not a level).
+TEST(DeviceResetCases, EveryLevelWindowTypeHasACase) {
+    for (const TGameWindowType& type : PlayWindowTypes()) {
+        if (std::string(type.name) == "HiddenGUI") continue;
+        EXPECT_TRUE(std::any_of(std::begin(kResetCases), std::end(kResetCases),
+                                [&](const TResetCase& c) { return std::string(c.type) == type.name; }))
+            << type.name << " has no case in kResetCases";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DeviceResetTest, ::testing::ValuesIn(kResetCases),
+                         [](const ::testing::TestParamInfo<TResetCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace qntest

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "engine/ui/widgets/text.h"
@@ -410,6 +412,29 @@ void TurnAndPlaceHeldPiece() {
     for (int i = TurnsLeft(*held); i > 0; --i) RightClick(X(home), Y(home));
     MoveTo(X(home), Y(home));
     Release(X(home), Y(home));
+}
+
+std::vector<std::string> DemoChain() {
+    const std::string assets = qntest::SourcePath(QN_DEMO_ROOT) + "/assets/";
+    // The quoted text after the first `key` of the script and the `(` or `=` after it; empty when there is none.
+    const auto named = [&](const std::string& script, const std::string& key) {
+        std::ifstream in(assets + script);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        size_t at = text.find(key);
+        if (at == std::string::npos) return std::string();
+        at = text.find_first_not_of(" \t(=", at + key.size());
+        if (at == std::string::npos || text[at] != '"') return std::string();
+        const size_t end = text.find('"', at + 1);
+        return end == std::string::npos ? std::string() : text.substr(at + 1, end - at - 1);
+    };
+    std::vector<std::string> chain;
+    for (std::string script = named("scripts/mainmenu.lua", "StartGame"); !script.empty();
+         script = named(script, "nextLevelScript")) {
+        chain.push_back(script);
+        // A chain longer than any demo's is a loop.
+        if (chain.size() > 100) break;
+    }
+    return chain;
 }
 
 std::vector<TMove> LevelPlayer(const std::string& script) {

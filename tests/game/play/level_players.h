@@ -95,6 +95,10 @@ constexpr TSpot kLampA{355, 230}, kLampB{859, 230}, kCatA{130, 560}, kFlowerB{90
 
 // ---- Whole levels ----
 
+// The scripts "New game" leads through: the level the main menu starts, each next level its game window
+// names (nextLevelScript), and the closing screen the last one names.
+std::vector<std::string> DemoChain();
+
 // The moves that play the demo level of this script from its start to its reward screen; none for a
 // script the demo has no player for.
 std::vector<TMove> LevelPlayer(const std::string& script);

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The numbers of arguments the built-ins take, checked once where the interpreter calls them: a call with
 // another number fails, or, for the built-ins that drive the scene, does nothing and leaves its result empty.
+#include "player/script/builtin_call.h"
+#include "player/script/std_functions.h"
 #include "tests/player/script/script_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 namespace zp::test {
 namespace {
@@ -142,6 +147,25 @@ TEST(BuiltinArity, ACallWithAnotherNumberOfArgumentsFailsOrDoesNothing) {
         if (c.max != kUnbounded) {
             EXPECT_EQ(runner.RunTraced("SCREEN1", Call(c.name, c.max + 1)), refused) << c.name;
         }
+    }
+}
+
+// A built-in is written in its family's file and named in the registration list; each one that takes a fixed
+// range of arguments has its row above. One left out of any of these fails here rather than going missing
+// from the scripts in silence.
+TEST(BuiltinArity, EveryBuiltinIsNamedDefinedAndCounted) {
+    const TBuiltinMap& builtins = StdBuiltins();
+    std::set<std::string_view> named;
+    for (std::string_view name : StdFunctionNames()) {
+        EXPECT_TRUE(named.insert(name).second) << name << " is named twice in StdFunctionNames";
+        EXPECT_TRUE(builtins.count(name)) << name << " is named in StdFunctionNames but no family defines it";
+    }
+    for (const auto& [name, entry] : builtins) {
+        EXPECT_TRUE(named.count(name)) << name << " is defined but missing from StdFunctionNames";
+        const bool anyCount = entry.Arity.Min == 0 && entry.Arity.Max == TArity::kAny;
+        const bool counted = std::any_of(std::begin(kCounts), std::end(kCounts),
+                                         [&](const TCounts& c) { return name == c.name; });
+        EXPECT_TRUE(anyCount || counted) << name << " takes a fixed range of arguments but has no row in kCounts";
     }
 }
 

@@ -99,11 +99,12 @@ TEST(CalcPool, EveryInterpreterKnowsTheRegisteredFunctions) {
     EXPECT_EQ(calls, TCalcPool::kSize);
     for (int i = 0; i < TCalcPool::kSize; ++i) {
         TPasCalc& calc = context.Pool()->At(i);
-        EXPECT_EQ(calc.Functions().Count(), kStdFunctionCount + 5);
+        const int stdCount = static_cast<int>(StdFunctionNames().size());
+        EXPECT_EQ(calc.Functions().Count(), stdCount + 5);
         ASSERT_NE(calc.Functions().Find("TWICE"), nullptr);
         EXPECT_EQ(calc.Functions().Find("TWICE")->Callback, &Record);
         // The standard names come first, in their registration order.
-        for (int k = 0; k < kStdFunctionCount; ++k)
+        for (int k = 0; k < stdCount; ++k)
             EXPECT_EQ(calc.Functions().At(k).Name, UpperCaseName(StdFunctionNames()[static_cast<size_t>(k)]));
     }
 }

@@ -2,6 +2,7 @@
 // The framework on the offscreen video driver: window, device life in callback order, the message pump
 // and the frame loop, and a PNG of what a frame drew.
 #include "shim/app/framework.h"
+#include "shim/gfx/gl/gl_system.h"
 #include "shim/gfx/present_rect.h"
 #include "tests/shim/gfx/gl_fences.h"
 #include "tests/shim/gfx/surface_pixels.h"
@@ -127,6 +128,11 @@ TDeviceSettings Hint(uint32_t width, uint32_t height, bool windowed = true) {
     return settings;
 }
 
+// The back end the programs choose: OpenGL.
+TGfxBackEnd GlBackEnd() {
+    return {&PrepareGlWindowAttributes, [](void* window) { return OpenGlSystem(window); }};
+}
+
 class FrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,6 +141,7 @@ protected:
         m_framework.SetHotkeyHandling(true, false, true);
         m_framework.SetCallbacks(Callbacks(&m_recorder));
         m_framework.SetShutdownHook([this] { m_recorder.calls.push_back("shutdown hook"); });
+        m_framework.SetGfxBackEnd(GlBackEnd());
         ASSERT_EQ(m_framework.CreateWindow("framework test"), D3D_OK) << m_framework.LastError();
     }
     void TearDown() override { m_framework.Shutdown(); }
@@ -369,6 +376,15 @@ TEST_F(FrameworkTest, RefusedDeviceLeavesNoDeviceAndSaysWhy) {
     EXPECT_EQ(m_recorder.calls, (std::vector<std::string>{"acceptable"}));
 }
 
+// The program chooses the graphics back end; a framework left without one makes no device and says so.
+TEST_F(FrameworkTest, NoBackEndChosenMakesNoDevice) {
+    m_framework.SetGfxBackEnd({});
+    EXPECT_EQ(m_framework.CreateDevice(Hint(320, 240)), D3DERR_NOTAVAILABLE);
+    EXPECT_FALSE(m_framework.GetDevice());
+    EXPECT_EQ(m_framework.LastError(), "no graphics back end was chosen");
+    EXPECT_TRUE(m_recorder.calls.empty());
+}
+
 TEST_F(FrameworkTest, FullScreenShowsTheBackBufferLetterboxedAndMapsThePointerIntoIt) {
     uint32_t desktopWidth = 0, desktopHeight = 0;
     ASSERT_TRUE(m_framework.GetDesktopSize(&desktopWidth, &desktopHeight));
@@ -414,6 +430,7 @@ TEST(FrameworkWindowTest, AHeadlessScreenshotOfTheWindowShowsTheWholeFrame) {
         recorder.framework = &framework;
         ASSERT_EQ(framework.Init(false, false, true), D3D_OK) << framework.LastError();
         framework.SetCallbacks(Callbacks(&recorder));
+        framework.SetGfxBackEnd(GlBackEnd());
         ASSERT_EQ(framework.CreateWindow("framework test", nullptr, static_cast<int>(width),
                                          static_cast<int>(height)),
                   D3D_OK)

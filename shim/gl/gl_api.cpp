@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shim/gfx/gl/gl_api.h"
+#include "shim/gl/gl_api.h"
 
 #include <SDL2/SDL.h>
 
