@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "engine/files/settings_file.h"
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -28,14 +27,6 @@ void CheatLockObserver(const TString& key, const TString&) {
 TString& SettingsFailure() {
     static TString* failure = new TString;
     return *failure;
-}
-
-// A message for the user: in the log, and on standard error after the program's name.
-void TellUser(const TString& message) {
-    Log(message);
-    const std::string program = ToStd(GetConfig("exepath"));
-    const std::string name = program.substr(program.rfind('/') + 1);
-    std::fprintf(stderr, "%s: %s\n", name.empty() ? "engine" : name.c_str(), message.CStr());
 }
 
 }  // namespace
@@ -67,7 +58,7 @@ bool LoadSettingsFile(const TString& path) {
             SettingsFailure() = FormatString("Settings file %s cannot be read: %s (line %d, column %d)", path,
                                              document.Error() ? document.ErrorDesc() : "cut short",
                                              document.ErrorRow(), document.ErrorCol());
-            TellUser(SettingsFailure());
+            TellPlayer(SettingsFailure());
         }
         return false;
     }
@@ -86,7 +77,7 @@ void ReportMissingDataKey() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (SettingsFailure().NotEmpty()) Log(SettingsFailure());
-        TellUser(
+        TellPlayer(
             "The settings give no data key (\"encryptionkey\"): player progress and high scores are not "
             "saved in this run");
     });
