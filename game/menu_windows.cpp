@@ -114,7 +114,8 @@ void TMainMenu::PostChildrenInit(const TWindowStyle& style) {
 
 void TMainMenu::ShowNotices() {
     TWindowManager* manager = TWindowManager::Get();
-    TWindow* window = manager && manager->GetScreen() ? manager->GetScreen()->FindChild("notice", -1) : nullptr;
+    TWindow* window =
+        manager && manager->GetScreen() ? manager->GetScreen()->FindChild("notice", -1) : nullptr;
     auto* text = WindowCast<TText>(window);
     if (!text) return;
     TString lines;

@@ -27,8 +27,8 @@ bool SaveFileAt(const std::string& path, const void* bytes, size_t size, int mod
     const shim::TSaveError error =
         shim::SaveFileAtomically(path, std::string_view(static_cast<const char*>(bytes), size), mode);
     if (!error.Failed()) return true;
-    const TString message = FormatString("Saving %s failed: %s; the previous file is kept", path.c_str(),
-                                         error.Text().c_str());
+    const TString message =
+        FormatString("Saving %s failed: %s; the previous file is kept", path.c_str(), error.Text().c_str());
     if (shim::FirstSaveFailure(path)) {
         TellUser(message);
     } else {

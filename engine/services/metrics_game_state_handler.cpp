@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/base/clock.h"
 #include "engine/base/format.h"
 #include "engine/base/log.h"
-#include "engine/base/clock.h"
 #include "engine/files/save_file.h"
 
 namespace QN50 {

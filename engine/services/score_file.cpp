@@ -14,10 +14,10 @@
 #include "engine/files/file_data.h"
 #include "engine/files/file_system.h"
 #include "engine/files/save_file.h"
-#include "engine/services/hiscores.h"
-#include "engine/services/hiscores_state.h"
 #include "engine/files/xml_file.h"
 #include "engine/files/xml_guard.h"
+#include "engine/services/hiscores.h"
+#include "engine/services/hiscores_state.h"
 
 namespace QN50 {
 
@@ -172,13 +172,15 @@ void TKvHiscores::RejectScoreFile(bool tell) {
     s.fileRejected = aside.empty();
     if (!tell) return;
     if (aside.empty()) {
-        TellPlayer(FormatString("The high scores could not be read: the score file %s is damaged. It could not "
-                                "be moved aside, so new high scores are not saved in this run.",
-                                path.c_str()));
+        TellPlayer(
+            FormatString("The high scores could not be read: the score file %s is damaged. It could not "
+                         "be moved aside, so new high scores are not saved in this run.",
+                         path.c_str()));
     } else {
-        TellPlayer(FormatString("The high scores could not be read: the score file %s is damaged. It is kept "
-                                "as %s, and the high scores start empty.",
-                                path.c_str(), aside.c_str()));
+        TellPlayer(
+            FormatString("The high scores could not be read: the score file %s is damaged. It is kept "
+                         "as %s, and the high scores start empty.",
+                         path.c_str(), aside.c_str()));
     }
 }
 

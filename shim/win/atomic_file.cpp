@@ -126,20 +126,23 @@ TSaveError SaveFileAtomically(const std::string& path, std::string_view bytes, i
         if (!result.Failed()) result = TSaveError{step, code != 0 ? code : EIO};
     };
 
-    std::string temp = path + kTemporaryMark + "XXXXXX";
-    int fd = -1;
     if (const int fault = FaultAt(TSaveStep::kCreate); fault != 0) {
         fail(TSaveStep::kCreate, fault);
         return result;
     }
-    fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp = path + kTemporaryMark + "XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         fail(TSaveStep::kCreate, errno);
         return result;
     }
     struct stat old;
-    const unsigned bits =
-        mode >= 0 ? static_cast<unsigned>(mode) : stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : kNewFileMode;
+    unsigned bits = kNewFileMode;
+    if (mode >= 0) {
+        bits = static_cast<unsigned>(mode);
+    } else if (stat(path.c_str(), &old) == 0) {
+        bits = old.st_mode & 07777;
+    }
     if (fchmod(fd, static_cast<mode_t>(bits)) != 0) fail(TSaveStep::kCreate, errno);
 
     if (!result.Failed() && !WriteAll(fd, bytes)) fail(TSaveStep::kWrite, errno);

@@ -337,11 +337,13 @@ TEST_F(DemoDialogsTest, TheMainMenuTellsOfDamagedPlayerDataAndWhereItWasKept) {
     };
     EXPECT_EQ(RunGame(init), 0);
     const std::string folder = UserFolder().string();
-    std::string expected = "The players and their progress could not be read: the player file " + folder +
-                           "/prefsdb.dat is damaged. It is kept as " + folder +
-                           "/prefsdb.dat.bad, and the game starts without players.The high scores could not be "
-                           "read: the score file " + folder + "/hiscore.dat is damaged. It is kept as " + folder +
-                           "/hiscore.dat.bad, and the high scores start empty.";
+    std::string expected =
+        "The players and their progress could not be read: the player file " + folder +
+        "/prefsdb.dat is damaged. It is kept as " + folder +
+        "/prefsdb.dat.bad, and the game starts without players.The high scores could not be "
+        "read: the score file " +
+        folder + "/hiscore.dat is damaged. It is kept as " + folder +
+        "/hiscore.dat.bad, and the high scores start empty.";
     // Where the lines break is the layout's business.
     std::erase(notice, ' ');
     std::erase(expected, ' ');

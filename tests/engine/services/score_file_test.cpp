@@ -171,7 +171,8 @@ TEST_F(ScoreFile, AFullDiskKeepsThePreviousFileByteForByteAndIsSaidOnce) {
     ClearLog();
     ::testing::internal::CaptureStderr();
     int score = 20;
-    for (const shim::TSaveStep step : {shim::TSaveStep::kWrite, shim::TSaveStep::kSync, shim::TSaveStep::kClose}) {
+    for (const shim::TSaveStep step :
+         {shim::TSaveStep::kWrite, shim::TSaveStep::kSync, shim::TSaveStep::kClose}) {
         SCOPED_TRACE(static_cast<int>(step));
         shim::TScopedSaveFault full(step, ENOSPC);
         client->LogHighScore(score++, false, "");
@@ -191,7 +192,8 @@ TEST_F(ScoreFile, AFullDiskKeepsThePreviousFileByteForByteAndIsSaidOnce) {
     const std::string log = LogText();
     for (const char* reason : {"(writing the temporary file)", "(flushing the temporary file to the disk)",
                                "(closing the temporary file)"}) {
-        EXPECT_NE(log.find("Saving " + file + " failed: no space left on device " + reason), std::string::npos)
+        EXPECT_NE(log.find("Saving " + file + " failed: no space left on device " + reason),
+                  std::string::npos)
             << log;
     }
     EXPECT_NE(log.find("HiScores: The score file could not be saved."), std::string::npos) << log;

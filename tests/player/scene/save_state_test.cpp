@@ -271,12 +271,14 @@ TEST_F(SaveStateTest, AFailedSaveLeavesThePreviousOneAndIsLoggedOnce) {
                   1);
     }
     // The log is standard error here: said once, with the first reason.
-    EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const std::string& line) { return line.find("could not be saved") != line.npos; }),
-              1);
-    EXPECT_TRUE(Logged(doc->SaveFile() +
-                       " could not be saved: permission denied (making the temporary file); the previous file is "
-                       "kept"));
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const std::string& line) { return line.find("could not be saved") != line.npos; }),
+        1);
+    EXPECT_TRUE(
+        Logged(doc->SaveFile() +
+               " could not be saved: permission denied (making the temporary file); the previous file is "
+               "kept"));
     // The change reaches the file with the next save that can be made.
     EXPECT_NE(Saved(), first);
 }

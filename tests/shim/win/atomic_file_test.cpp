@@ -45,7 +45,8 @@ protected:
     }
     static std::set<std::string> Names(const fs::path& folder) {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
         return names;
     }
     static unsigned Mode(const std::string& path) {
@@ -69,7 +70,8 @@ TEST_F(AtomicFileTest, EveryFailingStepKeepsThePreviousFileAndLeavesNoTemporary)
         {shim::TSaveStep::kWrite, ENOSPC, "no space left on device (writing the temporary file)"},
         {shim::TSaveStep::kSync, ENOSPC, "no space left on device (flushing the temporary file to the disk)"},
         {shim::TSaveStep::kClose, ENOSPC, "no space left on device (closing the temporary file)"},
-        {shim::TSaveStep::kRename, EIO, "input/output error (putting the temporary file in the file's place)"},
+        {shim::TSaveStep::kRename, EIO,
+         "input/output error (putting the temporary file in the file's place)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -166,8 +168,9 @@ TEST_F(AtomicFileTest, ARealFullDiskKeepsThePreviousFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace with a tmpfs to be had here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2 first save, 3 filling, 4 no failure, 5 not ENOSPC, 6 file changed, "
-                                         "7 a temporary left";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "2 first save, 3 filling, 4 no failure, 5 not ENOSPC, 6 file changed, "
+           "7 a temporary left";
 }
 
 }  // namespace

@@ -170,8 +170,10 @@ TEST_F(IniFileTest, AFullDiskKeepsTheFileAndTheValuesAndIsLoggedOnce) {
     Write("[Def]\r\nSnd=70\r\n");
     shim::IniFile ini(m_path);
     std::vector<std::string> lines;
-    const shim::TLogHook previous = shim::SetLogHook([&](std::string_view line) { lines.emplace_back(line); });
-    for (const shim::TSaveStep step : {shim::TSaveStep::kWrite, shim::TSaveStep::kSync, shim::TSaveStep::kClose}) {
+    const shim::TLogHook previous =
+        shim::SetLogHook([&](std::string_view line) { lines.emplace_back(line); });
+    for (const shim::TSaveStep step :
+         {shim::TSaveStep::kWrite, shim::TSaveStep::kSync, shim::TSaveStep::kClose}) {
         shim::SetSaveFault(step, ENOSPC);
         EXPECT_FALSE(ini.WriteString("Def", "Snd", "20"));
         EXPECT_FALSE(ini.WriteString("Def", "Muz", "10"));

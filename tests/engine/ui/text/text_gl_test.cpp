@@ -23,8 +23,8 @@
 #include "engine/ui/text/mini_vec_draw.h"
 #include "engine/ui/text/statistics_text.h"
 #include "engine/ui/text/text_layout.h"
-#include "tests/engine/render/texture_test_support.h"
 #include "shim/win/atomic_file.h"
+#include "tests/engine/render/texture_test_support.h"
 #include "tests/shim/gfx/gl/gl_fixture.h"
 
 namespace QN50 {
@@ -203,7 +203,8 @@ TEST_F(TextOnDevice, TheCalibrationIsKeptPerAdapterInTheUserFolder) {
     // A disk that is full when the new measurement is kept: the file that was there stays as it was, and
     // no temporary file is left beside it.
     const std::string other = "another adapter / 1.0\n0.5 -0.25 0.75 64\n";
-    for (const shim::TSaveStep step : {shim::TSaveStep::kWrite, shim::TSaveStep::kSync, shim::TSaveStep::kClose}) {
+    for (const shim::TSaveStep step :
+         {shim::TSaveStep::kWrite, shim::TSaveStep::kSync, shim::TSaveStep::kClose}) {
         SCOPED_TRACE(static_cast<int>(step));
         write(other);
         shim::TScopedSaveFault full(step, ENOSPC);
