@@ -99,7 +99,23 @@ void TMainMenu::LoadAnimations(const TWindowStyle& style) {
 
 void TMainMenu::PostChildrenInit(const TWindowStyle& style) {
     SetWelcomeName();
+    ShowNotices();
     TWindow::PostChildrenInit(style);
+}
+
+void TMainMenu::ShowNotices() {
+    TWindowManager* manager = TWindowManager::Get();
+    TWindow* window =
+        manager && manager->GetScreen() ? manager->GetScreen()->FindChild("notice", -1) : nullptr;
+    auto* text = WindowCast<TText>(window);
+    if (!text) return;
+    TString lines;
+    for (const TString& notice : GetPlayerNotices()) {
+        if (lines.NotEmpty()) lines += "<br>";
+        // File names are the player's text, not markup.
+        lines += EscapeMarkup(notice);
+    }
+    text->SetLabel(lines);
 }
 
 void TMainMenu::Draw() {

@@ -37,6 +37,8 @@ public:
     void Draw() override;
 
     void SetWelcomeName();
+    // The run's notices for the player (GetPlayerNotices), one after another in the "notice" text.
+    void ShowNotices();
     // Fades out of the menu into the level script.
     void StartGame(QN50::TString levelScript);
 

@@ -154,6 +154,7 @@ TPlatform::~TPlatform() {
     ClearAssetFactories();
     RemoveCheatLock();
     ClearConfig();
+    ClearPlayerNotices();
     ResetFileSystem();
     m_resetTasks.reset();
     // Every engine thread has been joined: a later run numbers its threads from 0 again.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/base/format.h"
+#include "engine/base/settings.h"
 #include "shim/win/folders.h"
 #include "shim/win/locale_info.h"
 
@@ -83,6 +84,41 @@ void Log(const TString& message) {
     g_writeFailed = true;
     std::fprintf(stderr, "The log file %s cannot be written (%s); logging stops.\n", g_logPath.CStr(),
                  std::strerror(flushed ? errno : error));
+}
+
+void TellUser(const TString& message) {
+    Log(message);
+    const TString program = GetConfig("exepath");
+    const char* name = std::strrchr(program.CStr(), '/');
+    name = name ? name + 1 : program.CStr();
+    std::fprintf(stderr, "%s: %s\n", *name ? name : "engine", message.CStr());
+}
+
+namespace {
+
+std::mutex g_noticeMutex;
+
+std::vector<TString>& Notices() {
+    static std::vector<TString>* notices = new std::vector<TString>;
+    return *notices;
+}
+
+}  // namespace
+
+void TellPlayer(const TString& message) {
+    TellUser(message);
+    std::lock_guard<std::mutex> lock(g_noticeMutex);
+    Notices().push_back(message);
+}
+
+std::vector<TString> GetPlayerNotices() {
+    std::lock_guard<std::mutex> lock(g_noticeMutex);
+    return Notices();
+}
+
+void ClearPlayerNotices() {
+    std::lock_guard<std::mutex> lock(g_noticeMutex);
+    Notices().clear();
 }
 
 namespace {

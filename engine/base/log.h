@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/base/string.h"
 
@@ -20,6 +21,17 @@ void InitLog(const TString& folder);
 TString GetLogPath();
 // Appends one line. Failures (a folder or file that cannot be written) lose the line silently.
 void Log(const TString& message);
+
+// Says something to the person running the program: in the log, and on standard error after the program's
+// file name ("quillmere: ..."). Any thread.
+void TellUser(const TString& message);
+// TellUser, and the message joins the notices the game shows the player: for the player's own data that a
+// run could not read or keep (a damaged file set aside, settings that could not be read).
+void TellPlayer(const TString& message);
+// The notices of TellPlayer so far, oldest first.
+std::vector<TString> GetPlayerNotices();
+// Forgets them (at engine teardown, with the settings).
+void ClearPlayerNotices();
 
 // "name: description" of a Direct3D-style result code; an unknown code gives a text that carries the code.
 TString DxErrorText(uint32_t code);

@@ -317,6 +317,10 @@ bool TPrefsStorage::SetAside(const std::string& path) {
     const std::string bad = SetAsideDamagedFile(path);
     if (bad.empty()) {
         Log(FormatString("Preferences: %s is damaged and cannot be moved aside", path.c_str()));
+        TellPlayer(
+            FormatString("The players and their progress could not be read: the player file %s is "
+                         "damaged. It could not be moved aside, so nothing is saved in this run.",
+                         path.c_str()));
         return false;
     }
     // The journal files belong to the damaged file; left in place they would be replayed into the new one.
@@ -328,6 +332,10 @@ bool TPrefsStorage::SetAside(const std::string& path) {
     }
     Log(FormatString("Preferences: %s is damaged; it was moved to %s and a new one started", path.c_str(),
                      bad.c_str()));
+    TellPlayer(
+        FormatString("The players and their progress could not be read: the player file %s is damaged. "
+                     "It is kept as %s, and the game starts without players.",
+                     path.c_str(), bad.c_str()));
     return true;
 }
 

@@ -34,7 +34,8 @@ namespace QN50 {
 // be read; the file is left as it is, and every commit then reports failure, since nothing outlives the
 // run. A file SQLite reports as not a database or as corrupt is moved aside to ".bad" after its name
 // (".bad.1", ".bad.2", ... when earlier ones are there; SetAsideDamagedFile, which never replaces one) and a
-// fresh one is made in its place; when it cannot be moved the run goes on in memory. Every other storage
+// fresh one is made in its place, and the player is told where the copy is (TellPlayer); when it cannot be
+// moved the run goes on in memory. Every other storage
 // error is logged and reported by the result of the operation.
 class TPrefsStorage {
 public:

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "engine/files/settings_file.h"
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -31,14 +30,6 @@ void CheatLockObserver(const TString& key, const TString&) {
 TString& SettingsFailure() {
     static TString* failure = new TString;
     return *failure;
-}
-
-// A message for the user: in the log, and on standard error after the program's name.
-void TellUser(const TString& message) {
-    Log(message);
-    const std::string program = ToStd(GetConfig("exepath"));
-    const std::string name = program.substr(program.rfind('/') + 1);
-    std::fprintf(stderr, "%s: %s\n", name.empty() ? "engine" : name.c_str(), message.CStr());
 }
 
 // What was said before the log was open, for LogEarlySettingsMessages.
@@ -109,7 +100,7 @@ bool LoadSettingsFile(const TString& path) {
     if (!file.IsOpen() || failure.NotEmpty()) {
         if (failure.NotEmpty()) {
             SettingsFailure() = FormatString("Settings file %s cannot be read: %s", path, failure);
-            TellUser(SettingsFailure());
+            TellPlayer(SettingsFailure());
         }
         return false;
     }
@@ -149,7 +140,7 @@ void ReportMissingDataKey() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (SettingsFailure().NotEmpty()) Log(SettingsFailure());
-        TellUser(
+        TellPlayer(
             "The settings give no data key (\"encryptionkey\"): player progress and high scores are not "
             "saved in this run");
     });

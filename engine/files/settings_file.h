@@ -26,15 +26,16 @@ void LoadSettings();
 // Step two of LoadSettings alone.
 void RecordProgramFolders();
 // Reads one settings file (a virtual path) into the store, then runs the cheat lock. False when it cannot
-// be read or parsed; nothing is set then. A file that is there but cannot be read is said in the log and on
-// standard error, with the reason (the log may not be open yet: ReportMissingDataKey logs it again).
-// Elements naming settings the program records itself (IsProgramRecordedSetting) are skipped, and said so
-// in the same way (LogEarlySettingsMessages logs that again once the log is open).
+// be read or parsed; nothing is set then. A file that is there but cannot be read is told the player, with
+// the reason (TellPlayer: the log, standard error and the game's notices; the log may not be open yet, so
+// ReportMissingDataKey logs it again). Elements naming settings the program records itself
+// (IsProgramRecordedSetting) are skipped and said on standard error (LogEarlySettingsMessages logs that
+// once the log is open).
 bool LoadSettingsFile(const TString& path);
 // Logs what LoadSettingsFile said while the log was not open yet (the engine calls it once the log is).
 void LogEarlySettingsMessages();
 
-// Says once per run, in the log and on standard error, that the game's data key ("encryptionkey") is
+// Tells the player once per run (TellPlayer) that the game's data key ("encryptionkey") is
 // missing (with the reason the settings file gave, if any). The stores enciphered with it, the preferences
 // and the local scores, call it and then write nothing in that run: what they wrote could not be read back
 // once the key is there again.

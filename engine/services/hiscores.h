@@ -112,6 +112,9 @@ private:
     struct TState;
 
     void LoadScoreFile();
+    // A score file that cannot be used is moved aside (persisting clients only) and, when tell is set, the
+    // player is told where it went.
+    void RejectScoreFile(bool tell);
     void SaveScoreFile();
     void LoadServerLibrary();
     void ReadLanguageSettings();

@@ -128,7 +128,8 @@ struct TKvHiscores::TState {
     TString defaultError;
     TCipher cipher;
     bool persist = false;
-    // The score file on disk was refused at load: it is kept aside before it is first replaced.
+    // The score file on disk was refused at load and could not be moved aside then: it is not replaced
+    // until it can be.
     bool fileRejected = false;
 
     shim::Library serverLibrary;

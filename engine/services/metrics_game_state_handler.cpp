@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/base/clock.h"
 #include "engine/base/format.h"
 #include "engine/base/log.h"
-#include "engine/base/clock.h"
+#include "engine/files/save_file.h"
 
 namespace QN50 {
 
@@ -298,19 +299,9 @@ void TMetricsGameStateHandler::WriteTimeFile() {
     const uint32_t total = m_data.GetTotalPlayTime();
     const uint8_t bytes[4] = {static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8),
                               static_cast<uint8_t>(total >> 16), static_cast<uint8_t>(total >> 24)};
-    // Written aside and renamed over the old file, so that a crash never leaves a broken count.
-    const std::string finalPath = m_data.timePath.CStr();
-    const std::string tempPath = finalPath + ".tmp";
-    std::FILE* file = std::fopen(tempPath.c_str(), "wb");
-    if (!file) return;
-    const bool written = std::fwrite(bytes, 1, sizeof(bytes), file) == sizeof(bytes);
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(tempPath.c_str());
-        return;
-    }
-    std::error_code error;
-    std::filesystem::rename(tempPath, finalPath, error);
-    if (error) std::remove(tempPath.c_str());
+    // Through a temporary file renamed over the old one, checked at every step, so that a crash or a full
+    // disk never leaves a broken count.
+    SaveFileAt(m_data.timePath.CStr(), bytes, sizeof(bytes));
 }
 
 }  // namespace QN50

@@ -8,22 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/format.h"
 #include "engine/base/log.h"
 #include "engine/files/file.h"
 #include "engine/files/file_data.h"
 #include "engine/files/file_system.h"
-#include "engine/services/hiscores.h"
-#include "engine/services/hiscores_state.h"
+#include "engine/files/save_file.h"
 #include "engine/files/xml_file.h"
 #include "engine/files/xml_guard.h"
+#include "engine/services/hiscores.h"
+#include "engine/services/hiscores_state.h"
 
 namespace QN50 {
 
 namespace {
 
 constexpr const char* kScoreFile = "user:hiscore.dat";
-constexpr const char* kScoreFileTemp = "user:hiscore.dat.tmp";
 constexpr const char* kChecksumMismatch = "HiScores: Checksum did not match! Ignoring saved score data.\n";
+constexpr const char* kNotSaved = "HiScores: The score file could not be saved.\n";
 constexpr const char* kUnreadable =
     "HiScores: Saved score data could not be read. Ignoring saved score data.\n";
 // Far above what 500 rows in each game mode with logins and medals take.
@@ -60,11 +62,10 @@ void TKvHiscores::LoadScoreFile() {
         FileClose(file);
         return;
     }
-    // Until the contents prove good, the file on disk is kept aside before the first save replaces it.
-    s.fileRejected = true;
     if (size > kMaxScoreFileBytes) {
         FileClose(file);
         Log(kUnreadable);
+        RejectScoreFile(true);
         return;
     }
     std::vector<uint8_t> data(static_cast<size_t>(size));
@@ -72,14 +73,20 @@ void TKvHiscores::LoadScoreFile() {
     FileClose(file);
     if (read != data.size()) {
         Log(kUnreadable);
+        RejectScoreFile(true);
         return;
     }
-    if (size <= kTrailerBytes) return;
+    // Too short to have held a score: set aside without a word.
+    if (size <= kTrailerBytes) {
+        RejectScoreFile(false);
+        return;
+    }
 
     // The cipher works on whole 8-byte blocks: any other payload length is damage.
     const int32_t payload = static_cast<int32_t>(size) - kTrailerBytes;
     if (payload % 8 != 0) {
         Log(kChecksumMismatch);
+        RejectScoreFile(true);
         return;
     }
     uint8_t trailer[kTrailerBytes] = {};
@@ -89,6 +96,7 @@ void TKvHiscores::LoadScoreFile() {
                             (static_cast<uint32_t>(trailer[3]) << 24);
     if (s.cipher.GetLastLength() != 4 || stored != ScoreFileChecksum(payload, data.data())) {
         Log(kChecksumMismatch);
+        RejectScoreFile(true);
         return;
     }
 
@@ -96,6 +104,7 @@ void TKvHiscores::LoadScoreFile() {
     std::vector<char> plain(static_cast<size_t>(capacity > 0 ? capacity : 0) + 1, '\0');
     if (capacity <= 0 || s.cipher.Decrypt(data.data(), payload, plain.data(), capacity, false) != 0) {
         Log(kUnreadable);
+        RejectScoreFile(true);
         return;
     }
     // The text ends at its own terminator or, in a crafted file without one, where the deciphered data ends.
@@ -105,6 +114,7 @@ void TKvHiscores::LoadScoreFile() {
     if (!XmlIsPlainAndShallow(plain.data(), length, kMaxXmlDepth) ||
         !XmlParseText(document, plain.data(), length, TIXML_ENCODING_UTF8)) {
         Log(kUnreadable);
+        RejectScoreFile(true);
         return;
     }
 
@@ -149,7 +159,29 @@ void TKvHiscores::LoadScoreFile() {
         }
         s.medals[user] = std::move(list);
     }
-    s.fileRejected = false;
+}
+
+void TKvHiscores::RejectScoreFile(bool tell) {
+    TState& s = *m_state;
+    // A client that never writes the file leaves it where it is, for the one that does.
+    if (!s.persist) return;
+    const std::string path = ResolvePath(kScoreFile, false).CStr();
+    // Kept for whoever wants to look into it, beside those refused before it.
+    const std::string aside = path.empty() ? std::string() : SetAsideDamagedFile(path);
+    // One that cannot be moved aside is not written over in this run.
+    s.fileRejected = aside.empty();
+    if (!tell) return;
+    if (aside.empty()) {
+        TellPlayer(
+            FormatString("The high scores could not be read: the score file %s is damaged. It could not "
+                         "be moved aside, so new high scores are not saved in this run.",
+                         path.c_str()));
+    } else {
+        TellPlayer(
+            FormatString("The high scores could not be read: the score file %s is damaged. It is kept "
+                         "as %s, and the high scores start empty.",
+                         path.c_str(), aside.c_str()));
+    }
 }
 
 void TKvHiscores::SaveScoreFile() {
@@ -208,34 +240,23 @@ void TKvHiscores::SaveScoreFile() {
     uint8_t trailer[kTrailerBytes] = {};
     if (s.cipher.Encrypt(sum, 4, trailer, kTrailerBytes, false) != 0) return;
 
-    // Written aside and renamed over the old file, so that a crash or a full disk never costs the scores.
-    TFile* file = FileOpen(kScoreFileTemp, kFileWrite);
-    if (!file) return;
-    namespace fs = std::filesystem;
-    const std::string tempPath = ResolvePath(kScoreFileTemp, false).CStr();
-    const std::string finalPath = ResolvePath(kScoreFile, false).CStr();
-    std::error_code error;
-    // Remembered logins are in the file: only its owner may read it.
-    fs::permissions(tempPath, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
-                    error);
-    bool ok = !error;
-    ok = ok && FileWrite(file, payload.data(), static_cast<size_t>(written)) == static_cast<size_t>(written);
-    ok = ok && FileWrite(file, trailer, kTrailerBytes) == static_cast<size_t>(kTrailerBytes);
-    FileClose(file);
-    if (ok && s.fileRejected) {
-        // The refused file stays for whoever wants to look into it, beside those refused before it; one
-        // that cannot be moved aside is not written over.
-        ok = !fs::exists(finalPath, error) || !SetAsideDamagedFile(finalPath).empty();
-        s.fileRejected = !ok;
+    if (s.fileRejected) {
+        // The damaged file could not be moved aside when it was read: it is not written over unless it can
+        // be now.
+        namespace fs = std::filesystem;
+        const std::string path = ResolvePath(kScoreFile, false).CStr();
+        std::error_code error;
+        if (path.empty() || (fs::exists(path, error) && SetAsideDamagedFile(path).empty())) {
+            Log(kNotSaved);
+            return;
+        }
+        s.fileRejected = false;
     }
-    if (ok) {
-        fs::rename(tempPath, finalPath, error);
-        ok = !error;
-    }
-    if (!ok) {
-        fs::remove(tempPath, error);
-        Log("HiScores: The score file could not be saved.\n");
-    }
+    std::vector<uint8_t> bytes(payload.begin(), payload.begin() + written);
+    bytes.insert(bytes.end(), trailer, trailer + kTrailerBytes);
+    // Through a temporary file renamed over the old one, checked at every step, so that a crash or a full
+    // disk never costs the scores. Remembered logins are in the file: only its owner may read it.
+    if (!SaveFile(kScoreFile, bytes.data(), bytes.size(), 0600)) Log(kNotSaved);
 }
 
 }  // namespace QN50

@@ -228,8 +228,8 @@ void TZPDB::ReadSettings() {
 }
 
 void TZPDB::WriteSetting(const char* key, int32_t value) {
-    if (settings_ && !settings_->WriteString("Def", key, std::to_string(value)))
-        shim::Log("Setting %s could not be written to %s", key, settings_->Path().c_str());
+    // A file that cannot be written is logged there, with its reason.
+    if (settings_) settings_->WriteString("Def", key, std::to_string(value));
 }
 
 }  // namespace zp

@@ -3,6 +3,9 @@
 
 #include <cstdio>
 
+#include "shim/log/log.h"
+#include "shim/win/atomic_file.h"
+
 namespace zp {
 
 bool ReadWholeFile(const std::string& path, size_t maxSize, std::string& out) {
@@ -22,15 +25,12 @@ bool ReadWholeFile(const std::string& path, size_t maxSize, std::string& out) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
-    const std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    const shim::TSaveError error = shim::SaveFileAtomically(path, bytes);
+    if (!error.Failed()) return true;
+    // The player's log is standard error: a save that keeps failing is said there once.
+    if (shim::FirstSaveFailure(path))
+        shim::Log("%s could not be saved: %s; the previous file is kept", path.c_str(), error.Text().c_str());
+    return false;
 }
 
 }  // namespace zp

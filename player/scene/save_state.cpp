@@ -134,8 +134,8 @@ bool TZPDB::SaveState() {
     if (saveFile_.empty()) return true;
     TZPWriter out;
     WriteState(out);
+    // A failure is logged there, with its reason; the previous save stays.
     const bool ok = WriteFileAtomic(saveFile_, out.Data());
-    if (!ok) shim::Log("Save state %s could not be written; the previous one stays", saveFile_.c_str());
     Player().ResetTimer();
     return ok;
 }

@@ -3,10 +3,11 @@
 
 #include <png.h>
 
-#include <cstdio>
+#include <string>
 
 #include "shim/canvas/canvas.h"
 #include "shim/log/log.h"
+#include "shim/win/atomic_file.h"
 
 namespace shim::canvas {
 
@@ -22,13 +23,22 @@ bool SavePng(const std::string& path, const std::vector<uint32_t>& pixels, int w
     image.height = static_cast<png_uint_32>(height);
     // Packed ARGB words lie in memory as B, G, R, A.
     image.format = PNG_FORMAT_BGRA;
-    const std::string temporary = path + ".tmp";
-    const bool written =
-        png_image_write_to_file(&image, temporary.c_str(), 0, pixels.data(), 0, nullptr) != 0;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        Log("Screenshot: %s cannot be written%s%s", path.c_str(), written ? "" : ": ",
-            written ? "" : image.message);
-        std::remove(temporary.c_str());
+    png_alloc_size_t size = 0;
+    std::string bytes;
+    bool encoded = png_image_write_get_memory_size(image, size, 0, pixels.data(), 0, nullptr) != 0;
+    if (encoded) {
+        bytes.resize(size);
+        encoded = png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr) != 0;
+        bytes.resize(size);
+    }
+    if (!encoded) {
+        Log("Screenshot: %s cannot be written: %s", path.c_str(), image.message);
+        png_image_free(&image);
+        return false;
+    }
+    const TSaveError error = SaveFileAtomically(path, bytes);
+    if (error.Failed()) {
+        Log("Screenshot: %s cannot be written: %s", path.c_str(), error.Text().c_str());
         return false;
     }
     return true;

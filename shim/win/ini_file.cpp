@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "shim/win/ini_file.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "shim/log/log.h"
+#include "shim/win/atomic_file.h"
 
 namespace shim {
 
@@ -188,63 +184,20 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     return true;
 }
 
-namespace {
-
-// The new contents are written beside the file under its name, this mark and mkstemp's six letters.
-constexpr const char* kTemporaryMark = ".tmp-";
-
-// A writer killed between making its temporary file and renaming it leaves the file behind; one not
-// touched for a while belongs to no live writer.
-void RemoveStaleTemporaries(const std::string& path) {
-    constexpr auto kStaleAfter = std::chrono::seconds(30);
-    const std::filesystem::path file(path);
-    const std::string prefix = file.filename().string() + kTemporaryMark;
-    std::error_code error;
-    const auto now = std::filesystem::file_time_type::clock::now();
-    for (const auto& entry :
-         std::filesystem::directory_iterator(file.parent_path().empty() ? "." : file.parent_path(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                         [](unsigned char c) { return std::isalnum(c) != 0; })) {
-            continue;
-        }
-        std::error_code statError;
-        if (!entry.is_regular_file(statError)) continue;
-        const auto written = entry.last_write_time(statError);
-        if (statError || now - written < kStaleAfter) continue;
-        std::filesystem::remove(entry.path(), statError);
-    }
-}
-
-}  // namespace
-
 bool IniFile::Save(const std::vector<Line>& lines) const {
-    RemoveStaleTemporaries(m_path);
     std::string content;
     if (m_bom) content.append(kBom);
     for (const Line& line : lines) {
         content += line.text;
         content += "\r\n";
     }
-
-    std::string temp = m_path + kTemporaryMark + "XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    struct stat old;
-    fchmod(fd, stat(m_path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    bool ok = true;
-    for (size_t done = 0; ok && done < content.size();) {
-        const ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), m_path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    const TSaveError error = SaveFileAtomically(m_path, content);
+    if (!error.Failed()) return true;
+    // The program's log is this hook; a setting that keeps failing is said once.
+    if (FirstSaveFailure(m_path))
+        Log("Settings file %s could not be saved: %s; it keeps its previous contents", m_path.c_str(),
+            error.Text().c_str());
+    return false;
 }
 
 }  // namespace shim

@@ -13,7 +13,8 @@ namespace shim {
 // of a name and the first key of a name within it are the ones that count.
 //
 // The file is read when the object is made (a missing file is an empty one) and every write reaches the
-// disk at once, through a temporary file renamed over the old one, so an interrupted write loses nothing.
+// disk at once, through a temporary file renamed over the old one (SaveFileAtomically), so a full disk or
+// an interrupted write loses nothing.
 // Lines the object does not change keep their bytes.
 class IniFile {
 public:
@@ -37,7 +38,8 @@ public:
     // Stores the value: replaces the key's line, or adds the key after the section's last entry, or adds
     // the section at the end of the file. Section and key names must not be empty, hold no line breaks,
     // and the key no "="; the value holds no line breaks. False when refused or when the file could not be
-    // written (the object then keeps what the file holds).
+    // written (the object and the file then keep what the file holds; the first such failure of a file in
+    // a run is logged, with its reason).
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
 
 private:

@@ -320,6 +320,40 @@ TEST_F(DemoDialogsTest, TheCreditsOptionsAndPlayerChoiceBuildTheirWindows) {
     EXPECT_EQ(seen, expected);
 }
 
+// Player data that a run could not read is told on the main menu, with where each damaged file was kept.
+TEST_F(DemoDialogsTest, TheMainMenuTellsOfDamagedPlayerDataAndWhereItWasKept) {
+    fs::create_directories(UserFolder());
+    // Written by absolute name: the program folder is not where the data folders are.
+    Write((UserFolder() / "hiscore.dat").string(), std::string(40, 'h'));
+    Write((UserFolder() / "prefsdb.dat").string(), std::string(4096, 'p'));
+    static std::string notice;
+    static std::string welcome;
+    auto init = [] {
+        auto* modal = new TModalWindow();
+        Manager()->PushModal(modal);
+        EXPECT_TRUE(Manager()->RunWindowFile(modal, "scripts/mainmenu.lua"));
+        notice = LaidOut(Find("notice"));
+        welcome = LaidOut(Find("welcome"));
+    };
+    EXPECT_EQ(RunGame(init), 0);
+    const std::string folder = UserFolder().string();
+    std::string expected =
+        "The players and their progress could not be read: the player file " + folder +
+        "/prefsdb.dat is damaged. It is kept as " + folder +
+        "/prefsdb.dat.bad, and the game starts without players.The high scores could not be "
+        "read: the score file " +
+        folder + "/hiscore.dat is damaged. It is kept as " + folder +
+        "/hiscore.dat.bad, and the high scores start empty.";
+    // Where the lines break is the layout's business.
+    std::erase(notice, ' ');
+    std::erase(expected, ' ');
+    EXPECT_EQ(notice, expected);
+    EXPECT_EQ(Read(UserFolder() / "hiscore.dat.bad"), std::string(40, 'h'));
+    EXPECT_EQ(Read(UserFolder() / "prefsdb.dat.bad"), std::string(4096, 'p'));
+    // The run goes on with a fresh player list: the test's own player is welcomed.
+    EXPECT_EQ(welcome, "Welcome, Ada!");
+}
+
 // A player's name is shown as it was typed wherever the demo shows it: a backslash and markup of the name's
 // own are text.
 TEST_F(DemoDialogsTest, NamesAreShownAsText) {

@@ -3,12 +3,12 @@
 // measures where the device puts line end points.
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "engine/base/startup_phase.h"
 #include "engine/files/file.h"
 #include "engine/files/file_system.h"
+#include "engine/files/save_file.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_impl.h"
 #include "engine/ui/text/mini_vec_draw.h"
@@ -30,7 +30,6 @@ bool Lit(uint32_t pixel) {
 // What a calibration measured, kept in the user folder for the next start: the adapter's name on the
 // first line (another adapter or driver measures again), then the three offsets and the batch size.
 constexpr const char* kCalibrationFile = "user:linecalibration.txt";
-constexpr const char* kCalibrationFileTemp = "user:linecalibration.txt.tmp";
 constexpr int64_t kMaxCalibrationFileBytes = 4096;
 
 // An offset the calibration can choose: a quarter-pixel step within one pixel either way.
@@ -102,17 +101,9 @@ void TKvMiniVecDraw::SaveCalibration(const TString& adapter) const {
     std::snprintf(numbers, sizeof(numbers), "%g %g %g %d\n", static_cast<double>(m_lineOffsets.startX),
                   static_cast<double>(m_lineOffsets.endX), static_cast<double>(m_lineOffsets.y), m_batchSize);
     const std::string text = std::string(adapter.CStr()) + "\n" + numbers;
-    // Written aside and renamed over the old file, so that a file cut short is never read.
-    {
-        TFile file;
-        if (!file.Open(kCalibrationFileTemp, kFileWrite) ||
-            file.Write(text.data(), text.size()) != text.size())
-            return;
-    }
-    const std::string from = ResolvePath(kCalibrationFileTemp, false).CStr();
-    const std::string to = ResolvePath(kCalibrationFile, false).CStr();
-    std::error_code error;
-    if (!from.empty() && !to.empty()) std::filesystem::rename(from, to, error);
+    // Through a temporary file renamed over the old one, checked at every step, so that a file cut short
+    // (a full disk) is never read and never replaces a good one.
+    SaveFile(kCalibrationFile, text.data(), text.size());
 }
 
 bool TKvMiniVecDraw::RunCalibration(bool* empty, bool* found) {

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The settings table and the engine thread numbering are process-wide, as in the program, where only the
-// engine's teardown empties them. Tests that stand in for the engine's start-up begin, and end, from what
-// that teardown leaves: no settings, threads numbered from 0 again.
+// The settings table, the player notices and the engine thread numbering are process-wide, as in the
+// program, where only the engine's teardown empties them. Tests that stand in for the engine's start-up
+// begin, and end, from what that teardown leaves: no settings, no notices, threads numbered from 0 again.
 
 #include <gtest/gtest.h>
 
+#include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "engine/base/tls.h"
 
@@ -14,6 +15,7 @@ namespace qntest {
 
 inline void ForgetEngineBase() {
     QN50::ClearConfig();
+    QN50::ClearPlayerNotices();
     QN50::ResetThreadIndices();
 }
 

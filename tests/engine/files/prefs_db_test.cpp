@@ -533,10 +533,20 @@ TEST_F(PrefsDBTest, DamagedFileIsSetAsideAndReplaced) {
             Write("user/prefsdb.dat", bytes);
         }
         std::string damaged = ReadAll(DbPath());
+        ClearPlayerNotices();
         {
+            ::testing::internal::CaptureStderr();
             TPrefsDB db(true);
+            const std::string said = ::testing::internal::GetCapturedStderr();
             EXPECT_FALSE(db.IsInMemory());
             EXPECT_TRUE(db.SetString("name", "Ann", 0, true));
+            // The player is told, where they look, that the players are gone and where the copy is.
+            const std::string told = "The players and their progress could not be read: the player file " +
+                                     DbPath().string() + " is damaged. It is kept as " + DbPath().string() +
+                                     ".bad, and the game starts without players.";
+            EXPECT_EQ(said, "engine: " + told + "\n");
+            ASSERT_EQ(GetPlayerNotices().size(), 1u);
+            EXPECT_STREQ(GetPlayerNotices()[0].CStr(), told.c_str());
         }
         EXPECT_EQ(ReadAll(m_root / "user" / "prefsdb.dat.bad"), damaged);
         EXPECT_EQ(Query(DbPath(), "PRAGMA integrity_check"), Rows{{"ok"}});

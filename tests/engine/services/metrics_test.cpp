@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/base/clock.h"
 #include "engine/services/game_state.h"
+#include "shim/win/atomic_file.h"
 #include "tests/engine/files/file_test_support.h"
 
 namespace qntest {
@@ -109,7 +112,9 @@ TEST_F(Metrics, SessionBlockIsWrittenAtShutdownAndThePlayTimeKept) {
     DeleteGameState();
     EXPECT_EQ(Lines(), "SessionData,The current date/time is: <date>\n,1.0.2,5000,12500\r\n");
     EXPECT_EQ(PlayTimeFile(), 60000u);
-    EXPECT_FALSE(fs::exists(m_root / "user/time.dat.tmp"));
+    for (const auto& entry : fs::directory_iterator(m_root / "user")) {
+        EXPECT_EQ(entry.path().filename().string().find("time.dat.tmp"), std::string::npos) << entry.path();
+    }
 
     // The next run counts on from the stored time and appends.
     g_time = 5000;
@@ -121,6 +126,17 @@ TEST_F(Metrics, SessionBlockIsWrittenAtShutdownAndThePlayTimeKept) {
               "SessionData,The current date/time is: <date>\n,1.0.2,5000,12500\r\n"
               "Again,The current date/time is: <date>\n,\"v2\"\r\n");
     EXPECT_EQ(PlayTimeFile(), 70000u);
+
+    // A full disk at the end of a run keeps the stored time as it was.
+    g_time = 0;
+    Start();
+    g_time = 30000;
+    {
+        shim::TScopedSaveFault full(shim::TSaveStep::kClose, ENOSPC);
+        DeleteGameState();
+    }
+    EXPECT_EQ(PlayTimeFile(), 70000u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root / "user"), fs::directory_iterator()), 2);
 }
 
 TEST_F(Metrics, ValuesAreQuotedWhenTheyWouldBreakTheLine) {

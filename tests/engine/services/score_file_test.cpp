@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/base/log.h"
 #include "engine/services/hiscores.h"
+#include "shim/win/atomic_file.h"
 #include "tests/engine/services/hiscore_test_support.h"
 
 namespace QN50 {
@@ -82,8 +86,8 @@ TEST_F(ScoreFile, IsWrittenAsideThenRenamedAndOnlyItsOwnerMayReadIt) {
     struct stat info {};
     ASSERT_EQ(stat((m_root / "user/hiscore.dat").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_FALSE(fs::exists(m_root / "user/hiscore.dat.tmp"));
-    EXPECT_FALSE(fs::exists(m_root / "user/hiscore.dat.bad"));
+    // Nothing but the file itself: no temporary file, no copy set aside.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root / "user"), fs::directory_iterator()), 1);
 
     // Without persist the file is read but never written.
     const std::string before = Read("user/hiscore.dat");
@@ -98,7 +102,7 @@ TEST_F(ScoreFile, IsWrittenAsideThenRenamedAndOnlyItsOwnerMayReadIt) {
     EXPECT_FALSE(fs::exists(m_root / "user/hiscore.dat"));
 }
 
-TEST_F(ScoreFile, ADamagedFileIsIgnoredAndKeptAsideBeforeTheNextSave) {
+TEST_F(ScoreFile, ADamagedFileIsIgnoredKeptAsideAndThePlayerIsToldWhere) {
     Client()->LogHighScore(10, false, "");
     const std::string good = Read("user/hiscore.dat");
     std::string flipped = good;
@@ -121,21 +125,82 @@ TEST_F(ScoreFile, ADamagedFileIsIgnoredAndKeptAsideBeforeTheNextSave) {
          kMismatch},
         {"eight bytes", good.substr(0, 8), nullptr},
     };
+    const std::string file = (m_root / "user/hiscore.dat").string();
+    const std::string told = "The high scores could not be read: the score file " + file +
+                             " is damaged. It is kept as " + file + ".bad, and the high scores start empty.";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(m_root / "user/hiscore.dat.bad");
         ClearLog();
+        ClearPlayerNotices();
         Write("user/hiscore.dat", c.bytes);
+        // A client that never writes the file leaves it where it is, and says nothing to the player.
+        EXPECT_EQ(Client("Ann", "easy", false)->GetScoreCount(true), 0);
+        EXPECT_EQ(Read("user/hiscore.dat"), c.bytes);
+        EXPECT_TRUE(GetPlayerNotices().empty());
+
+        ::testing::internal::CaptureStderr();
         auto client = Client();
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(client->GetScoreCount(true), 0);
+        // Set aside at once, so that the player can be told where it is.
+        EXPECT_FALSE(fs::exists(m_root / "user/hiscore.dat"));
+        EXPECT_EQ(Read("user/hiscore.dat.bad"), c.bytes);
         if (c.logged) {
             EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
+            EXPECT_NE(LogText().find(told), std::string::npos) << LogText();
+            EXPECT_EQ(said, "engine: " + told + "\n");
+            ASSERT_EQ(GetPlayerNotices().size(), 1u);
+            EXPECT_STREQ(GetPlayerNotices()[0].CStr(), told.c_str());
         } else {
+            // Too short to have held a score.
             EXPECT_EQ(LogText().find("HiScores"), std::string::npos) << LogText();
+            EXPECT_EQ(said, "");
+            EXPECT_TRUE(GetPlayerNotices().empty());
         }
         client->LogHighScore(30, false, "");
         EXPECT_EQ(Read("user/hiscore.dat.bad"), c.bytes);
         EXPECT_NE(PlainScoreFile().find("score=\"30\""), std::string::npos);
+    }
+}
+
+TEST_F(ScoreFile, AFullDiskKeepsThePreviousFileByteForByteAndIsSaidOnce) {
+    auto client = Client();
+    client->LogHighScore(10, false, "");
+    const std::string before = Read("user/hiscore.dat");
+    ClearLog();
+    ::testing::internal::CaptureStderr();
+    int score = 20;
+    for (const shim::TSaveStep step :
+         {shim::TSaveStep::kWrite, shim::TSaveStep::kSync, shim::TSaveStep::kClose}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        shim::TScopedSaveFault full(step, ENOSPC);
+        client->LogHighScore(score++, false, "");
+        EXPECT_EQ(Read("user/hiscore.dat"), before);
+        // The temporary file is gone.
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_root / "user")) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"hiscore.dat"});
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string file = (m_root / "user/hiscore.dat").string();
+    EXPECT_EQ(said, "engine: Saving " + file +
+                        " failed: no space left on device (writing the temporary file); the previous file is "
+                        "kept\n");
+    const std::string log = LogText();
+    for (const char* reason : {"(writing the temporary file)", "(flushing the temporary file to the disk)",
+                               "(closing the temporary file)"}) {
+        EXPECT_NE(log.find("Saving " + file + " failed: no space left on device " + reason),
+                  std::string::npos)
+            << log;
+    }
+    EXPECT_NE(log.find("HiScores: The score file could not be saved."), std::string::npos) << log;
+    // The run's scores stayed in memory: the next save that succeeds keeps them all.
+    client->LogHighScore(5, false, "");
+    for (const char* kept : {"score=\"10\"", "score=\"20\"", "score=\"21\"", "score=\"22\"", "score=\"5\""}) {
+        EXPECT_NE(PlainScoreFile().find(kept), std::string::npos) << kept;
     }
 }
 
@@ -160,7 +225,13 @@ TEST_F(ScoreFile, EveryCopySetAsideIsKeptUnderItsOwnNumber) {
         Write("user/hiscore.dat.bad." + std::to_string(copy), "x");
     }
     Write("user/hiscore.dat", damaged[0]);
+    ClearPlayerNotices();
     auto client = Client();
+    ASSERT_EQ(GetPlayerNotices().size(), 1u);
+    EXPECT_NE(std::string(GetPlayerNotices()[0].CStr())
+                  .find("It could not be moved aside, so new high scores are not saved in this run."),
+              std::string::npos)
+        << GetPlayerNotices()[0].CStr();
     client->LogHighScore(30, false, "");
     EXPECT_EQ(client->GetScoreCount(true), 1);
     EXPECT_EQ(Read("user/hiscore.dat"), damaged[0]);

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <iterator>
+
 #include "player/elements/image.h"
 #include "player/elements/screen.h"
 #include "player/scene/byte_stream.h"
 #include "player/scene/file_util.h"
 #include "player/scene/user_folder.h"
+#include "shim/win/atomic_file.h"
 #include "tests/player/scene/scene_test_support.h"
 
 namespace zp::test {
@@ -240,18 +246,41 @@ TEST_F(SaveStateTest, AFileEndingInsideARecordLoadsTheRecordsBeforeIt) {
     EXPECT_EQ(doc->ReadState(), TZPStateRead::Damaged);
 }
 
-TEST_F(SaveStateTest, AFailedSaveLeavesThePreviousOne) {
+TEST_F(SaveStateTest, AFailedSaveLeavesThePreviousOneAndIsLoggedOnce) {
     image->SetTag("first");
     const std::string first = Saved();
     ASSERT_FALSE(first.empty());
-    // The temporary file cannot be made: a folder is in its way.
-    std::filesystem::create_directory(doc->SaveFile() + ".tmp");
-    image->SetTag("second");
-    EXPECT_FALSE(doc->SaveState());
-    std::string now;
-    ASSERT_TRUE(ReadWholeFile(doc->SaveFile(), 1 << 20, now));
-    EXPECT_EQ(now, first);
-    EXPECT_TRUE(Logged("could not be written"));
+    // A folder that cannot take the temporary file, and a full disk at each step after it.
+    const struct {
+        shim::TSaveStep step;
+        int code;
+    } faults[] = {{shim::TSaveStep::kCreate, EACCES},
+                  {shim::TSaveStep::kWrite, ENOSPC},
+                  {shim::TSaveStep::kSync, ENOSPC},
+                  {shim::TSaveStep::kClose, ENOSPC}};
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(static_cast<int>(fault.step));
+        shim::TScopedSaveFault failing(fault.step, fault.code);
+        image->SetTag("second");
+        EXPECT_FALSE(doc->SaveState());
+        std::string now;
+        ASSERT_TRUE(ReadWholeFile(doc->SaveFile(), 1 << 20, now));
+        EXPECT_EQ(now, first);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(player->UserFolder),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+    // The log is standard error here: said once, with the first reason.
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const std::string& line) { return line.find("could not be saved") != line.npos; }),
+        1);
+    EXPECT_TRUE(
+        Logged(doc->SaveFile() +
+               " could not be saved: permission denied (making the temporary file); the previous file is "
+               "kept"));
+    // The change reaches the file with the next save that can be made.
+    EXPECT_NE(Saved(), first);
 }
 
 TEST_F(SaveStateTest, ScriptsSaveAndLoad) {

@@ -4,12 +4,16 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "shim/log/log.h"
+#include "shim/win/atomic_file.h"
 #include "shim/win/ini_file.h"
 
 namespace {
@@ -160,6 +164,32 @@ TEST_F(IniFileTest, UnwritableOrUnreadableFilesFailWithoutDamage) {
     struct stat info;
     ASSERT_EQ(stat(other.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(IniFileTest, AFullDiskKeepsTheFileAndTheValuesAndIsLoggedOnce) {
+    Write("[Def]\r\nSnd=70\r\n");
+    shim::IniFile ini(m_path);
+    std::vector<std::string> lines;
+    const shim::TLogHook previous =
+        shim::SetLogHook([&](std::string_view line) { lines.emplace_back(line); });
+    for (const shim::TSaveStep step :
+         {shim::TSaveStep::kWrite, shim::TSaveStep::kSync, shim::TSaveStep::kClose}) {
+        shim::SetSaveFault(step, ENOSPC);
+        EXPECT_FALSE(ini.WriteString("Def", "Snd", "20"));
+        EXPECT_FALSE(ini.WriteString("Def", "Muz", "10"));
+    }
+    shim::SetSaveFault(shim::TSaveStep::kNone, 0);
+    shim::SetLogHook(previous);
+    EXPECT_EQ(Read(), "[Def]\r\nSnd=70\r\n");
+    EXPECT_EQ(ini.ReadString("Def", "Snd", ""), "70");
+    EXPECT_FALSE(ini.HasKey("Def", "Muz"));
+    for (const auto& entry : fs::directory_iterator(m_root)) EXPECT_EQ(entry.path(), fs::path(m_path));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(m_path), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("no space left on device (writing the temporary file)"), std::string::npos)
+        << lines[0];
+    ASSERT_TRUE(ini.WriteString("Def", "Snd", "20"));
+    EXPECT_EQ(Read(), "[Def]\r\nSnd=20\r\n");
 }
 
 }  // namespace

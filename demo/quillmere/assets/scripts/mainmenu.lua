@@ -1,5 +1,6 @@
 -- The game's main menu under the game's name and its waving pennant: a new game or the player's continue
--- point, the player choice, options, high scores and credits. "Quit" asks before the game ends.
+-- point, the player choice, options, high scores and credits. "Quit" asks before the game ends. Below them,
+-- the run's notices for the player (a damaged file of theirs, and where it was kept).
 ReadFile( "scripts/styles.lua" )
 
 MakeDialog{
@@ -24,5 +25,8 @@ MakeDialog{
                     { command = function() DoModal( "scripts/credits.lua" ) end } ),
         MenuButton( "quit", kCenter, 630, "MAINMENU_QUIT",
                     { cancel = true, command = function() ReadFile( "scripts/quitverify.lua" ) end } ),
+        -- What the player must know of this run: their data that could not be read, and where it was kept.
+        Text{ name = "notice", x = kCenter, y = 694, w = 960, h = 74, label = "", font = kSmallFont,
+              flags = kHAlignCenter },
     },
 }

@@ -3,6 +3,7 @@
 // against the same paragraph blended into an image, and the statistics overlay in a frame.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "engine/ui/text/mini_vec_draw.h"
 #include "engine/ui/text/statistics_text.h"
 #include "engine/ui/text/text_layout.h"
+#include "shim/win/atomic_file.h"
 #include "tests/engine/render/texture_test_support.h"
 #include "tests/shim/gfx/gl/gl_fixture.h"
 
@@ -197,6 +199,20 @@ TEST_F(TextOnDevice, TheCalibrationIsKeptPerAdapterInTheUserFolder) {
         EXPECT_EQ(m_drawer->GetLineOffsets().startX, c.startX);
         EXPECT_EQ(m_drawer->GetBatchSize(), c.batch);
         EXPECT_EQ(read(), c.rewritten ? adapter + "\n" + measuredLine : c.before);
+    }
+    // A disk that is full when the new measurement is kept: the file that was there stays as it was, and
+    // no temporary file is left beside it.
+    const std::string other = "another adapter / 1.0\n0.5 -0.25 0.75 64\n";
+    for (const shim::TSaveStep step :
+         {shim::TSaveStep::kWrite, shim::TSaveStep::kSync, shim::TSaveStep::kClose}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        write(other);
+        shim::TScopedSaveFault full(step, ENOSPC);
+        TKvMiniVecDraw::Destroy();
+        m_drawer = TKvMiniVecDraw::Get();
+        EXPECT_EQ(m_drawer->GetLineOffsets().startX, measured.startX);
+        EXPECT_EQ(read(), other);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
     SetFileSystemRoots("", "", "");
     fs::remove_all(folder);
