@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/app/engine_main.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -50,6 +51,16 @@ public:
 private:
     shim::Library m_library;
 };
+
+// A message for the person who started the program, on standard error after the program's name, and in the
+// log once it is open.
+void TellUser(const TString& message) {
+    Log(message);
+    const TString path = GetConfig("exepath");
+    const std::string program(path.CStr(), static_cast<size_t>(path.ByteLength()));
+    const std::string name = program.substr(program.rfind('/') + 1);
+    std::fprintf(stderr, "%s: %s\n", name.empty() ? "engine" : name.c_str(), message.CStr());
+}
 
 // The back end reaches the device and the display through the framework and the platform data.
 void ConnectRenderer(TPlatformData* data) {
@@ -106,7 +117,11 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
 
     std::unique_ptr<TPlatformData> data(
         CreatePlatformData(instance, previousInstance, line, showCommand, allowMultiple));
-    if (data->IsSecondInstance()) return 0;
+    if (data->IsSecondInstance()) {
+        // The first copy keeps its log to itself.
+        TellUser("another copy of the game is running; this one ends");
+        return 0;
+    }
     data->SetCallbacks(draw, update, event, shutdown);
 
     // The portal bridges talk to the host window over a link of their own; the game's window goes inside
@@ -141,10 +156,17 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     }
 
     shim::app::TFramework& framework = platformData->GetFramework();
+    shim::gfx::HRESULT videoStarted = shim::gfx::D3D_OK;
     {
         TStartupPhase phase(TStartupPhaseId::kDevice);
         ConnectRenderer(platformData);
-        framework.Init(false, true, true);
+        videoStarted = framework.Init(false, true, true);
+    }
+    if (shim::gfx::Failed(videoStarted)) {
+        // Without a display the game would run unseen and never end by itself: it says why and ends, as a
+        // window that cannot be made ends it.
+        TellUser(FormatString("The game cannot show its window: %s", TString(framework.LastError().c_str())));
+        return -1;
     }
     // Alt+Enter is the window procedure's; Escape does not quit; Pause stops the time.
     framework.SetHotkeyHandling(false, false, true);

@@ -18,6 +18,12 @@ struct TGlSystemOptions {
 // buffering). Call before creating the window the system will draw into.
 void PrepareGlWindowAttributes();
 
+// The GL libraries are unloaded when the window system shuts down, before the leak check at exit; their own
+// allocations then show up without a module name, and the suppressions that name those libraries cannot
+// match them (nor will the thread checker see a suppressed library go). In sanitizer builds this keeps
+// every GL library loaded so far mapped until exit; elsewhere it does nothing. Call with a context made.
+void KeepGlDriverMapped();
+
 // The GL adapter of a window made with SDL_WINDOW_OPENGL (passed as an SDL_Window*; the type stays out
 // of this header). Makes the main GL context current on the calling thread, which becomes the device's
 // own thread, and a second context shared with it for other threads' uploads. Every reason the system
