@@ -75,7 +75,7 @@ ENGINE_LAYERS = (
 )
 SHIM_LAYERS = (
     ("shim/log",),  # the shim-wide log
-    ("shim/fiber", "shim/win", "shim/host", "shim/vorbis", "shim/gl"),  # each over one system library
+    ("shim/fiber", "shim/win", "shim/host", "shim/vorbis", "shim/gl", "shim/display"),  # each over one system library
     ("shim/gfx", "shim/audio", "shim/net"),  # devices; their back ends are their subfolders
     ("shim/app", "shim/canvas", "shim/bass"),  # the game's framework; the player's canvas and sound
     ("shim/vcl",),  # the player's form, on the canvas

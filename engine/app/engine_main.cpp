@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/app/engine_main.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -110,7 +111,11 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
 
     std::unique_ptr<TPlatformData> data(
         CreatePlatformData(instance, previousInstance, line, showCommand, allowMultiple));
-    if (data->IsSecondInstance()) return 0;
+    if (data->IsSecondInstance()) {
+        // The first copy keeps its log to itself.
+        TellUser("another copy of the game is running; this one ends");
+        return 0;
+    }
     data->SetCallbacks(draw, update, event, shutdown);
 
     // The portal bridges talk to the host window over a link of their own; the game's window goes inside
@@ -146,10 +151,17 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     }
 
     shim::app::TFramework& framework = platformData->GetFramework();
+    shim::gfx::HRESULT videoStarted = shim::gfx::D3D_OK;
     {
         TStartupPhase phase(TStartupPhaseId::kDevice);
         ConnectRenderer(platformData);
-        framework.Init(false, true, true);
+        videoStarted = framework.Init(false, true, true);
+    }
+    if (shim::gfx::Failed(videoStarted)) {
+        // Without a display the game would run unseen and never end by itself: it says why and ends, as a
+        // window that cannot be made ends it.
+        TellUser(FormatString("The game cannot show its window: %s", TString(framework.LastError().c_str())));
+        return -1;
     }
     // Alt+Enter is the window procedure's; Escape does not quit; Pause stops the time.
     framework.SetHotkeyHandling(false, false, true);

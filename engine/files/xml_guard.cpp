@@ -34,6 +34,7 @@ public:
     explicit TScanner(std::string_view text) : m_text(text) {}
 
     bool AtEnd() const { return m_at >= m_text.size(); }
+    size_t Position() const { return m_at; }
     char Peek(size_t ahead = 0) const { return m_at + ahead < m_text.size() ? m_text[m_at + ahead] : '\0'; }
     bool StartsWith(std::string_view prefix) const { return m_text.substr(m_at).starts_with(prefix); }
     void Skip(size_t count) { m_at += count; }
@@ -123,6 +124,10 @@ bool IsWholeUtf8(std::string_view text) {
 }  // namespace
 
 bool XmlIsPlainAndShallow(const char* text, size_t length, int maxDepth) {
+    return XmlWalkPlain(text, length, maxDepth, TXmlPlainVisitor());
+}
+
+bool XmlWalkPlain(const char* text, size_t length, int maxDepth, const TXmlPlainVisitor& visitor) {
     if (!text) return false;
     const std::string_view view(text, strnlen(text, length));
     if (!IsWholeUtf8(view)) return false;
@@ -147,11 +152,15 @@ bool XmlIsPlainAndShallow(const char* text, size_t length, int maxDepth) {
             if (open.empty() || name != open.back() || scan.Peek() != '>') return false;
             scan.Skip(1);
             open.pop_back();
+            if (visitor.close && !visitor.close(static_cast<int>(open.size()), scan.Position())) return false;
         } else {
+            const size_t begin = scan.Position();
             scan.Skip(1);
             const std::string_view name = scan.ReadName();
             // An empty element is a level of the parser's recursion too.
             if (name.empty() || static_cast<int>(open.size()) >= maxDepth) return false;
+            const int depth = static_cast<int>(open.size());
+            if (visitor.open && !visitor.open(depth, name, begin)) return false;
             bool closed = false;
             for (;;) {
                 const bool blank = IsBlank(scan.Peek());
@@ -172,7 +181,11 @@ bool XmlIsPlainAndShallow(const char* text, size_t length, int maxDepth) {
                 scan.SkipBlanks();
                 if (!scan.SkipQuoted()) return false;
             }
-            if (!closed) open.push_back(name);
+            if (!closed) {
+                open.push_back(name);
+            } else if (visitor.close && !visitor.close(depth, scan.Position())) {
+                return false;
+            }
         }
     }
     return open.empty();

@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "engine/base/string.h"
@@ -55,5 +56,19 @@ void LogXmlRefused(const TString& name, EXmlLimit limit);
 // differently (unquoted attribute values, "<!DOCTYPE", other "<?" instructions, a stray "<"). Non-recursive;
 // the text ends at length or at its first zero byte.
 bool XmlIsPlainAndShallow(const char* text, size_t length, int maxDepth);
+
+// What XmlWalkPlain hands on of each element, in document order: as it opens, its depth (0 for a top-level
+// element), its name and the position of its "<" in the text; as it closes, its depth and the position just
+// after its end (its "/>" or end tag). Either may be empty; one that answers false stops the walk.
+struct TXmlPlainVisitor {
+    std::function<bool(int depth, std::string_view name, size_t begin)> open;
+    std::function<bool(int depth, size_t end)> close;
+};
+
+// Reads a text as XmlIsPlainAndShallow does, handing its elements to the visitor as it goes and building
+// nothing: a reader that keeps a few parts of a long text need not hold a tree of all of it. True when the
+// text is accepted whole; false when it is refused, or the visitor stopped the walk (what the visitor saw
+// until then may belong to a text refused further on).
+bool XmlWalkPlain(const char* text, size_t length, int maxDepth, const TXmlPlainVisitor& visitor);
 
 }  // namespace QN50

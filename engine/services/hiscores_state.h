@@ -90,9 +90,8 @@ struct THiscoreScoreRead {
     std::atomic<bool> done{false};
     std::shared_ptr<const TSimpleHttpRequest> transfer;  // keeps the reply alive
     std::string copy;                                    // a library's reply
-    // The worker's, until done: the list, the reply as text, and whether it says the game mode was missing.
+    // The worker's, until done: the list, and whether the reply says the game mode was missing.
     THiscoreScoreList list;
-    TString reply;
     bool missingType = false;
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -66,6 +67,23 @@ void AppendMedalElements(TiXmlElement& parent, const TString& medalText) {
     }
 }
 
+// Whether a reply refuses the request: it has a "message" child (whose text is for the player) or a
+// "protocolError" child (logged; its text is the player's only when verbose). Logs what it finds. Any thread.
+bool IsRefusal(const TiXmlElement* userMessage, const TiXmlElement* error, bool verbose, TString* message) {
+    if (userMessage) {
+        *message = ElementText(userMessage);
+        Log(FormatString("HiScore User Message: %s\n", *message));
+        return true;
+    }
+    if (error) {
+        const TString errorText = ElementText(error);
+        Log(FormatString("HiScore Protocol Error: %s\n", errorText));
+        if (verbose && errorText.NotEmpty()) *message = errorText;
+        return true;
+    }
+    return false;
+}
+
 // The reply's "hiscore" root when it reports no message and no protocol error; otherwise null, with the text
 // for the player in *message (a protocol error's only when verbose). Logs what it finds. Any thread.
 const TiXmlElement* ReadReplyRoot(const char* text, size_t length, TiXmlDocument& document, bool verbose,
@@ -80,42 +98,110 @@ const TiXmlElement* ReadReplyRoot(const char* text, size_t length, TiXmlDocument
         Log("HiScore XML parsing error!\n");
         return nullptr;
     }
-    if (const TiXmlElement* userMessage = root->FirstChildElement("message")) {
-        *message = ElementText(userMessage);
-        Log(FormatString("HiScore User Message: %s\n", *message));
-        return nullptr;
-    }
-    if (const TiXmlElement* error = root->FirstChildElement("protocolError")) {
-        const TString errorText = ElementText(error);
-        Log(FormatString("HiScore Protocol Error: %s\n", errorText));
-        if (verbose && errorText.NotEmpty()) *message = errorText;
+    if (IsRefusal(root->FirstChildElement("message"), root->FirstChildElement("protocolError"), verbose,
+                  message)) {
         return nullptr;
     }
     return root;
 }
 
+// Where an element lies in a text: from its "<" to just after its end.
+struct TSpan {
+    size_t begin = 0, end = 0;
+    bool Found() const { return end > begin; }
+};
+
+// The parts of a score list's reply that are read, found in its text without building a tree of it (a server
+// may send far more rows than are kept): the first top-level element's name and its first "message",
+// "protocolError" and "scores" children; of that "scores" element, how many "score" children it has and the
+// children from the first "score" on, as many as are kept.
+struct TScoreReplyOutline {
+    std::string rootName;
+    TSpan message, protocolError;
+    bool hasScores = false;
+    size_t scoreCount = 0;
+    std::vector<TSpan> rows;
+};
+
+bool OutlineScoreReply(const char* text, size_t length, TScoreReplyOutline* outline) {
+    int topLevel = 0;
+    bool inRoot = false, inScores = false, rowsBegun = false, inRow = false;
+    TSpan* capturing = nullptr;
+    TXmlPlainVisitor visitor;
+    visitor.open = [&](int depth, std::string_view name, size_t begin) {
+        if (depth == 0) {
+            inRoot = ++topLevel == 1;
+            if (inRoot) outline->rootName.assign(name);
+        } else if (depth == 1 && inRoot) {
+            if (name == "message" && !outline->message.Found()) {
+                capturing = &outline->message;
+            } else if (name == "protocolError" && !outline->protocolError.Found()) {
+                capturing = &outline->protocolError;
+            } else if (name == "scores" && !outline->hasScores) {
+                outline->hasScores = inScores = true;
+            }
+            if (capturing) capturing->begin = begin;
+        } else if (depth == 2 && inScores) {
+            if (name == "score") {
+                ++outline->scoreCount;
+                rowsBegun = true;
+            }
+            if (rowsBegun && outline->rows.size() < static_cast<size_t>(TKvHiscores::kMaxRows)) {
+                outline->rows.push_back({begin, begin});
+                inRow = true;
+            }
+        }
+        return true;
+    };
+    visitor.close = [&](int depth, size_t end) {
+        if (depth == 0) {
+            inRoot = false;
+        } else if (depth == 1 && inRoot) {
+            if (capturing) capturing->end = end;
+            capturing = nullptr;
+            inScores = false;
+        } else if (depth == 2 && inRow) {
+            outline->rows.back().end = end;
+            inRow = false;
+        }
+        return true;
+    };
+    return XmlWalkPlain(text, length, kMaxReplyDepth, visitor);
+}
+
+// The element at a span of a text, parsed on its own into the document: a small tree, however long the text.
+const TiXmlElement* ParseElementAt(const char* text, TSpan span, TiXmlDocument& document) {
+    if (!span.Found()) return nullptr;
+    XmlParseText(document, text + span.begin, span.end - span.begin, TIXML_ENCODING_UTF8);
+    return document.RootElement();
+}
+
 // The score list of a reply: as many rows as it has "score" elements, read from the first of them on through
-// the elements that follow it, but never more than were asked for. Any thread.
+// the elements that follow it, but never more than were asked for. Only the elements kept are parsed, one at
+// a time, so that a reply of any length costs no more memory than the rows it gives. Any thread.
 THiscoreScoreList ReadScoreList(const char* text, size_t length, bool verbose) {
     THiscoreScoreList list;
-    TiXmlDocument document;
-    const TiXmlElement* root = ReadReplyRoot(text, length, document, verbose, &list.message);
-    if (!root) return list;
-    const TiXmlElement* scores = root->FirstChildElement("scores");
-    if (!scores) {
+    TScoreReplyOutline outline;
+    if (!OutlineScoreReply(text, length, &outline) || outline.rootName != "hiscore") {
+        Log("HiScore XML parsing error!\n");
+        return list;
+    }
+    TiXmlDocument messageDocument, errorDocument;
+    if (IsRefusal(ParseElementAt(text, outline.message, messageDocument),
+                  ParseElementAt(text, outline.protocolError, errorDocument), verbose, &list.message)) {
+        return list;
+    }
+    if (!outline.hasScores) {
         Log("HiScores parsed incorrectly\n");
         return list;
     }
-    size_t count = 0;
-    for (const TiXmlElement* score = scores->FirstChildElement("score"); score;
-         score = score->NextSiblingElement("score")) {
-        ++count;
-    }
     // A server may send more than the list asks for: what is kept is what was asked for.
-    count = std::min(count, static_cast<size_t>(TKvHiscores::kMaxRows));
+    const size_t count = std::min(outline.scoreCount, static_cast<size_t>(TKvHiscores::kMaxRows));
     list.rows.reserve(count);
-    const TiXmlElement* element = scores->FirstChildElement("score");
-    for (size_t i = 0; i < count; ++i, element = element->NextSiblingElement()) {
+    for (size_t i = 0; i < count; ++i) {
+        TiXmlDocument document;
+        const TiXmlElement* element =
+            i < outline.rows.size() ? ParseElementAt(text, outline.rows[i], document) : nullptr;
         if (!element) {
             Log("HiScores parsed incorrectly\n");
             return THiscoreScoreList();
@@ -426,10 +512,10 @@ void TKvHiscores::StartScoreRead() {
     const bool verbose = GetConfig("hiscoreverbose") == TString("1");
     job->worker = std::thread([job, verbose] {
         const char* body = job->transfer ? job->transfer->GetBody() : job->copy.c_str();
-        const size_t length = body ? strnlen(body, TSimpleHttpRequest::kMaxReplyBytes) : 0;
-        job->reply = TString(body, static_cast<int32_t>(length));
-        job->list = ReadScoreList(job->reply.CStr(), length, verbose);
-        job->missingType = std::strstr(job->reply.CStr(), "Missing required parameter: type") != nullptr;
+        if (!body) body = "";
+        const std::string_view reply(body, strnlen(body, TSimpleHttpRequest::kMaxReplyBytes));
+        job->list = ReadScoreList(reply.data(), reply.size(), verbose);
+        job->missingType = reply.find("Missing required parameter: type") != std::string_view::npos;
         job->done.store(true, std::memory_order_release);
     });
     s.scoreRead = std::move(read);
@@ -439,14 +525,16 @@ bool TKvHiscores::ParseScores(bool* missingType) {
     TState& s = *m_state;
     THiscoreScoreRead& read = *s.scoreRead;
     read.worker.join();
-    s.reply = std::move(read.reply);
+    // The rows are what is kept of a score list, not its text: a long one would hold megabytes for nothing.
+    s.reply = TString();
     s.message = read.list.message;
     s.serverTable.rows = std::move(read.list.rows);
     s.ownRow = read.list.ownRow;
     const bool parsed = read.list.read;
     *missingType = read.missingType;
-    // The reply (and the transfer holding it) goes with the read, here on the main thread.
+    // The reply goes with the read and the transfer, here on the main thread.
     s.scoreRead.reset();
+    s.http.ReleaseReply();
     return parsed;
 }
 

@@ -87,6 +87,9 @@ public:
     const char* GetBody() const;
     // The transfer itself (null before Send): whoever holds it keeps its reply alive past the next Begin.
     std::shared_ptr<const TSimpleHttpRequest> GetTransfer() const { return m_transfer; }
+    // Once a finished reply has been read: lets go of the transfer and the reply it holds (a long one need
+    // not stay in memory until the next request). GetStatus then answers as before any Send.
+    void ReleaseReply() { m_transfer.reset(); }
 
     // The description as built so far (for tests and logs that must not carry the body).
     const TString& GetAddress() const { return m_address; }

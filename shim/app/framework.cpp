@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "shim/app/event_translator.h"
+#include "shim/display/window_size.h"
 #include "shim/gfx/present_rect.h"
 #include "shim/host/host_link.h"
 #include "shim/log/log.h"
@@ -16,6 +17,7 @@
 namespace shim::app {
 
 using namespace shim::gfx;
+using namespace shim::display;
 
 namespace {
 
@@ -47,6 +49,13 @@ HRESULT TFramework::Init(bool, bool showMessageBoxOnError, bool) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Fail(std::string("the video system does not start (SDL_VIDEODRIVER=") +
              (SDL_getenv("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : "") + "): " + SDL_GetError());
+        return D3DERR_NOTAVAILABLE;
+    }
+    std::string noDisplay;
+    if (IsDisplayMissing(&noDisplay)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        // Not logged here: the application tells the user, once.
+        m_lastError = noDisplay;
         return D3DERR_NOTAVAILABLE;
     }
     m_sdlStarted = true;
@@ -119,7 +128,7 @@ void TFramework::CompleteSettings(TDeviceSettings* settings) const {
     if (settings->adapterFormat == D3DFMT_UNKNOWN) settings->adapterFormat = D3DFMT_X8R8G8B8;
     TGfxPresentParams& pp = settings->pp;
     int width = 640, height = 480;
-    if (m_window != nullptr) SDL_GetWindowSize(Sdl(m_window), &width, &height);
+    if (m_window != nullptr) WindowPixelSize(Sdl(m_window), &width, &height);
     CompletePresentParams(&pp, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     if (!pp.EnableAutoDepthStencil || pp.AutoDepthStencilFormat == D3DFMT_UNKNOWN) {
         pp.EnableAutoDepthStencil = true;
@@ -259,7 +268,7 @@ void TFramework::ApplyWindowMode(const TGfxPresentParams& pp) {
         const int width = static_cast<int>(pp.BackBufferWidth),
                   height = static_cast<int>(pp.BackBufferHeight);
         int oldWidth = 0, oldHeight = 0;
-        SDL_GetWindowSize(window, &oldWidth, &oldHeight);
+        WindowPointSize(window, &oldWidth, &oldHeight);
         SDL_SetWindowSize(window, width, height);
         // A window that grows from its centre keeps the whole game on the screen.
         if (!m_embedded && (width != oldWidth || height != oldHeight)) {
@@ -276,9 +285,11 @@ void TFramework::ApplyWindowMode(const TGfxPresentParams& pp) {
 
 void TFramework::UpdatePresentMap() {
     if (m_window == nullptr) return;
+    // The window as the window system has it: after a switch to full screen that nothing granted (no
+    // window manager) SDL still reports the size it asked for.
     int windowWidth = 0, windowHeight = 0, drawableWidth = 0, drawableHeight = 0;
-    SDL_GetWindowSize(Sdl(m_window), &windowWidth, &windowHeight);
-    SDL_GL_GetDrawableSize(Sdl(m_window), &drawableWidth, &drawableHeight);
+    WindowPointSize(Sdl(m_window), &windowWidth, &windowHeight);
+    WindowPixelSize(Sdl(m_window), &drawableWidth, &drawableHeight);
     const TGfxPresentParams& pp = m_settings.pp;
     const TPresentRect rect =
         ComputePresentRect(pp.BackBufferWidth, pp.BackBufferHeight, static_cast<uint32_t>(drawableWidth),
@@ -347,8 +358,8 @@ bool TFramework::GetCursorPos(int32_t* x, int32_t* y) const {
     // Before the first pointer event: ask the window system and map the point the same way.
     int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0, drawableWidth = 0, drawableHeight = 0;
     SDL_GetMouseState(&windowX, &windowY);
-    SDL_GetWindowSize(Sdl(m_window), &windowWidth, &windowHeight);
-    SDL_GL_GetDrawableSize(Sdl(m_window), &drawableWidth, &drawableHeight);
+    WindowPointSize(Sdl(m_window), &windowWidth, &windowHeight);
+    WindowPixelSize(Sdl(m_window), &drawableWidth, &drawableHeight);
     const TPresentRect rect =
         ComputePresentRect(m_settings.pp.BackBufferWidth, m_settings.pp.BackBufferHeight,
                            static_cast<uint32_t>(drawableWidth), static_cast<uint32_t>(drawableHeight));

@@ -92,8 +92,9 @@ public:
     TFramework(const TFramework&) = delete;
     TFramework& operator=(const TFramework&) = delete;
 
-    // Starts SDL's video. parseCommandLine is accepted and ignored (the application reads its own);
-    // with showMessageBoxOnError a failed device creation is also shown in a message box where the
+    // Starts SDL's video; fails where no display opens and no driver was asked for by name (SDL would run
+    // on its offscreen driver, unseen). parseCommandLine is accepted and ignored (the application reads
+    // its own); with showMessageBoxOnError a failed device creation is also shown in a message box where the
     // video driver can show one; the framework is always safe to reach from other threads.
     gfx::HRESULT Init(bool parseCommandLine, bool showMessageBoxOnError, bool threadSafe);
     // Pause toggles the time pause when pauseTogglesTimePause; Escape posts WM_QUIT when escapeQuits.

@@ -3,6 +3,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "shim/gl/gl_driver.h"
+#include "shim/display/window_size.h"
 #include "shim/log/log.h"
 
 namespace shim::canvas {
@@ -29,6 +31,9 @@ std::unique_ptr<TCanvasWindow> TCanvasWindow::Create(const TWindowOptions& optio
             return fail(std::string("the video system does not start: ") + SDL_GetError());
         }
         window->m_startedVideo = true;
+        // SDL's fallback where no display opens shows nothing: the player would run unseen.
+        std::string noDisplay;
+        if (display::IsDisplayMissing(&noDisplay)) return fail(noDisplay);
     }
     // Each window takes a hold on the GL library that it never gives back, so the library stays loaded
     // until the process ends: the driver frees some of what it keeps only at exit, and the leak check at
@@ -52,9 +57,10 @@ std::unique_ptr<TCanvasWindow> TCanvasWindow::Create(const TWindowOptions& optio
                     "\"): " + SDL_GetError());
     }
     SDL_GL_MakeCurrent(sdl, static_cast<SDL_GLContext>(window->m_context));
+    gfx::KeepGlDriverMapped();
     // Not every driver can wait for the vertical blank; the frame rate is capped elsewhere anyway.
     if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
-        Log("Window: no vertical sync here: %s", SDL_GetError());
+        LogDetail("Window: no vertical sync here: %s", SDL_GetError());
     }
     std::string message;
     window->m_canvas = TGlCanvas::Create(options.width, options.height, &message);
@@ -78,7 +84,9 @@ void TCanvasWindow::Render(uint32_t clearColor, bool clear, const std::function<
 }
 
 void TCanvasWindow::DrawableSize(int* width, int* height) const {
-    SDL_GL_GetDrawableSize(Sdl(m_window), width, height);
+    // As the window system has it: a switch to full screen that nothing granted (no window manager)
+    // leaves SDL reporting the size it asked for.
+    display::WindowPixelSize(Sdl(m_window), width, height);
 }
 
 void TCanvasWindow::Flip() {
@@ -157,7 +165,7 @@ void TCanvasWindow::GetPosition(int* left, int* top) const {
 }
 
 void TCanvasWindow::GetOuterSize(int* width, int* height) const {
-    SDL_GetWindowSize(Sdl(m_window), width, height);
+    display::WindowPointSize(Sdl(m_window), width, height);
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(Sdl(m_window), &top, &left, &bottom, &right) == 0) {
         *width += left + right;
@@ -191,7 +199,7 @@ void TCanvasWindow::WarpCursor(int x, int y) {
 void TCanvasWindow::GetPresentMap(gfx::TPresentRect* rect, double* drawablePerWindowX,
                                   double* drawablePerWindowY) const {
     int windowWidth = 0, windowHeight = 0, drawableWidth = 0, drawableHeight = 0;
-    SDL_GetWindowSize(Sdl(m_window), &windowWidth, &windowHeight);
+    display::WindowPointSize(Sdl(m_window), &windowWidth, &windowHeight);
     DrawableSize(&drawableWidth, &drawableHeight);
     *rect = gfx::ComputePresentRect(
         static_cast<uint32_t>(m_options.width), static_cast<uint32_t>(m_options.height),

@@ -29,14 +29,13 @@ TLogHook SetLogHook(TLogHook hook) {
     return previous;
 }
 
-void Log(const char* format, ...) {
+namespace {
+
+std::string FormatLine(const char* format, va_list args) {
     char small[512];
-    va_list args;
-    va_start(args, format);
     va_list copy;
     va_copy(copy, args);
     const int needed = std::vsnprintf(small, sizeof(small), format, args);
-    va_end(args);
     std::string line;
     if (needed < 0) {
         line = format;
@@ -48,15 +47,36 @@ void Log(const char* format, ...) {
         line.resize(static_cast<size_t>(needed));
     }
     va_end(copy);
+    return line;
+}
 
+void Write(const std::string& line, bool toStderr) {
     // The hook runs under the lock so that a hook being replaced is never called half-destroyed; lines
     // from several threads are written whole, one after another.
     std::lock_guard<std::mutex> lock(HookMutex());
     if (Hook()) {
         Hook()(line);
-    } else {
+    } else if (toStderr) {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
+}
+
+}  // namespace
+
+void Log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string line = FormatLine(format, args);
+    va_end(args);
+    Write(line, true);
+}
+
+void LogDetail(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string line = FormatLine(format, args);
+    va_end(args);
+    Write(line, false);
 }
 
 }  // namespace shim

@@ -17,5 +17,9 @@ TLogHook SetLogHook(TLogHook hook);
 
 // printf-style line through the hook.
 [[gnu::format(printf, 1, 2)]] void Log(const char* format, ...);
+// A line for a program's log only, of no concern to the person running it (what the system cannot do that
+// changes nothing they see): through the hook like Log, but dropped where no hook is installed, so that a
+// program without a log of its own keeps it off stderr.
+[[gnu::format(printf, 1, 2)]] void LogDetail(const char* format, ...);
 
 }  // namespace shim

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # quillmere as a person runs it.
 #   quillmere_desktop_test.sh PROGRAM CLOSER WINDOWED_PREFS
-# Without a display: "-wnd=0" ends with status 255; a second instance ends with 0 while the first runs,
-# unless "--multiple" is given. On a virtual X display (xvfb-run): the 1024 x 768 window opens and shows
-# the demo's first-player dialog, a click and typed text reach the game and stay out of its log, Alt+F1 shows the
-# statistics overlay, a close request runs the game's quit script, which asks first and, answered "Yes",
-# ends it with 0; and with "-wnd=" naming a live window it runs without a log.
+# On SDL's offscreen driver: "-wnd=0" ends with status 255; a second instance ends with 0 and says on
+# standard error that another copy runs, while the first runs on, unless "--multiple" is given. Without a
+# display (no DISPLAY, no WAYLAND_DISPLAY) and with no video driver asked for, it says so and ends with a
+# status other than 0, instead of running unseen. On a virtual X display (xvfb-run): the 1024 x 768 window
+# opens and shows the demo's first-player dialog, a click and typed text reach the game and stay out of its
+# log, Alt+F1 shows the statistics overlay, a close request runs the game's quit script, which asks first
+# and, answered "Yes", ends it with 0. In a level, Alt+Enter asks for full screen, which nothing grants (no
+# window manager): the window keeps its size and still shows the whole picture, the buttons at its bottom
+# corners where they were, and a click on the level's Menu button pauses it. With "-wnd=" naming a live
+# window it runs without a log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -44,20 +49,24 @@ if [[ "${1:-}" == "--on-display" ]]; then
   [[ "$pixel" == "$card" ]] || desktop_fail "no first-player dialog: $pixel"
   desktop_click "$window" 300 200
   desktop_type "$window" "hi"
-  # Alt+F1 shows the statistics overlay: red text on black in the 300 x 64 box at the top left.
+  # Alt+F1 shows the statistics overlay: red text on black in the 300 x 64 box at the top left. Takes
+  # screenshots into FILE until it shows.
+  wait_for_overlay() {
+    for _ in $(seq 1 20); do
+      sleep 0.5
+      desktop_screenshot "$window" "$1"
+      read -r red other < <(convert "$1" -crop 300x64+0+0 +repage -format %c histogram:info:- |
+        awk -F'[(,)]' '{ n = $1 + 0; r = $2 + 0; g = $3 + 0; b = $4 + 0 }
+          r > 0 && g == 0 && b == 0 { red += n; next }
+          r == 0 && g == 0 && b == 0 { next }
+          { other += n }
+          END { print red + 0, other + 0 }')
+      ((red > 300 && other == 0)) && return 0
+    done
+    desktop_fail "no overlay: $red red and $other other pixels in the box"
+  }
   desktop_key "$window" alt+F1
-  for _ in $(seq 1 20); do
-    sleep 0.5
-    desktop_screenshot "$window" "$work/overlay.png"
-    read -r red other < <(convert "$work/overlay.png" -crop 300x64+0+0 +repage -format %c histogram:info:- |
-      awk -F'[(,)]' '{ n = $1 + 0; r = $2 + 0; g = $3 + 0; b = $4 + 0 }
-        r > 0 && g == 0 && b == 0 { red += n; next }
-        r == 0 && g == 0 && b == 0 { next }
-        { other += n }
-        END { print red + 0, other + 0 }')
-    ((red > 300 && other == 0)) && break
-  done
-  ((red > 300 && other == 0)) || desktop_fail "no overlay: $red red and $other other pixels in the box"
+  wait_for_overlay "$work/overlay.png"
   close_yes
   desktop_wait 30
   [[ "$DESKTOP_STATUS" == 0 ]] || desktop_fail "closed with status $DESKTOP_STATUS"
@@ -65,6 +74,55 @@ if [[ "${1:-}" == "--on-display" ]]; then
   grep -q "^quillmere demo: goodbye$" "$work/desktop_out.txt" ||
     desktop_fail "the close request did not reach the quit script"
   grep -q "Input:" "$log" && desktop_fail "input is in the log"
+
+  # A new player's game; once the gangway's opening conversation is over (clicked to go on: its strip no
+  # longer covers the Menu button's face, and the level's title over the sky is gone), the buttons at the
+  # bottom corners show: Hint, and Menu at both ends.
+  rm -f "$log"
+  DESKTOP_REPORT="$work/full_out.txt $log"
+  desktop_start "$program" >"$work/full_out.txt"
+  window=$(desktop_window Quillmere)
+  blue=$(desktop_pixel "$pictures/button.png" 48 24)
+  desktop_wait_for_pixel "$window" "$work/level.png" 300 300 "$card" "no first-player dialog"
+  desktop_click "$window" 512 348
+  desktop_type "$window" "Cy"
+  desktop_wait_for_pixel "$window" "$work/level.png" 460 444 "$blue" "no OK after typing"
+  desktop_click "$window" 512 444
+  desktop_wait_for_pixel "$window" "$work/level.png" 460 254 "$blue" "no main menu"
+  desktop_click "$window" 512 254
+  corners=("68 724" "852 724" "954 724")
+  for _ in $(seq 1 60); do
+    sleep 0.5
+    desktop_screenshot "$window" "$work/level.png"
+    sky_blue=$(desktop_pixel "$work/level.png" 400 60 | cut -d, -f3)
+    [[ "$(desktop_pixel "$work/level.png" 852 724)" == "$blue" ]] && ((sky_blue > 150)) && break
+    desktop_click "$window" 512 640
+  done
+  ((sky_blue > 150)) || desktop_fail "the level's title stays: the opening conversation did not end"
+  for spot in "${corners[@]}"; do
+    # shellcheck disable=SC2086  # the spot is two words
+    [[ "$(desktop_pixel "$work/level.png" $spot)" == "$blue" ]] ||
+      desktop_fail "no button face at $spot in the level"
+  done
+  # Alt+Enter, then Alt+F1: the keys are handled in turn, so a frame with the statistics overlay is one
+  # drawn in full screen.
+  desktop_key "$window" alt+Return
+  desktop_key "$window" alt+F1
+  wait_for_overlay "$work/full.png"
+  geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+  [[ "$geometry" == "1024x768" ]] || desktop_fail "the full-screen window is $geometry: something granted it"
+  cp "$work/full.png" "${QN_BINARY_DIR:-$work}/quillmere_full_screen.png"
+  for spot in "${corners[@]}"; do
+    # shellcheck disable=SC2086
+    [[ "$(desktop_pixel "$work/full.png" $spot)" == "$blue" ]] ||
+      desktop_fail "in full screen, no button face at $spot: $(desktop_pixel "$work/full.png" $spot)"
+  done
+  # The Menu button, clicked where it shows, pauses the level: the pause dialog's "Continue".
+  desktop_click "$window" 904 724
+  desktop_wait_for_pixel "$window" "$work/full.png" 460 368 "$blue" "the Menu button did not pause the level"
+  close_yes
+  desktop_wait 30
+  [[ "$DESKTOP_STATUS" == 0 ]] || desktop_fail "closed in full screen with status $DESKTOP_STATUS"
 
   # Inside a host window (here the root window): no single-instance check and no log.
   rm -f "$log"
@@ -112,8 +170,10 @@ for _ in $(seq 1 300); do
 done
 grep -q "Quillmere, version" "$log" || fail "the first instance did not start"
 status=0
-SDL_VIDEODRIVER=offscreen timeout 60 "$program" || status=$?
+SDL_VIDEODRIVER=offscreen timeout 60 "$program" 2>"$work/second_err.txt" || status=$?
 [[ $status == 0 ]] || fail "the second instance ended with $status"
+grep -q "^quillmere: another copy of the game is running" "$work/second_err.txt" ||
+  fail "the second instance did not say why it ended: $(cat "$work/second_err.txt")"
 kill -0 "$first" || fail "the first instance ended"
 SDL_VIDEODRIVER=offscreen "$program" --multiple &
 pids+=("$!")
@@ -122,6 +182,13 @@ kill -0 "$!" || fail "with --multiple the second instance ended"
 kill "${pids[@]}"
 wait || true
 pids=()
+
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$program" 2>"$work/nodisplay_err.txt" ||
+  status=$?
+[[ $status != 0 && $status != 124 ]] || fail "without a display: ended with status $status"
+grep -q "^quillmere: The game cannot show its window: no display" "$work/nodisplay_err.txt" ||
+  fail "without a display: standard error does not say so: $(cat "$work/nodisplay_err.txt")"
 
 # The game's first run is full screen; the display checks need its window.
 mkdir -p "$XDG_DATA_HOME/Kestrova/Quillmere"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shim/gfx/gl/gl_resources.h"
+#include "shim/display/window_size.h"
 #include "shim/log/log.h"
 
 namespace shim::gfx {
@@ -132,7 +133,7 @@ void TGlShared::WindowFramebufferSize(int* width, int* height) const {
         }
         *width = *height = 0;
     }
-    SDL_GL_GetDrawableSize(window, width, height);
+    display::WindowPixelSize(window, width, height);
 }
 
 void TGlShared::ReadWindow(uint32_t width, uint32_t height, uint8_t* out) {

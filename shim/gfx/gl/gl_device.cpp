@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "shim/gfx/gl/gl_shaders.h"
+#include "shim/display/window_size.h"
 #include "shim/log/log.h"
 
 namespace shim::gfx {
@@ -69,7 +70,7 @@ HRESULT TGlDevice::MakeBackBuffer(const TGfxPresentParams& requested, std::strin
     if (params.BackBufferFormat == D3DFMT_UNKNOWN) params.BackBufferFormat = D3DFMT_X8R8G8B8;
     if (params.BackBufferWidth == 0 || params.BackBufferHeight == 0) {
         int width = 0, height = 0;
-        SDL_GL_GetDrawableSize(m_shared->window, &width, &height);
+        display::WindowPixelSize(m_shared->window, &width, &height);
         if (params.BackBufferWidth == 0)
             params.BackBufferWidth = static_cast<uint32_t>(width > 0 ? width : 1);
         if (params.BackBufferHeight == 0)

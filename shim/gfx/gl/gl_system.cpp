@@ -5,13 +5,9 @@
 #include <cstring>
 #include <string>
 
-#if defined(QN_ASAN) || defined(QN_TSAN)
-#include <dlfcn.h>
-#include <link.h>
-#endif
-
 #include "shim/gfx/gl/gl_context.h"
 #include "shim/gfx/gl/gl_device.h"
+#include "shim/gl/gl_driver.h"
 
 namespace shim::gfx {
 
@@ -137,28 +133,6 @@ private:
     std::weak_ptr<TGlDevice> m_device;
 };
 
-#if defined(QN_ASAN) || defined(QN_TSAN)
-// The GL libraries are unloaded when the window system shuts down, before the leak check at exit; their
-// own allocations then show up without a module name and the suppressions that name those libraries
-// cannot match them (and the thread checker refuses to see a suppressed library go). Sanitizer builds
-// keep them mapped until exit.
-void KeepDriverMapped() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const char* name = info->dlpi_name;
-            static const char* const kParts[] = {"_dri.so", "libgallium", "libEGL",
-                                                 "libGL",   "libglapi",   "libgbm"};
-            for (const char* part : kParts) {
-                if (name != nullptr && std::strstr(name, part) != nullptr) {
-                    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                    break;
-                }
-            }
-            return 0;
-        },
-        nullptr);
-}
-#endif
 
 TGfxCaps CapsFromFacts(const TGlFacts& facts, const TGlSystemOptions& options) {
     TGfxCaps caps;
@@ -224,9 +198,7 @@ TCreated<IGfxSystem> OpenGlSystem(void* sdlWindow, const TGlSystemOptions& optio
     }
     SDL_GL_MakeCurrent(window, shared->mainContext);
     shared->alive = true;
-#if defined(QN_ASAN) || defined(QN_TSAN)
-    KeepDriverMapped();
-#endif
+    KeepGlDriverMapped();
 
     std::string missing;
     if (!shared->gl.Load(&missing)) Append(&result.message, "GL functions missing: " + missing);

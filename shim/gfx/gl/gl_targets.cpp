@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shim/gfx/gl/gl_device.h"
+#include "shim/display/window_size.h"
 #include "shim/gfx/present_rect.h"
 #include "shim/log/log.h"
 
@@ -363,8 +364,8 @@ void TGlDevice::SetCursorPosition(int32_t x, int32_t y, uint32_t) {
     TGlScope scope(*m_shared);
     if (!scope.Usable() || scope.Foreign() || !m_backBuffer) return;
     int drawableWidth = 0, drawableHeight = 0, windowWidth = 0, windowHeight = 0;
-    SDL_GL_GetDrawableSize(m_shared->window, &drawableWidth, &drawableHeight);
-    SDL_GetWindowSize(m_shared->window, &windowWidth, &windowHeight);
+    display::WindowPixelSize(m_shared->window, &drawableWidth, &drawableHeight);
+    display::WindowPointSize(m_shared->window, &windowWidth, &windowHeight);
     if (drawableWidth <= 0 || drawableHeight <= 0) return;
     const TGfxSurfaceDesc desc = m_backBuffer->Describe();
     const TPresentRect rect = ComputePresentRect(

@@ -43,6 +43,41 @@ TEST(XmlGuard, AcceptsPlainShallowXmlOnly) {
     }
 }
 
+// The walk hands on each element where it lies, depth first as it opens and closes, and builds nothing.
+TEST(XmlGuard, WalkFindsEachElementWhereItLies) {
+    const std::string text =
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<a x=\"1\"><b/>t<!-- <c> --><c><![CDATA[<d>]]></c></a><e/>";
+    std::vector<std::string> seen;
+    std::vector<size_t> begins;
+    TXmlPlainVisitor visitor;
+    visitor.open = [&](int depth, std::string_view name, size_t begin) {
+        seen.push_back("open " + std::to_string(depth) + " " + std::string(name));
+        begins.push_back(begin);
+        return true;
+    };
+    visitor.close = [&](int depth, size_t end) {
+        const size_t begin = begins.back();
+        seen.push_back("close " + std::to_string(depth) + " " + text.substr(begin, end - begin));
+        begins.pop_back();
+        return true;
+    };
+    ASSERT_TRUE(XmlWalkPlain(text.data(), text.size(), 2, visitor));
+    const std::vector<std::string> expected = {
+        "open 0 a",     "open 1 b", "close 1 <b/>", "open 1 c", "close 1 <c><![CDATA[<d>]]></c>",
+        "close 0 <a x=\"1\"><b/>t<!-- <c> --><c><![CDATA[<d>]]></c></a>", "open 0 e", "close 0 <e/>"};
+    EXPECT_EQ(seen, expected);
+
+    // A visitor that has seen enough stops it; a text refused is refused as XmlIsPlainAndShallow refuses it.
+    int opened = 0;
+    TXmlPlainVisitor stop;
+    stop.open = [&](int, std::string_view, size_t) { return ++opened < 2; };
+    EXPECT_FALSE(XmlWalkPlain(text.data(), text.size(), 2, stop));
+    EXPECT_EQ(opened, 2);
+    EXPECT_FALSE(XmlWalkPlain(text.data(), text.size(), 1, TXmlPlainVisitor()));
+    const std::string broken = "<a><b></a>";
+    EXPECT_FALSE(XmlWalkPlain(broken.data(), broken.size(), 8, TXmlPlainVisitor()));
+}
+
 std::string Nested(int depth, const std::string& open = "<a>", const std::string& close = "</a>") {
     std::string text;
     for (int i = 0; i < depth; ++i) text += open;

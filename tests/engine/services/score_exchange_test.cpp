@@ -3,13 +3,22 @@
 // reply, and the local server library in place of HTTP.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#if defined(QN_ASAN) || defined(QN_TSAN)
+// The sanitizer runtime's own count (its header is not installed with the compiler here).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include "engine/base/settings.h"
 #include "engine/services/hiscores.h"
 #include "shim/win/library.h"
+#include "shim/win/machine.h"
 #include "tests/engine/services/hiscore_test_support.h"
 #include "tests/shim/net/loopback_server.h"
 #include "tests/tree_paths.h"
@@ -167,6 +176,114 @@ TEST_F(ScoreExchange, AListKeepsAtMostTheRowsAskedFor) {
     ASSERT_EQ(client->GetScoreCount(false), 1);
     ASSERT_TRUE(client->GetPlayerScore(1, &score, &rank, nullptr));
     EXPECT_EQ(score, 5);
+}
+
+// What the process holds, in MB: its resident size; under a sanitizer, whose allocator keeps freed memory
+// aside for a while, the bytes its allocator has handed out and not had back.
+double HeldMb() {
+#if defined(QN_ASAN) || defined(QN_TSAN)
+    return static_cast<double>(__sanitizer_get_current_allocated_bytes()) / (1 << 20);
+#else
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+#endif
+}
+
+// A list of 100,000 rows (about 6 MB) keeps only its 500 rows: once it is in, the memory it took is given
+// back, after a second read as after the first.
+TEST_F(ScoreExchange, AHundredThousandRowListLeavesNoMemoryBehind) {
+    // As the program runs: large blocks go back to the system when freed.
+    shim::ReturnLargeBlocksToSystem();
+    auto client = Client("Ann", "easy");
+    // A small list first: whatever the first request sets up for good (the transfer library, threads) is
+    // not the list's.
+    Answer("<hiscore><scores><score rank=\"1\" name=\"a\"/></scores></hiscore>");
+    client->RequestScores(0);
+    ASSERT_EQ(Poll(*client), kHiscorePollDone);
+    std::string reply = "<hiscore><scores>";
+    for (int i = 1; i <= 100000; ++i) {
+        reply += "<score rank=\"" + std::to_string(i) + "\" score=\"" + std::to_string(1000000 - i) +
+                 "\" name=\"p" + std::to_string(i) + "\" guid=\"" + std::to_string(i) + "\"/>";
+    }
+    Answer(reply + "</scores></hiscore>");
+    reply = std::string();
+    const double before = HeldMb();
+    client->RequestScores(0);
+    ASSERT_EQ(Poll(*client), kHiscorePollDone);
+    const double afterFirst = HeldMb();
+    client->RequestScores(0);
+    ASSERT_EQ(Poll(*client), kHiscorePollDone);
+    const double afterSecond = HeldMb();
+    EXPECT_EQ(client->GetScoreCount(false), TKvHiscores::kMaxRows);
+    EXPECT_LT(afterFirst - before, 4.0) << before << " MB before";
+    EXPECT_LT(afterSecond - afterFirst, 4.0) << before << " MB before";
+}
+
+// A score list is read from its reply's text a part at a time, never as a whole tree; what is read is what
+// the tree would give: the root's first "message", "protocolError" and "scores" children wherever they
+// stand, and from the first "score" of that "scores" on as many elements as it has "score" children.
+TEST_F(ScoreExchange, AScoreListIsReadAsItsTreeWouldGiveIt) {
+    const struct {
+        const char* what;
+        const char* reply;
+        int result;
+        const char* rows;  // "rank name" of each row read
+        const char* message;
+    } cases[] = {
+        {"names with references, and the own row", "<?xml version=\"1.0\"?>\n<hiscore><scores>"
+         "<score rank=\"1\" score=\"9\" name=\"A &amp; B\"/><score rank=\"2\" name=\"C\" account=\"true\">"
+         "<x/></score></scores></hiscore>",
+         kHiscorePollDone, "1 A & B,2 C", "untouched"},
+        {"elements among the rows", "<hiscore><scores><note/><score rank=\"1\" name=\"a\"/><bonus rank=\"7\" "
+         "name=\"b\"/><score rank=\"2\" name=\"c\"/></scores></hiscore>",
+         kHiscorePollDone, "1 a,7 b", "untouched"},
+        {"a message after the rows", "<hiscore><scores><score rank=\"1\" name=\"a\"/></scores>"
+         "<message><![CDATA[Closed <today>]]></message></hiscore>",
+         kHiscorePollFailed, "", "Closed <today>"},
+        {"the first of two lists", "<hiscore><scores/><scores><score rank=\"1\" name=\"a\"/></scores>"
+         "</hiscore>", kHiscorePollDone, "", "untouched"},
+        {"the first root only", "<hiscore><scores><score rank=\"3\" name=\"a\"/></scores></hiscore>"
+         "<hiscore><message>ignored</message></hiscore>",
+         kHiscorePollDone, "3 a", "untouched"},
+        {"rows deeper than the list", "<hiscore><data><scores><score rank=\"1\"/></scores></data></hiscore>",
+         kHiscorePollFailed, "", kNoConnection},
+        {"another root", "<scores><score rank=\"1\" name=\"a\"/></scores>", kHiscorePollFailed, "",
+         kNoConnection},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto client = Client();
+        // A table list first, so that a failed score list keeps the player's message.
+        Answer("<hiscore><tables><table table=\"t\" name=\"All\"/></tables></hiscore>");
+        client->RequestCategories();
+        ASSERT_EQ(Poll(*client), kHiscorePollDone);
+        Answer(c.reply);
+        client->RequestScores(0);
+        TString message = "untouched";
+        EXPECT_EQ(Poll(*client, &message), c.result);
+        EXPECT_STREQ(message.CStr(), c.message);
+        std::string rows;
+        for (int i = 0; i < client->GetScoreCount(false); ++i) {
+            int rank = 0;
+            TString name;
+            ASSERT_TRUE(client->GetScore(false, i, &rank, &name, nullptr, nullptr, nullptr));
+            if (i > 0) rows += ',';
+            rows += std::to_string(rank);
+            rows += ' ';
+            rows += name.CStr();
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+    // The own row is the one the server marks.
+    auto client = Client();
+    Answer(cases[0].reply);
+    client->RequestScores(0);
+    ASSERT_EQ(Poll(*client), kHiscorePollDone);
+    int score = 0, rank = 0;
+    ASSERT_TRUE(client->GetPlayerScore(1, &score, &rank, nullptr));
+    EXPECT_EQ(rank, 2);
 }
 
 TEST_F(ScoreExchange, FindsThePlayersServerRowByItsGuid) {

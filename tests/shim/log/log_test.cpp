@@ -23,5 +23,20 @@ TEST(ShimLog, LinesGoToTheInstalledHookWholeAndTheDefaultComesBack) {
     EXPECT_EQ(lines[1], longText + "!");
 }
 
+TEST(ShimLog, DetailLinesReachOnlyAnInstalledHook) {
+    std::vector<std::string> lines;
+    SetLogHook([&lines](std::string_view line) { lines.emplace_back(line); });
+    LogDetail("no vertical sync here: %s", "refused");
+    SetLogHook(nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "no vertical sync here: refused");
+
+    // A program without a log of its own: nothing on stderr, while plain lines still go there.
+    testing::internal::CaptureStderr();
+    LogDetail("no vertical sync here: %s", "refused");
+    Log("the window cannot be made");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "the window cannot be made\n");
+}
+
 }  // namespace
 }  // namespace shim

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
 namespace shim::gfx::test {
@@ -71,6 +72,38 @@ bool ReadXPlace(SDL_Window* window, TXPlace* place) {
     place->height = static_cast<uint32_t>(attributes.height);
     place->screenWidth = static_cast<uint32_t>(root.width);
     place->screenHeight = static_cast<uint32_t>(root.height);
+    return true;
+}
+
+bool ReadXImage(SDL_Window* window, std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height) {
+    Display* display = nullptr;
+    Window xWindow = 0;
+    if (pixels == nullptr || !XWindowOf(window, &display, &xWindow)) return false;
+    XSync(display, False);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, xWindow, &attributes)) return false;
+    XImage* image = XGetImage(display, xWindow, 0, 0, static_cast<unsigned int>(attributes.width),
+                              static_cast<unsigned int>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    *width = static_cast<uint32_t>(attributes.width);
+    *height = static_cast<uint32_t>(attributes.height);
+    pixels->assign(static_cast<size_t>(*width) * *height, 0);
+    for (uint32_t y = 0; y < *height; ++y) {
+        for (uint32_t x = 0; x < *width; ++x) {
+            (*pixels)[static_cast<size_t>(y) * *width + x] =
+                static_cast<uint32_t>(XGetPixel(image, static_cast<int>(x), static_cast<int>(y))) & 0xFFFFFF;
+        }
+    }
+    XDestroyImage(image);
+    return true;
+}
+
+bool WarpXPointer(SDL_Window* window, int32_t x, int32_t y) {
+    Display* display = nullptr;
+    Window xWindow = 0;
+    if (!XWindowOf(window, &display, &xWindow)) return false;
+    XWarpPointer(display, None, xWindow, 0, 0, 0, 0, x, y);
+    XFlush(display);
     return true;
 }
 

@@ -30,4 +30,11 @@ struct TXPlace {
 // False when the window is not on an X display.
 bool ReadXPlace(SDL_Window* window, TXPlace* place);
 
+// What the X server shows in a window: its width x height pixels, 0xRRGGBB row by row. False when the window
+// is not on an X display or the server gives no picture.
+bool ReadXImage(SDL_Window* window, std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height);
+
+// Moves the pointer to (x, y) of the window, as a person's mouse would (the server reports the motion).
+bool WarpXPointer(SDL_Window* window, int32_t x, int32_t y);
+
 }  // namespace shim::gfx::test
