@@ -72,7 +72,8 @@ private:
     TTexturePtr m_texture;
 };
 
-// Frames of the scene `make` builds once SDL's video is up, each drawn by `draw`; "fps" is frames per second.
+// Frames of the scene `make` builds for the quads once SDL's video is up, each drawn by `draw`; "fps" is
+// frames per second.
 template <class TMake, class TDraw>
 void RunFrames(benchmark::State& state, TMake make, TDraw draw) {
     bench::TVideo video;
@@ -82,7 +83,7 @@ void RunFrames(benchmark::State& state, TMake make, TDraw draw) {
     }
     const std::vector<TQuadPosition> quads =
         ScatterQuads(static_cast<int32_t>(state.range(0)), kWidth, kHeight);
-    auto scene = make();
+    auto scene = make(quads.size());
     if (*scene->Error() != '\0') {
         state.SkipWithError(scene->Error());
         return;
@@ -94,19 +95,20 @@ void RunFrames(benchmark::State& state, TMake make, TDraw draw) {
 
 void BM_RendererIndexedQuads(benchmark::State& state) {
     RunFrames(
-        state, [] { return std::make_unique<TEngineScene>(); },
+        state, [](size_t) { return std::make_unique<TEngineScene>(); },
         [](TEngineScene& scene, const std::vector<TQuadPosition>& quads) { scene.DrawFrame(quads, true); });
 }
 
 void BM_RendererFanQuads(benchmark::State& state) {
     RunFrames(
-        state, [] { return std::make_unique<TEngineScene>(); },
+        state, [](size_t) { return std::make_unique<TEngineScene>(); },
         [](TEngineScene& scene, const std::vector<TQuadPosition>& quads) { scene.DrawFrame(quads, false); });
 }
 
 void BM_BareGlQuads(benchmark::State& state) {
     RunFrames(
-        state, [] { return std::make_unique<TBareGlScene>(kWidth, kHeight, TexturePixels()); },
+        state,
+        [](size_t count) { return std::make_unique<TBareGlScene>(kWidth, kHeight, TexturePixels(), count); },
         [](TBareGlScene& scene, const std::vector<TQuadPosition>& quads) { scene.DrawFrame(quads); });
 }
 
