@@ -10,15 +10,14 @@
 #include "engine/assets/asset_manager.h"
 #include "engine/base/format.h"
 #include "engine/base/log.h"
-#include "engine/base/random.h"
 #include "engine/base/settings.h"
 #include "engine/files/file_system.h"
 #include "engine/render/particle_collection.h"
 #include "engine/render/particle_functors.h"
 #include "engine/render/particle_renderer.h"
+#include "engine/render/particle_system_lua.h"
 #include "engine/render/texture.h"
 #include "engine/scripts/embedded_scripts.h"
-#include "engine/lua/lua_binding.h"
 #include "engine/lua/lua_helpers.h"
 #include "engine/lua/script.h"
 #include "engine/lua/script_code.h"
@@ -51,6 +50,8 @@ void PushMemberHandle(lua_State* L, TParticleMember member) {
     }
 }
 
+}  // namespace
+
 bool ToMemberHandle(lua_State* L, int index, TParticleMember* member) {
     if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(uint32_t)) return false;
     uint32_t packed = 0;
@@ -58,36 +59,6 @@ bool ToMemberHandle(lua_State* L, int index, TParticleMember* member) {
     *member = TParticleMember::Unpack(packed);
     return true;
 }
-
-// "GetParticleMemberParts" (handle): the handle's signed offset and its size.
-int LuaGetParticleMemberParts(lua_State* L) {
-    TParticleMember member;
-    if (!ToMemberHandle(L, 1, &member)) return 0;
-    lua_pushinteger(L, member.offset);
-    lua_pushinteger(L, member.size);
-    return 2;
-}
-
-// "RandomFloat" (): a number in [0, 1].
-int LuaRandomFloat(lua_State* L) {
-    lua_pushnumber(L, ParticleRandomFloat());
-    return 1;
-}
-
-// "RandomRange" (a, b): an integer from a to b (both truncated); nothing for numbers that are no
-// integers at all.
-int LuaRandomRange(lua_State* L) {
-    int32_t a = 0, b = 0;
-    if (!ScriptNumberToInt(lua_tonumber(L, 1), INT32_MIN, INT32_MAX, &a) ||
-        !ScriptNumberToInt(lua_tonumber(L, 2), INT32_MIN, INT32_MAX, &b)) {
-        return 0;
-    }
-    const double x = GetParticleRandom()->GenRandRes53();
-    lua_pushnumber(L, a + std::trunc(x * (static_cast<double>(b) - a + 1.0)));
-    return 1;
-}
-
-}  // namespace
 
 // The block a native closure holds: the member function and the system it acts on (null: the innermost
 // active system, for the shared state, whose natives outlive any one system).
@@ -225,8 +196,7 @@ void TLuaParticleSystem::BindScriptApi() {
     if (newHost) {
         lua_newtable(L);
         lua_setfield(L, LUA_GLOBALSINDEX, kMemberMetatable);
-        BindLuaFunction(L, "RandomRange", LuaRandomRange);
-        BindLuaFunction(L, "RandomFloat", LuaRandomFloat);
+        BindParticleRandomFunctions(L);
         if (m_shared) {
             g_sharedHost = m_script;
         }
@@ -274,7 +244,7 @@ void TLuaParticleSystem::RegisterNatives() {
         PushBinding(L, &TNative::Call, native);
         lua_setfield(L, LUA_GLOBALSINDEX, entry.name);
     }
-    BindLuaFunction(L, "GetParticleMemberParts", LuaGetParticleMemberParts);
+    BindParticleMemberFunctions(L);
 }
 
 // The support chunk and the renderer's init string run without any report.
