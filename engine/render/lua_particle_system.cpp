@@ -60,22 +60,9 @@ bool ToMemberHandle(lua_State* L, int index, TParticleMember* member) {
     return true;
 }
 
-// The block a native closure holds: the member function and the system it acts on (null: the innermost
-// active system, for the shared state, whose natives outlive any one system).
-struct TLuaParticleSystem::TNative {
-    TLuaParticleSystem* system;
-    TNativeMethod method;
-    int32_t argument;  // passed on to the method
-
-    static int Call(lua_State* L) {
-        const auto* native = static_cast<const TNative*>(GetClosureObject(L));
-        if (!native) return 0;
-        TLuaParticleSystem* system = native->system;
-        if (!system && !g_active.empty()) system = g_active.back();
-        if (!system) return 0;
-        return (system->*native->method)(L, native->argument);
-    }
-};
+TLuaParticleSystem* InnermostActiveParticleSystem() {
+    return g_active.empty() ? nullptr : g_active.back();
+}
 
 // Makes a system the one the shared natives act on while its Lua code runs. In shared-state mode it also
 // swaps in the system's own "pVelocity": member handles live in globals of the shared state, and
@@ -215,36 +202,6 @@ void TLuaParticleSystem::BindScriptApi() {
     TString init;
     m_renderer->InitString(init);
     RunQuietly(init.CStr(), static_cast<size_t>(init.ByteLength()), kInitStringChunk);
-}
-
-void TLuaParticleSystem::RegisterNatives() {
-    struct TEntry {
-        const char* name;
-        TNativeMethod method;
-        int32_t argument;
-    };
-    static const TEntry kNatives[] = {
-        {"SetRendererOption1", &TLuaParticleSystem::LuaSetRendererOption, 1},
-        {"SetRendererOption2", &TLuaParticleSystem::LuaSetRendererOption, 2},
-        {"SetRendererOption3", &TLuaParticleSystem::LuaSetRendererOption, 3},
-        {"SetRendererOption4", &TLuaParticleSystem::LuaSetRendererOption, 4},
-        {"SetNumParticles", &TLuaParticleSystem::LuaSetNumParticles, 0},
-        {"_SetTexture", &TLuaParticleSystem::LuaSetTexture, 0},
-        {"CreateParticles", &TLuaParticleSystem::LuaCreateParticles, 0},
-        {"Allocate", &TLuaParticleSystem::LuaAllocate, 0},
-        {"CompileParam", &TLuaParticleSystem::LuaCompileParam, 0},
-        {"GetParticleCount", &TLuaParticleSystem::LuaGetParticleCount, 0},
-        {"AccumulateInitStream", &TLuaParticleSystem::LuaAccumulateInitStream, 0},
-        {"AccumulateAnimStream", &TLuaParticleSystem::LuaAccumulateAnimStream, 0},
-        {"Done", &TLuaParticleSystem::LuaDone, 0},
-    };
-    lua_State* L = m_script->GetLuaState();
-    for (const TEntry& entry : kNatives) {
-        const TNative native{m_shared ? nullptr : this, entry.method, entry.argument};
-        PushBinding(L, &TNative::Call, native);
-        lua_setfield(L, LUA_GLOBALSINDEX, entry.name);
-    }
-    BindParticleMemberFunctions(L);
 }
 
 // The support chunk and the renderer's init string run without any report.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The particle states' free Lua functions: the effects' random numbers and the parts of a member handle.
+// The particle system's Lua functions: the natives bound to a system (or, in a shared state, to the
+// system whose script runs), the effects' random numbers and the parts of a member handle.
 #include "engine/render/particle_system_lua.h"
 
 #include <lua.hpp>
@@ -9,6 +10,9 @@
 
 #include "engine/base/random.h"
 #include "engine/lua/lua_binding.h"
+#include "engine/lua/lua_helpers.h"
+#include "engine/lua/script.h"
+#include "engine/render/lua_particle_system.h"
 #include "engine/render/particle_functors.h"
 
 namespace QN50 {
@@ -50,7 +54,50 @@ void BindParticleRandomFunctions(lua_State* L) {
     BindLuaFunction(L, "RandomFloat", LuaRandomFloat);
 }
 
-void BindParticleMemberFunctions(lua_State* L) {
+// The block a native closure holds: the member function and the system it acts on (null: the innermost
+// active system, for the shared state, whose natives outlive any one system).
+struct TLuaParticleSystem::TNative {
+    TLuaParticleSystem* system;
+    TNativeMethod method;
+    int32_t argument;  // passed on to the method
+
+    static int Call(lua_State* L) {
+        const auto* native = static_cast<const TNative*>(GetClosureObject(L));
+        if (!native) return 0;
+        TLuaParticleSystem* system = native->system;
+        if (!system) system = InnermostActiveParticleSystem();
+        if (!system) return 0;
+        return (system->*native->method)(L, native->argument);
+    }
+};
+
+void TLuaParticleSystem::RegisterNatives() {
+    struct TEntry {
+        const char* name;
+        TNativeMethod method;
+        int32_t argument;
+    };
+    static const TEntry kNatives[] = {
+        {"SetRendererOption1", &TLuaParticleSystem::LuaSetRendererOption, 1},
+        {"SetRendererOption2", &TLuaParticleSystem::LuaSetRendererOption, 2},
+        {"SetRendererOption3", &TLuaParticleSystem::LuaSetRendererOption, 3},
+        {"SetRendererOption4", &TLuaParticleSystem::LuaSetRendererOption, 4},
+        {"SetNumParticles", &TLuaParticleSystem::LuaSetNumParticles, 0},
+        {"_SetTexture", &TLuaParticleSystem::LuaSetTexture, 0},
+        {"CreateParticles", &TLuaParticleSystem::LuaCreateParticles, 0},
+        {"Allocate", &TLuaParticleSystem::LuaAllocate, 0},
+        {"CompileParam", &TLuaParticleSystem::LuaCompileParam, 0},
+        {"GetParticleCount", &TLuaParticleSystem::LuaGetParticleCount, 0},
+        {"AccumulateInitStream", &TLuaParticleSystem::LuaAccumulateInitStream, 0},
+        {"AccumulateAnimStream", &TLuaParticleSystem::LuaAccumulateAnimStream, 0},
+        {"Done", &TLuaParticleSystem::LuaDone, 0},
+    };
+    lua_State* L = m_script->GetLuaState();
+    for (const TEntry& entry : kNatives) {
+        const TNative native{m_shared ? nullptr : this, entry.method, entry.argument};
+        PushBinding(L, &TNative::Call, native);
+        lua_setfield(L, LUA_GLOBALSINDEX, entry.name);
+    }
     BindLuaFunction(L, "GetParticleMemberParts", LuaGetParticleMemberParts);
 }
 
