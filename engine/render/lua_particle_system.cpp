@@ -10,15 +10,14 @@
 #include "engine/assets/asset_manager.h"
 #include "engine/base/format.h"
 #include "engine/base/log.h"
-#include "engine/base/random.h"
 #include "engine/base/settings.h"
 #include "engine/files/file_system.h"
 #include "engine/render/particle_collection.h"
 #include "engine/render/particle_functors.h"
 #include "engine/render/particle_renderer.h"
+#include "engine/render/particle_system_lua.h"
 #include "engine/render/texture.h"
 #include "engine/scripts/embedded_scripts.h"
-#include "engine/lua/lua_binding.h"
 #include "engine/lua/lua_helpers.h"
 #include "engine/lua/script.h"
 #include "engine/lua/script_code.h"
@@ -51,6 +50,8 @@ void PushMemberHandle(lua_State* L, TParticleMember member) {
     }
 }
 
+}  // namespace
+
 bool ToMemberHandle(lua_State* L, int index, TParticleMember* member) {
     if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(uint32_t)) return false;
     uint32_t packed = 0;
@@ -59,52 +60,9 @@ bool ToMemberHandle(lua_State* L, int index, TParticleMember* member) {
     return true;
 }
 
-// "GetParticleMemberParts" (handle): the handle's signed offset and its size.
-int LuaGetParticleMemberParts(lua_State* L) {
-    TParticleMember member;
-    if (!ToMemberHandle(L, 1, &member)) return 0;
-    lua_pushinteger(L, member.offset);
-    lua_pushinteger(L, member.size);
-    return 2;
+TLuaParticleSystem* InnermostActiveParticleSystem() {
+    return g_active.empty() ? nullptr : g_active.back();
 }
-
-// "RandomFloat" (): a number in [0, 1].
-int LuaRandomFloat(lua_State* L) {
-    lua_pushnumber(L, ParticleRandomFloat());
-    return 1;
-}
-
-// "RandomRange" (a, b): an integer from a to b (both truncated); nothing for numbers that are no
-// integers at all.
-int LuaRandomRange(lua_State* L) {
-    int32_t a = 0, b = 0;
-    if (!ScriptNumberToInt(lua_tonumber(L, 1), INT32_MIN, INT32_MAX, &a) ||
-        !ScriptNumberToInt(lua_tonumber(L, 2), INT32_MIN, INT32_MAX, &b)) {
-        return 0;
-    }
-    const double x = GetParticleRandom()->GenRandRes53();
-    lua_pushnumber(L, a + std::trunc(x * (static_cast<double>(b) - a + 1.0)));
-    return 1;
-}
-
-}  // namespace
-
-// The block a native closure holds: the member function and the system it acts on (null: the innermost
-// active system, for the shared state, whose natives outlive any one system).
-struct TLuaParticleSystem::TNative {
-    TLuaParticleSystem* system;
-    TNativeMethod method;
-    int32_t argument;  // passed on to the method
-
-    static int Call(lua_State* L) {
-        const auto* native = static_cast<const TNative*>(GetClosureObject(L));
-        if (!native) return 0;
-        TLuaParticleSystem* system = native->system;
-        if (!system && !g_active.empty()) system = g_active.back();
-        if (!system) return 0;
-        return (system->*native->method)(L, native->argument);
-    }
-};
 
 // Makes a system the one the shared natives act on while its Lua code runs. In shared-state mode it also
 // swaps in the system's own "pVelocity": member handles live in globals of the shared state, and
@@ -225,8 +183,7 @@ void TLuaParticleSystem::BindScriptApi() {
     if (newHost) {
         lua_newtable(L);
         lua_setfield(L, LUA_GLOBALSINDEX, kMemberMetatable);
-        BindLuaFunction(L, "RandomRange", LuaRandomRange);
-        BindLuaFunction(L, "RandomFloat", LuaRandomFloat);
+        BindParticleRandomFunctions(L);
         if (m_shared) {
             g_sharedHost = m_script;
         }
@@ -245,36 +202,6 @@ void TLuaParticleSystem::BindScriptApi() {
     TString init;
     m_renderer->InitString(init);
     RunQuietly(init.CStr(), static_cast<size_t>(init.ByteLength()), kInitStringChunk);
-}
-
-void TLuaParticleSystem::RegisterNatives() {
-    struct TEntry {
-        const char* name;
-        TNativeMethod method;
-        int32_t argument;
-    };
-    static const TEntry kNatives[] = {
-        {"SetRendererOption1", &TLuaParticleSystem::LuaSetRendererOption, 1},
-        {"SetRendererOption2", &TLuaParticleSystem::LuaSetRendererOption, 2},
-        {"SetRendererOption3", &TLuaParticleSystem::LuaSetRendererOption, 3},
-        {"SetRendererOption4", &TLuaParticleSystem::LuaSetRendererOption, 4},
-        {"SetNumParticles", &TLuaParticleSystem::LuaSetNumParticles, 0},
-        {"_SetTexture", &TLuaParticleSystem::LuaSetTexture, 0},
-        {"CreateParticles", &TLuaParticleSystem::LuaCreateParticles, 0},
-        {"Allocate", &TLuaParticleSystem::LuaAllocate, 0},
-        {"CompileParam", &TLuaParticleSystem::LuaCompileParam, 0},
-        {"GetParticleCount", &TLuaParticleSystem::LuaGetParticleCount, 0},
-        {"AccumulateInitStream", &TLuaParticleSystem::LuaAccumulateInitStream, 0},
-        {"AccumulateAnimStream", &TLuaParticleSystem::LuaAccumulateAnimStream, 0},
-        {"Done", &TLuaParticleSystem::LuaDone, 0},
-    };
-    lua_State* L = m_script->GetLuaState();
-    for (const TEntry& entry : kNatives) {
-        const TNative native{m_shared ? nullptr : this, entry.method, entry.argument};
-        PushBinding(L, &TNative::Call, native);
-        lua_setfield(L, LUA_GLOBALSINDEX, entry.name);
-    }
-    BindLuaFunction(L, "GetParticleMemberParts", LuaGetParticleMemberParts);
 }
 
 // The support chunk and the renderer's init string run without any report.

@@ -110,6 +110,7 @@ private:
     int LuaAccumulateAnimStream(lua_State* L, int32_t);
     int LuaDone(lua_State* L, int32_t);
 
+    // The natives, and "GetParticleMemberParts", as globals of the state (particle_system_lua.cpp).
     void RegisterNatives();
     void RunQuietly(const char* text, size_t size, const char* chunkName);
     void Accumulate(TParticleProgram& program);

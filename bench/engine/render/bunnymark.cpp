@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The sprite yardstick's scene, drawn by the engine or by a bare GL loop: N blended 32 x 32 sprites of one
 // texture on a 1024 x 768 back buffer, each moving right by one pixel a frame, for five seconds, every
-// frame cleared, drawn and presented. Prints "fps=<frames per second>" for compare_sprites.py, which runs
-// it beside LÖVE drawing the same scene (love_sprites/) and prints the ratios.
+// frame taking the window's events, cleared, drawn and presented. Prints "fps=<frames per second>
+// cpu_ms=<milliseconds of the drawing thread a frame>" for compare_sprites.py, which runs it beside LÖVE
+// drawing the same scene (love_sprites/) and prints the ratios.
 //   bunnymark [sprite|texture|gl] N
 // "sprite" (the default) draws the sprites as children of one TSprite; "texture" draws them one by one
 // with TTexture::Draw; "gl" draws them with no engine in between (bare_gl_quads.h), the limit of what GL on
-// this machine gives. Presents without waiting for the display (as LÖVE's side does).
+// this machine gives. Presents without waiting for the display (as LÖVE's side does), with at most two
+// frames in flight. The clocks start after one untimed frame and stop once the last frame is drawn, not
+// only handed on.
 //
 // Runs headless: without a display the SDL video driver defaults to "offscreen".
 #include <SDL2/SDL.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstring>
@@ -61,9 +65,71 @@ TDrawSpec SpecAt(const TVec2& position) {
     return TDrawSpec(position, 1.0f, 1.0f, TDrawSpec::kUseOrigin);
 }
 
-void Report(const char* side, int32_t count, int64_t frames, double seconds) {
-    std::printf("BUNNYMARK-%s N=%d frames=%lld fps=%.1f\n", side, count, static_cast<long long>(frames),
-                frames / seconds);
+double ThreadProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A run's two clocks, as every side of the comparison reads them: SDL's performance counter (the monotonic
+// clock) for the frame rate, and the processor time of the thread that draws, which is what preparing and
+// handing on the frames costs apart from the rasteriser's own threads.
+class TRunClock {
+public:
+    TRunClock()
+        : m_frequency(static_cast<double>(SDL_GetPerformanceFrequency())),
+          m_start(SDL_GetPerformanceCounter()),
+          m_processorStart(ThreadProcessorSeconds()) {}
+
+    bool Running() const { return Seconds() < kSeconds; }
+
+    // The drawing thread's processor seconds so far.
+    double Processor() const { return ThreadProcessorSeconds() - m_processorStart; }
+
+    // Prints the frames per second so far and the drawing thread's milliseconds a frame.
+    void Report(const char* side, int32_t count, int64_t frames, double processor) const {
+        std::printf("BUNNYMARK-%s N=%d frames=%lld fps=%.1f cpu_ms=%.3f\n", side, count,
+                    static_cast<long long>(frames), static_cast<double>(frames) / Seconds(),
+                    frames > 0 ? processor * 1000.0 / static_cast<double>(frames) : 0.0);
+    }
+
+private:
+    double Seconds() const {
+        return static_cast<double>(SDL_GetPerformanceCounter() - m_start) / m_frequency;
+    }
+
+    double m_frequency;
+    uint64_t m_start;
+    double m_processorStart;
+};
+
+// Waits until the device has drawn every frame it was given.
+void WaitUntilDrawn(IGfxDevice& device) {
+    std::shared_ptr<IGfxQuery> query;
+    if (device.CreateQuery(D3DQUERYTYPE_EVENT, &query) != D3D_OK || query->Issue(D3DISSUE_END) != D3D_OK)
+        return;
+    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
+    }
+}
+
+// Frames for five seconds, each taking the window's events first, as LÖVE's loop does. One untimed frame
+// comes before: the rasteriser makes its code for the scene's first draws then, once per program. The
+// clocks stop once the last frame is drawn.
+template <class TDraw, class TWait>
+void Measure(const char* side, int32_t count, TDraw drawFrame, TWait waitUntilDrawn) {
+    drawFrame();
+    waitUntilDrawn();
+    const TRunClock clock;
+    int64_t frames = 0;
+    while (clock.Running()) {
+        SDL_PumpEvents();
+        drawFrame();
+        ++frames;
+    }
+    // Waiting for the rasteriser is no work of the drawing thread's (and the device's wait polls).
+    const double processor = clock.Processor();
+    waitUntilDrawn();
+    clock.Report(side, count, frames, processor);
 }
 
 // The same scene and frame loop with no engine in between.
@@ -73,24 +139,22 @@ int RunBareGl(int32_t count) {
         std::fprintf(stderr, "bunnymark: no video: %s\n", SDL_GetError());
         return 1;
     }
-    TBareGlScene scene(kWidth, kHeight, DiscPixels());
+    std::vector<TQuadPosition> quads = ScatterQuads(count, kWidth, kHeight);
+    TBareGlScene scene(kWidth, kHeight, DiscPixels(), quads.size());
     if (*scene.Error() != '\0') {
         std::fprintf(stderr, "bunnymark: %s\n", scene.Error());
         return 1;
     }
-    std::vector<TQuadPosition> quads = ScatterQuads(count, kWidth, kHeight);
-    const uint64_t frequency = SDL_GetPerformanceFrequency();
-    const uint64_t start = SDL_GetPerformanceCounter();
-    int64_t frames = 0;
-    while (SDL_GetPerformanceCounter() - start < static_cast<uint64_t>(kSeconds * frequency)) {
-        for (TQuadPosition& q : quads) {
-            q.x += 1.0f;
-            if (q.x > kRightmost) q.x = 0.0f;
-        }
-        scene.DrawFrame(quads);
-        ++frames;
-    }
-    Report("GL", count, frames, static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency);
+    Measure(
+        "GL", count,
+        [&] {
+            for (TQuadPosition& q : quads) {
+                q.x += 1.0f;
+                if (q.x > kRightmost) q.x = 0.0f;
+            }
+            scene.DrawFrame(quads);
+        },
+        [&] { scene.Finish(); });
     return 0;
 }
 
@@ -120,31 +184,28 @@ int Run(bool sprites, int32_t count) {
     }
 
     TRenderer& renderer = *TRenderer::Get();
-    const uint64_t frequency = SDL_GetPerformanceFrequency();
-    const uint64_t start = SDL_GetPerformanceCounter();
-    int64_t frames = 0;
-    while (SDL_GetPerformanceCounter() - start < static_cast<uint64_t>(kSeconds * frequency)) {
-        for (size_t i = 0; i < positions.size(); ++i) {
-            Move(&positions[i]);
-            if (sprites)
-                children[i]->GetSpec().transform.rows[2] = TVec3(positions[i].x, positions[i].y, 1.0f);
-        }
-        device.Device().Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-        if (renderer.BeginDraw()) {
-            if (renderer.Begin2d()) {
-                if (sprites) {
-                    root->Draw(TDrawSpec(), -1);
-                } else {
-                    for (const TVec2& p : positions) texture->Draw(SpecAt(p));
-                }
-                renderer.End2d();
+    Measure(
+        sprites ? "SPRITE" : "TEXTURE", count,
+        [&] {
+            for (size_t i = 0; i < positions.size(); ++i) {
+                Move(&positions[i]);
+                if (sprites)
+                    children[i]->GetSpec().transform.rows[2] = TVec3(positions[i].x, positions[i].y, 1.0f);
             }
-            renderer.EndDraw(true);
-        }
-        ++frames;
-    }
-    Report(sprites ? "SPRITE" : "TEXTURE", count, frames,
-           static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency);
+            device.Device().Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+            if (renderer.BeginDraw()) {
+                if (renderer.Begin2d()) {
+                    if (sprites) {
+                        root->Draw(TDrawSpec(), -1);
+                    } else {
+                        for (const TVec2& p : positions) texture->Draw(SpecAt(p));
+                    }
+                    renderer.End2d();
+                }
+                renderer.EndDraw(true);
+            }
+        },
+        [&] { WaitUntilDrawn(device.Device()); });
     children.clear();
     root.reset();
     texture.reset();

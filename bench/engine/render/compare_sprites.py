@@ -4,13 +4,20 @@
     compare_sprites.py BUNNYMARK [N ...] [--mode sprite|texture] [--repeats R] [--display offscreen|xvfb]
     e.g. bench/engine/render/compare_sprites.py build/release/bench/engine/render/bunnymark 1000 10000
 
-For each N (default 1000 and 10000) runs, R times each (default 3), in turn:
-  - `BUNNYMARK gl N`: the bare-GL loop, the limit of what GL on this machine gives;
+For each N (default 1000 and 10000) runs, R times each (default 3, the sides taking turns so that a change
+in the machine's load falls on all of them), in turn:
+  - `BUNNYMARK gl N`: the bare-GL loop, the leanest GL doing the same (one draw from a vertex buffer mapped
+    once, no per-vertex colour, nearest sampling), the limit of what GL on this machine gives;
   - `BUNNYMARK MODE N`: the engine (sprites as children of one TSprite, or texture draws one by one);
   - `love love_sprites N`: LÖVE drawing the same scene (love_sprites/ beside this script; `love` from the
     Debian package, which `scripts/install-deps --optional` installs; without it that column stays empty).
-Each prints its frames per second over five seconds. Prints the median of each and the ratios of the
-engine's to the others' (above 1: the engine draws more frames a second).
+All three draw the same pixels (the sprites sit on whole pixels, where every side samples nearest), take the
+window's events each frame, present without waiting for the display, start their clocks after one untimed
+frame and stop them once the last frame is drawn (not only handed on). Each prints its frames per second
+over five seconds of SDL's performance counter, and the processor time a frame of the thread that draws (what
+the program costs apart from the rasteriser's threads, which on llvmpipe set the frame rate). Prints the
+median of each and the ratios of the engine's figures to the others' (frames per second above 1: the engine
+draws more frames a second; milliseconds above 1: the engine's thread works longer a frame).
 
 The display: SDL's offscreen driver (the default; GL on llvmpipe with no X server), or a private Xvfb of
 1024 x 768, where every frame is copied to the X server as a window's would be. Say the machine's load
@@ -26,7 +33,7 @@ import sys
 import tempfile
 import time
 
-FPS = re.compile(r"^BUNNYMARK-(\w+) N=(\d+) frames=(\d+) fps=([0-9.]+)$", re.M)
+RESULT = re.compile(r"^BUNNYMARK-(\w+) N=(\d+) frames=(\d+) fps=([0-9.]+)(?: cpu_ms=([0-9.]+))?$", re.M)
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -58,23 +65,35 @@ def start_xvfb():
 
 
 def run(command, env, timeout):
-    """The frames per second the command printed; None when it failed."""
+    """The frames per second and the drawing thread's milliseconds a frame the command printed (None for
+    either it did not give)."""
     try:
         done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
     except subprocess.TimeoutExpired:
         print(f"compare_sprites: {' '.join(command)}: no result in {timeout:.0f} s", file=sys.stderr)
-        return None
-    match = FPS.search(done.stdout)
+        return None, None
+    match = RESULT.search(done.stdout)
     if done.returncode != 0 or not match:
         print(f"compare_sprites: {' '.join(command)} failed ({done.returncode}): {done.stderr.strip()[-400:]}",
               file=sys.stderr)
-        return None
-    return float(match.group(4))
+        return None, None
+    return float(match.group(4)), float(match.group(5)) if match.group(5) else None
 
 
 def median(values):
     values = [v for v in values if v is not None]
     return statistics.median(values) if values else None
+
+
+def ratios(figures):
+    """The engine's figure (the second) over bare GL's and over LÖVE's."""
+    others = [figures[0], figures[2] if len(figures) > 2 else None]
+    return [figures[1] / other if figures[1] and other else None for other in others]
+
+
+def row(label, figures, ratios, digits):
+    cells = [f"{figure:>16.{digits}f}" if figure else f"{'-':>16}" for figure in figures]
+    return f"{label:>14} " + " ".join(cells) + "".join(f"{r:>13.2f}" if r else f"{'-':>13}" for r in ratios)
 
 
 def main():
@@ -99,16 +118,19 @@ def main():
             sides = [("bare GL", [bunnymark, "gl"]), (f"engine ({args.mode})", [bunnymark, args.mode])]
             if love:
                 sides.append(("LÖVE", [love, args.love]))
-            print(f"frames per second, median of {args.repeats}, display {args.display}:")
-            print(f"{'N':>8} " + " ".join(f"{name:>16}" for name, _ in sides) + "   engine/GL  engine/LÖVE")
+            print(f"median of {args.repeats}, display {args.display}; fps: frames per second, "
+                  "cpu ms: milliseconds of the drawing thread a frame")
+            names = " ".join(f"{name:>16}" for name, _ in sides)
+            print(f"{'N':>14} {names}    engine/GL  engine/LÖVE")
             for count in args.counts:
-                fps = {name: median(run(command + [str(count)], env, args.timeout) for _ in range(args.repeats))
-                       for name, command in sides}
-                engine, gl = fps[sides[1][0]], fps["bare GL"]
-                ratios = [engine / other if engine and other else None for other in (gl, fps.get("LÖVE"))]
-                print(f"{count:>8} " + " ".join(f"{fps[name]:>16.1f}" if fps[name] else f"{'-':>16}"
-                                                  for name, _ in sides)
-                      + "".join(f"{ratio:>12.2f}" if ratio else f"{'-':>12}" for ratio in ratios))
+                results = {name: [] for name, _ in sides}
+                for _ in range(args.repeats):
+                    for name, command in sides:
+                        results[name].append(run(command + [str(count)], env, args.timeout))
+                fps = [median(r[0] for r in results[name]) for name, _ in sides]
+                cpu = [median(r[1] for r in results[name]) for name, _ in sides]
+                print(row(f"{count} fps", fps, ratios(fps), 1))
+                print(row("cpu ms", cpu, ratios(cpu), 3))
         finally:
             if server:
                 server.terminate()

@@ -80,9 +80,9 @@ TGlBenchRenderer::~TGlBenchRenderer() {
     if (m_window) SDL_DestroyWindow(m_window);
 }
 
-TTexturePtr TGlBenchRenderer::MakeTexture(int32_t width, int32_t height,
-                                          const std::vector<uint32_t>& pixels) {
-    TTexturePtr texture = TTexture::Create(width, height, true, TTexture::kPlain);
+TTexturePtr TGlBenchRenderer::MakeTexture(int32_t width, int32_t height, const std::vector<uint32_t>& pixels,
+                                          bool alpha) {
+    TTexturePtr texture = TTexture::Create(width, height, alpha, TTexture::kPlain);
     uint32_t* texels = nullptr;
     int32_t pitch = 0;
     if (!texture || !texture->Lock(&texels, &pitch, TTexture::kLockWrite)) return nullptr;

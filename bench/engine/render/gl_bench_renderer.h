@@ -39,8 +39,10 @@ public:
     bool IsReady() const { return m_ready; }
     shim::gfx::IGfxDevice& Device() { return *m_device; }
 
-    // A new texture holding the pixels (rows of width, 0xAARRGGBB); null when it cannot be made.
-    static TTexturePtr MakeTexture(int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
+    // A new texture holding the pixels (rows of width, 0xAARRGGBB; without an alpha channel when `alpha`
+    // is false); null when it cannot be made.
+    static TTexturePtr MakeTexture(int32_t width, int32_t height, const std::vector<uint32_t>& pixels,
+                                   bool alpha = true);
 
 private:
     SDL_Window* m_window = nullptr;

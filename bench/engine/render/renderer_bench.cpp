@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Frames per second of a scene of N textured 32 x 32 quads on llvmpipe: drawn through TRenderer (as
-// indexed triangle lists, which the draw cache batches, and as the triangle fans a texture draw makes,
-// one draw each) and by a bare GL loop that builds and draws the same quads in one call. The ratio of the
-// "fps" counters is what the front end, the state filter and the device layer cost.
+// Frames per second of a scene of N textured 32 x 32 quads on llvmpipe, each moving right by a pixel a
+// frame: drawn through TRenderer (as indexed triangle lists, which the draw cache batches, and as the
+// triangle fans a texture draw makes, one draw each) and by a bare GL loop that builds and draws the same
+// quads in one call (bare_gl_quads.h). The ratio of the "fps" counters is what the front end, the state
+// filter and the device layer cost.
 //
 // Runs headless: without a display the SDL video driver defaults to "offscreen".
 #include <SDL2/SDL.h>
@@ -32,7 +33,9 @@ std::vector<uint32_t> TexturePixels() {
 class TEngineScene {
 public:
     TEngineScene() : m_device(kWidth, kHeight) {
-        if (m_device.IsReady()) m_texture = bench::TGlBenchRenderer::MakeTexture(32, 32, TexturePixels());
+        // Opaque, as a picture without an alpha channel: neither side blends it (bare_gl_quads.h).
+        if (m_device.IsReady())
+            m_texture = bench::TGlBenchRenderer::MakeTexture(32, 32, TexturePixels(), false);
     }
     ~TEngineScene() { m_texture.reset(); }
 
@@ -41,7 +44,9 @@ public:
 
     // One frame as the platform runs it: clear, BeginDraw, the quads in a 2-D pass, EndDraw, present.
     void DrawFrame(const std::vector<TQuadPosition>& quads, bool indexed) {
-        static const uint16_t kIndices[6] = {0, 1, 2, 1, 3, 2};
+        // The corners go round the quad (as the texture coordinates BuildQuadNoTransform gives them do),
+        // cut into two triangles by a diagonal, or drawn as a fan.
+        static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
         static const TVec2 kTexRect[2] = {{0, 0}, {1, 1}};
         const TColor white(1, 1, 1, 1);
         m_device.Device().Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -53,13 +58,11 @@ public:
         TVertexSet set;
         set.Init2dVertices(vertices, 4);
         for (const TQuadPosition& q : quads) {
+            const TVec2 corners[4] = {{q.x, q.y}, {q.x + 32, q.y}, {q.x + 32, q.y + 32}, {q.x, q.y + 32}};
+            TVertexSet::BuildQuadNoTransform(vertices, corners, kTexRect, 1.0f, white);
             if (indexed) {
-                const TVec2 corners[4] = {{q.x, q.y}, {q.x + 32, q.y}, {q.x, q.y + 32}, {q.x + 32, q.y + 32}};
-                TVertexSet::BuildQuadNoTransform(vertices, corners, kTexRect, 1.0f, white);
                 r.DrawIndexedVertices(TRenderer::kTriangleList, set, kIndices, 6);
             } else {
-                const TVec2 corners[4] = {{q.x, q.y}, {q.x + 32, q.y}, {q.x + 32, q.y + 32}, {q.x, q.y + 32}};
-                TVertexSet::BuildQuadNoTransform(vertices, corners, kTexRect, 1.0f, white);
                 r.DrawVertices(TRenderer::kTriangleFan, set);
             }
         }
@@ -72,7 +75,8 @@ private:
     TTexturePtr m_texture;
 };
 
-// Frames of the scene `make` builds once SDL's video is up, each drawn by `draw`; "fps" is frames per second.
+// Frames of the scene `make` builds for the quads once SDL's video is up, each drawn by `draw`; "fps" is
+// frames per second.
 template <class TMake, class TDraw>
 void RunFrames(benchmark::State& state, TMake make, TDraw draw) {
     bench::TVideo video;
@@ -80,33 +84,41 @@ void RunFrames(benchmark::State& state, TMake make, TDraw draw) {
         state.SkipWithError(SDL_GetError());
         return;
     }
-    const std::vector<TQuadPosition> quads =
-        ScatterQuads(static_cast<int32_t>(state.range(0)), kWidth, kHeight);
-    auto scene = make();
+    std::vector<TQuadPosition> quads = ScatterQuads(static_cast<int32_t>(state.range(0)), kWidth, kHeight);
+    auto scene = make(quads.size());
     if (*scene->Error() != '\0') {
         state.SkipWithError(scene->Error());
         return;
     }
-    for (auto _ : state) draw(*scene, quads);
+    for (auto _ : state) {
+        // Every frame differs from the one before, or the device would show the frame it has instead of
+        // drawing it again, which the bare loop does not do.
+        for (TQuadPosition& q : quads) {
+            q.x += 1.0f;
+            if (q.x > kWidth - 32) q.x = 0.0f;
+        }
+        draw(*scene, quads);
+    }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_RendererIndexedQuads(benchmark::State& state) {
     RunFrames(
-        state, [] { return std::make_unique<TEngineScene>(); },
+        state, [](size_t) { return std::make_unique<TEngineScene>(); },
         [](TEngineScene& scene, const std::vector<TQuadPosition>& quads) { scene.DrawFrame(quads, true); });
 }
 
 void BM_RendererFanQuads(benchmark::State& state) {
     RunFrames(
-        state, [] { return std::make_unique<TEngineScene>(); },
+        state, [](size_t) { return std::make_unique<TEngineScene>(); },
         [](TEngineScene& scene, const std::vector<TQuadPosition>& quads) { scene.DrawFrame(quads, false); });
 }
 
 void BM_BareGlQuads(benchmark::State& state) {
     RunFrames(
-        state, [] { return std::make_unique<TBareGlScene>(kWidth, kHeight, TexturePixels()); },
+        state,
+        [](size_t count) { return std::make_unique<TBareGlScene>(kWidth, kHeight, TexturePixels(), count); },
         [](TBareGlScene& scene, const std::vector<TQuadPosition>& quads) { scene.DrawFrame(quads); });
 }
 

@@ -30,21 +30,6 @@ constexpr uint32_t kMaskDark = 19;
 constexpr uint32_t kImageHFlip = 0x11;
 constexpr uint32_t kImageVFlip = 0x12;
 
-// "GetButtonName" in the script's main state: a closure giving the name back. The name travels as a
-// value, so no name can change what the script runs.
-int ButtonName(lua_State* L) {
-    lua_pushvalue(L, lua_upvalueindex(1));
-    return 1;
-}
-
-void SetButtonNameFunction(lua_State* L, const TString& name) {
-    L = GetMainLuaState(L);
-    if (!lua_checkstack(L, 2)) return;
-    lua_pushlstring(L, name.CStr(), static_cast<size_t>(name.ByteLength()));
-    lua_pushcclosure(L, ButtonName, 1);
-    lua_setglobal(L, "GetButtonName");
-}
-
 }  // namespace
 
 // ---- Actions ----
@@ -60,7 +45,7 @@ void TButton::LuaAction::Run(TButton* button) {
     std::unique_ptr<TLuaFunction> command;
     if (TWindowScript* script = manager->GetWindowScript()) {
         lua_State* L = script->GetLuaState();
-        SetButtonNameFunction(L, button->GetName());
+        BindButtonName(L, button->GetName());
         if (m_function && m_function->Push(L)) command = std::make_unique<TLuaFunction>(L);
     }
     manager->OnScriptMessage(std::move(message), std::move(command));

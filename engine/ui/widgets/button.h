@@ -10,6 +10,8 @@
 #include "engine/ui/layered_window.h"
 #include "engine/ui/modal_window.h"
 
+struct lua_State;
+
 namespace QN50 {
 
 class TLuaFunction;
@@ -53,6 +55,8 @@ public:
     private:
         std::unique_ptr<TLuaFunction> m_function;
     };
+    // Sets "GetButtonName" in the script's main state to answer with this name (button_lua.cpp).
+    static void BindButtonName(lua_State* L, const TString& name);
 
     QN_CLASS_IDENTITY_BY(TButton, TLayeredWindow, Create);
     // The creator of a new button; its address is the class token of "Button".
