@@ -10,6 +10,7 @@
 
 #include "shim/app/event_translator.h"
 #include "shim/display/window_size.h"
+#include "shim/gl/gl_driver.h"
 #include "shim/gfx/present_rect.h"
 #include "shim/host/host_link.h"
 #include "shim/log/log.h"
@@ -106,6 +107,8 @@ HRESULT TFramework::CreateWindow(const std::string& title, const TWindowIcon* ic
         Fail(std::string("the window cannot be made: ") + SDL_GetError());
         return E_FAIL;
     }
+    // A GL window has loaded the GL libraries, whether or not a device is made on it later.
+    KeepGlDriverMapped();
     if (icon != nullptr && icon->pixels != nullptr && icon->width > 0 && icon->height > 0) {
         // SDL reads the pixels only; the cast drops a const it never uses.
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
