@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/scene_writer.h"
 
+#include "engine/files/xml_guard.h"
+
 #include "player/scene/byte_stream.h"
 #include "player/scene/class_table.h"
 #include "player/scene/convert.h"
@@ -70,7 +72,17 @@ const char* Text(const TiXmlElement* e) {
     return t ? t : "";
 }
 
-bool ParseElement(const TiXmlElement* x, const TCodePage& cp, TElementDesc& out, std::string& error) {
+std::string TooDeep() {
+    return "elements nest deeper than " + std::to_string(kMaxTreeDepth) + " levels, the most a scene file holds";
+}
+
+// `depth` is the element's level below the document (0 for the document).
+bool ParseElement(const TiXmlElement* x, const TCodePage& cp, int depth, TElementDesc& out,
+                  std::string& error) {
+    if (depth >= kMaxTreeDepth) {
+        error = TooDeep();
+        return false;
+    }
     out.ClassName = x->Value();
     for (const TiXmlAttribute* a = x->FirstAttribute(); a; a = a->Next()) {
         const std::string name = a->Name();
@@ -94,7 +106,7 @@ bool ParseElement(const TiXmlElement* x, const TCodePage& cp, TElementDesc& out,
         std::string value;
         if (tag.starts_with("TZP")) {
             out.Children.emplace_back();
-            if (!ParseElement(c, cp, out.Children.back(), error)) return false;
+            if (!ParseElement(c, cp, depth + 1, out.Children.back(), error)) return false;
         } else if (tag == "var") {
             TVarDesc v;
             const char* name = c->Attribute("name");
@@ -427,8 +439,17 @@ bool ParseSceneDescription(const std::string& xml, const std::string& baseFolder
                            std::string& error) {
     // Scripts keep their line breaks: a "//" comment ends at one.
     TiXmlBase::SetCondenseWhiteSpace(false);
+    // TinyXML reads nested elements by recursion, so nesting is checked before it reads: <scene>, then the
+    // elements, then a property given as a child element. It may step past the text's end over a broken
+    // UTF-8 sequence, hence the padding.
+    const int xmlDepthLimit = kMaxTreeDepth + 2;
+    const std::string padded = xml + std::string(QN50::kXmlParsePadding, '\0');
+    if (QN50::TinyXmlNestingDepth(padded.c_str(), TIXML_DEFAULT_ENCODING, xmlDepthLimit) > xmlDepthLimit) {
+        error = "XML nests deeper than " + std::to_string(xmlDepthLimit) + " levels: " + TooDeep();
+        return false;
+    }
     TiXmlDocument doc;
-    doc.Parse(xml.c_str());
+    doc.Parse(padded.c_str());
     if (doc.Error()) {
         error = std::string("XML: ") + doc.ErrorDesc() + " at line " + std::to_string(doc.ErrorRow());
         return false;
@@ -478,7 +499,7 @@ bool ParseSceneDescription(const std::string& xml, const std::string& baseFolder
             }
         } else if (tag == "TZPDB" && !haveRoot) {
             haveRoot = true;
-            if (!ParseElement(c, cp, out.Root, error)) return false;
+            if (!ParseElement(c, cp, 0, out.Root, error)) return false;
         } else {
             error = "<scene> holds one <TZPDB> and a <store>, not <" + tag + ">";
             return false;

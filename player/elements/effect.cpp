@@ -5,6 +5,7 @@
 #include "player/scene/db.h"
 #include "player/scene/player.h"
 #include "shim/canvas/canvas.h"
+#include "shim/log/log.h"
 #include "shim/win/folders.h"
 
 namespace zp {
@@ -26,8 +27,10 @@ void TZPEffect::SetEffectFN(const std::string& v) {
     std::vector<uint8_t> bytes;
     const std::string current = shim::CurrentFolder();
     const std::string folder = current.empty() ? "." : current;
-    if (!v.empty() && (ReadMediaFile(folder, v, bytes) || doc->Store().ReadEntry(v, bytes)))
-        system_->LoadParams(bytes);
+    std::string fault;
+    if (!v.empty() && (ReadMediaFile(folder, v, bytes) || doc->Store().ReadEntry(v, bytes)) &&
+        !system_->LoadParams(bytes, &fault) && !fault.empty())
+        shim::Log("Effects: %s is damaged (%s); the effect emits nothing", v.c_str(), fault.c_str());
     system_->MoveTo(float(X()), float(Y()), false);
     if (active_) system_->Start();
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace zp {
 
@@ -109,6 +110,45 @@ TXParticleParams TXParticleParams::FromBytes(const uint8_t* bytes, size_t size) 
     return p;
 }
 
+std::string TXParticleParams::Fault() const {
+    if (StartFrame < 0 || StartFrame > kMaxFrame)
+        return "start frame " + std::to_string(StartFrame) + " is outside 0 to " + std::to_string(kMaxFrame);
+    if (EndFrame > kMaxFrame)
+        return "end frame " + std::to_string(EndFrame) + " is above " + std::to_string(kMaxFrame);
+    if (Rate < 0 || Rate > kMaxRate)
+        return "rate " + std::to_string(Rate) + " is outside 0 to " + std::to_string(kMaxRate);
+    const struct {
+        const char* name;
+        float value;
+    } numbers[] = {{"duration", Duration},
+                   {"life", Life[0]},
+                   {"life", Life[1]},
+                   {"direction", Direction},
+                   {"spread", Spread},
+                   {"speed", Speed[0]},
+                   {"speed", Speed[1]},
+                   {"gravity", Gravity[0]},
+                   {"gravity", Gravity[1]},
+                   {"radial acceleration", Radial[0]},
+                   {"radial acceleration", Radial[1]},
+                   {"tangential acceleration", Tangential[0]},
+                   {"tangential acceleration", Tangential[1]},
+                   {"size", Size[0]},
+                   {"size", Size[1]},
+                   {"size", Size[2]},
+                   {"size variation", SizeVariation},
+                   {"rotation", Rotation[0]},
+                   {"rotation", Rotation[1]},
+                   {"rotation", Rotation[2]},
+                   {"rotation variation", RotationVariation},
+                   {"colour variation", ColourVariation},
+                   {"alpha variation", AlphaVariation},
+                   {"middle of life", Middle}};
+    for (const auto& n : numbers)
+        if (!std::isfinite(n.value)) return std::string(n.name) + " is not a finite number";
+    return {};
+}
+
 double TXObject::AngleTo(double x, double y) {
     Angle = static_cast<float>(std::atan2(y - Y, x - X));
     return Angle;
@@ -124,9 +164,15 @@ void TXParticleSystem::SetMaxParticles(int capacity) {
     count_ = std::min(count_, Capacity());
 }
 
-bool TXParticleSystem::LoadParams(const std::vector<uint8_t>& bytes) {
+bool TXParticleSystem::LoadParams(const std::vector<uint8_t>& bytes, std::string* fault) {
     if (bytes.empty()) return false;
-    params_ = TXParticleParams::FromBytes(bytes.data(), bytes.size());
+    const TXParticleParams params = TXParticleParams::FromBytes(bytes.data(), bytes.size());
+    std::string problem = params.Fault();
+    if (!problem.empty()) {
+        if (fault) *fault = std::move(problem);
+        return false;
+    }
+    params_ = params;
     return true;
 }
 
@@ -203,9 +249,10 @@ void TXParticleSystem::Emit() {
                                   p.Rotation[0] + (p.Rotation[1] - p.Rotation[0]) * p.RotationVariation);
     q.RotationRate = firstStage ? (p.Rotation[1] - q.Rotation) / q.Middle : 0;
     q.Frame = float(p.StartFrame);
-    // Likewise a life of 0 or less keeps the frame (such a particle dies at its first update).
+    // Likewise a life of 0 or less keeps the frame (such a particle dies at its first update). The frames
+    // differ in 64 bits: a description set in code is not checked, and any two 32-bit frames fit.
     q.FrameRate = p.EndFrame >= 0 && p.EndFrame != p.StartFrame && q.Life > 0
-                      ? float(p.EndFrame - p.StartFrame) / q.Life
+                      ? float(int64_t{p.EndFrame} - int64_t{p.StartFrame}) / q.Life
                       : 0;
     const float u = RandomFloatRange(random_, 0, p.ColourVariation);
     const float v = RandomFloatRange(random_, 0, p.AlphaVariation);

@@ -66,8 +66,17 @@ struct TXParticleParams {
     float Middle = 0;  // the middle of life, as a fraction of the life
     bool NewestFirst = false;
 
+    // The highest frame index a description may name, and the fastest emission it may ask for: far beyond
+    // what a particle picture holds and what a system's pool can take.
+    static constexpr int32_t kMaxFrame = 65535;
+    static constexpr int32_t kMaxRate = 1000000;
+
     // The block of `size` bytes; a shorter block reads as if zeros followed it.
     static TXParticleParams FromBytes(const uint8_t* bytes, size_t size);
+    // What makes the description unusable, empty when nothing does: a start frame outside 0..kMaxFrame, an
+    // end frame above kMaxFrame (a negative one keeps the frame), a rate outside 0..kMaxRate, or a number
+    // that is not finite. Only a damaged file holds such values.
+    std::string Fault() const;
 };
 
 struct TXParticle {
@@ -102,8 +111,9 @@ public:
     void SetMaxParticles(int capacity);
     void SetParams(const TXParticleParams& params) { params_ = params; }
     const TXParticleParams& Params() const { return params_; }
-    // The description from the start of the bytes: false when there are none.
-    bool LoadParams(const std::vector<uint8_t>& bytes);
+    // The description from the start of the bytes: false when there are none, or when the description has a
+    // fault (`fault` then says which, and the description in use stays as it was).
+    bool LoadParams(const std::vector<uint8_t>& bytes, std::string* fault = nullptr);
     void ClearParams() { params_ = TXParticleParams(); }
     int AddEmitter(int32_t x, int32_t y);
     void ClearEmitters() { emitters_.clear(); }

@@ -14,7 +14,7 @@ namespace {
 constexpr float kQuarterTurn = 1.5707964f;
 
 int32_t RoundSize(float value) {
-    return static_cast<int32_t>(value + 0.5f);
+    return ClampedInt32(static_cast<double>(value) + 0.5, kMaxWidgetSize);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 #include "engine/ui/widgets/slider.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
+#include <cstdint>
 
 #include "engine/render/effect.h"
 #include "engine/render/renderer.h"
@@ -51,7 +52,9 @@ void TSlider::Init(const TWindowStyle& style) {
     const TString name = style.GetString("name", TString());
     const float scale = static_cast<float>(style.GetNumber("scale", 1.0));
     m_yOffset = style.GetInt("yoffset", 0);
-    SetValue(static_cast<float>(style.GetNumber("value", 0.0)), true);
+    // Clamped while a double: a huge value is the maximum, not an infinity.
+    const double value = style.GetNumber("value", 0.0);
+    SetValue(std::isfinite(value) ? static_cast<float>(std::clamp(value, 0.0, 1.0)) : 0.0f, true);
 
     auto load = [](const TString& textureName) {
         return textureName.NotEmpty() ? TTexture::Get(textureName) : nullptr;
@@ -76,7 +79,8 @@ void TSlider::UpdateSize() {
         if (part) thickness = std::max(thickness, m_scale * static_cast<float>(part->GetWidth()));
     }
     const int32_t thumbAcross = m_horizontal ? m_thumb->GetHeight() : m_thumb->GetWidth();
-    m_thickness = std::max(static_cast<int32_t>(thickness), std::abs(m_yOffset) + thumbAcross);
+    m_thickness = std::max(ClampedInt32(thickness, kMaxWidgetSize),
+                           ClampedInt32(std::fabs(static_cast<double>(m_yOffset)) + thumbAcross, kMaxWidgetSize));
     if (m_horizontal) {
         SetSize(GetWidth(), m_thickness);
     } else {
@@ -85,13 +89,14 @@ void TSlider::UpdateSize() {
 }
 
 void TSlider::PlaceThumb() {
+    // The room the thumb travels is taken in 64 bits: sizes from a description may be anything 32 bits hold.
+    auto along = [this](int32_t length, int32_t thumb) {
+        return ClampedInt32(m_value * static_cast<float>(int64_t{length} - int64_t{thumb}));
+    };
     if (m_horizontal) {
-        m_thumb->SetPosition(
-            static_cast<int32_t>(m_value * static_cast<float>(GetWidth() - m_thumb->GetWidth())), m_yOffset);
+        m_thumb->SetPosition(along(GetWidth(), m_thumb->GetWidth()), m_yOffset);
     } else {
-        m_thumb->SetPosition(
-            m_yOffset,
-            static_cast<int32_t>(m_value * static_cast<float>(GetHeight() - m_thumb->GetHeight())));
+        m_thumb->SetPosition(m_yOffset, along(GetHeight(), m_thumb->GetHeight()));
     }
 }
 
@@ -100,7 +105,8 @@ TRect TSlider::ThumbRect() const {
 }
 
 void TSlider::SetValue(float value, bool silent) {
-    m_value = std::clamp(value, 0.0f, 1.0f);
+    // A value that is no finite number (0/0 or an infinity in a description or a script) is the minimum.
+    m_value = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
     if (!m_thumb) return;
     PlaceThumb();
     if (!silent) SendFromParent(this, kSliderValChanged);

@@ -6,6 +6,9 @@
 #include "engine/ui/window.h"
 #include "engine/ui/window_manager.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace QN50 {
 
 TWidget2dPass::TWidget2dPass() {
@@ -22,6 +25,12 @@ TWidget2dPass::TWidget2dPass() {
 TWidget2dPass::~TWidget2dPass() {
     if (!m_began) return;
     if (TRenderer* renderer = TRenderer::GetInstance()) renderer->End2d();
+}
+
+int32_t ClampedInt32(double value, int32_t limit) {
+    if (std::isnan(value)) return 0;
+    const double bound = static_cast<double>(limit);
+    return static_cast<int32_t>(std::clamp(value, -bound, bound));
 }
 
 void PostWindowMessage(int32_t type, const TString& name, TWindow* target) {

@@ -27,6 +27,13 @@ private:
     bool m_began = false;
 };
 
+// The largest size a widget takes from a scaled number (a huge scale in a description): a thousand screens,
+// far from where window geometry (position plus size) would leave 32 bits.
+constexpr int32_t kMaxWidgetSize = 1 << 20;
+
+// A number truncated toward zero into -limit .. limit; not a number gives 0.
+int32_t ClampedInt32(double value, int32_t limit = INT32_MAX);
+
 // Posts a message of the type named with the text to the window manager's queue (nothing without one).
 void PostWindowMessage(int32_t type, const TString& name, TWindow* target = nullptr);
 

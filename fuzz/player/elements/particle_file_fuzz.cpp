@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Any bytes as a particle description (".bin", 136 bytes; shorter files read as if zeros followed): a
-// system of 300 particles with two emitters emits for two seconds of logic ticks while it moves, and each
+// Any bytes as a particle description (".bin", 136 bytes; shorter files read as if zeros followed), loaded
+// as a file is; a description the load refuses is set as it stands, since the system must also run on
+// values nobody checked. A system of 300 particles with two emitters emits for two seconds of logic ticks while it moves, and each
 // tick is drawn with the frames of a 4 x 4 sheet.
 #include "player/elements/particle_system.h"
 #include "player/script/random.h"
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zp::TRandom random(1);
     zp::TXParticleSystem system(300, random);
     system.SetTexture(sheet);
-    system.SetParams(zp::TXParticleParams::FromBytes(data, size));
+    if (!system.LoadParams(std::vector<uint8_t>(data, data + size)))
+        system.SetParams(zp::TXParticleParams::FromBytes(data, size));
     system.AddEmitter(0, 0);
     system.AddEmitter(10, -5);
     system.MoveTo(512, 384, false);

@@ -77,6 +77,69 @@ TEST(ParticleParams, AShortBlockReadsAsZerosAfterItsEnd) {
     EXPECT_EQ(system.Params().Duration, 0);
 }
 
+TEST(ParticleParams, ADamagedDescriptionIsRefusedAndAnyBlockRunsWithoutOverflow) {
+    const int32_t lowest = std::numeric_limits<int32_t>::min(), highest = std::numeric_limits<int32_t>::max();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        size_t at;
+        int32_t i;
+        float f;
+        bool isFloat;
+        const char* fault;  // empty: the description loads
+    } cases[] = {
+        {0, 40, 0, false, ""},  // a start frame beyond the end frame counts down
+        {0, TXParticleParams::kMaxFrame, 0, false, ""},
+        {4, lowest, 0, false, ""},  // any negative end frame keeps the frame
+        {0, lowest, 0, false, "start frame -2147483648 is outside 0 to 65535"},
+        {0, -1, 0, false, "start frame -1"},
+        {0, highest, 0, false, "start frame 2147483647"},
+        {4, highest, 0, false, "end frame 2147483647 is above 65535"},
+        {16, lowest, 0, false, "rate -2147483648 is outside 0 to 1000000"},
+        {16, highest, 0, false, "rate 2147483647"},
+        {20, 0, inf, true, "duration is not a finite number"},
+        {24, 0, nan, true, "life is not a finite number"},
+        {48, 0, -inf, true, "speed is not a finite number"},
+        {128, 0, nan, true, "middle of life is not a finite number"},
+        {36, 0, 3.0e38f, true, ""},  // huge, but a number
+    };
+    for (const auto& c : cases) {
+        Description d = Steady(300, 1);
+        d.I32(0, 3).I32(4, 12);
+        if (c.isFloat)
+            d.F32(c.at, c.f);
+        else
+            d.I32(c.at, c.i);
+        TRandom random(2);
+        TXParticleSystem system(50, random);
+        std::string fault;
+        const bool loaded = system.LoadParams(d.bytes, &fault);
+        EXPECT_EQ(loaded, *c.fault == 0) << c.at << " " << fault;
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+        // A refused description leaves the one in use: here the empty one, which never emits.
+        if (!loaded) {
+            EXPECT_EQ(system.Params().Rate, 0);
+        }
+        // Set without a check, the block still runs: frames that differ by more than 32 bits hold, every
+        // other value gives numbers, not undefined behaviour.
+        system.SetParams(d.Params());
+        system.Start();
+        for (int tick = 0; tick < 10; ++tick) system.Update(1.0f / 30);
+        EXPECT_LE(system.Count(), 50);
+    }
+    Description d = Steady(300, 1);
+    d.I32(0, lowest).I32(4, highest);
+    TRandom random(2);
+    TXParticleSystem system(5, random);
+    system.SetParams(d.Params());
+    system.Emit();
+    EXPECT_FLOAT_EQ(system.Particle(0).FrameRate, 4294967295.0f / 10);
+    // From the top of the picture down to frame 40 in a life of 10 s.
+    d.I32(0, 40).I32(4, 0);
+    system.SetParams(d.Params());
+    system.Emit();
+    EXPECT_FLOAT_EQ(system.Particle(1).FrameRate, -4);
+}
+
 TEST(ParticleSystem, EmitsAtItsRateForItsDuration) {
     TRandom random(7);
     TXParticleSystem system(5000, random);
@@ -305,6 +368,18 @@ TEST_F(EffectTest, TheEmitterFollowsTheElementAndDrawingIsMaskedInItsLayer) {
     canvas.ClearCalls();
     effect->Render(1, 0xFFFFFFFF, 0, 0);
     EXPECT_TRUE(Drawn().empty());
+}
+
+TEST_F(EffectTest, ADamagedDescriptionIsLoggedAndEmitsNothing) {
+    Description d = Steady(30, 10);
+    d.I32(0, std::numeric_limits<int32_t>::min()).I32(4, std::numeric_limits<int32_t>::max());
+    TZPEffect* effect = Effect(d);
+    ASSERT_NE(effect->System(), nullptr);
+    EXPECT_TRUE(Logged("Effects: fx.bin is damaged (start frame -2147483648 is outside 0 to 65535)"));
+    Set(effect, "Active", TValue::Boolean(true));
+    effect->Process();
+    EXPECT_EQ(effect->System()->Count(), 0);
+    EXPECT_FALSE(effect->Active());
 }
 
 TEST_F(EffectTest, NewerParticlesDrawOnTopUnlessTheDescriptionSaysOtherwise) {

@@ -331,6 +331,40 @@ TEST(SceneWriter, RefusesWhatTheClassesDoNotHave) {
     EXPECT_FALSE(ParseSceneDescription("<scene><TZPScreen/></scene>", ".", desc, error));
 }
 
+TEST_F(SceneTest, TheWriterTakesTheNestingThePlayerReadsAndRefusesDeeper) {
+    // The document, a screen and images below it, 256 levels in all, the deepest with a script given as a
+    // child element.
+    auto nested = [](int levels, const std::string& open, const std::string& close) {
+        std::string xml = "<scene><TZPDB><TZPScreen>";
+        for (int i = 2; i < levels; ++i) xml += open;
+        xml += "<exInit>N := 1</exInit>";
+        for (int i = 2; i < levels; ++i) xml += close;
+        return xml + "</TZPScreen></TZPDB></scene>";
+    };
+    TSceneDesc desc;
+    std::string error, bytes;
+    ASSERT_TRUE(ParseSceneDescription(nested(kMaxTreeDepth, "<TZPImage>", "</TZPImage>"), ".", desc, error))
+        << error;
+    ASSERT_TRUE(EncodeScene(desc, bytes, error)) << error;
+    doc->LoadSceneBytes(bytes, "deepest");
+    int depth = 0;
+    for (TZPElement* e = doc; e->ChildCount() > 0; e = e->Child(0)) ++depth;
+    EXPECT_EQ(depth, kMaxTreeDepth - 1);
+    EXPECT_EQ(doc->LoadReport().Damaged, 0);
+
+    // One level more, and far more (TinyXML itself would run out of stack on these), are refused with a
+    // message naming the limit.
+    for (const std::string& xml :
+         {nested(kMaxTreeDepth + 1, "<TZPImage>", "</TZPImage>"), nested(50000, "<TZPImage>", "</TZPImage>"),
+          nested(50000, "<a>", "</a>")}) {
+        error.clear();
+        EXPECT_FALSE(ParseSceneDescription(xml, ".", desc, error)) << xml.size();
+        EXPECT_NE(error.find("elements nest deeper than 256 levels, the most a scene file holds"),
+                  std::string::npos)
+            << error;
+    }
+}
+
 TEST(SceneWriter, ConvertsTextToTheScenesCodePage) {
     TSceneDesc desc;
     std::string error, bytes;

@@ -3,12 +3,14 @@
 // placement, dragging, paging and their messages; drawing on the recording device.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/render/renderer.h"
 #include "engine/ui/widgets/image.h"
 #include "engine/ui/widgets/slider.h"
+#include "engine/ui/widgets/widget_support.h"
 #include "tests/engine/ui/recording_renderer.h"
 #include "tests/engine/ui/widgets/widget_test_support.h"
 
@@ -32,6 +34,8 @@ TEST_F(Images, SizeComesFromTheTextureAndScale) {
         {"{image='wide', scale=0.5, rotate=true}", 50, 100},
         {"{image='wide', scale=0.333}", 67, 33},    // rounded to nearest
         {"{image='missing', w=30, h=40}", 30, 40},  // no texture: the description's size
+        {"{image='wide', scale=1e30}", kMaxWidgetSize, kMaxWidgetSize},  // a huge scale: the largest size
+        {"{image='wide', scale=0/0}", 0, 0},
     };
     for (const Case& c : cases) {
         TImage* image = Image(c.table);
@@ -156,6 +160,43 @@ TEST_F(Sliders, DragPageAndRelease) {
     At(kEventMouseMove, s, 300, 300);
     EXPECT_EQ(s->GetValue(), 1.0f);
     EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+TEST_F(Sliders, AValueThatIsNoNumberPutsTheThumbAtTheMinimum) {
+    struct Case {
+        const char* value;
+        int32_t at;  // the thumb's left edge (horizontal) or top edge (vertical)
+    };
+    const Case cases[] = {{"0/0", 0}, {"1/0", 0}, {"-1/0", 0}, {"-(0/0)", 0}, {"1e300", 180}, {"-1e300", 0}};
+    for (const Case& c : cases) {
+        for (const bool horizontal : {true, false}) {
+            const std::string table = std::string("{name='s', x=0, y=0, ") +
+                                      (horizontal ? "w=200, h=20" : "w=20, h=200") +
+                                      ", sliderimage='thumb', value=" + c.value + "}";
+            TSlider* s = Slider(table);
+            const TRect thumb = s->GetThumb()->GetRect();
+            EXPECT_EQ(horizontal ? thumb.left : thumb.top, c.at) << table;
+            EXPECT_EQ(horizontal ? thumb.top : thumb.left, 0) << table;
+            EXPECT_EQ(s->GetValue(), c.at ? 1.0f : 0.0f) << table;
+        }
+    }
+    // The same from code: the thumb leaves the middle for the start.
+    TSlider* s = Slider("{name='s', x=0, y=0, w=200, h=20, sliderimage='thumb', value=0.5}");
+    for (const float value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()}) {
+        s->SetValue(0.5f, true);
+        ASSERT_EQ(s->GetThumb()->GetRect().left, 90);
+        s->SetValue(value, true);
+        EXPECT_EQ(s->GetValue(), 0.0f);
+        EXPECT_EQ(s->GetThumb()->GetRect().left, 0);
+    }
+    // A huge scale or offset from a description gives the largest size.
+    for (const char* table : {"{name='w', x=0, y=0, w=20, h=200, sliderimage='thumb', railmid='rail', scale=1e30}",
+                              "{name='w', x=0, y=0, w=20, h=200, sliderimage='thumb', yoffset=-3e9}"}) {
+        TSlider* wide = Slider(table);
+        EXPECT_EQ(wide->GetWidth(), kMaxWidgetSize) << table;
+        EXPECT_EQ(wide->GetHeight(), 200) << table;
+    }
 }
 
 TEST_F(Sliders, ZeroLengthSliderKeepsItsValue) {
