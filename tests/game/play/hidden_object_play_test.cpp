@@ -2,9 +2,10 @@
 // The demo's hidden-object levels played by mouse events only, each to its reward screen and on through the
 // fade towards the next level script:
 // - the gangway, the first level of a game: its two tutorial lines come up when the player finds nothing
-//   for a while and go with a click; every listed object is clicked at its centre, the coin is carried from
-//   the strip to the chest (after a miss that says it cannot be used there) and the key item's dialog is
-//   closed by a click;
+//   for a while (the second 20 s after the first was read) and go with a click anywhere, which finds
+//   nothing, not even on a thing to find; every listed object is clicked at its centre, the coin is
+//   carried from the strip to the chest (after a miss that says it cannot be used there) and the key
+//   item's dialog is closed by a click;
 // - the hold, a later level: a random few of its objects are listed, the crowbar opens the crate whose
 //   opening plays before the spyglass inside can be found, the hint button sparkles on an object, and no
 //   tutorial line ever comes;
@@ -88,7 +89,8 @@ constexpr TSpot kLantern{824, 332}, kCoin = kGangwayCoin, kChest = kGangwayChest
 TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
     static std::string bubble, stuckLine, helpLine, nextLevel;
     static size_t listed = 0;
-    static bool ownFont = false;
+    static bool ownFont = false, lineClosedByObjectClick = false, lanternFoundByClosingClick = true,
+                lanternFoundAfter = false, helpLineAtOnce = true;
     std::vector<TMove> moves = {
         {5, [] {
              ASSERT_NE(HiddenObjectLevel(), nullptr);
@@ -113,24 +115,32 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
              EXPECT_GT(PictureShownAt("gui/hudpanel.png", 0, 120), 0.8);
              IdleTwentySeconds();
          }},
-        // Nothing found yet: the completely-stuck line. The scene takes no click while it is open.
+        // Nothing found yet: the completely-stuck line. It stays up while the player takes 25 s to read it.
         {10, [] {
              stuckLine = DialogueLine();
              EXPECT_TRUE(HiddenObjectLevel()->IsStuckHintDone());
              EXPECT_FALSE(HiddenObjectLevel()->IsHintHelpDone());
+             SetNow(Now() + 25000);
+         }},
+        // A click anywhere goes on, as the line says, even on a thing to find: the click that closes the
+        // line finds nothing.
+        {3, [] { ClickSpot(kLantern); }},
+        {5, [] {
+             lineClosedByObjectClick = Find("Dialogue") == nullptr;
+             lanternFoundByClosingClick = SceneObject("lantern")->IsFound();
              ClickSpot(kLantern);
          }},
-        {3, [] { ClickSpot(kDialoguePanel); }},
+        // The next click on a thing finds it; the next line waits its 20 s from the close of the last.
         {5, [] {
-             EXPECT_EQ(Find("Dialogue"), nullptr);
-             EXPECT_EQ(GreyEntries(), 0);
+             lanternFoundAfter = SceneObject("lantern")->IsFound();
+             helpLineAtOnce = Find("Dialogue") != nullptr;
              IdleTwentySeconds();
          }},
-        // 20 s after that line: the hint-help line, the last one.
+        // 20 s after that line: the hint-help line, the last one, closed by a click on the deck.
         {10, [] {
              helpLine = DialogueLine();
              EXPECT_TRUE(HiddenObjectLevel()->IsHintHelpDone());
-             ClickSpot(kDialoguePanel);
+             ClickSpot(kNothing);
          }},
         {5, [] {
              EXPECT_EQ(Find("Dialogue"), nullptr);
@@ -138,7 +148,9 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
          }},
         {10, [] { EXPECT_EQ(Find("Dialogue"), nullptr); }},
     };
-    for (TSpot spot : kFinds) moves.push_back({3, [spot] { ClickSpot(spot); }});
+    for (TSpot spot : kFinds) {
+        if (spot.x != kLantern.x || spot.y != kLantern.y) moves.push_back({3, [spot] { ClickSpot(spot); }});
+    }
     moves.push_back({60, [] { EXPECT_EQ(GreyEntries(), 7); ClickSpot(kCoin); }});
     moves.push_back({3, [] { ClickSpot(kStrip); }});
     moves.push_back({3, [] {
@@ -162,6 +174,10 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
     EXPECT_EQ(listed, 8u);
     EXPECT_TRUE(ownFont);
     EXPECT_EQ(stuckLine, kStuckLine);
+    EXPECT_TRUE(lineClosedByObjectClick);
+    EXPECT_FALSE(lanternFoundByClosingClick);
+    EXPECT_TRUE(lanternFoundAfter);
+    EXPECT_FALSE(helpLineAtOnce);
     EXPECT_EQ(helpLine, kHelpLine);
     const std::set<std::string> lines = {"That doesn't fit here.", "Not here.", "That does nothing.",
                                          "Try somewhere else."};
