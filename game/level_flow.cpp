@@ -147,6 +147,8 @@ void CGameWindow::OnDraw() {
         RemoveOverlayImage();
     }
 
+    // An effect that marks an object goes as soon as the object has been found.
+    if (m_effectSceneApplied) ApplyToLayeredEffects(m_effectScene);
     vpIRenderer* renderer = vpGetRenderer();
     if (renderer->Begin2d()) {
         if (m_effectsRoot) m_effectsRoot->Draw();

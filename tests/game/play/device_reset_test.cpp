@@ -321,8 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
     Levels, DeviceResetTest,
     ::testing::Values(
         // The coin taken and in the hand over the scene when the resets come (once the finds have stopped
-        // pulsing); it opens the chest after. The coin's glint (at 417,671) keeps sending sparks up over the
-        // chest.
+        // pulsing); it opens the chest after. The chest sparkles until then, over the key under its lid.
         TResetCase{"Gangway", "find/gangway/gangway.lua", "hiddenObjectGame", true, NoMoves, 3, 60, {337, 551, 160, 140}},
         // One pair found (once its sparkles are over) and a card of the next one turned.
         TResetCase{"Pairs", "find/pairs/pairs.lua", "pairsGame", true, NoMoves, 3, 100},
