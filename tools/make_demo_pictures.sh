@@ -372,7 +372,7 @@ card "$assets/images/dialog.png" 520 300 '#34486e' '#1c2640' "$gold" 16
 # The plaque a level's title stands on while the level begins.
 card "$assets/images/titlebanner.png" 560 64 '#2c3c5e' '#141c30' "$gold" 20
 # The reward screen's card, under its words: they read on every level's scene and over the celebration.
-card "$assets/images/rewardpanel.png" 640 200 '#2c3c5e' '#141c30' "$gold" 20
+card "$assets/images/rewardpanel.png" 600 136 '#2c3c5e' '#141c30' "$gold" 20
 # The hint bubble: a card with a tail pointing down at the place clicked.
 card "$work/bubble.png" 400 130 '#f6eed8' '#e4d6b0' '#8a6a30' 16
 convert -size 400x150 xc:none "$work/bubble.png" -composite \

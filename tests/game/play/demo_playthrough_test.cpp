@@ -239,6 +239,8 @@ TStage PlayLevels(std::shared_ptr<TChain> chain, std::string until) {
         if (!chain->run->Frame(frame)) return false;
         EXPECT_TRUE(chain->run->AllMovesMade()) << chain->script;
         EXPECT_TRUE(chain->run->Saved()) << chain->script;
+        // The reward screen's words read on the level's scene.
+        EXPECT_GE(chain->run->RewardContrast(), 4.5) << chain->script;
         chain->linesRead[chain->script] = chain->run->LinesRead().size();
         chain->script = chain->run->FadeTarget();
         chain->run.reset();
