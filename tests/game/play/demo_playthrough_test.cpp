@@ -143,8 +143,8 @@ TStage Screenshot(const std::string& shot) {
 }
 
 // What a level showed while its opening conversation's first line was on screen: the title's text, how
-// much of the title's plaque showed and how many pixels of the title's colour lay on it, the portrait, and
-// how much of the portrait's picture showed where the conversation puts it.
+// much of the title's plaque showed centred on the screen and how many pixels of the title's colour lay
+// on it, the portrait, and how much of the portrait's picture showed where the conversation puts it.
 struct TOpening {
     std::string title;
     double plaque = 0.0;
@@ -198,7 +198,9 @@ std::function<bool(int)> WatchOpening(TOpening& opening, const std::string& shot
         if (TWindow* title = Find("title"); title && title->HasFlags(TWindow::kVisible)) {
             const TRect rect = title->GetGlobalRect();
             opening.title = Str(static_cast<TText*>(Find("titletext"))->GetLabel());
-            opening.plaque = PictureShownAt("images/titlebanner.png", rect.left, rect.top);
+            // Where the plaque shows, centred on the screen 30 pixels from the top.
+            const int plaqueWidth = DemoPicture("images/titlebanner.png").width;
+            opening.plaque = PictureShownAt("images/titlebanner.png", (1024 - plaqueWidth) / 2, 30);
             opening.titlePixels = PixelsOfColour(frame, rect, 0xF0DCA0, 24);
         }
         opening.portrait = ConversationPortrait();
@@ -508,9 +510,9 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
         {kChain[8], {puzzle, "audio/sfx/birds.ogg"}},  {kChain[9], {voyage, "find/cabin/clock.ogg"}},
     };
     EXPECT_EQ(chain->loops, loops);
-    // Every level showed its title on its plaque while its opening conversation began, with the speaker's
-    // portrait beside the first line; the hidden-object levels talked before and after, the minigames
-    // said one line before.
+    // Every level showed its title on its plaque, centred on the screen, while its opening conversation
+    // began, with the speaker's portrait beside the first line; the hidden-object levels talked before and
+    // after, the minigames said one line before.
     const std::map<std::string, std::pair<std::string, std::string>> openings = {
         {kChain[0], {"The Gangway", "character1"}},          {kChain[1], {"Pairs", "character3"}},
         {kChain[2], {"Key and Lock", "character8"}},         {kChain[3], {"The Torn Chart", "character4"}},
