@@ -447,6 +447,65 @@ TEST_F(HiddenObjectPlayTest, TheHintSparkleStandsStillWhileADialogCoversTheLevel
     EXPECT_TRUE(ranAfter);
 }
 
+// The mean of red, green and blue over the rectangle of the frame.
+double Brightness(const TestImage& frame, int left, int top, int right, int bottom) {
+    if (frame.pixels.empty()) return -1.0;
+    double sum = 0;
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x, ++count) {
+            const uint32_t p = frame.At(x, y);
+            sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+        }
+    }
+    return sum / (3.0 * count);
+}
+
+// The level stands darkened under its pause dialog (scripts/pause.lua, from the level's menu button), and
+// stays so when the display mode changes underneath (Alt+Enter, twice) until "Continue".
+TEST_F(HiddenObjectPlayTest, ThePausedLevelStaysDarkenedThroughAFullScreenToggle) {
+    // The deck's sky above the pause dialog.
+    static double before = -1, paused = -1, toggled = -1, toggledLater = -1, resumed = -1;
+    static bool stillPaused = false;
+    auto sky = [] { return Brightness(CapturedFrame(), 200, 0, 1024, 200); };
+    BeforeLevel([] { CGameGlobals::Get()->SetCompletedLevelName("find/spot/spot.lua"); });
+    std::vector<TMove> moves = {
+        {5, [] { CaptureNextFrame(); }},
+        {3, [sky] {
+             before = sky();
+             // The level's menu button (scripts/levelparts.lua).
+             ClickSpot({904, 724});
+         }},
+        {10, [] { CaptureNextFrame(); }},
+        {3, [sky] {
+             paused = sky();
+             ToggleFullScreen();
+         }},
+        {10, [] { CaptureNextFrame(); }},
+        {3, [sky] {
+             toggled = sky();
+             ToggleFullScreen();
+         }},
+        {30, [] { CaptureNextFrame(); }},
+        {3, [sky] {
+             toggledLater = sky();
+             stillPaused = Find("pausePanel") != nullptr;
+             // "Continue" (scripts/pause.lua).
+             ClickSpot({512, 368});
+         }},
+        {10, [] { CaptureNextFrame(); }},
+        {3, [sky] { resumed = sky(); }},
+    };
+    for (TMove& move : LevelPlayer("find/gangway/gangway.lua")) moves.push_back(std::move(move));
+    EXPECT_TRUE(Play("find/gangway/gangway.lua", 7, std::move(moves), "gangway_paused_end"));
+    EXPECT_GT(before, 100.0);
+    EXPECT_LT(paused, before * 0.4);
+    EXPECT_TRUE(stillPaused);
+    EXPECT_NEAR(toggled, paused, 2.0);
+    EXPECT_NEAR(toggledLater, paused, 2.0);
+    EXPECT_NEAR(resumed, before, 2.0);
+}
+
 // The lines the gangway shows after 20 s without a find and after 20 s more, for a player whose continue
 // point is the given one, who finds the lantern at once or not.
 struct TTutorialCase {
