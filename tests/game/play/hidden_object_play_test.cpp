@@ -10,8 +10,9 @@
 //   opening plays before the spyglass inside can be found, the hint button sparkles on an object, and no
 //   tutorial line ever comes;
 // - the cabin, read from its split cache with the night's layers: the door leads to the store room and back,
-//   the objects of the room not shown cannot be clicked, the keyring found in the cabin opens the store
-//   room's sea chest, and the candle's flame and the light on the net glint until they are found.
+//   the objects of the room not shown cannot be clicked, the keyring found in the cabin (by a click on its
+//   middle) opens the store room's sea chest, and the candle's flame and the light on the net glint until
+//   they are found.
 // And the gangway's tutorial lines for players coming back to it or finding something at once.
 #include <gtest/gtest.h>
 
@@ -325,7 +326,7 @@ TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOut
     static const std::map<std::string, std::vector<TSpot>> centres = SceneCentres("cabin");
     static std::vector<std::string> listed;
     static std::vector<int> areas;
-    static bool barrelHiddenInCabin = false, chestOpen = false;
+    static bool barrelHiddenInCabin = false, chestOpen = false, keyringTaken = false;
     static int grey = 0;
     // Whether the candle's and the net's glints moved before and after their objects were found.
     static int candleBefore = -1, candleAfter = -1, netBefore = -1, netAfter = -1;
@@ -356,9 +357,10 @@ TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOut
     moves.push_back({3, [] {
                          barrelHiddenInCabin = !SceneObject("barrel")->IsFound();
                          findAllIn(0);
-                         ClickSpot(centres.at("keyring")[0]);
+                         // The keyring taken by a click on its middle (cabin.txt: 36 x 36 at 900, 600).
+                         ClickSpot({918, 618});
                      }});
-    moves.push_back({90, [] {}});
+    moves.push_back({90, [] { keyringTaken = SceneObject("keyring")->IsFound(); }});
     Append(moves, WatchArea(kCandleGlint, candleAfter));
     moves.push_back({3, [] { ClickSpot(centres.at("door")[0]); }});
     moves.push_back({10, [] { areas.push_back(HiddenObjectLevel()->GetSubArea()); }});
@@ -388,6 +390,7 @@ TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOut
     EXPECT_EQ(listed, (std::vector<std::string>{"map", "quill", "bottle", "candle", "medal", "barrel",
                                                 "net", "crate"}));
     EXPECT_TRUE(barrelHiddenInCabin);
+    EXPECT_TRUE(keyringTaken);
     EXPECT_TRUE(chestOpen);
     EXPECT_EQ(areas, (std::vector<int>{0, 1, 0}));
     EXPECT_EQ(grey, 7);
