@@ -541,6 +541,67 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
     EXPECT_TRUE(Game().shutdownCalled);
 }
 
+// The new-player prompt: on the first run there is no player to go back to, so it has no "Back" and Escape
+// leaves it up; opened from the player choice it has one, and both "Back" and Escape close it without
+// making a player.
+TEST_F(DemoPlaythroughTest, TheNewPlayerPromptHasAWayBackWhereThereIsAPlayer) {
+    static bool backOnFirstRun = true, askedAfterEscape = false, backFromChoice = false, closedByEscape = false,
+                closedByBack = false;
+    static int players = 0;
+    static double backShown = 0;
+    static const auto promptUp = [] { return TopModalName() == "scripts/newplayer.lua"; };
+    static const auto choiceUp = [] { return TopModalName() == "scripts/chooseplayer.lua"; };
+    static const auto escape = [] {
+        PushKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, true, 0);
+        PushKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, false, 0);
+    };
+    // The prompt's "Back" (scripts/newplayer.lua), where the player choice has its own.
+    constexpr TSpot kPromptBack = kChoiceBack;
+    auto frames = std::make_shared<int>(0);
+    std::vector<TStage> stages = {
+        When(promptUp, [] {
+            backOnFirstRun = Shown("back");
+            escape();
+        }),
+        // Still asked some frames later.
+        [frames](int) { return ++*frames == 20; },
+        When([] { return true; }, [] {
+            askedAfterEscape = promptUp();
+            ClickSpot(kNameField);
+            Type("Ada");
+        }),
+        When([] { return Shown("okbutton"); }, [] { ClickSpot(kNameOk); }),
+        When([] { return MainMenuUp(); }, [] { ClickSpot(kChangePlayer); }),
+        When(choiceUp, [] { ClickSpot(kNewPlayer); }),
+        When(promptUp, [] {}),
+        Look("demo_00_newplayer", [] {
+            backFromChoice = Shown("back");
+            backShown = WindowShows("back", "images/button.png");
+            escape();
+        }),
+        When(choiceUp, [] {
+            closedByEscape = true;
+            ClickSpot(kNewPlayer);
+        }),
+        When(promptUp, [] { ClickSpot(kPromptBack); }),
+        When(choiceUp, [] {
+            closedByBack = true;
+            players = CGameGlobals::Get()->GetNumUsers();
+            ClickSpot(kChoiceBack);
+        }),
+        When([] { return MainMenuUp(); }, [] { ClickSpot(kQuit); }),
+        When(QuestionUp, [] { ClickSpot(kYes); }),
+    };
+    EXPECT_EQ(RunStages(std::move(stages)), 0);
+    EXPECT_FALSE(backOnFirstRun);
+    EXPECT_TRUE(askedAfterEscape);
+    EXPECT_TRUE(backFromChoice);
+    EXPECT_GT(backShown, 0.5);
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_TRUE(closedByBack);
+    EXPECT_EQ(players, 1);
+}
+
 TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {
     // The first run, in a process of its own as every run of the program is: a new player plays the first
     // three levels and closes the game once the fourth is under way.
