@@ -62,9 +62,8 @@ constexpr TSpot kNameField{512, 348}, kNameOk{512, 444}, kNewGameOrContinue{512,
 constexpr TSpot kNewPlayer{182, 684}, kDeletePlayer{402, 684}, kChoiceBack{842, 684}, kYes{392, 478}, kNo{632, 478};
 // A level's menu button (scripts/levelparts.lua) and the pause dialog's "Continue" (scripts/pause.lua).
 constexpr TSpot kLevelMenu{904, 724}, kContinue{512, 368};
-// The high scores' "Send" and "Back" (scripts/hiscores.lua); the sending dialog's name field and "Send"
-// (scripts/submit.lua).
-constexpr TSpot kSend{802, 584}, kScoresBack{832, 684}, kSubmitName{572, 332}, kSubmitSend{392, 518};
+// The high scores' "Send" and "Back" (scripts/hiscores.lua); the sending dialog's "Send" (scripts/submit.lua).
+constexpr TSpot kSend{802, 584}, kScoresBack{832, 684}, kSubmitSend{392, 518};
 
 std::string TopModalName() {
     TModalWindow* top = Manager()->GetTopModal();
@@ -344,7 +343,7 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
     static std::vector<std::string> serverNames;
     static bool localPartsOnly = false, serverPartsOnly = false;
     static bool pausedAfterMenu = false, underWayAfterPause = false, qualified = false, stillThereAfterNo = false;
-    static std::string bestName;
+    static std::string bestName, submitName;
     auto chain = std::make_shared<TChain>();
     chain->script = kChain.front();
     std::vector<TStage> stages = NewPlayer("Ada");
@@ -431,11 +430,9 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
                          !Shown("server") && !Shown("congratulations") && !Shown("rightpanelsmall");
         ClickSpot(kSend);
     }));
+    // The sending dialog's name field starts with the player's name, which is sent as it stands.
     stages.push_back(When([] { return Find("submitter") != nullptr; },
-                          [] {
-                              ClickSpot(kSubmitName);
-                              Type("Ada");
-                          }));
+                          [] { submitName = LaidOut(Find("nameedit")); }));
     stages.push_back(When([] { return true; }, [] { ClickSpot(kSubmitSend); }));
     stages.push_back(When([] { return scoresUp() && FindAs<THiscore>("hiscore")->GetState() == 4; },
                           [] {}));
@@ -490,6 +487,7 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
     EXPECT_EQ(bestName, "Ada");
     EXPECT_GT(localScore, 1000);
     EXPECT_TRUE(localPartsOnly);
+    EXPECT_EQ(submitName, "Ada");
     EXPECT_TRUE(serverPartsOnly);
     EXPECT_TRUE(qualified);
     EXPECT_NE(rankLine.find("You are number "), std::string::npos) << rankLine;
