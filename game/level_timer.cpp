@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "game/level_timer.h"
 
+#include "engine/app/platform.h"
+#include "engine/lua/task.h"
 #include "game/screen_image.h"
 #include "game/vp/engine_factory.h"
 
@@ -14,13 +16,38 @@ uint32_t Now() {
 
 }  // namespace
 
+// Paints the pause overlay again after each device reset.
+class CTimer::CResetListener : public TTask {
+public:
+    explicit CResetListener(CTimer* timer) : m_timer(timer) {}
+    bool Run() override {
+        m_timer->FillPauseOverlay();
+        return true;
+    }
+
+private:
+    CTimer* m_timer;
+};
+
 TWindow* CTimer::ClassId() {
     return new CTimer();
 }
 
-CTimer::CTimer() = default;
+CTimer::CTimer() {
+    if (TPlatform* platform = TPlatform::Instance()) {
+        m_resetTask = new CResetListener(this);
+        platform->AddResetTask(m_resetTask);
+    }
+}
 
-CTimer::~CTimer() = default;
+CTimer::~CTimer() {
+    if (!m_resetTask) return;
+    // Handed back by the platform; without a platform the task went with it.
+    if (TPlatform* platform = TPlatform::Instance()) {
+        platform->RemoveResetTask(m_resetTask);
+        delete m_resetTask;
+    }
+}
 
 void CTimer::SetTime(int seconds) {
     m_timeAllowance = seconds * 1000;
@@ -78,6 +105,7 @@ bool CTimer::OnTimer() {
 
 void CTimer::RemovePauseOverlay() {
     DestroyScreenImage(m_pauseOverlay);
+    m_pauseTexture.reset();
 }
 
 void CTimer::ShowPauseOverlay() {
@@ -85,20 +113,24 @@ void CTimer::ShowPauseOverlay() {
     if (!parent->GetWindow()) return;
     RemovePauseOverlay();
     // Four by three black pixels stretched over the screen.
-    vpTexturePtr texture = vpGetEngineFactory()->CreateTexture(4, 3);
-    std::shared_ptr<vpIImage> overlay = CreateScreenImage(texture, 256.0f);
-    vpCColour32KV pixels;
-    vpCColour32KV* writer = &pixels;
-    int pitch = 0;
-    if (texture->Lock(&writer, &pitch)) {
-        const vpCColour32KV black(0, 0, 0, 255);
-        for (int i = 0; i < 4 * 3; ++i) {
-            pixels = black;
-            ++pixels;
-        }
-        texture->Unlock();
-    }
+    m_pauseTexture = vpGetEngineFactory()->CreateTexture(4, 3);
+    std::shared_ptr<vpIImage> overlay = CreateScreenImage(m_pauseTexture, 256.0f);
+    FillPauseOverlay();
     overlay->SetAlpha(0.78125f);
     m_pauseOverlay = overlay;
     parent->AddChild(std::make_shared<vpCWindowKV>(overlay->GetWindow()));
+}
+
+void CTimer::FillPauseOverlay() {
+    if (!m_pauseTexture) return;
+    vpCColour32KV pixels;
+    vpCColour32KV* writer = &pixels;
+    int pitch = 0;
+    if (!m_pauseTexture->Lock(&writer, &pitch)) return;
+    const vpCColour32KV black(0, 0, 0, 255);
+    for (int i = 0; i < 4 * 3; ++i) {
+        pixels = black;
+        ++pixels;
+    }
+    m_pauseTexture->Unlock();
 }

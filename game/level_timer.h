@@ -11,7 +11,8 @@
 // (cleared 20 s after it was set, so the level knows the player has gone idle), the level's time allowance
 // extended by every hold and pause, and a dark overlay over the parent while a pause is shown. Every time
 // is a platform time in milliseconds. The level window builds it after its children exist, ticks it every
-// 100 ms and holds it until the level begins. It draws nothing itself. Main thread only.
+// 100 ms and holds it until the level begins. It draws nothing itself; the overlay it shows is painted again
+// after a device reset (a change of display mode), so the level stays darkened. Main thread only.
 class CTimer : public vpCWindowKV {
 public:
     static constexpr uint32_t kFirstHintPeriod = 20000;
@@ -53,8 +54,12 @@ public:
     bool HasPauseOverlay() const { return m_pauseOverlay != nullptr; }
 
 private:
+    class CResetListener;
+
     void ShowPauseOverlay();
     void RemovePauseOverlay();
+    // Paints the overlay's texture black; again after every device reset, which loses a texture's pixels.
+    void FillPauseOverlay();
 
     uint32_t m_hintPeriod = 0;
     bool m_paused = false;
@@ -63,5 +68,8 @@ private:
     int32_t m_timeAllowance = 0;
     uint32_t m_levelStart = 0;
     std::shared_ptr<vpIImage> m_pauseOverlay;
+    vpTexturePtr m_pauseTexture;
     int32_t m_pauseStart = -1;
+    // Owned by the platform's reset tasks while registered, then by this window.
+    CResetListener* m_resetTask = nullptr;
 };

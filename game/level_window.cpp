@@ -121,6 +121,7 @@ void CGameWindow::OnInit(vpIWindowStyle* style) {
         sprite->Play();
         m_layeredEffects.push_back(
             std::make_unique<SLayeredAnimSprite>(style->GetString(FormatString("%sScn", key)), sprite));
+        m_layeredEffects.back()->objectName = style->GetString(FormatString("%sObj", key));
     }
     for (int i = 0;; ++i) {
         const TString key = FormatString("%s%d", "particle", i);
@@ -132,6 +133,7 @@ void CGameWindow::OnInit(vpIWindowStyle* style) {
                               static_cast<float>(style->GetNumber(FormatString("%sY", key))), 1.0f));
         m_layeredEffects.push_back(
             std::make_unique<SLayeredParticle>(style->GetString(FormatString("%sScn", key)), fx));
+        m_layeredEffects.back()->objectName = style->GetString(FormatString("%sObj", key));
     }
 
     StartTimer(0, 1);
@@ -152,9 +154,12 @@ void CGameWindow::RunEffectOnLevelClock(vpIFxSprite& effect) {
 }
 
 void CGameWindow::ApplyToLayeredEffects(const TString& sceneName) {
+    m_effectScene = sceneName;
+    m_effectSceneApplied = true;
     if (!m_effectsRoot) return;
     for (const auto& effect : m_layeredEffects) {
-        if (effect->sceneName == sceneName) {
+        if (effect->sceneName == sceneName &&
+            (effect->objectName.IsEmpty() || IsMarkedObjectThere(effect->objectName))) {
             effect->AttachTo(m_effectsRoot);
         } else {
             effect->DetachFrom(m_effectsRoot);

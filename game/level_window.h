@@ -20,18 +20,20 @@ class CTimer;
 
 // The base of every level window: the hidden-object scenes and the minigames derive from it. It reads the
 // level's description ("levelName", "conversation", "nextLevelScript", "cutScene", "cutScene2", "time",
-// "music", "ambient", and the layered effects "animTex%d" and "particle%d" with their "X", "Y" and "Scn"
-// keys), owns those effects and draws the ones of the shown sub-scene every frame, and runs the level's
-// course: on the first frames the title, the opening conversation, the cut scenes and the sounds; after
-// the opening conversation the timer; at the end ("LevelSkip") the saved progress, the reward screen with
-// the closing conversation, and the fade into the next level script.
+// "music", "ambient", and the layered effects "animTex%d" and "particle%d" with their "X", "Y", "Scn" and
+// "Obj" keys), owns those effects and draws the ones of the shown sub-scene every frame (an effect with an
+// "Obj" marks that layer of the scene and goes once the object is found), and runs the level's course: on
+// the first frames the title, the opening conversation, the cut scenes and the sounds; after the opening
+// conversation the timer; at the end ("LevelSkip") the saved progress, the reward screen with the closing
+// conversation, and the fade into the next level script.
 //
 // The level's partner windows ("title", "Timer", "Dialogue", "rewardScreen", the fade) are found by name
 // at every use. The Lua function "LevelSkip" ends the most recently created level window; it does nothing
 // once that window is gone and is nil when no level window is left. Main thread only.
 class CGameWindow : public vpCWindowKV {
 public:
-    // An effect that hangs under the effects root while its sub-scene is shown.
+    // An effect that hangs under the effects root while its sub-scene is shown (and, for an effect that
+    // marks an object of the scene, while that object is there to be found).
     struct SLayeredEffect {
         explicit SLayeredEffect(QN50::TString scene) : sceneName(std::move(scene)) {}
         virtual ~SLayeredEffect() = default;
@@ -40,6 +42,8 @@ public:
 
         // The sub-scene the effect belongs to; empty when the description names none.
         QN50::TString sceneName;
+        // The layer of the object the effect marks ("%sObj"); empty for an effect of the scene itself.
+        QN50::TString objectName;
     };
     // A frame-animated sprite.
     struct SLayeredAnimSprite : SLayeredEffect {
@@ -106,8 +110,12 @@ public:
     // The level's first-frame steps (one per frame), then the attached effects.
     void OnDraw() override;
 
-    // Attaches the effects of the named sub-scene (exact name) and detaches every other one.
+    // Attaches the effects of the named sub-scene (exact name) and detaches every other one; an effect that
+    // marks an object stays detached while the object is not there (IsMarkedObjectThere).
     void ApplyToLayeredEffects(const QN50::TString& sceneName);
+    // Whether the object that an effect marks (by its layer name) is there to be seen: the level windows
+    // without a scene have no objects and keep such effects.
+    virtual bool IsMarkedObjectThere(const QN50::TString&) { return true; }
     // Runs the one effect task, which steps every effect of the game, on the clock of this window's timer
     // task, so that the level's effects stop while its modal is covered. When the window goes while the
     // task is still on that clock, the task gets back the clock it ran on before, or the engine's time
@@ -124,7 +132,7 @@ public:
     void CreateTimer();
     // The level's beginning on its first frame: title, opening conversation, backdrop, cut scene or fade in.
     void ShowSplash();
-    // Centres the "title" window between the HUD's left panel and the right edge, 30 pixels from the top.
+    // Centres the "title" window on the screen, 30 pixels from the top.
     void ShowTitle();
     void ShowSplashBackdrop();
     void RemoveOverlayImage();
@@ -167,6 +175,9 @@ protected:
     vpSpritePtr m_effectsRoot;
     bool m_levelEnded = false;
     std::vector<std::unique_ptr<SLayeredEffect>> m_layeredEffects;
+    // The sub-scene whose effects were last applied; none before the first.
+    QN50::TString m_effectScene;
+    bool m_effectSceneApplied = false;
 
 private:
     // The global the level's skip function has in the game's Lua state.

@@ -60,7 +60,9 @@ TString TServerSubmit::GetLuaServerSubmitSetupVars(bool medalsMode) {
     CGameGlobals* globals = CGameGlobals::Get();
     lua_State* L = GetGameLuaState();
     if (!globals || !L) return TString();
-    const TString name = globals->GetPrefs().GetString(kAnonName, TString(), kCurrentUser);
+    // The name last sent under; before the first sending, the player's own name.
+    TString name = globals->GetPrefs().GetString(kAnonName, TString(), kCurrentUser);
+    if (name.IsEmpty()) name = globals->GetCurrentUserName();
     TString account, password;
     const bool remember = globals->GetHiscores().GetUserLogin(&account, &password);
     if (!remember) account = password = TString();

@@ -25,7 +25,8 @@ public:
 
     // Sets the dialog's preset globals (gNameEdit, gAccountEdit, gPassEdit, gRemember, gMedalsMode and,
     // for a score, gEligibleScore) as Lua values and returns the same presets as a chunk of assignments,
-    // without the password, which never appears in Lua source.
+    // without the password, which never appears in Lua source. The name is the one last sent under
+    // anonymously, or the player's own before the first sending.
     static QN50::TString GetLuaServerSubmitSetupVars(bool medalsMode);
 
     TServerSubmit();

@@ -509,11 +509,12 @@ rectangle 30,76 70,90
 MVG
 }
 
+# Links dark inside, so that a click on the chain's middle finds it.
 recipe_chain() {
     picture "$1" "$2" "$3" 44 <<'MVG'
 stroke #404448
 stroke-width 8
-fill none
+fill #202226
 ellipse 8,50 7,30 0,360
 ellipse 22,50 10,14 0,360
 ellipse 36,50 7,30 0,360
@@ -811,8 +812,11 @@ path 'M 4,74 Q 50,90 96,74'
 MVG
 }
 
+# A keyring on a round leather fob: a bare ring would let a click on its middle through.
 recipe_keyring() {
     picture "$1" "$2" "$3" 67 <<'MVG'
+fill #6a4020
+circle 40,40 40,16
 stroke #8a7020
 stroke-width 6
 fill none

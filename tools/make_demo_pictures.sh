@@ -7,9 +7,10 @@
 # ready, standing grey while the hint recharges; anims/menu/pennant.xml, the main menu's pennant waving on
 # its mast; conversation/character1.png to character10.png, the portraits of the people who speak in the
 # conversations (9, the ship's cat, gives the hints); the menus' backdrop, a harbour at night; the opaque
-# cards of the dialogs, the conversation, the hint bubble, the level titles and the high scores; buttons,
-# arrow buttons, toggles and player buttons with an unmistakable "on" look; the high scores' star and flag;
-# the hidden-object list panel and inventory slot; the fade's black picture.
+# cards of the dialogs, the conversation, the hint bubble, the level titles, the reward screen and the high
+# scores; buttons, arrow buttons, toggles and player buttons with an unmistakable "on" look; the high
+# scores' star and flag; the pictures of the flip-tiles and rotate-tiles levels; the hidden-object list
+# panel and inventory slot; the fade's black picture.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 assets=$root/demo/quillmere/assets
@@ -370,6 +371,8 @@ card "$assets/images/talkpanel.png" 800 168 '#34486e' '#1c2640' "$gold" 16
 card "$assets/images/dialog.png" 520 300 '#34486e' '#1c2640' "$gold" 16
 # The plaque a level's title stands on while the level begins.
 card "$assets/images/titlebanner.png" 560 64 '#2c3c5e' '#141c30' "$gold" 20
+# The reward screen's card, under its words: they read on every level's scene and over the celebration.
+card "$assets/images/rewardpanel.png" 600 136 '#2c3c5e' '#141c30' "$gold" 20
 # The hint bubble: a card with a tail pointing down at the place clicked.
 card "$work/bubble.png" 400 130 '#f6eed8' '#e4d6b0' '#8a6a30' 16
 convert -size 400x150 xc:none "$work/bubble.png" -composite \
@@ -429,6 +432,77 @@ convert -size 24x24 xc:none -fill '#c0c0c0' -draw 'rectangle 3,2 5,23' -fill '#c
     -draw 'polygon 6,3 22,7 6,12' -depth 8 $stamp "$assets/images/flag.png"
 # The text field: a dark well.
 card "$assets/images/field.png" 320 36 '#0c1220' '#18223a' '#7a8aa0' 6
+
+# ---- The tile minigames' pictures ----
+
+# Each level cuts its picture into tiles (flip tiles 4 x 3 of 80 x 80, rotate tiles 3 x 3 of 100 x 100) that
+# the player puts back in place or turns upright: no two tiles may look alike, and no tile of the compass
+# may look the same turned, or a picture could look whole while the level waits.
+mkdir -p "$assets/find/flip" "$assets/find/rotate"
+# A harbour by day: the sun, a cloud, gulls and the lighthouse's lantern in the sky; hills, a sailing boat,
+# the island's house and the lighthouse on the horizon; the quay with its bollard, a rowing boat, a buoy
+# and crates on the other quay in the water.
+# The sky over the sea, the horizon at y 118.
+convert -size 320x118 gradient:'#4f86c8'-'#cfe4f2' \( -size 320x122 gradient:'#3a7aa6'-'#173a5a' \) -append \
+    -fill '#f6d448' -stroke '#e0a830' -strokewidth 2 -draw 'circle 38,36 38,16' \
+    -stroke none -fill '#ffffffd8' -draw 'ellipse 118,34 26,10 0,360' -draw 'ellipse 136,26 18,10 0,360' \
+    -draw 'ellipse 104,28 14,8 0,360' \
+    -fill none -stroke '#2a3040' -strokewidth 2 \
+    -draw "path 'M 182,44 Q 188,36 194,44 Q 200,36 206,44'" -draw "path 'M 212,58 Q 217,52 222,58 Q 227,52 232,58'" \
+    -stroke none -fill '#5a7a48' -draw "path 'M 0,118 Q 40,72 96,118 Z'" \
+    -fill '#3e5e34' -draw "path 'M 176,118 Q 214,92 252,118 Z'" \
+    -fill '#f0e8d8' -draw 'rectangle 204,100 220,114' -fill '#b03a28' -draw 'polygon 202,100 212,92 222,100' \
+    -fill '#f4f0e8' -draw 'polygon 270,104 296,104 292,24 274,24' \
+    -fill '#c0302a' -draw 'polygon 272,84 294,84 293,66 273,66' -draw 'polygon 275,46 291,46 290,34 276,34' \
+    -fill '#303848' -draw 'rectangle 272,14 294,24' -fill '#ffe890' -draw 'rectangle 276,16 290,23' \
+    -fill '#303848' -draw 'polygon 270,14 296,14 283,4' \
+    -fill '#7a6a58' -draw 'rectangle 262,104 304,120' \
+    -fill '#6a4a2a' -draw 'polygon 112,136 158,136 150,146 118,146' -fill '#5a3a1a' -draw 'rectangle 133,96 135,136' \
+    -fill '#fbf6ea' -draw 'polygon 136,98 136,132 156,132' -draw 'polygon 132,102 132,132 116,132' \
+    -fill none -stroke '#d8ecf8' -strokewidth 2 \
+    -draw "path 'M 16,150 q 6,-4 12,0 t 12,0'" -draw "path 'M 176,170 q 6,-4 12,0 t 12,0 t 12,0'" \
+    -draw "path 'M 96,226 q 6,-4 12,0 t 12,0'" -draw "path 'M 180,230 q 6,-4 12,0 t 12,0'" \
+    -stroke none -fill '#8a7a66' -draw 'rectangle 0,180 70,240' -fill '#6a5c4a' -draw 'rectangle 0,176 74,184' \
+    -fill '#2a2a2a' -draw 'rectangle 30,164 42,178' -draw 'ellipse 36,164 9,4 0,360' \
+    -fill none -stroke '#c8a868' -strokewidth 2 -draw "path 'M 40,170 Q 60,196 86,204'" \
+    -stroke none -fill '#b83828' -draw 'polygon 94,196 148,196 140,214 102,214' -fill '#f0e0c0' -draw 'rectangle 96,192 146,196' \
+    -fill '#e8e0d0' -draw 'rectangle 202,192 218,210' -fill '#c83028' -draw 'rectangle 202,198 218,204' \
+    -fill '#303030' -draw 'rectangle 209,180 211,192' \
+    -fill '#8a7a66' -draw 'rectangle 250,186 320,240' -fill '#6a5c4a' -draw 'rectangle 246,182 320,190' \
+    -fill '#a07040' -stroke '#5a3a18' -strokewidth 1 -draw 'rectangle 262,160 288,182' -draw 'rectangle 288,168 310,182' \
+    -draw 'line 262,160 288,182' \
+    -seed 23 -attenuate 0.15 +noise Gaussian -depth 8 $stamp "$assets/find/flip/harbour.png"
+
+# A compass rose on a parchment disc, north in red, each point's halves light and dark; a mark of its own
+# in each corner.
+# A kite of the rose from the centre (150,150) out to a tip LEN pixels away at ANGLE degrees (0 up,
+# clockwise), WIDTH wide at its shoulder, its two halves in LIGHT and DARK.
+kite() {
+    awk -v a="$1" -v len="$2" -v w="$3" -v light="$4" -v dark="$5" 'BEGIN {
+        r = a * 3.14159265 / 180
+        tx = 150 + len * sin(r); ty = 150 - len * cos(r)
+        lx = 150 - w * cos(r); ly = 150 - w * sin(r)
+        rx = 150 + w * cos(r); ry = 150 + w * sin(r)
+        printf "fill %s polygon 150,150 %.1f,%.1f %.1f,%.1f ", light, lx, ly, tx, ty
+        printf "fill %s polygon 150,150 %.1f,%.1f %.1f,%.1f ", dark, rx, ry, tx, ty
+    }'
+}
+rose="$(kite 45 64 12 '#c8ccd4' '#8a909c') $(kite 135 64 12 '#c8ccd4' '#8a909c') \
+$(kite 225 64 12 '#c8ccd4' '#8a909c') $(kite 315 64 12 '#c8ccd4' '#8a909c') \
+$(kite 90 108 18 '#4a6a9a' '#1c3258') $(kite 180 108 18 '#4a6a9a' '#1c3258') \
+$(kite 270 108 18 '#4a6a9a' '#1c3258') $(kite 0 108 18 '#e05a40' '#a02818')"
+ticks=$(awk 'BEGIN { for (i = 0; i < 32; ++i) { r = i * 3.14159265 / 16; l = i % 4 ? 104 : 96
+    printf "line %.1f,%.1f %.1f,%.1f ", 150 + l * sin(r), 150 - l * cos(r), 150 + 112 * sin(r), 150 - 112 * cos(r) } }')
+convert -size 300x300 gradient:'#2a6cb0'-'#e8c070' \
+    -fill '#20402a' -draw 'rectangle 12,12 58,58' -fill '#f0d050' -draw 'circle 262,38 262,20' \
+    -fill none -stroke '#f4f4f4' -strokewidth 3 \
+    -draw "path 'M 14,262 q 8,-6 16,0 t 16,0 t 16,0'" -draw "path 'M 14,280 q 8,-6 16,0 t 16,0 t 16,0'" \
+    -stroke '#5a3a1a' -strokewidth 3 -draw 'line 262,246 262,288' -stroke none -fill '#c83c30' \
+    -draw 'polygon 264,246 288,254 264,262' \
+    -fill '#efe4c6' -stroke '#b08a38' -strokewidth 8 -draw 'circle 150,150 150,32' \
+    -stroke '#8a6a28' -strokewidth 2 -draw "$ticks" \
+    -stroke none -draw "$rose" -fill '#d8b860' -stroke '#6a4e14' -strokewidth 2 -draw 'circle 150,150 150,140' \
+    -depth 8 $stamp "$assets/find/rotate/compass.png"
 
 # ---- The hidden-object HUD and the fade ----
 

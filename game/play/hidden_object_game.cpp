@@ -282,6 +282,10 @@ void CHiddenObjectGame::OnDraw() {
     if (CountObjects(true) == 0 && m_popEffects.empty() && !FindOnScreen("keyitems")->GetWindow()) LevelSkip();
     if (m_beginPending) {
         StampFind();
+    } else if (vpWindowCast<CConversationWindow>(FindOnScreen("Dialogue"))) {
+        // No tutorial line comes while a line is up; the wait for the next one starts when the player has
+        // read this one, so that two never come one right after the other.
+        StampFind();
     } else {
         CheckCompletelyStuck();
         CheckHintHelp();

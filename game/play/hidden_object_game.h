@@ -14,7 +14,8 @@ class CHiddenObjectGameGUI;
 // The level window of a hidden-object level (Lua type "HiddenObjectGame"): the player finds the objects the
 // HUD ("HiddenGUI") lists in a layered scene. On top of the scene game it plays a random subset of the
 // scene's plain objects, lets a found object fly to its list entry and pulse for 800 ms, hands out hints,
-// shows two one-line tutorial hints in the game's first level, and ends the level once nothing is left to
+// shows two one-line tutorial hints in the game's first level (each after 20 s without a find, the wait
+// counted from the last line read), and ends the level once nothing is left to
 // find, no pulse is pending and no "keyitems" window is open.
 //
 // Its partners ("HiddenGUI", "Hints", "Timer", "Dialogue") are looked up by name at every use; it does

@@ -50,6 +50,13 @@ bool HasPicture(const vpSpritePtr& sprite) {
     return texture && texture->GetTextureRef();
 }
 
+// The sprite shows a picture of some size (one that could not be read has none).
+bool HasArea(const vpSpritePtr& sprite) {
+    if (!HasPicture(sprite)) return false;
+    const vpTexturePtr texture = sprite->GetTexture();
+    return texture->GetWidth() > 0 && texture->GetHeight() > 0;
+}
+
 vpSpritePtr NewSprite(const TString& texture, int layer) {
     vpIEngineFactory* factory = vpGetEngineFactory();
     return factory->CreateSpriteFromTexture(factory->LoadTexture(texture), layer);
@@ -89,8 +96,12 @@ vpV3d CInventoryItem::GetPosition() {
 }
 
 bool CInventoryItem::HitTest(const vpPoint& point) {
-    // Without its picture the icon has no area: the tile under it stands in.
-    return (HasPicture(m_icon) ? m_icon : m_background)->HitTest(&point, -1);
+    if (HasArea(m_icon)) return m_icon->HitTest(&point, -1);
+    // Without a picture to show (none, or one that could not be read) the icon has no area of its own:
+    // its slot takes the click, wherever the icon is (in the strip, or in the hand).
+    const vpV3d at = m_icon->GetPosition();
+    const float half = CHiddenObjectGameGUI::kSlotSpacing / 2.0f;
+    return std::fabs(static_cast<float>(point.x) - at.x) < half && std::fabs(static_cast<float>(point.y) - at.y) < half;
 }
 
 void CInventoryItem::SetHeld(bool held) {

@@ -79,7 +79,7 @@ TString CPickableObject::MakeDisplayName(const TString& label) {
 // ---- CPickableObject ----
 
 CPickableObject::CPickableObject(const TString& label, CPickableObjectGame* owner)
-    : m_id(++g_lastObjectId), m_owner(owner) {
+    : m_id(++g_lastObjectId), m_owner(owner), m_layerName(label) {
     m_name = vpGetPlatform()->GetStringTable()->GetString(label);
     if (m_name == TString(kMissingLabel)) m_name = MakeDisplayName(label);
 }

@@ -54,6 +54,10 @@ public:
     CPickableObjectGame* GetOwner() const { return m_owner; }
     // The display name: the string table's text for the label, else the label made readable.
     const QN50::TString& Name() const { return m_name; }
+    // The name of the layer the object was made from, as the scene names it ("night-scn-pick-candle");
+    // the label until the loader sets it.
+    const QN50::TString& LayerName() const { return m_layerName; }
+    void SetLayerName(const QN50::TString& name) { m_layerName = name; }
     const vpSpritePtr& GetSprite() const { return m_sprite; }
     void SetSprite(vpSpritePtr sprite) { m_sprite = std::move(sprite); }
     const vpV3d& GetHomePosition() const { return m_home; }
@@ -111,6 +115,7 @@ private:
     bool m_inScene = false;
     bool m_active = true;
     QN50::TString m_name;
+    QN50::TString m_layerName;
     vpV3d m_home;
 };
 

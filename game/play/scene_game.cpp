@@ -155,6 +155,14 @@ void CPickableObjectGame::OnDraw() {
     FinishDraw();
 }
 
+bool CPickableObjectGame::IsMarkedObjectThere(const TString& layerName) {
+    for (const std::unique_ptr<CPickableObject>& object : m_objects) {
+        if (object->LayerName() != layerName) continue;
+        if (!object->IsFound() || dynamic_cast<const CSceneObject*>(object.get())) return true;
+    }
+    return false;
+}
+
 void CPickableObjectGame::FinishDraw() {
     {
         TRender2dScope scope;

@@ -66,6 +66,8 @@ public:
     void OnInit(vpIWindowStyle* style) override;
     void OnPostChildrenInit(vpIWindowStyle* style) override;
     void OnDraw() override;
+    // An object of that layer name is in the list and not yet found (dressing is always there).
+    bool IsMarkedObjectThere(const QN50::TString& layerName) override;
 
     // ---- Scene ----
     // Fills the object list from the split cache or the layered file.

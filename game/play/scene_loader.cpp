@@ -121,6 +121,7 @@ CPickableObject* SceneLoadContext::AddLayerObject(const TString& name) {
     }
     std::unique_ptr<CPickableObject> object = CreateSceneObject(label);
     if (!object) return nullptr;
+    object->SetLayerName(name);
     objects.push_back(std::move(object));
     return objects.back().get();
 }

@@ -174,7 +174,8 @@ TEST_F(SubmitWindowTest, ALoginIsPresetWithoutItsPasswordInTheChunkAndFailuresSh
     EXPECT_EQ(RunGame(init, frames), 0);
     const std::vector<std::string> expected = {
         "closed with success",
-        "gNameEdit='';gAccountEdit='ann.k';gRemember=true;gMedalsMode=true",
+        // Nothing sent anonymously yet: the name is the player's own.
+        "gNameEdit='Ada';gAccountEdit='ann.k';gRemember=true;gMedalsMode=true",
         "pw-secret",
         "refused: error on, ok on, connect off",
         "still open, nil",

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -17,6 +20,7 @@
 #include "game/play/tile_rotate.h"
 #include "tests/engine/ui/golden_image.h"
 #include "tests/game/play/level_players.h"
+#include "tests/tree_paths.h"
 
 namespace qntest {
 namespace {
@@ -508,6 +512,102 @@ TEST_F(BoardGamesTest, MatchThreeClearsARunOfFourByPicksAndEndsOnItsButton) {
     moves.push_back({5, [] { EXPECT_TRUE(MatchGame()->IsLevelEnded()); }});
     EXPECT_TRUE(Play("find/match/match.lua", 40, moves, "match"));
     EXPECT_EQ(Match().swaps, kSwaps);
+}
+
+// ---- The demo's pictures ----
+
+// The board a demo level script describes: its picture and its grid.
+struct TLevelBoard {
+    std::string picture;
+    int columns = 0, rows = 0;
+};
+
+// The value after "KEY = " in the text, without its quotes ("" when the key is not there).
+std::string ValueOf(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key + " = ");
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size() + 3;
+    const size_t end = text.find_first_of(",\n }", start);
+    std::string value = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+TLevelBoard LevelBoard(const std::string& script, const std::string& textureKey) {
+    std::ifstream in(qntest::SourcePath("demo/quillmere/assets/" + script));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {ValueOf(text, textureKey), std::atoi(ValueOf(text, "gridXSize").c_str()),
+            std::atoi(ValueOf(text, "gridYSize").c_str())};
+}
+
+// The tile of the picture in the board's cell, turned `turns` quarter turns clockwise (cells are the
+// picture's size divided by the counts, as the board cuts them).
+TestImage Tile(const TestImage& picture, const TLevelBoard& board, int column, int row, int turns) {
+    const int w = picture.width / board.columns, h = picture.height / board.rows;
+    TestImage tile(w, h, 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int sx = x, sy = y;
+            for (int t = 0; t < turns; ++t) std::tie(sx, sy) = std::make_pair(sy, w - 1 - sx);
+            tile.pixels[static_cast<size_t>(y) * w + x] = picture.At(column * w + sx, row * h + sy);
+        }
+    }
+    return tile;
+}
+
+// The share of the pixels at which a player tells two tiles apart: a colour channel differs by more than 40.
+double Distinct(const TestImage& a, const TestImage& b) {
+    int differing = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        for (int shift : {16, 8, 0}) {
+            const int p = static_cast<int>((a.pixels[i] >> shift) & 0xFF), q = static_cast<int>((b.pixels[i] >> shift) & 0xFF);
+            if (std::abs(p - q) > 40) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return a.pixels.empty() ? 0.0 : static_cast<double>(differing) / static_cast<double>(a.pixels.size());
+}
+
+// A tile that looks like another lets the picture look whole with the two swapped, and one that looks the
+// same turned lets it look upright while the level waits for its turn: in the flip-tiles and rotate-tiles
+// levels, every two tiles differ in at least 3 % of their pixels, and so does each compass tile from itself
+// turned.
+TEST(DemoBoardPictures, NoTwoTilesLookAlikeAndNoTileLooksTheSameTurned) {
+    constexpr double kAtLeast = 0.03;
+    struct TCase {
+        const char* script;
+        const char* textureKey;
+        bool turned;  // its tiles are turned rather than moved
+    };
+    for (const TCase& c : {TCase{"find/flip/flip.lua", "TileTexture", false},
+                           TCase{"find/rotate/rotate.lua", "tileTexture", true}}) {
+        SCOPED_TRACE(c.script);
+        const TLevelBoard board = LevelBoard(c.script, c.textureKey);
+        ASSERT_FALSE(board.picture.empty());
+        ASSERT_GT(board.columns * board.rows, 1);
+        const TestImage picture = DemoPicture(board.picture);
+        ASSERT_FALSE(picture.pixels.empty());
+        std::vector<std::pair<int, int>> cells;
+        for (int x = 0; x < board.columns; ++x) {
+            for (int y = 0; y < board.rows; ++y) cells.emplace_back(x, y);
+        }
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const auto [x, y] = cells[i];
+            const TestImage tile = Tile(picture, board, x, y, 0);
+            for (size_t j = i + 1; j < cells.size(); ++j) {
+                const auto [ox, oy] = cells[j];
+                EXPECT_GE(Distinct(tile, Tile(picture, board, ox, oy, 0)), kAtLeast)
+                    << "tiles " << x << "," << y << " and " << ox << "," << oy;
+            }
+            if (!c.turned) continue;
+            for (int turns = 1; turns < 4; ++turns) {
+                EXPECT_GE(Distinct(tile, Tile(picture, board, x, y, turns)), kAtLeast)
+                    << "tile " << x << "," << y << " turned " << turns << " quarters";
+            }
+        }
+    }
 }
 
 }  // namespace

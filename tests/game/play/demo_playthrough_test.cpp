@@ -94,9 +94,8 @@ constexpr TSpot kNameField{512, 348}, kNameOk{512, 444}, kNewGameOrContinue{512,
 constexpr TSpot kNewPlayer{182, 684}, kDeletePlayer{402, 684}, kChoiceBack{842, 684}, kYes{392, 478}, kNo{632, 478};
 // A level's menu button (scripts/levelparts.lua) and the pause dialog's "Continue" (scripts/pause.lua).
 constexpr TSpot kLevelMenu{904, 724}, kContinue{512, 368};
-// The high scores' "Send" and "Back" (scripts/hiscores.lua); the sending dialog's name field and "Send"
-// (scripts/submit.lua).
-constexpr TSpot kSend{802, 584}, kScoresBack{832, 684}, kSubmitName{572, 332}, kSubmitSend{392, 518};
+// The high scores' "Send" and "Back" (scripts/hiscores.lua); the sending dialog's "Send" (scripts/submit.lua).
+constexpr TSpot kSend{802, 584}, kScoresBack{832, 684}, kSubmitSend{392, 518};
 
 std::string TopModalName() {
     TModalWindow* top = Manager()->GetTopModal();
@@ -175,8 +174,8 @@ TStage Screenshot(const std::string& shot) {
 }
 
 // What a level showed while its opening conversation's first line was on screen: the title's text, how
-// much of the title's plaque showed and how many pixels of the title's colour lay on it, the portrait, and
-// how much of the portrait's picture showed where the conversation puts it.
+// much of the title's plaque showed centred on the screen and how many pixels of the title's colour lay
+// on it, the portrait, and how much of the portrait's picture showed where the conversation puts it.
 struct TOpening {
     std::string title;
     double plaque = 0.0;
@@ -230,7 +229,9 @@ std::function<bool(int)> WatchOpening(TOpening& opening, const std::string& shot
         if (TWindow* title = Find("title"); title && title->HasFlags(TWindow::kVisible)) {
             const TRect rect = title->GetGlobalRect();
             opening.title = Str(static_cast<TText*>(Find("titletext"))->GetLabel());
-            opening.plaque = PictureShownAt("images/titlebanner.png", rect.left, rect.top);
+            // Where the plaque shows, centred on the screen 30 pixels from the top.
+            const int plaqueWidth = DemoPicture("images/titlebanner.png").width;
+            opening.plaque = PictureShownAt("images/titlebanner.png", (1024 - plaqueWidth) / 2, 30);
             opening.titlePixels = PixelsOfColour(frame, rect, 0xF0DCA0, 24);
         }
         opening.portrait = ConversationPortrait();
@@ -271,6 +272,8 @@ TStage PlayLevels(std::shared_ptr<TChain> chain, std::string until) {
         if (!chain->run->Frame(frame)) return false;
         EXPECT_TRUE(chain->run->AllMovesMade()) << chain->script;
         EXPECT_TRUE(chain->run->Saved()) << chain->script;
+        // The reward screen's words read on the level's scene.
+        EXPECT_GE(chain->run->RewardContrast(), 4.5) << chain->script;
         chain->linesRead[chain->script] = chain->run->LinesRead().size();
         chain->script = chain->run->FadeTarget();
         chain->run.reset();
@@ -372,7 +375,7 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
     static std::vector<std::string> serverNames;
     static bool localPartsOnly = false, serverPartsOnly = false;
     static bool pausedAfterMenu = false, underWayAfterPause = false, qualified = false, stillThereAfterNo = false;
-    static std::string bestName;
+    static std::string bestName, submitName;
     auto chain = std::make_shared<TChain>();
     chain->script = kChain.front();
     std::vector<TStage> stages = NewPlayer("Ada");
@@ -459,11 +462,9 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
                          !Shown("server") && !Shown("congratulations") && !Shown("rightpanelsmall");
         ClickSpot(kSend);
     }));
+    // The sending dialog's name field starts with the player's name, which is sent as it stands.
     stages.push_back(When([] { return Find("submitter") != nullptr; },
-                          [] {
-                              ClickSpot(kSubmitName);
-                              Type("Ada");
-                          }));
+                          [] { submitName = LaidOut(Find("nameedit")); }));
     stages.push_back(When([] { return true; }, [] { ClickSpot(kSubmitSend); }));
     stages.push_back(When([] { return scoresUp() && FindAs<THiscore>("hiscore")->GetState() == 4; },
                           [] {}));
@@ -518,6 +519,7 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
     EXPECT_EQ(bestName, "Ada");
     EXPECT_GT(localScore, 1000);
     EXPECT_TRUE(localPartsOnly);
+    EXPECT_EQ(submitName, "Ada");
     EXPECT_TRUE(serverPartsOnly);
     EXPECT_TRUE(qualified);
     EXPECT_NE(rankLine.find("You are number "), std::string::npos) << rankLine;
@@ -550,6 +552,67 @@ TEST_F(DemoPlaythroughTest, EveryLevelIsPlayedFromANewPlayerToTheClosingScreenAn
     EXPECT_EQ(LogText().find("Lua error"), std::string::npos) << LogText();
     EXPECT_EQ(LogText().find("Missing string"), std::string::npos) << LogText();
     EXPECT_TRUE(Game().shutdownCalled);
+}
+
+// The new-player prompt: on the first run there is no player to go back to, so it has no "Back" and Escape
+// leaves it up; opened from the player choice it has one, and both "Back" and Escape close it without
+// making a player.
+TEST_F(DemoPlaythroughTest, TheNewPlayerPromptHasAWayBackWhereThereIsAPlayer) {
+    static bool backOnFirstRun = true, askedAfterEscape = false, backFromChoice = false, closedByEscape = false,
+                closedByBack = false;
+    static int players = 0;
+    static double backShown = 0;
+    static const auto promptUp = [] { return TopModalName() == "scripts/newplayer.lua"; };
+    static const auto choiceUp = [] { return TopModalName() == "scripts/chooseplayer.lua"; };
+    static const auto escape = [] {
+        PushKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, true, 0);
+        PushKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, false, 0);
+    };
+    // The prompt's "Back" (scripts/newplayer.lua), where the player choice has its own.
+    constexpr TSpot kPromptBack = kChoiceBack;
+    auto frames = std::make_shared<int>(0);
+    std::vector<TStage> stages = {
+        When(promptUp, [] {
+            backOnFirstRun = Shown("back");
+            escape();
+        }),
+        // Still asked some frames later.
+        [frames](int) { return ++*frames == 20; },
+        When([] { return true; }, [] {
+            askedAfterEscape = promptUp();
+            ClickSpot(kNameField);
+            Type("Ada");
+        }),
+        When([] { return Shown("okbutton"); }, [] { ClickSpot(kNameOk); }),
+        When([] { return MainMenuUp(); }, [] { ClickSpot(kChangePlayer); }),
+        When(choiceUp, [] { ClickSpot(kNewPlayer); }),
+        When(promptUp, [] {}),
+        Look("demo_00_newplayer", [] {
+            backFromChoice = Shown("back");
+            backShown = WindowShows("back", "images/button.png");
+            escape();
+        }),
+        When(choiceUp, [] {
+            closedByEscape = true;
+            ClickSpot(kNewPlayer);
+        }),
+        When(promptUp, [] { ClickSpot(kPromptBack); }),
+        When(choiceUp, [] {
+            closedByBack = true;
+            players = CGameGlobals::Get()->GetNumUsers();
+            ClickSpot(kChoiceBack);
+        }),
+        When([] { return MainMenuUp(); }, [] { ClickSpot(kQuit); }),
+        When(QuestionUp, [] { ClickSpot(kYes); }),
+    };
+    EXPECT_EQ(RunStages(std::move(stages)), 0);
+    EXPECT_FALSE(backOnFirstRun);
+    EXPECT_TRUE(askedAfterEscape);
+    EXPECT_TRUE(backFromChoice);
+    EXPECT_GT(backShown, 0.5);
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_TRUE(closedByBack);
+    EXPECT_EQ(players, 1);
 }
 
 TEST_F(DemoPlaythroughTest, AGameLeftMidwayIsContinuedInASecondRun) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The demo's committed scenes match the layer tables they were written from (tools/make_demo_scenes.sh):
-// every record of a split cache with its centre and image, the level's own pictures beside it.
+// every record of a split cache with its centre and image, the level's own pictures beside it; and the
+// hidden-object scenes' things to click are solid at their middles.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "game/play/split_cache.h"
+#include "tests/engine/ui/golden_image.h"
 #include "tests/tree_paths.h"
 #include "tools/scene_table.h"
 
@@ -70,6 +72,29 @@ TEST(DemoScenes, TheSplitCachesHoldTheirTables) {
             EXPECT_TRUE(fs::exists(folder / "split" / expected.splitFile)) << expected.splitFile;
         }
         for (const char* picture : pictures) EXPECT_TRUE(fs::exists(folder / picture)) << picture;
+    }
+}
+
+// A thing to find, or to click to go on, is taken where a player aims first, at its middle: no such layer is
+// a bare outline or a ring with nothing inside (a click's alpha test there would miss). Pictures of the
+// split caches, at their layers' centres.
+TEST(DemoScenes, EveryThingToClickIsSolidAtItsMiddle) {
+    for (const char* level : {"gangway", "hold", "cabin"}) {
+        SCOPED_TRACE(level);
+        const tools::TSceneTable table = Table(level);
+        for (const tools::TSceneLayer& layer : table.layers) {
+            const std::string& name = layer.name;
+            const bool clicked = name.find("pick-") != std::string::npos || name.find("key-") != std::string::npos ||
+                                 name.find("inv-") != std::string::npos || name.find("pre-") != std::string::npos ||
+                                 name.find("req-") != std::string::npos || name.find("sub") != std::string::npos;
+            if (!clicked || layer.splitFile.find(".png") == std::string::npos) continue;
+            qntest::TestImage picture;
+            ASSERT_TRUE(qntest::ReadPng((kDemo / "assets/find" / level / "split" / layer.splitFile).string(), picture))
+                << layer.splitFile;
+            ASSERT_EQ(picture.width, layer.width) << name;
+            const uint32_t middle = picture.At(picture.width / 2, picture.height / 2);
+            EXPECT_GT(middle >> 24, 0u) << name << " is clear at its middle";
+        }
     }
 }
 

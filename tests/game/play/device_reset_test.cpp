@@ -332,8 +332,7 @@ TEST_P(DeviceResetTest, ALevelResetMidwayLooksAsBeforeAndIsPlayedToItsRewardScre
 // One case for each type of level window (the first test below holds them to PlayWindowTypes).
 const TResetCase kResetCases[] = {
     // The coin taken and in the hand over the scene when the resets come (once the finds have stopped
-    // pulsing); it opens the chest after. The coin's glint (at 417,671) keeps sending sparks up over the
-    // chest.
+    // pulsing); it opens the chest after. The chest sparkles until then, over the key under its lid.
     {"Gangway", "find/gangway/gangway.lua", "hiddenObjectGame", "HiddenObjectGame", true, NoMoves, 3, 60,
      {337, 551, 160, 140}},
     // One pair found (once its sparkles are over) and a card of the next one turned.
@@ -364,6 +363,62 @@ INSTANTIATE_TEST_SUITE_P(Levels, DeviceResetTest, ::testing::ValuesIn(kResetCase
                          [](const ::testing::TestParamInfo<TResetCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The gangway's coin, its icon picture missing or not a picture at all: the strip shows its tile alone.
+// Taken from the deck and reset twice (Alt+Enter, twice), the item is still taken from its slot by a click
+// anywhere on the slot, carried to the chest and used there, and the level is played to its end.
+struct TIconCase {
+    const char* name;
+    const char* content;  // what stands in the icon's file; null: no file
+};
+
+void PrintTo(const TIconCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PicturelessItemTest : public MinigameHarness, public ::testing::WithParamInterface<TIconCase> {};
+
+TEST_P(PicturelessItemTest, IsTakenFromItsSlotAndUsedAfterAReset) {
+    const TIconCase& c = GetParam();
+    const std::string icon = "assets/find/gangway/old_coin.png";
+    if (c.content) {
+        Write(icon, c.content);
+    } else {
+        ASSERT_TRUE(fs::remove(m_root / icon));
+    }
+    static bool heldAfterClick = false, chestOpened = false;
+    static int resets = 0;
+    heldAfterClick = chestOpened = false;
+    // The player's moves: the listed finds, the coin, the strip, the chest, the key, the key item's dialog.
+    std::vector<TMove> player = LevelPlayer("find/gangway/gangway.lua");
+    ASSERT_EQ(player.size(), 6u);
+    resets = static_cast<int>(EventsOf(kEventFullscreen).size());
+    std::vector<TMove> moves = {std::move(player[0]), std::move(player[1])};
+    moves.push_back({60, [] {
+                         ToggleFullScreen();
+                         ToggleFullScreen();
+                     }});
+    // Away from the slot's middle, where an icon the size of the coin would not reach.
+    moves.push_back({10, [] { Click(512 - 30, 723 + 30); }});
+    moves.push_back({3, [] {
+                         heldAfterClick = FindHiddenObjectGui()->HasHeldItem();
+                         MoveTo(kGangwayChest.x, kGangwayChest.y);
+                         Click(kGangwayChest.x, kGangwayChest.y);
+                     }});
+    moves.push_back({5, [] {
+                         chestOpened = SceneObject("chest")->IsFound() && FindHiddenObjectGui()->GetItems().empty();
+                     }});
+    moves.push_back(std::move(player[4]));
+    moves.push_back(std::move(player[5]));
+    EXPECT_TRUE(Play("find/gangway/gangway.lua", 7, std::move(moves), std::string("reset_icon_") + c.name));
+    EXPECT_EQ(static_cast<int>(EventsOf(kEventFullscreen).size()), resets + 2);
+    EXPECT_TRUE(heldAfterClick);
+    EXPECT_TRUE(chestOpened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gangway, PicturelessItemTest,
+                         ::testing::Values(TIconCase{"Missing", nullptr}, TIconCase{"NotAPicture", "not a picture"}),
+                         [](const ::testing::TestParamInfo<TIconCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qntest

@@ -2,20 +2,24 @@
 // The demo's hidden-object levels played by mouse events only, each to its reward screen and on through the
 // fade towards the next level script:
 // - the gangway, the first level of a game: its two tutorial lines come up when the player finds nothing
-//   for a while and go with a click; every listed object is clicked at its centre, the coin is carried from
-//   the strip to the chest (after a miss that says it cannot be used there) and the key item's dialog is
-//   closed by a click;
+//   for a while (the second 20 s after the first was read) and go with a click anywhere, which finds
+//   nothing, not even on a thing to find; every listed object is clicked at its centre, the coin is
+//   carried from the strip to the chest (after a miss that says it cannot be used there; its glint has
+//   gone with it) and the key item's dialog is closed by a click;
 // - the hold, a later level: a random few of its objects are listed, the crowbar opens the crate whose
 //   opening plays before the spyglass inside can be found, the hint button sparkles on an object, and no
 //   tutorial line ever comes;
 // - the cabin, read from its split cache with the night's layers: the door leads to the store room and back,
-//   the objects of the room not shown cannot be clicked, and the keyring found in the cabin opens the store
-//   room's sea chest.
+//   the objects of the room not shown cannot be clicked, the keyring found in the cabin (by a click on its
+//   middle) opens the store room's sea chest, and the candle's flame and the light on the net glint until
+//   they are found.
 // And the gangway's tutorial lines for players coming back to it or finding something at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -64,6 +68,44 @@ double ButtonBrightness(const TestImage& frame) {
     return sum / count;
 }
 
+// A rectangle of the screen (left, top, right, bottom).
+struct TArea {
+    int left, top, right, bottom;
+};
+
+// Pixels inside the area that differ between the frames by more than a few levels in some channel.
+int ChangedPixels(const TestImage& a, const TestImage& b, const TArea& area) {
+    if (a.pixels.empty() || b.pixels.empty()) return -1;
+    int changed = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            for (int shift : {16, 8, 0}) {
+                const int p = static_cast<int>((a.At(x, y) >> shift) & 0xFF);
+                const int q = static_cast<int>((b.At(x, y) >> shift) & 0xFF);
+                if (std::abs(p - q) > 4) {
+                    ++changed;
+                    break;
+                }
+            }
+        }
+    }
+    return changed;
+}
+
+// Whether anything moves in the area: two frames read back a third of a second apart, their differing
+// pixels counted into `changed` (a glint's sparks rise and fade all the time; the scene stands still).
+std::vector<TMove> WatchArea(const TArea& area, int& changed) {
+    auto first = std::make_shared<TestImage>();
+    return {{1, [] { CaptureNextFrame(); }},
+            {3, [first] { *first = CapturedFrame(); }},
+            {20, [] { CaptureNextFrame(); }},
+            {3, [first, area, &changed] { changed = ChangedPixels(*first, CapturedFrame(), area); }}};
+}
+
+void Append(std::vector<TMove>& moves, std::vector<TMove> more) {
+    for (TMove& move : more) moves.push_back(std::move(move));
+}
+
 // The line the tutorial dialogue shows, or "" when no dialogue is open.
 std::string DialogueLine() {
     auto* line = static_cast<TText*>(Find("convTxt"));
@@ -84,11 +126,16 @@ const std::string kHelpLine = "<font color='f0c870'>Whiskers, the ship's cat</fo
 constexpr TSpot kFinds[] = {{560, 474}, {936, 641}, {242, 358}, {824, 332}, {745, 590}, {631, 411}, {506, 284}, {963, 346}};
 constexpr TSpot kLantern{824, 332}, kCoin = kGangwayCoin, kChest = kGangwayChest, kKey = kGangwayKey,
     kNothing{1000, 40};
+// Where the glints of gangway.lua and cabin.lua send their sparks up: above the coin, the candle, and on
+// the store room's net.
+constexpr TArea kCoinGlint{395, 600, 440, 668}, kCandleGlint{770, 420, 816, 500}, kNetGlint{678, 180, 722, 262};
 
 TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
     static std::string bubble, stuckLine, helpLine, nextLevel;
     static size_t listed = 0;
-    static bool ownFont = false;
+    static bool ownFont = false, lineClosedByObjectClick = false, lanternFoundByClosingClick = true,
+                lanternFoundAfter = false, helpLineAtOnce = true;
+    static int coinGlint = -1;
     std::vector<TMove> moves = {
         {5, [] {
              ASSERT_NE(HiddenObjectLevel(), nullptr);
@@ -113,24 +160,32 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
              EXPECT_GT(PictureShownAt("gui/hudpanel.png", 0, 120), 0.8);
              IdleTwentySeconds();
          }},
-        // Nothing found yet: the completely-stuck line. The scene takes no click while it is open.
+        // Nothing found yet: the completely-stuck line. It stays up while the player takes 25 s to read it.
         {10, [] {
              stuckLine = DialogueLine();
              EXPECT_TRUE(HiddenObjectLevel()->IsStuckHintDone());
              EXPECT_FALSE(HiddenObjectLevel()->IsHintHelpDone());
+             SetNow(Now() + 25000);
+         }},
+        // A click anywhere goes on, as the line says, even on a thing to find: the click that closes the
+        // line finds nothing.
+        {3, [] { ClickSpot(kLantern); }},
+        {5, [] {
+             lineClosedByObjectClick = Find("Dialogue") == nullptr;
+             lanternFoundByClosingClick = SceneObject("lantern")->IsFound();
              ClickSpot(kLantern);
          }},
-        {3, [] { ClickSpot(kDialoguePanel); }},
+        // The next click on a thing finds it; the next line waits its 20 s from the close of the last.
         {5, [] {
-             EXPECT_EQ(Find("Dialogue"), nullptr);
-             EXPECT_EQ(GreyEntries(), 0);
+             lanternFoundAfter = SceneObject("lantern")->IsFound();
+             helpLineAtOnce = Find("Dialogue") != nullptr;
              IdleTwentySeconds();
          }},
-        // 20 s after that line: the hint-help line, the last one.
+        // 20 s after that line: the hint-help line, the last one, closed by a click on the deck.
         {10, [] {
              helpLine = DialogueLine();
              EXPECT_TRUE(HiddenObjectLevel()->IsHintHelpDone());
-             ClickSpot(kDialoguePanel);
+             ClickSpot(kNothing);
          }},
         {5, [] {
              EXPECT_EQ(Find("Dialogue"), nullptr);
@@ -138,7 +193,9 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
          }},
         {10, [] { EXPECT_EQ(Find("Dialogue"), nullptr); }},
     };
-    for (TSpot spot : kFinds) moves.push_back({3, [spot] { ClickSpot(spot); }});
+    for (TSpot spot : kFinds) {
+        if (spot.x != kLantern.x || spot.y != kLantern.y) moves.push_back({3, [spot] { ClickSpot(spot); }});
+    }
     moves.push_back({60, [] { EXPECT_EQ(GreyEntries(), 7); ClickSpot(kCoin); }});
     moves.push_back({3, [] { ClickSpot(kStrip); }});
     moves.push_back({3, [] {
@@ -155,17 +212,25 @@ TEST_F(HiddenObjectPlayTest, TheGangwayIsPlayedToTheFadeIntoTheNextLevel) {
     }});
     moves.push_back({5, [] { ClickSpot(kStrip); }});
     moves.push_back({3, [] { ClickSpot(kChest); }});
-    moves.push_back({60, [] { ClickSpot(kKey); }});
+    // The coin's glint went with the coin: nothing moves where it was (the chest, opened, sparkles no more).
+    moves.push_back({60, [] {}});
+    Append(moves, WatchArea(kCoinGlint, coinGlint));
+    moves.push_back({5, [] { ClickSpot(kKey); }});
     moves.push_back(CloseKeyItemDialog());
     FollowFade();
     EXPECT_TRUE(Play("find/gangway/gangway.lua", 7, std::move(moves), "gangway_end"));
     EXPECT_EQ(listed, 8u);
     EXPECT_TRUE(ownFont);
     EXPECT_EQ(stuckLine, kStuckLine);
+    EXPECT_TRUE(lineClosedByObjectClick);
+    EXPECT_FALSE(lanternFoundByClosingClick);
+    EXPECT_TRUE(lanternFoundAfter);
+    EXPECT_FALSE(helpLineAtOnce);
     EXPECT_EQ(helpLine, kHelpLine);
     const std::set<std::string> lines = {"That doesn't fit here.", "Not here.", "That does nothing.",
                                          "Try somewhere else."};
     EXPECT_TRUE(lines.count(bubble)) << bubble;
+    EXPECT_EQ(coinGlint, 0);
     EXPECT_FALSE(nextLevel.empty());
     EXPECT_EQ(FadeTarget(), nextLevel);
 }
@@ -261,8 +326,10 @@ TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOut
     static const std::map<std::string, std::vector<TSpot>> centres = SceneCentres("cabin");
     static std::vector<std::string> listed;
     static std::vector<int> areas;
-    static bool barrelHiddenInCabin = false, chestOpen = false;
+    static bool barrelHiddenInCabin = false, chestOpen = false, keyringTaken = false;
     static int grey = 0;
+    // Whether the candle's and the net's glints moved before and after their objects were found.
+    static int candleBefore = -1, candleAfter = -1, netBefore = -1, netAfter = -1;
     areas.clear();
     BeforeLevel([] { CGameGlobals::Get()->SetCompletedLevelName("find/spot/spot.lua"); });
     // Clicks every listed object of the area shown (the key item apart).
@@ -285,42 +352,53 @@ TEST_F(HiddenObjectPlayTest, TheCabinIsPlayedThroughBothRoomsToTheFadeIntoTheOut
              // The store room's barrel is not in the cabin.
              ClickSpot(centres.at("barrel")[0]);
          }},
-        {3, [] {
-             barrelHiddenInCabin = !SceneObject("barrel")->IsFound();
-             findAllIn(0);
-             ClickSpot(centres.at("keyring")[0]);
-         }},
-        {30, [] { ClickSpot(centres.at("door")[0]); }},
-        {5, [] {
-             areas.push_back(HiddenObjectLevel()->GetSubArea());
-             ClickSpot(kStrip);
-         }},
-        {3, [] {
-             const TSpot chest = centres.at("sea chest")[0];
-             MoveTo(chest.x, chest.y);
-             ClickSpot(chest);
-         }},
-        {5, [] {
-             chestOpen = SceneObject("sea chest")->IsFound();
-             findAllIn(1);
-         }},
-        {30, [] { ClickSpot(centres.at("back")[0]); }},
-        {30, [] {
-             areas.push_back(HiddenObjectLevel()->GetSubArea());
-             grey = GreyEntries();
-             ClickSpot(centres.at("medal")[0]);
-         }},
-        CloseKeyItemDialog(),
     };
+    Append(moves, WatchArea(kCandleGlint, candleBefore));
+    moves.push_back({3, [] {
+                         barrelHiddenInCabin = !SceneObject("barrel")->IsFound();
+                         findAllIn(0);
+                         // The keyring taken by a click on its middle (cabin.txt: 36 x 36 at 900, 600).
+                         ClickSpot({918, 618});
+                     }});
+    moves.push_back({90, [] { keyringTaken = SceneObject("keyring")->IsFound(); }});
+    Append(moves, WatchArea(kCandleGlint, candleAfter));
+    moves.push_back({3, [] { ClickSpot(centres.at("door")[0]); }});
+    moves.push_back({10, [] { areas.push_back(HiddenObjectLevel()->GetSubArea()); }});
+    Append(moves, WatchArea(kNetGlint, netBefore));
+    moves.push_back({3, [] { ClickSpot(kStrip); }});
+    moves.push_back({3, [] {
+                         const TSpot chest = centres.at("sea chest")[0];
+                         MoveTo(chest.x, chest.y);
+                         ClickSpot(chest);
+                     }});
+    moves.push_back({5, [] {
+                         chestOpen = SceneObject("sea chest")->IsFound();
+                         findAllIn(1);
+                     }});
+    moves.push_back({90, [] {}});
+    Append(moves, WatchArea(kNetGlint, netAfter));
+    moves.push_back({3, [] { ClickSpot(centres.at("back")[0]); }});
+    moves.push_back({30, [] {
+                         areas.push_back(HiddenObjectLevel()->GetSubArea());
+                         grey = GreyEntries();
+                         ClickSpot(centres.at("medal")[0]);
+                     }});
+    moves.push_back(CloseKeyItemDialog());
     FollowFade();
     EXPECT_TRUE(Play("find/cabin/cabin.lua", 7, std::move(moves), "cabin_end"));
     // Every plain object of the night takes part; the day's hat is not in the scene at all.
     EXPECT_EQ(listed, (std::vector<std::string>{"map", "quill", "bottle", "candle", "medal", "barrel",
                                                 "net", "crate"}));
     EXPECT_TRUE(barrelHiddenInCabin);
+    EXPECT_TRUE(keyringTaken);
     EXPECT_TRUE(chestOpen);
     EXPECT_EQ(areas, (std::vector<int>{0, 1, 0}));
     EXPECT_EQ(grey, 7);
+    // The candle's flame and the lantern's light on the net glinted until their objects were found.
+    EXPECT_GT(candleBefore, 0);
+    EXPECT_EQ(candleAfter, 0);
+    EXPECT_GT(netBefore, 0);
+    EXPECT_EQ(netAfter, 0);
     EXPECT_EQ(FadeTarget(), "scripts/outro.lua");
 }
 
@@ -370,6 +448,65 @@ TEST_F(HiddenObjectPlayTest, TheHintSparkleStandsStillWhileADialogCoversTheLevel
     EXPECT_TRUE(ranBefore);
     EXPECT_TRUE(stoodStill);
     EXPECT_TRUE(ranAfter);
+}
+
+// The mean of red, green and blue over the rectangle of the frame.
+double Brightness(const TestImage& frame, int left, int top, int right, int bottom) {
+    if (frame.pixels.empty()) return -1.0;
+    double sum = 0;
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x, ++count) {
+            const uint32_t p = frame.At(x, y);
+            sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+        }
+    }
+    return sum / (3.0 * count);
+}
+
+// The level stands darkened under its pause dialog (scripts/pause.lua, from the level's menu button), and
+// stays so when the display mode changes underneath (Alt+Enter, twice) until "Continue".
+TEST_F(HiddenObjectPlayTest, ThePausedLevelStaysDarkenedThroughAFullScreenToggle) {
+    // The deck's sky above the pause dialog.
+    static double before = -1, paused = -1, toggled = -1, toggledLater = -1, resumed = -1;
+    static bool stillPaused = false;
+    auto sky = [] { return Brightness(CapturedFrame(), 200, 0, 1024, 200); };
+    BeforeLevel([] { CGameGlobals::Get()->SetCompletedLevelName("find/spot/spot.lua"); });
+    std::vector<TMove> moves = {
+        {5, [] { CaptureNextFrame(); }},
+        {3, [sky] {
+             before = sky();
+             // The level's menu button (scripts/levelparts.lua).
+             ClickSpot({904, 724});
+         }},
+        {10, [] { CaptureNextFrame(); }},
+        {3, [sky] {
+             paused = sky();
+             ToggleFullScreen();
+         }},
+        {10, [] { CaptureNextFrame(); }},
+        {3, [sky] {
+             toggled = sky();
+             ToggleFullScreen();
+         }},
+        {30, [] { CaptureNextFrame(); }},
+        {3, [sky] {
+             toggledLater = sky();
+             stillPaused = Find("pausePanel") != nullptr;
+             // "Continue" (scripts/pause.lua).
+             ClickSpot({512, 368});
+         }},
+        {10, [] { CaptureNextFrame(); }},
+        {3, [sky] { resumed = sky(); }},
+    };
+    for (TMove& move : LevelPlayer("find/gangway/gangway.lua")) moves.push_back(std::move(move));
+    EXPECT_TRUE(Play("find/gangway/gangway.lua", 7, std::move(moves), "gangway_paused_end"));
+    EXPECT_GT(before, 100.0);
+    EXPECT_LT(paused, before * 0.4);
+    EXPECT_TRUE(stillPaused);
+    EXPECT_NEAR(toggled, paused, 2.0);
+    EXPECT_NEAR(toggledLater, paused, 2.0);
+    EXPECT_NEAR(resumed, before, 2.0);
 }
 
 // The lines the gangway shows after 20 s without a find and after 20 s more, for a player whose continue

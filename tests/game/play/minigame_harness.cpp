@@ -3,8 +3,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/app/platform_data.h"
 #include "engine/render/renderer.h"
@@ -26,6 +29,8 @@ namespace {
 
 // Frames a run may take at the most; a level not over by then fails the test.
 constexpr int kLastFrame = 2500;
+// The contrast ratio at which words read well.
+constexpr double kLegible = 4.5;
 
 bool RewardShown() {
     auto* reward = WindowCast<CRewardWindow>(Find("rewardScreen"));
@@ -116,6 +121,10 @@ bool MinigameHarness::Play(const std::string& script, uint32_t seed, std::vector
     EXPECT_LT(Game().frames, kLastFrame);
     EXPECT_TRUE(Current().level->AllMovesMade()) << "moves made before the run ended";
     const bool saved = Current().level->Saved();
+    // The reward screen's words read on the level's scene.
+    if (saved) {
+        EXPECT_GE(Current().level->RewardContrast(), kLegible) << shot;
+    }
     Current().fadeTarget = Current().level->FadeTarget();
     // Nothing of the engine's outlives its run.
     Current().level.reset();
@@ -164,7 +173,9 @@ bool TLevelRun::Frame(int frame) {
     if (frame == m_captureFrame) TRenderer::GetInstance()->SetCaptureTexture(m_capture);
     if (frame < m_captureFrame + 2) return false;
     if (m_capture) {
-        m_saved = WriteScreenshot(m_shot, ReadCapture(m_capture));
+        const TestImage shot = ReadCapture(m_capture);
+        m_saved = WriteScreenshot(m_shot, shot);
+        m_rewardContrast = std::min(TextContrast(shot, "congratsTitle"), TextContrast(shot, "congratsScore"));
         m_capture.reset();
         MidGameCapture().reset();
     }
@@ -178,6 +189,46 @@ bool TLevelRun::Frame(int frame) {
         if (m_fadeTarget.empty() || Find("fadeLogic")) return false;
     }
     return true;
+}
+
+namespace {
+
+// The relative luminance of a colour channel's value (0 to 255).
+double Linear(double channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(double r, double g, double b) {
+    return 0.2126 * Linear(r) + 0.7152 * Linear(g) + 0.0722 * Linear(b);
+}
+
+}  // namespace
+
+double TextContrast(const TestImage& frame, const char* window) {
+    auto* text = WindowCast<TText>(Find(window));
+    if (!text || frame.pixels.empty()) return 0.0;
+    const TColor& colour = text->GetColor();
+    const double r = colour.r * 255.0, g = colour.g * 255.0, b = colour.b * 255.0;
+    const TRect rect = text->GetGlobalRect();
+    int textPixels = 0;
+    std::vector<double> ground;
+    for (int y = std::max(rect.top, 0); y < std::min(rect.bottom, frame.height); ++y) {
+        for (int x = std::max(rect.left, 0); x < std::min(rect.right, frame.width); ++x) {
+            const uint32_t p = frame.At(x, y);
+            const double pr = (p >> 16) & 0xFF, pg = (p >> 8) & 0xFF, pb = p & 0xFF;
+            if (std::abs(pr - r) <= 40 && std::abs(pg - g) <= 40 && std::abs(pb - b) <= 40) {
+                ++textPixels;
+            } else {
+                ground.push_back(Luminance(pr, pg, pb));
+            }
+        }
+    }
+    // No words drawn, or nothing around them: nothing reads.
+    if (textPixels < 20 || ground.empty()) return 0.0;
+    std::nth_element(ground.begin(), ground.begin() + static_cast<std::ptrdiff_t>(ground.size() / 2), ground.end());
+    const double lighter = Luminance(r, g, b), darker = ground[ground.size() / 2];
+    return lighter > darker ? (lighter + 0.05) / (darker + 0.05) : (darker + 0.05) / (lighter + 0.05);
 }
 
 bool ReadConversation(int frame) {

@@ -49,6 +49,9 @@ public:
     bool Saved() const { return m_saved; }
     // The script the followed fade went to ("" until one came).
     const std::string& FadeTarget() const { return m_fadeTarget; }
+    // How well the reward screen's words (its title and the level's score) stood out on their ground in
+    // its screenshot: the lower of their contrast ratios (1 to 21; 0 when a word was not drawn).
+    double RewardContrast() const { return m_rewardContrast; }
 
 private:
     std::vector<TMove> m_moves;
@@ -59,6 +62,7 @@ private:
     int m_captureFrame = -1;
     QN50::TTexturePtr m_capture;
     bool m_saved = false;
+    double m_rewardContrast = 0.0;
     bool m_rewardClicked = false;
     std::string m_fadeTarget;
     std::function<bool(int)> m_openingWatcher;
@@ -102,6 +106,10 @@ bool ReadConversation(int frame);
 std::string ConversationLine();
 // The portrait the conversation shows ("conversation/character3"), "" for none.
 std::string ConversationPortrait();
+// The contrast ratio (1 to 21, as for legible text) between the text window's colour and the median of
+// the other pixels in its rectangle on the frame; 0 when no window of that name is there or it drew
+// (next to) no pixel of its colour.
+double TextContrast(const TestImage& frame, const char* window);
 // Reads back the frame that ends next; its pixels (0xRRGGBB) can be read two frames later.
 void CaptureNextFrame();
 uint32_t CapturedPixel(int x, int y);

@@ -1,6 +1,7 @@
 -- A new player: a name typed into the field. "OK" shows once something is typed; it makes a player of a
 -- name not yet in use, the current one, and closes the dialog. A name in use is said so and stays to be
--- changed.
+-- changed. "Back" (or Escape), where the player choice has opened the dialog, closes it and makes no
+-- player; the first run's dialog, with no player yet to go back to, has none.
 ReadFile( "scripts/styles.lua" )
 
 local function AddPlayer()
@@ -27,7 +28,9 @@ MakeDialog{
     Text{ name = "nameinuse", x = kCenter, y = 376, w = 440, h = 30, label = "", font = kTextFont,
           flags = kHAlignCenter },
     MenuButton( "okbutton", kCenter, 420, "NEWPLAYER_OK", { default = true, command = AddPlayer } ),
+    MenuButton( "back", 742, 660, "BACK", { close = true, cancel = true } ),
 }
 -- Nothing typed yet: nothing to make a player of.
 SetWindowVisible( "okbutton", false )
+SetWindowVisible( "back", GetNumUsers() > 0 )
 RealSetFocus( "nameedit" )

@@ -1,6 +1,6 @@
 -- The second hidden-object level: the captain's cabin at night, with the store room behind its door. The
 -- keyring lying in the cabin opens the sea chest in the store room; a candle glows in the cabin and a
--- lantern's light plays on the store room's net.
+-- lantern's light plays on the store room's net, each until it is found.
 ReadFile( "scripts/levelparts.lua" )
 
 MakeDialog{
@@ -10,7 +10,9 @@ MakeDialog{
                           randomObjectCount = 6, music = "audio/music/voyage.ogg",
                           ambient = "find/cabin/clock.ogg",
                           particle0 = "fx/glint.lua", particle0X = 793, particle0Y = 478, particle0Scn = "sub0",
-                          particle1 = "fx/glint.lua", particle1X = 700, particle1Y = 240, particle1Scn = "sub1" },
+                          particle0Obj = "night-scn-pick-candle",
+                          particle1 = "fx/glint.lua", particle1X = 700, particle1Y = 240, particle1Scn = "sub1",
+                          particle1Obj = "pick-net" },
     },
     Hints{ name = "Hints", x = 0, y = 0, w = 120, h = 520 },
     HintButton(),
