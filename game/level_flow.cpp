@@ -23,6 +23,8 @@ namespace {
 
 constexpr int kTimerTickMs = 100;
 constexpr int kTitleTop = 30;
+// The title is centred over the span that ends this far short of the right edge.
+constexpr int kTitleRightMargin = 50;
 
 // Makes the command that shows a cut scene, the movie's name being the chunk's argument.
 constexpr const char* kCutSceneChunk =
@@ -178,11 +180,16 @@ void CGameWindow::ShowSplash() {
 void CGameWindow::ShowTitle() {
     vpWindowPtr title = vpGetWindowManager()->GetScreen()->FindChild("title");
     if (!title->GetWindow()) return;
-    // Centred on the screen: the title stands above everything else while the level begins (the HUD's
-    // panel lies lower down), so that it sits in the same place in every kind of level.
+    // The hidden-object HUD's left panel ("guiBg" in "HiddenGUI") narrows the span; other levels have none.
+    int panel = 0;
+    if (vpWindowPtr hud = vpGetWindowManager()->GetScreen()->FindChild("HiddenGUI"); hud->GetWindow()) {
+        if (vpWindowPtr background = hud->FindChild("guiBg"); background->GetWindow()) {
+            panel = background->GetWidth();
+        }
+    }
     int width = 0;
     vpGetPlatform()->GetDisplayMode(&width, nullptr, nullptr);
-    title->SetPosition((width - title->GetWidth()) / 2, kTitleTop);
+    title->SetPosition((width + panel - kTitleRightMargin - title->GetWidth()) / 2, kTitleTop);
 }
 
 void CGameWindow::ShowSplashBackdrop() {

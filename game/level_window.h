@@ -132,7 +132,7 @@ public:
     void CreateTimer();
     // The level's beginning on its first frame: title, opening conversation, backdrop, cut scene or fade in.
     void ShowSplash();
-    // Centres the "title" window on the screen, 30 pixels from the top.
+    // Centres the "title" window between the HUD's left panel and the right edge, 30 pixels from the top.
     void ShowTitle();
     void ShowSplashBackdrop();
     void RemoveOverlayImage();

@@ -181,7 +181,7 @@ TEST_F(LevelFlowTest, ALevelRunsFromItsTitleToTheNextLevelScript) {
         "title at 0,0",
         "timer held",
         // The first frame: title, opening conversation, fade from black.
-        "title at 362,30",
+        "title at 337,30",
         "says Welcome aboard.",
         "2 fades",
         // Clicked through: the level begins.
@@ -198,7 +198,7 @@ TEST_F(LevelFlowTest, ALevelRunsFromItsTitleToTheNextLevelScript) {
         "level two",
         "title at 0,0",
         "timer held",
-        "title at 362,30",
+        "title at 337,30",
         "says The second level.",
         "4 fades",
         "title hidden",
@@ -629,19 +629,19 @@ TEST_F(FadeTest, PauseTimerPausesTheHiddenObjectLevelThroughItsWindow) {
               0);
 }
 
-TEST_F(FadeTest, TheTitleIsCentredOnTheScreenInEveryKindOfLevel) {
+TEST_F(FadeTest, TheTitleIsCentredBesideTheHudPanel) {
     EXPECT_EQ(RunGame([] {
                   TTestLevel* level = BuildLevel("levelName='pub'");
                   TWindow* title = Find("title");
                   level->ShowTitle();
-                  EXPECT_EQ(title->GetRect().left, (1024 - 300) / 2);
+                  // Over the span from 0 to 50 pixels short of the right edge.
+                  EXPECT_EQ(title->GetRect().left, (1024 - 50 - 300) / 2);
                   EXPECT_EQ(title->GetRect().top, 30);
-                  // A hidden-object HUD's left panel changes nothing.
                   Manager()->RunWindowString(level->GetParentModal(),
                                              "MakeDialog{ Window{ name='HiddenGUI', x=0, y=0, w=1024, h=768,"
                                              " Window{ name='guiBg', x=0, y=0, w=200, h=768 } } }");
                   level->ShowTitle();
-                  EXPECT_EQ(title->GetRect().left, (1024 - 300) / 2);
+                  EXPECT_EQ(title->GetRect().left, (1024 + 200 - 50 - 300) / 2);
               }),
               0);
 }

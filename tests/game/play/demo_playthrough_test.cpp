@@ -174,8 +174,8 @@ TStage Screenshot(const std::string& shot) {
 }
 
 // What a level showed while its opening conversation's first line was on screen: the title's text, how
-// much of the title's plaque showed centred on the screen and how many pixels of the title's colour lay
-// on it, the portrait, and how much of the portrait's picture showed where the conversation puts it.
+// much of the title's plaque showed and how many pixels of the title's colour lay on it, the portrait, and
+// how much of the portrait's picture showed where the conversation puts it.
 struct TOpening {
     std::string title;
     double plaque = 0.0;
@@ -229,9 +229,7 @@ std::function<bool(int)> WatchOpening(TOpening& opening, const std::string& shot
         if (TWindow* title = Find("title"); title && title->HasFlags(TWindow::kVisible)) {
             const TRect rect = title->GetGlobalRect();
             opening.title = Str(static_cast<TText*>(Find("titletext"))->GetLabel());
-            // Where the plaque shows, centred on the screen 30 pixels from the top.
-            const int plaqueWidth = DemoPicture("images/titlebanner.png").width;
-            opening.plaque = PictureShownAt("images/titlebanner.png", (1024 - plaqueWidth) / 2, 30);
+            opening.plaque = PictureShownAt("images/titlebanner.png", rect.left, rect.top);
             opening.titlePixels = PixelsOfColour(frame, rect, 0xF0DCA0, 24);
         }
         opening.portrait = ConversationPortrait();
