@@ -144,11 +144,11 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     if (!data->IsHosted() || HasPqSwitch()) InitLog(data->GetUserDataFolder());
     LogEarlySettingsMessages();
     // A lost display ends the program on the spot (its handler says so on standard error): the log hears
-    // of it too.
-    struct TDisplayLossLog {
-        TDisplayLossLog() { shim::display::SetDisplayLossLog([](const char* line) { Log(TString(line)); }); }
-        ~TDisplayLossLog() { shim::display::SetDisplayLossLog(nullptr); }
-    } displayLossLog;
+    // of it too, while this run lasts.
+    struct TDisplayLossToLog {
+        TDisplayLossToLog() { shim::display::SetDisplayLossLog([](const char* line) { Log(TString(line)); }); }
+        ~TDisplayLossToLog() { shim::display::SetDisplayLossLog(nullptr); }
+    } displayLossToLog;
 
     auto platform = std::make_unique<TPlatform>(data.release());
     TPlatformData* platformData = platform->GetData();

@@ -12,9 +12,8 @@ constexpr int kDisplayLostExitStatus = 1;
 // Xlib connection of the process (SDL's, the GL driver's, the program's own): it says on standard error,
 // after the program's name, that the display was lost, hands the same text to the program's log (see
 // SetDisplayLossLog), and ends the process at once with kDisplayLostExitStatus, without destructors or exit
-// handlers. Whatever the programs keep of the player's is on disk by then: each change is committed or
-// saved atomically as it is made. Xlib allows the handler no return. Call it wherever an X connection is
-// opened; more calls change nothing.
+// handlers (Xlib allows the handler no return). Nothing is saved on the way out: what a program keeps must
+// reach the disk as it changes. Call it wherever an X connection is opened; more calls change nothing.
 void EndProgramOnDisplayLoss();
 
 // The program's log, which is also told that the display was lost: called once, on the thread that noticed
