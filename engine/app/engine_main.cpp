@@ -25,6 +25,7 @@
 #include "engine/services/portal.h"
 #include "engine/sound/sound_manager.h"
 #include "shim/app/timer.h"
+#include "shim/display/display_loss.h"
 #include "shim/host/host_window.h"
 #include "shim/win/library.h"
 #include "shim/win/machine.h"
@@ -142,6 +143,12 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     // A game inside a host window writes no log, except in the hosted portal edition.
     if (!data->IsHosted() || HasPqSwitch()) InitLog(data->GetUserDataFolder());
     LogEarlySettingsMessages();
+    // A lost display ends the program on the spot (its handler says so on standard error): the log hears
+    // of it too, while this run lasts.
+    struct TDisplayLossToLog {
+        TDisplayLossToLog() { shim::display::SetDisplayLossLog([](const char* line) { Log(TString(line)); }); }
+        ~TDisplayLossToLog() { shim::display::SetDisplayLossLog(nullptr); }
+    } displayLossToLog;
 
     auto platform = std::make_unique<TPlatform>(data.release());
     TPlatformData* platformData = platform->GetData();

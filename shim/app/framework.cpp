@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "shim/app/event_translator.h"
+#include "shim/display/display_loss.h"
 #include "shim/display/window_size.h"
 #include "shim/gl/gl_driver.h"
 #include "shim/gfx/present_rect.h"
@@ -59,6 +60,8 @@ HRESULT TFramework::Init(bool, bool showMessageBoxOnError, bool) {
         m_lastError = noDisplay;
         return D3DERR_NOTAVAILABLE;
     }
+    // Xlib's own way out when the X server goes away would tear the program down under its running loop.
+    EndProgramOnDisplayLoss();
     m_sdlStarted = true;
     m_quitEvent = SDL_RegisterEvents(1);
     m_timer.Reset();

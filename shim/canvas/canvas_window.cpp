@@ -3,8 +3,9 @@
 
 #include <SDL2/SDL.h>
 
-#include "shim/gl/gl_driver.h"
+#include "shim/display/display_loss.h"
 #include "shim/display/window_size.h"
+#include "shim/gl/gl_driver.h"
 #include "shim/log/log.h"
 
 namespace shim::canvas {
@@ -35,6 +36,8 @@ std::unique_ptr<TCanvasWindow> TCanvasWindow::Create(const TWindowOptions& optio
         std::string noDisplay;
         if (display::IsDisplayMissing(&noDisplay)) return fail(noDisplay);
     }
+    // Xlib's own way out when the X server goes away would tear the player down under its running loop.
+    display::EndProgramOnDisplayLoss();
     // Each window takes a hold on the GL library that it never gives back, so the library stays loaded
     // until the process ends: the driver frees some of what it keeps only at exit, and the leak check at
     // exit must still find that memory in a library.

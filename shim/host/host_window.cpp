@@ -3,6 +3,8 @@
 
 #include <X11/Xlib.h>
 
+#include "shim/display/display_loss.h"
+
 namespace shim::host {
 
 namespace {
@@ -16,6 +18,9 @@ int IgnoreError(Display*, XErrorEvent*) {
 
 bool IsHostWindow(uint32_t window) {
     if (window == 0) return false;
+    // Asked before the game's window exists: a server that goes away meanwhile must not end the program
+    // the way Xlib would.
+    display::EndProgramOnDisplayLoss();
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     XErrorHandler previous = XSetErrorHandler(IgnoreError);

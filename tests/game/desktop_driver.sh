@@ -13,6 +13,8 @@
 #   desktop_close WINDOW               asks the window to close, as a close button does
 #   desktop_wait [SECONDS]             waits for the program to end; sets DESKTOP_STATUS to its exit status
 #                                      (not from a subshell: only this shell can wait for the program)
+#   desktop_lose_display NAME ERRFILE  ends the virtual display's X server under the running program and
+#                                      checks that the program ends as it should then (see below)
 #   desktop_fail TEXT                  ends the test with the text, the tails of DESKTOP_REPORT's files and,
 #                                      outside a subshell, the exit status of a program that has ended
 
@@ -112,4 +114,21 @@ desktop_wait() {
   kill "$DESKTOP_PID" 2>/dev/null || true
   DESKTOP_PID=
   desktop_fail "the program did not end within $seconds s"
+}
+
+# desktop_lose_display NAME ERRFILE: ends the X server of the virtual display (xvfb-run-free's, from
+# XVFB_SERVER_PID) under the running program NAME, whose standard error goes to ERRFILE. The program must end
+# by itself (within a generous 30 s, not a measure of speed) with status 1, say on standard error that the
+# display was lost, and leave no sanitizer's report.
+desktop_lose_display() {
+  local name=$1 errors=$2
+  [[ -n "${XVFB_SERVER_PID:-}" ]] || desktop_fail "no X server to end: run under xvfb-run-free"
+  kill -TERM "$XVFB_SERVER_PID" || desktop_fail "the X server cannot be ended"
+  desktop_wait 30
+  [[ "$DESKTOP_STATUS" == 1 ]] || desktop_fail "with its display lost, $name ended with status $DESKTOP_STATUS"
+  grep -qxF "$name: The display was lost (the connection to the X server \"$DISPLAY\" broke); the program ends." \
+    "$errors" || desktop_fail "$name did not say on standard error that the display was lost"
+  if grep -E "ERROR: [A-Za-z]+Sanitizer|WARNING: ThreadSanitizer|runtime error: " "$errors" >&2; then
+    desktop_fail "a sanitizer reported on $name's way out"
+  fi
 }

@@ -10,9 +10,41 @@
 # and, answered "Yes", ends it with 0. In a level, Alt+Enter asks for full screen, which nothing grants (no
 # window manager): the window keeps its size and still shows the whole picture, the buttons at its bottom
 # corners where they were, and a click on the level's Menu button pauses it. With "-wnd=" naming a live
-# window it runs without a log.
+# window it runs without a log. When its display goes away under it (the X server ends) as a player is made
+# in the menu, it ends by itself with status 1 and says why on standard error and in its log, with no
+# sanitizer's report; the players (that one too) and the score file saved before are all on disk, intact.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+
+if [[ "${1:-}" == "--display-lost" ]]; then
+  program=$2
+  work=$3
+  # shellcheck source=desktop_driver.sh
+  source "$here/desktop_driver.sh"
+  log=$XDG_DATA_HOME/Kestrova/Quillmere/logfile.txt
+  DESKTOP_REPORT="$work/lost_err.txt $log"
+  pictures=$(cd "$(dirname "$program")" && pwd -P)/assets/images
+  blue=$(desktop_pixel "$pictures/button.png" 48 24)
+  pressed=$(desktop_pixel "$pictures/player_on.png" 108 24)
+  panel=$(desktop_pixel "$pictures/panel.png" 28 56)
+  desktop_start "$program" >"$work/lost_out.txt" 2>"$work/lost_err.txt"
+  window=$(desktop_window Quillmere)
+  # Ann, made before, has the main menu at once; a second player is made in the player choice and chosen
+  # (her button lit), which the preferences commit there and then.
+  desktop_wait_for_pixel "$window" "$work/lost.png" 460 254 "$blue" "no main menu"
+  desktop_click "$window" 512 334
+  desktop_wait_for_pixel "$window" "$work/lost.png" 460 130 "$pressed" "no player choice with Ann chosen"
+  desktop_click "$window" 182 684
+  desktop_wait_for_pixel "$window" "$work/lost.png" 300 300 "$panel" "no new-player dialog"
+  desktop_click "$window" 512 348
+  desktop_type "$window" "Bea"
+  desktop_key "$window" Return
+  desktop_wait_for_pixel "$window" "$work/lost.png" 460 180 "$pressed" "the new player is not chosen"
+  desktop_lose_display quillmere "$work/lost_err.txt"
+  grep -qF ": The display was lost (the connection to the X server \"$DISPLAY\" broke); the program ends." "$log" ||
+    desktop_fail "the log does not say that the display was lost"
+  exit 0
+fi
 
 if [[ "${1:-}" == "--on-display" ]]; then
   shift
@@ -194,4 +226,35 @@ grep -q "^quillmere: The game cannot show its window: no display" "$work/nodispl
 mkdir -p "$XDG_DATA_HOME/Kestrova/Quillmere"
 "$windowed" "$(cd "$(dirname "$program")" && pwd -P)/" "$XDG_DATA_HOME/Kestrova/Quillmere"
 "$here/../xvfb-run-free" -s "-screen 0 1280x1024x24" "$0" --on-display "$program" "$closer" "$work"
+
+# The display lost: on a copy of the program and its content, whose first start (headless, with a start
+# script of its own) makes the player Ann and saves her score.
+lost=$work/lost
+mkdir -p "$lost/program"
+cp "$program" "$lost/program/quillmere"
+cp -rL "$(dirname "$program")/assets" "$lost/program/assets"
+export XDG_DATA_HOME=$lost/data
+user=$XDG_DATA_HOME/Kestrova/Quillmere
+mainloop=$lost/program/assets/scripts/mainloop.lua
+mv "$mainloop" "$lost/mainloop.lua"
+cat >"$mainloop" <<'LUA'
+return function()
+    CreateNewUser( "Ann" )
+    LogHighScore( 4321 )
+    PostMessage( CreateNamedMessage( kQuitNow, "quit" ) )
+end
+LUA
+status=0
+SDL_VIDEODRIVER=offscreen timeout 120 "$lost/program/quillmere" >"$lost/first_out.txt" 2>&1 || status=$?
+[[ $status == 0 ]] || fail "the first start of the copy ended with $status: $(cat "$lost/first_out.txt")"
+[[ -s $user/hiscore.dat ]] || fail "the first start of the copy saved no score"
+mv "$lost/mainloop.lua" "$mainloop"
+cp "$user/hiscore.dat" "$lost/hiscore.dat"
+"$windowed" "$lost/program/" "$user"
+"$here/../xvfb-run-free" -s "-screen 0 1280x1024x24" "$0" --display-lost "$lost/program/quillmere" "$lost"
+cmp -s "$lost/hiscore.dat" "$user/hiscore.dat" || fail "the score file changed with the display lost"
+[[ "$(sqlite3 "$user/prefsdb.dat" 'PRAGMA integrity_check')" == ok ]] ||
+  fail "the preferences are damaged with the display lost"
+[[ "$(sqlite3 "$user/prefsdb.dat" 'SELECT COUNT(*) FROM users')" == 2 ]] ||
+  fail "with the display lost, the preferences do not hold both players"
 echo "PASS"

@@ -4,11 +4,49 @@
 # a virtual X display without a window manager (xvfb-run), started without /TESTMODE, it asks for full
 # screen, which nothing grants: the window keeps its 1024 x 768, and the whole picture is drawn in it (the
 # green gem at the bottom right shows), the pointer hits what it shows there (the gem grows under it), and the
-# vertical sync the virtual display cannot give is no news on standard error. Escape ends it with 0.
+# vertical sync the virtual display cannot give is no news on standard error. Escape ends it with 0. When its
+# display goes away under it (the X server ends) after S saved the game, it ends by itself with status 1 and
+# says why on standard error, with no sanitizer's report, and the save is on disk as it was written.
 #   tessaly_desktop_test.sh PROGRAM SCENE_FOLDER
 # SCENE_FOLDER holds the demo scene beside which the program runs: tessaly.zpv, tessaly.zps, fonts.fnt.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# Pixels of the green gem's colour (pictures/gem_green.png) around the gem's place in the list of the first
+# screen, in the screenshot FILE.
+green_pixels() {
+  convert "$1" -crop 160x140+850+600 +repage -fill black +opaque "rgb(48,192,80)" \
+    -fill white -opaque "rgb(48,192,80)" -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+if [[ "${1:-}" == "--display-lost" ]]; then
+  program=$2
+  work=$3
+  save=$4
+  # shellcheck source=../../game/desktop_driver.sh
+  source "$here/../../game/desktop_driver.sh"
+  DESKTOP_REPORT="$work/lost_err.txt"
+  rm -f "$save"
+  desktop_start "$program" /TESTMODE >"$work/lost_out.txt" 2>"$work/lost_err.txt"
+  window=$(desktop_window "Tessaly Demo")
+  # In the first screen S saves the game.
+  shown=0
+  for _ in $(seq 1 60); do
+    sleep 0.5
+    desktop_screenshot "$window" "$work/lost.png"
+    shown=$(green_pixels "$work/lost.png")
+    ((shown > 1500)) && break
+  done
+  ((shown > 1500)) || desktop_fail "the first screen does not show: $shown pixels of the gem"
+  desktop_key "$window" s
+  for _ in $(seq 1 40); do
+    [[ -s $save ]] && break
+    sleep 0.25
+  done
+  [[ -s $save ]] || desktop_fail "S saved nothing"
+  cp "$save" "$work/saved.sav"
+  desktop_lose_display tessaly "$work/lost_err.txt"
+  exit 0
+fi
 
 if [[ "${1:-}" == "--on-display" ]]; then
   program=$2
@@ -16,11 +54,6 @@ if [[ "${1:-}" == "--on-display" ]]; then
   # shellcheck source=../../game/desktop_driver.sh
   source "$here/../../game/desktop_driver.sh"
   DESKTOP_REPORT="$work/err.txt"
-  # Pixels of the green gem's colour (pictures/gem_green.png) around the gem's place in the list.
-  green_pixels() {
-    convert "$1" -crop 160x140+850+600 +repage -fill black +opaque "rgb(48,192,80)" \
-      -fill white -opaque "rgb(48,192,80)" -format "%[fx:int(mean*w*h+0.5)]" info:
-  }
 
   desktop_start "$program" >"$work/out.txt" 2>"$work/err.txt"
   window=$(desktop_window "Tessaly Demo")
@@ -73,4 +106,8 @@ grep -q "no display" "$work/err.txt" || fail "without a display: standard error 
 
 fail_files=()
 "$here/../../xvfb-run-free" -s "-screen 0 1280x1024x24" "$0" --on-display "$work/program/tessaly" "$work"
+
+save="$XDG_DATA_HOME/Zephrine/Tessaly Demo/demo.sav"
+"$here/../../xvfb-run-free" -s "-screen 0 1280x1024x24" "$0" --display-lost "$work/program/tessaly" "$work" "$save"
+cmp -s "$work/saved.sav" "$save" || fail "the save changed with the display lost"
 echo "PASS"
