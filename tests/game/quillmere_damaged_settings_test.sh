@@ -24,25 +24,8 @@ cp "$program" "$work/program/quillmere"
 cp -r "$assets" "$work/program/assets"
 cp "$settings" "$work/good-settings.xml"
 
-# The start script of a run that records SCORE.
-start_script() {
-  cat >"$work/program/assets/scripts/mainloop.lua" <<EOF
-return function()
-    if GetNumUsers() == 0 then CreateNewUser( "Ann" ) end
-    LogHighScore( $1 )
-    print( "quillmere test: recorded $1 with " .. GetNumUsers() .. " player(s)" )
-    PostMessage( CreateNamedMessage( kQuitNow, "quit" ) )
-end
-EOF
-}
-
-# Runs the program to its end (a run that hangs is killed, status 137); it must end with status 0.
-run() {
-  local status=0
-  timeout -s KILL 120 "$work/program/quillmere" >"$work/out.txt" 2>"$work/err.txt" || status=$?
-  [[ $status == 0 ]] || fail "$1: ended with status $status"
-  grep -q "quillmere test: recorded" "$work/out.txt" || fail "$1: the start script did not run"
-}
+# shellcheck source=score_run.sh
+source "$(dirname "$0")/score_run.sh"
 
 # The names and contents of the stores in the user folder, one line each.
 stores() {

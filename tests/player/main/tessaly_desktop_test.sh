@@ -18,6 +18,20 @@ green_pixels() {
     -fill white -opaque "rgb(48,192,80)" -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 
+# Takes screenshots of WINDOW into FILE for up to 30 s until the gem shows in the first screen (more than 1500
+# pixels of it); sets `shown` to the last count and ends the test with WHY (and the count) if it never does.
+wait_for_gem() {
+  local window=$1 file=$2 why=$3
+  shown=0
+  for _ in $(seq 1 60); do
+    sleep 0.5
+    desktop_screenshot "$window" "$file"
+    shown=$(green_pixels "$file")
+    ((shown > 1500)) && return 0
+  done
+  desktop_fail "$why: $shown pixels of the gem"
+}
+
 if [[ "${1:-}" == "--display-lost" ]]; then
   program=$2
   work=$3
@@ -29,14 +43,7 @@ if [[ "${1:-}" == "--display-lost" ]]; then
   desktop_start "$program" /TESTMODE >"$work/lost_out.txt" 2>"$work/lost_err.txt"
   window=$(desktop_window "Tessaly Demo")
   # In the first screen S saves the game.
-  shown=0
-  for _ in $(seq 1 60); do
-    sleep 0.5
-    desktop_screenshot "$window" "$work/lost.png"
-    shown=$(green_pixels "$work/lost.png")
-    ((shown > 1500)) && break
-  done
-  ((shown > 1500)) || desktop_fail "the first screen does not show: $shown pixels of the gem"
+  wait_for_gem "$window" "$work/lost.png" "the first screen does not show"
   desktop_key "$window" s
   for _ in $(seq 1 40); do
     [[ -s $save ]] && break
@@ -58,14 +65,7 @@ if [[ "${1:-}" == "--on-display" ]]; then
   desktop_start "$program" >"$work/out.txt" 2>"$work/err.txt"
   window=$(desktop_window "Tessaly Demo")
   # Through the start-up pictures into the first screen: the gem list at the bottom right.
-  shown=0
-  for _ in $(seq 1 60); do
-    sleep 0.5
-    desktop_screenshot "$window" "$work/main.png"
-    shown=$(green_pixels "$work/main.png")
-    ((shown > 1500)) && break
-  done
-  ((shown > 1500)) || desktop_fail "the gem at the bottom right does not show: $shown pixels of it"
+  wait_for_gem "$window" "$work/main.png" "the gem at the bottom right does not show"
   geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
   [[ "$geometry" == "1024x768" ]] || desktop_fail "the window is $geometry: something granted full screen"
   cp "$work/main.png" "${QN_BINARY_DIR:-$work}/tessaly_full_screen.png"
