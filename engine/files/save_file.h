@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/base/string.h"
+#include "shim/win/atomic_file.h"
 
 namespace QN50 {
 
@@ -15,7 +16,7 @@ namespace QN50 {
 // the first failure of a file in a run is also said on standard error (TellUser).
 
 // The permission bits the saved file keeps from the file it replaces (0644 for a new one).
-constexpr int kSaveKeepMode = -1;
+constexpr int kSaveKeepMode = shim::kKeepFileMode;
 
 // Saves by virtual path, resolved as for writing ("user:hiscore.dat"); missing folders below the user and
 // common data folders are made. `mode` gives the file's permission bits, or kSaveKeepMode. False when
