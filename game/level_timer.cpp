@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "game/level_timer.h"
 
-#include "engine/app/platform.h"
-#include "engine/lua/task.h"
 #include "game/screen_image.h"
 #include "game/vp/engine_factory.h"
 
@@ -16,38 +14,13 @@ uint32_t Now() {
 
 }  // namespace
 
-// Paints the pause overlay again after each device reset.
-class CTimer::CResetListener : public TTask {
-public:
-    explicit CResetListener(CTimer* timer) : m_timer(timer) {}
-    bool Run() override {
-        m_timer->FillPauseOverlay();
-        return true;
-    }
-
-private:
-    CTimer* m_timer;
-};
-
 TWindow* CTimer::ClassId() {
     return new CTimer();
 }
 
-CTimer::CTimer() {
-    if (TPlatform* platform = TPlatform::Instance()) {
-        m_resetTask = new CResetListener(this);
-        platform->AddResetTask(m_resetTask);
-    }
-}
+CTimer::CTimer() = default;
 
-CTimer::~CTimer() {
-    if (!m_resetTask) return;
-    // Handed back by the platform; without a platform the task went with it.
-    if (TPlatform* platform = TPlatform::Instance()) {
-        platform->RemoveResetTask(m_resetTask);
-        delete m_resetTask;
-    }
-}
+CTimer::~CTimer() = default;
 
 void CTimer::SetTime(int seconds) {
     m_timeAllowance = seconds * 1000;

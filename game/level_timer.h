@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "game/reset_hook.h"
 #include "game/vp/widgets.h"
 #include "game/vp/window.h"
 
@@ -54,8 +55,6 @@ public:
     bool HasPauseOverlay() const { return m_pauseOverlay != nullptr; }
 
 private:
-    class CResetListener;
-
     void ShowPauseOverlay();
     void RemovePauseOverlay();
     // Paints the overlay's texture black; again after every device reset, which loses a texture's pixels.
@@ -70,6 +69,6 @@ private:
     std::shared_ptr<vpIImage> m_pauseOverlay;
     vpTexturePtr m_pauseTexture;
     int32_t m_pauseStart = -1;
-    // Owned by the platform's reset tasks while registered, then by this window.
-    CResetListener* m_resetTask = nullptr;
+    // Paints the overlay again after each device reset.
+    CDeviceResetHook m_resetHook{[this] { FillPauseOverlay(); }};
 };

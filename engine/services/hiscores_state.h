@@ -109,7 +109,6 @@ struct TKvHiscores::TState {
     std::vector<THiscoreServerTable> tables;
     TString serverAddress;
     TString message;
-    TString reply;
     TString rememberedAccount;
     THiscoreTable serverTable;
     int32_t ownRow = -1;

@@ -525,8 +525,6 @@ bool TKvHiscores::ParseScores(bool* missingType) {
     TState& s = *m_state;
     THiscoreScoreRead& read = *s.scoreRead;
     read.worker.join();
-    // The rows are what is kept of a score list, not its text: a long one would hold megabytes for nothing.
-    s.reply = TString();
     s.message = read.list.message;
     s.serverTable.rows = std::move(read.list.rows);
     s.ownRow = read.list.ownRow;
@@ -567,9 +565,9 @@ int TKvHiscores::PollRequest(TString* message, bool* qualified) {
         return kHiscorePollRunning;
     }
     const char* body = s.UsesLibrary() ? s.server.getContents(s.serverHandle) : s.http.GetBody();
-    s.reply = body ? TString(body, static_cast<int32_t>(strnlen(body, TSimpleHttpRequest::kMaxReplyBytes)))
-                   : TString();
-    const TString reply = s.reply;
+    const TString reply =
+        body ? TString(body, static_cast<int32_t>(strnlen(body, TSimpleHttpRequest::kMaxReplyBytes)))
+             : TString();
     switch (s.requestKind) {
         case kHiscoreRequestSubmit: {
             TiXmlDocument document;

@@ -31,11 +31,6 @@ constexpr int kRightButton = 1;
 
 }  // namespace
 
-bool CPickableObjectGame::CTextureListener::Run() {
-    m_game->RequestRebuild();
-    return true;
-}
-
 CPickableObjectGame::CPickableObjectGame(vpIPlatform* platform)
     : m_platform(platform ? platform : vpGetPlatform()),
       m_cursor(std::make_unique<CGameCursor>(this, m_platform)),
@@ -45,7 +40,7 @@ CPickableObjectGame::CPickableObjectGame(vpIPlatform* platform)
 CPickableObjectGame::~CPickableObjectGame() {
     m_cursor.reset();
     DeleteObjects();
-    StopLoading();
+    m_resetHook.reset();
     m_sceneRoot.reset();
 }
 
@@ -352,20 +347,6 @@ void CPickableObjectGame::DeleteObjects() {
 }
 
 void CPickableObjectGame::StartLoading() {
-    if (m_resetTask) return;
-    TPlatform* platform = TPlatform::Instance();
-    if (!platform) return;
-    m_resetTask = new CTextureListener(this);
-    platform->AddResetTask(m_resetTask);
-}
-
-void CPickableObjectGame::StopLoading() {
-    if (!m_resetTask) return;
-    TPlatform* platform = TPlatform::Instance();
-    // Handed back by the platform; without a platform the task went with it.
-    if (platform) {
-        platform->RemoveResetTask(m_resetTask);
-        delete m_resetTask;
-    }
-    m_resetTask = nullptr;
+    if (m_resetHook || !TPlatform::Instance()) return;
+    m_resetHook = std::make_unique<CDeviceResetHook>([this] { RequestRebuild(); });
 }

@@ -5,10 +5,10 @@
 #include <unordered_map>
 
 #include "engine/base/string.h"
-#include "engine/lua/task.h"
 #include "game/level_window.h"
 #include "game/play/game_cursor.h"
 #include "game/play/pickable_object.h"
+#include "game/reset_hook.h"
 
 class vpIPlatform;
 
@@ -26,16 +26,6 @@ class vpIPlatform;
 // Concrete games override the scene-game hooks and RebuildScene. Main thread only.
 class CPickableObjectGame : public CGameWindow {
 public:
-    // Asks the game to rebuild its scene after every device reset.
-    class CTextureListener : public QN50::TTask {
-    public:
-        explicit CTextureListener(CPickableObjectGame* game) : m_game(game) {}
-        bool Run() override;
-
-    private:
-        CPickableObjectGame* m_game;
-    };
-
     // The platform gives the time and random numbers (the game's platform when null).
     explicit CPickableObjectGame(vpIPlatform* platform = nullptr);
     ~CPickableObjectGame() override;
@@ -134,14 +124,13 @@ private:
     std::vector<size_t> AreaStarts() const;
     void DeleteObjects();
     void StartLoading();
-    void StopLoading();
 
     vpIPlatform* m_platform;
     vpPoint m_mousePosition;
     std::unique_ptr<CGameCursor> m_cursor;
     int m_subArea = 0;
-    // Owned by the platform's reset tasks while registered, then by this game.
-    CTextureListener* m_resetTask = nullptr;
+    // Asks the game to rebuild its scene after every device reset, from the scene's loading on.
+    std::unique_ptr<CDeviceResetHook> m_resetHook;
     bool m_rebuildRequested = false;
     QN50::TString m_scene;
     QN50::TString m_psdFile;

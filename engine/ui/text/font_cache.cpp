@@ -21,11 +21,9 @@ TFontCache& TFontCache::Instance() {
     return cache;
 }
 
-std::unique_ptr<TFont> TFontCache::Load(const TString& path, TString* damage) {
-    TString reason;
-    std::unique_ptr<TFont> font = Read(path, reason);
-    if (damage) *damage = reason;
-    return font;
+std::unique_ptr<TFont> TFontCache::Load(const TString& path) {
+    TString damage;
+    return Read(path, damage);
 }
 
 std::unique_ptr<TFont> TFontCache::Read(const TString& path, TString& damage) {

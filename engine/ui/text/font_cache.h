@@ -29,13 +29,13 @@ public:
     void Clear();
 
     // A font read from a virtual path; null when the file does not open, is too large, or holds no usable
-    // font. When damage is given it receives why a file that opened gave no font (empty when it gave one, or
-    // did not open).
-    static std::unique_ptr<TFont> Load(const TString& path, TString* damage = nullptr);
+    // font.
+    static std::unique_ptr<TFont> Load(const TString& path);
     // A new copy of the built-in font.
     static std::unique_ptr<TFont> LoadBuiltIn();
 
 private:
+    // Load, and why a file that opened gave no font (left empty when it gave one, or did not open).
     static std::unique_ptr<TFont> Read(const TString& path, TString& damage);
 
     std::map<TString, std::unique_ptr<TFont>> m_fonts;
