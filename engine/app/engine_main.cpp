@@ -146,7 +146,9 @@ int EngineMain(void* instance, void* previousInstance, const char* commandLine, 
     // A lost display ends the program on the spot (its handler says so on standard error): the log hears
     // of it too, while this run lasts.
     struct TDisplayLossToLog {
-        TDisplayLossToLog() { shim::display::SetDisplayLossLog([](const char* line) { Log(TString(line)); }); }
+        TDisplayLossToLog() {
+            shim::display::SetDisplayLossLog([](const char* line) { Log(TString(line)); });
+        }
         ~TDisplayLossToLog() { shim::display::SetDisplayLossLog(nullptr); }
     } displayLossToLog;
 

@@ -101,7 +101,8 @@ bool CInventoryItem::HitTest(const vpPoint& point) {
     // its slot takes the click, wherever the icon is (in the strip, or in the hand).
     const vpV3d at = m_icon->GetPosition();
     const float half = CHiddenObjectGameGUI::kSlotSpacing / 2.0f;
-    return std::fabs(static_cast<float>(point.x) - at.x) < half && std::fabs(static_cast<float>(point.y) - at.y) < half;
+    return std::fabs(static_cast<float>(point.x) - at.x) < half &&
+           std::fabs(static_cast<float>(point.y) - at.y) < half;
 }
 
 void CInventoryItem::SetHeld(bool held) {
@@ -261,8 +262,9 @@ void CHiddenObjectGameGUI::AddItem(CPickableObject* object) {
 }
 
 bool CHiddenObjectGameGUI::UseItem(const TString& name) {
-    auto it = std::find_if(m_items.begin(), m_items.end(),
-                           [&](const std::unique_ptr<CInventoryItem>& item) { return item->GetName() == name; });
+    auto it = std::find_if(m_items.begin(), m_items.end(), [&](const std::unique_ptr<CInventoryItem>& item) {
+        return item->GetName() == name;
+    });
     if (it == m_items.end()) return false;
     (*it)->Detach(m_rootSprite);
     m_items.erase(it);
@@ -309,8 +311,9 @@ bool CHiddenObjectGameGUI::RebindItems(const CPickableObject& before, CPickableO
 void CHiddenObjectGameGUI::DropStaleItems(const CPickableObjectList& objects) {
     for (size_t i = m_items.size(); i-- > 0;) {
         const CInventoryItem& item = *m_items[i];
-        const bool live = std::any_of(objects.begin(), objects.end(),
-                                      [&](const std::unique_ptr<CPickableObject>& o) { return item.IsFor(o.get()); });
+        const bool live =
+            std::any_of(objects.begin(), objects.end(),
+                        [&](const std::unique_ptr<CPickableObject>& o) { return item.IsFor(o.get()); });
         if (live) continue;
         m_items[i]->Detach(m_rootSprite);
         m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));

@@ -15,8 +15,8 @@
 // One item of the inventory strip: a background tile and the icon of the inventory object it stands for,
 // both children of the HUD's root sprite. The icon is "<folder of the scene's layered file>/<the object's
 // name after its last '-', blanks as '_'>"; an item whose icon picture is missing (or cannot be read) shows
-// its tile alone and is taken anywhere in its slot. The item knows its object by the object's identity, which a scene reload carries
-// over to the object made in its place (Rebind). Main thread only.
+// its tile alone and is taken anywhere in its slot. The item knows its object by the object's identity, which
+// a scene reload carries over to the object made in its place (Rebind). Main thread only.
 class CInventoryItem {
 public:
     // The tile and the icon join the parent sprite, in that order.

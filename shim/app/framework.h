@@ -77,8 +77,8 @@ struct TWindowIcon {
 
 class TEventTranslator;
 
-// The application framework over SDL2: one window, its graphics device, the device life callbacks, the message
-// pump and the frame loop. The life of the device, in callback order:
+// The application framework over SDL2: one window, its graphics device, the device life callbacks, the
+// message pump and the frame loop. The life of the device, in callback order:
 //   CreateDevice: acceptable -> modify settings -> created -> reset
 //   a lost device, or CreateDevice again with a new back buffer: lost -> reset
 //   Shutdown: (shutdown hook) -> lost -> destroyed
@@ -118,7 +118,8 @@ public:
     // The window lies inside a host window, at its top left.
     void SetWindowEmbedded(bool embedded);
     // First call: makes the graphics system (through the back end) and device. Later calls change the back
-    // buffer and the full-screen state (lost, then reset callbacks) when they differ. Every reason for a failure is in LastError.
+    // buffer and the full-screen state (lost, then reset callbacks) when they differ. Every reason for a
+    // failure is in LastError.
     gfx::HRESULT CreateDevice(const TDeviceSettings& hint);
     const std::string& LastError() const { return m_lastError; }
 

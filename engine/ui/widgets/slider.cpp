@@ -8,8 +8,8 @@
 #include "engine/render/effect.h"
 #include "engine/render/renderer.h"
 #include "engine/render/vertex_set.h"
-#include "engine/ui/widgets/image.h"
 #include "engine/ui/message.h"
+#include "engine/ui/widgets/image.h"
 #include "engine/ui/widgets/widget_support.h"
 #include "engine/ui/window_style.h"
 
@@ -79,8 +79,9 @@ void TSlider::UpdateSize() {
         if (part) thickness = std::max(thickness, m_scale * static_cast<float>(part->GetWidth()));
     }
     const int32_t thumbAcross = m_horizontal ? m_thumb->GetHeight() : m_thumb->GetWidth();
-    m_thickness = std::max(ClampedInt32(thickness, kMaxWidgetSize),
-                           ClampedInt32(std::fabs(static_cast<double>(m_yOffset)) + thumbAcross, kMaxWidgetSize));
+    m_thickness =
+        std::max(ClampedInt32(thickness, kMaxWidgetSize),
+                 ClampedInt32(std::fabs(static_cast<double>(m_yOffset)) + thumbAcross, kMaxWidgetSize));
     if (m_horizontal) {
         SetSize(GetWidth(), m_thickness);
     } else {
