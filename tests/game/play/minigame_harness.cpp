@@ -231,6 +231,19 @@ double TextContrast(const TestImage& frame, const char* window) {
     return lighter > darker ? (lighter + 0.05) / (darker + 0.05) : (darker + 0.05) / (lighter + 0.05);
 }
 
+double Brightness(const TestImage& frame, const TRect& rect) {
+    if (frame.pixels.empty()) return -1.0;
+    double sum = 0.0;
+    int count = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = rect.left; x < rect.right; ++x, ++count) {
+            const uint32_t p = frame.At(x, y);
+            sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+        }
+    }
+    return count ? sum / (3.0 * count) : 0.0;
+}
+
 bool ReadConversation(int frame) {
     static int lastClick = -TLevelRun::kTalkFrames;
     if (!ConversationShown()) return false;
