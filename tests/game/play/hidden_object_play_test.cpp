@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -70,14 +69,7 @@ int ChangedPixels(const TestImage& a, const TestImage& b, const TArea& area) {
     int changed = 0;
     for (int y = area.top; y < area.bottom; ++y) {
         for (int x = area.left; x < area.right; ++x) {
-            for (int shift : {16, 8, 0}) {
-                const int p = static_cast<int>((a.At(x, y) >> shift) & 0xFF);
-                const int q = static_cast<int>((b.At(x, y) >> shift) & 0xFF);
-                if (std::abs(p - q) > 4) {
-                    ++changed;
-                    break;
-                }
-            }
+            if (ColoursDiffer(a.At(x, y), b.At(x, y), 4)) ++changed;
         }
     }
     return changed;

@@ -231,6 +231,14 @@ double TextContrast(const TestImage& frame, const char* window) {
     return lighter > darker ? (lighter + 0.05) / (darker + 0.05) : (darker + 0.05) / (lighter + 0.05);
 }
 
+bool ColoursDiffer(uint32_t a, uint32_t b, int levels) {
+    for (int shift : {16, 8, 0}) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > levels)
+            return true;
+    }
+    return false;
+}
+
 double Brightness(const TestImage& frame, const TRect& rect) {
     if (frame.pixels.empty()) return -1.0;
     double sum = 0.0;
@@ -309,13 +317,7 @@ double PictureShownAt(const std::string& picture, int x, int y) {
     for (int py = 0; py < expected.height; ++py) {
         for (int px = 0; px < expected.width; ++px) {
             if (x + px < 0 || y + py < 0 || x + px >= frame.width || y + py >= frame.height) continue;
-            const uint32_t want = expected.At(px, py), got = frame.At(x + px, y + py);
-            bool close = true;
-            for (int shift : {0, 8, 16}) {
-                const int a = static_cast<int>((want >> shift) & 0xFF), b = static_cast<int>((got >> shift) & 0xFF);
-                if (std::abs(a - b) > 8) close = false;
-            }
-            if (close) ++shown;
+            if (!ColoursDiffer(expected.At(px, py), frame.At(x + px, y + py), 8)) ++shown;
         }
     }
     return static_cast<double>(shown) / (static_cast<double>(expected.width) * expected.height);

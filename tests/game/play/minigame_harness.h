@@ -116,6 +116,8 @@ std::string ConversationPortrait();
 // the other pixels in its rectangle on the frame; 0 when no window of that name is there or it drew
 // (next to) no pixel of its colour.
 double TextContrast(const TestImage& frame, const char* window);
+// Whether red, green or blue of the two 0xRRGGBB pixels differ by more than `levels`.
+bool ColoursDiffer(uint32_t a, uint32_t b, int levels);
 // The mean of red, green and blue over the rectangle of the frame (0 to 255); -1 when the frame is empty.
 double Brightness(const TestImage& frame, const QN50::TRect& rect);
 // Reads back the frame that ends next; its pixels (0xRRGGBB) can be read two frames later.
