@@ -24,6 +24,14 @@ std::vector<TQuadPosition> ScatterQuads(int32_t count, int32_t width, int32_t he
     return quads;
 }
 
+void MoveQuads(std::vector<TQuadPosition>& quads, int32_t width) {
+    const auto rightmost = static_cast<float>(width - 32);
+    for (TQuadPosition& q : quads) {
+        q.x += 1.0f;
+        if (q.x > rightmost) q.x = 0.0f;
+    }
+}
+
 // The entry points the loop uses, looked up through SDL as the device does.
 struct TBareGlScene::TApi {
     template <class T>

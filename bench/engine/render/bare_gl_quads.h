@@ -15,6 +15,9 @@ struct TQuadPosition {
     float x, y;
 };
 std::vector<TQuadPosition> ScatterQuads(int32_t count, int32_t width, int32_t height);
+// A frame's step of the scene: every quad one pixel to the right, back to the left edge once it would
+// reach past a screen `width` wide.
+void MoveQuads(std::vector<TQuadPosition>& quads, int32_t width);
 
 // A window with its own GL context, made current, laid out as the GL device's window (8-bit colour with
 // no alpha, 24-bit depth with stencil); the texture is 32 x 32 BGRA pixels; frames hold up to `quads`

@@ -148,10 +148,7 @@ int RunBareGl(int32_t count) {
     Measure(
         "GL", count,
         [&] {
-            for (TQuadPosition& q : quads) {
-                q.x += 1.0f;
-                if (q.x > kRightmost) q.x = 0.0f;
-            }
+            MoveQuads(quads, kWidth);
             scene.DrawFrame(quads);
         },
         [&] { scene.Finish(); });

@@ -93,10 +93,7 @@ void RunFrames(benchmark::State& state, TMake make, TDraw draw) {
     for (auto _ : state) {
         // Every frame differs from the one before, or the device would show the frame it has instead of
         // drawing it again, which the bare loop does not do.
-        for (TQuadPosition& q : quads) {
-            q.x += 1.0f;
-            if (q.x > kWidth - 32) q.x = 0.0f;
-        }
+        MoveQuads(quads, kWidth);
         draw(*scene, quads);
     }
     state.counters["fps"] =

@@ -559,13 +559,7 @@ TestImage Tile(const TestImage& picture, const TLevelBoard& board, int column, i
 double Distinct(const TestImage& a, const TestImage& b) {
     int differing = 0;
     for (size_t i = 0; i < a.pixels.size(); ++i) {
-        for (int shift : {16, 8, 0}) {
-            const int p = static_cast<int>((a.pixels[i] >> shift) & 0xFF), q = static_cast<int>((b.pixels[i] >> shift) & 0xFF);
-            if (std::abs(p - q) > 40) {
-                ++differing;
-                break;
-            }
-        }
+        if (ColoursDiffer(a.pixels[i], b.pixels[i], 40)) ++differing;
     }
     return a.pixels.empty() ? 0.0 : static_cast<double>(differing) / static_cast<double>(a.pixels.size());
 }

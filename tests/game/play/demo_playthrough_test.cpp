@@ -120,19 +120,6 @@ std::string Label(const char* window) {
     return text ? Str(text->GetLabel()) : "(no " + std::string(window) + ")";
 }
 
-// The mean of red, green and blue over the rectangle of the captured frame.
-double Brightness(const TestImage& frame, const TRect& rect) {
-    double sum = 0.0;
-    int count = 0;
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        for (int x = rect.left; x < rect.right; ++x, ++count) {
-            const uint32_t p = frame.At(x, y);
-            sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
-        }
-    }
-    return count ? sum / (3.0 * count) : 0.0;
-}
-
 bool QuestionUp() {
     return Find("confirmPanel") != nullptr;
 }

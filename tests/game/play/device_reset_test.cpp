@@ -153,14 +153,7 @@ int ChangedPixels(const TestImage& before, const TestImage& after, const std::ve
                 seen[at] = true;
                 const SDL_Point point{x, y};
                 if (SDL_PointInRect(&point, &moving)) continue;
-                for (int shift : {16, 8, 0}) {
-                    const int a = static_cast<int>((before.pixels[at] >> shift) & 0xFF);
-                    const int b = static_cast<int>((after.pixels[at] >> shift) & 0xFF);
-                    if (std::abs(a - b) > 4) {
-                        ++changed;
-                        break;
-                    }
-                }
+                if (ColoursDiffer(before.pixels[at], after.pixels[at], 4)) ++changed;
             }
         }
     }

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -56,16 +55,7 @@ int GreyEntries() {
 
 // The mean brightness of the hint button (scripts/styles.lua's 200 x 48 button at 20, 700) in the frame.
 double ButtonBrightness(const TestImage& frame) {
-    if (frame.pixels.empty()) return -1.0;
-    double sum = 0;
-    int count = 0;
-    for (int y = 700; y < 748; ++y) {
-        for (int x = 20; x < 220; ++x, ++count) {
-            const uint32_t p = frame.At(x, y);
-            sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
-        }
-    }
-    return sum / count;
+    return Brightness(frame, TRect(20, 700, 220, 748));
 }
 
 // A rectangle of the screen (left, top, right, bottom).
@@ -79,14 +69,7 @@ int ChangedPixels(const TestImage& a, const TestImage& b, const TArea& area) {
     int changed = 0;
     for (int y = area.top; y < area.bottom; ++y) {
         for (int x = area.left; x < area.right; ++x) {
-            for (int shift : {16, 8, 0}) {
-                const int p = static_cast<int>((a.At(x, y) >> shift) & 0xFF);
-                const int q = static_cast<int>((b.At(x, y) >> shift) & 0xFF);
-                if (std::abs(p - q) > 4) {
-                    ++changed;
-                    break;
-                }
-            }
+            if (ColoursDiffer(a.At(x, y), b.At(x, y), 4)) ++changed;
         }
     }
     return changed;
@@ -100,10 +83,6 @@ std::vector<TMove> WatchArea(const TArea& area, int& changed) {
             {3, [first] { *first = CapturedFrame(); }},
             {20, [] { CaptureNextFrame(); }},
             {3, [first, area, &changed] { changed = ChangedPixels(*first, CapturedFrame(), area); }}};
-}
-
-void Append(std::vector<TMove>& moves, std::vector<TMove> more) {
-    for (TMove& move : more) moves.push_back(std::move(move));
 }
 
 // The line the tutorial dialogue shows, or "" when no dialogue is open.
@@ -450,27 +429,13 @@ TEST_F(HiddenObjectPlayTest, TheHintSparkleStandsStillWhileADialogCoversTheLevel
     EXPECT_TRUE(ranAfter);
 }
 
-// The mean of red, green and blue over the rectangle of the frame.
-double Brightness(const TestImage& frame, int left, int top, int right, int bottom) {
-    if (frame.pixels.empty()) return -1.0;
-    double sum = 0;
-    int count = 0;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x, ++count) {
-            const uint32_t p = frame.At(x, y);
-            sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
-        }
-    }
-    return sum / (3.0 * count);
-}
-
 // The level stands darkened under its pause dialog (scripts/pause.lua, from the level's menu button), and
 // stays so when the display mode changes underneath (Alt+Enter, twice) until "Continue".
 TEST_F(HiddenObjectPlayTest, ThePausedLevelStaysDarkenedThroughAFullScreenToggle) {
     // The deck's sky above the pause dialog.
     static double before = -1, paused = -1, toggled = -1, toggledLater = -1, resumed = -1;
     static bool stillPaused = false;
-    auto sky = [] { return Brightness(CapturedFrame(), 200, 0, 1024, 200); };
+    auto sky = [] { return Brightness(CapturedFrame(), TRect(200, 0, 1024, 200)); };
     BeforeLevel([] { CGameGlobals::Get()->SetCompletedLevelName("find/spot/spot.lua"); });
     std::vector<TMove> moves = {
         {5, [] { CaptureNextFrame(); }},
@@ -499,7 +464,7 @@ TEST_F(HiddenObjectPlayTest, ThePausedLevelStaysDarkenedThroughAFullScreenToggle
         {10, [] { CaptureNextFrame(); }},
         {3, [sky] { resumed = sky(); }},
     };
-    for (TMove& move : LevelPlayer("find/gangway/gangway.lua")) moves.push_back(std::move(move));
+    Append(moves, LevelPlayer("find/gangway/gangway.lua"));
     EXPECT_TRUE(Play("find/gangway/gangway.lua", 7, std::move(moves), "gangway_paused_end"));
     EXPECT_GT(before, 100.0);
     EXPECT_LT(paused, before * 0.4);

@@ -78,10 +78,6 @@ void FindKeyItem(std::vector<TMove>& moves, int afterFrames, TSpot key) {
     moves.push_back(CloseKeyItemDialog());
 }
 
-void Append(std::vector<TMove>& moves, std::vector<TMove> more) {
-    for (TMove& move : more) moves.push_back(std::move(move));
-}
-
 // The listed objects, then the coin carried to the chest.
 std::vector<TMove> PlayGangway() {
     std::vector<TMove> moves = {FindListed(5, SceneCentres("gangway"), "brass key")};

@@ -231,6 +231,27 @@ double TextContrast(const TestImage& frame, const char* window) {
     return lighter > darker ? (lighter + 0.05) / (darker + 0.05) : (darker + 0.05) / (lighter + 0.05);
 }
 
+bool ColoursDiffer(uint32_t a, uint32_t b, int levels) {
+    for (int shift : {16, 8, 0}) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > levels)
+            return true;
+    }
+    return false;
+}
+
+double Brightness(const TestImage& frame, const TRect& rect) {
+    if (frame.pixels.empty()) return -1.0;
+    double sum = 0.0;
+    int count = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = rect.left; x < rect.right; ++x, ++count) {
+            const uint32_t p = frame.At(x, y);
+            sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+        }
+    }
+    return count ? sum / (3.0 * count) : 0.0;
+}
+
 bool ReadConversation(int frame) {
     static int lastClick = -TLevelRun::kTalkFrames;
     if (!ConversationShown()) return false;
@@ -296,13 +317,7 @@ double PictureShownAt(const std::string& picture, int x, int y) {
     for (int py = 0; py < expected.height; ++py) {
         for (int px = 0; px < expected.width; ++px) {
             if (x + px < 0 || y + py < 0 || x + px >= frame.width || y + py >= frame.height) continue;
-            const uint32_t want = expected.At(px, py), got = frame.At(x + px, y + py);
-            bool close = true;
-            for (int shift : {0, 8, 16}) {
-                const int a = static_cast<int>((want >> shift) & 0xFF), b = static_cast<int>((got >> shift) & 0xFF);
-                if (std::abs(a - b) > 8) close = false;
-            }
-            if (close) ++shown;
+            if (!ColoursDiffer(expected.At(px, py), frame.At(x + px, y + py), 8)) ++shown;
         }
     }
     return static_cast<double>(shown) / (static_cast<double>(expected.width) * expected.height);

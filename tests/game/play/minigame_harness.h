@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/texture.h"
@@ -26,6 +27,11 @@ struct TMove {
     std::function<void()> act;
     std::function<bool()> again = nullptr;
 };
+
+// The moves of `more` made after those of `moves`.
+inline void Append(std::vector<TMove>& moves, std::vector<TMove> more) {
+    for (TMove& move : more) moves.push_back(std::move(move));
+}
 
 // One level played, a frame at a time: the run waits for the level to be under way, makes the moves, waits
 // for the reward screen and writes its screenshot to <build>/screenshots/<shot>.png. Following the fade,
@@ -110,6 +116,10 @@ std::string ConversationPortrait();
 // the other pixels in its rectangle on the frame; 0 when no window of that name is there or it drew
 // (next to) no pixel of its colour.
 double TextContrast(const TestImage& frame, const char* window);
+// Whether red, green or blue of the two 0xRRGGBB pixels differ by more than `levels`.
+bool ColoursDiffer(uint32_t a, uint32_t b, int levels);
+// The mean of red, green and blue over the rectangle of the frame (0 to 255); -1 when the frame is empty.
+double Brightness(const TestImage& frame, const QN50::TRect& rect);
 // Reads back the frame that ends next; its pixels (0xRRGGBB) can be read two frames later.
 void CaptureNextFrame();
 uint32_t CapturedPixel(int x, int y);
